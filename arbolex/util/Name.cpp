@@ -1,0 +1,158 @@
+#include "arbolex/util/Name.h"
+
+#include "arbolex/util/Atom.h"
+#include "arbolex/util/StringHashtable.h"
+
+#include <QHash>
+
+#include <memory>
+#include <mutex>
+
+namespace arbolex {
+
+namespace {
+
+using NameTable = StringHashtable<Name *>;
+
+// The interning tables. None of them is ever destroyed, so Names outlive
+// every static that may still hold one.
+struct Tables
+{
+    // Guards the pointer to the tag-name table and the qualified tables.
+    std::mutex lock;
+    // Local name to Name, for names without namespace.
+    NameTable snames{100};
+    // Tag names met, without namespace; replaced by clearTagNames. A replaced
+    // table may still be read by a lookup that started before, so it is kept
+    // alive until the last such lookup ends.
+    std::shared_ptr<NameTable> stagnames = std::make_shared<NameTable>(50);
+    // Qualified names, and the qualified tag names met.
+    QHash<QPair<Atom *, QString>, Name *> names{};
+    QHash<QPair<Atom *, QString>, Name *> tagnames{};
+};
+
+Tables &tables()
+{
+    static Tables *t = [] {
+        auto *n = new Tables;
+        n->names.reserve(100);
+        n->tagnames.reserve(400);
+        return n;
+    }();
+    return *t;
+}
+
+} // namespace
+
+QString Name::toString() const
+{
+    if (!m_nameSpace)
+        return m_name;
+    return m_nameSpace->toString() + QLatin1Char(':') + m_name;
+}
+
+bool Name::equals(const Name *o) const
+{
+    if (o == this)
+        return true;
+    if (!o || o->m_hash != m_hash)
+        return false;
+    const bool nsEqual = m_nameSpace ? m_nameSpace->equals(o->m_nameSpace) : o->m_nameSpace == nullptr;
+    return nsEqual && m_name == o->m_name;
+}
+
+Name *Name::create(const QString &name)
+{
+    if (name.isNull())
+        return nullptr;
+    return tables().snames.getOrPut(name, [](const QString &k) { return new Name(k, nullptr, stringHash(k)); });
+}
+
+Name *Name::create(const QString &name, const QString &nameSpace)
+{
+    if (name.isNull())
+        return nullptr;
+    if (nameSpace.isNull())
+        return create(name);
+    return create(name, Atom::create(nameSpace));
+}
+
+Name *Name::create(const QString &name, Atom *nameSpace)
+{
+    if (name.isNull())
+        return nullptr;
+    if (!nameSpace)
+        return create(name);
+    Tables &t = tables();
+    std::lock_guard<std::mutex> lock(t.lock);
+    Name *&n = t.names[qMakePair(nameSpace, name)];
+    if (!n)
+        n = new Name(name, nameSpace, int(quint32(stringHash(name)) + quint32(nameSpace->hashCode())));
+    return n;
+}
+
+Name *Name::create(const QChar *buf, qsizetype off, qsizetype len)
+{
+    const QStringView range(buf + off, len);
+    Tables &t = tables();
+    if (Name *n = t.snames.get(range))
+        return n;
+    return create(range.toString());
+}
+
+Name *Name::createtag(const QChar *buf, qsizetype off, qsizetype len)
+{
+    const QStringView range(buf + off, len);
+    Tables &t = tables();
+    std::shared_ptr<NameTable> tags;
+    {
+        std::lock_guard<std::mutex> lock(t.lock);
+        tags = t.stagnames;
+    }
+    if (Name *n = tags->get(range))
+        return n;
+    return tags->getOrPut(range, [](const QString &k) { return create(k); });
+}
+
+Name *Name::createtag(const QString &name, const QString &nameSpace)
+{
+    if (name.isNull())
+        return nullptr;
+    if (nameSpace.isNull())
+        return create(name);
+    return createtag(name, Atom::create(nameSpace));
+}
+
+Name *Name::createtag(const QString &name, Atom *nameSpace)
+{
+    if (name.isNull())
+        return nullptr;
+    if (!nameSpace)
+        return create(name);
+    Name *n = create(name, nameSpace);
+    Tables &t = tables();
+    std::lock_guard<std::mutex> lock(t.lock);
+    t.tagnames.insert(qMakePair(nameSpace, name), n);
+    return n;
+}
+
+void Name::clearTagNames()
+{
+    Tables &t = tables();
+    auto fresh = std::make_shared<NameTable>(50);
+    std::lock_guard<std::mutex> lock(t.lock);
+    t.stagnames = std::move(fresh);
+}
+
+QList<Name *> Name::getAllTagNames()
+{
+    Tables &t = tables();
+    std::shared_ptr<NameTable> tags;
+    {
+        std::lock_guard<std::mutex> lock(t.lock);
+        tags = t.stagnames;
+    }
+    return tags->getAllTagNames();
+}
+
+} // namespace arbolex
