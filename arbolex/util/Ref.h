@@ -72,6 +72,18 @@ public:
         Ref(std::move(o)).swap(*this);
         return *this;
     }
+    template <typename U>
+    Ref &operator=(const Ref<U> &o) noexcept
+    {
+        Ref(o).swap(*this);
+        return *this;
+    }
+    template <typename U>
+    Ref &operator=(Ref<U> &&o) noexcept
+    {
+        Ref(std::move(o)).swap(*this);
+        return *this;
+    }
     Ref &operator=(T *p) noexcept
     {
         Ref(p).swap(*this);

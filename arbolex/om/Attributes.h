@@ -1,0 +1,41 @@
+#pragma once
+
+#include "arbolex/om/Attribute.h"
+
+#include <QList>
+#include <QStringView>
+
+namespace arbolex {
+
+// The attributes of one element, in the element's order. A name occurs at
+// most once. Names are matched with Name::equals; the text forms match the
+// qualified name as written (prefix, ":" and local name).
+class Attributes
+{
+public:
+    int size() const { return int(m_list.size()); }
+    bool isEmpty() const { return m_list.isEmpty(); }
+    // Attribute number i (0 <= i < size()).
+    const Attribute &get(int i) const { return m_list.at(i); }
+    const QList<Attribute> &list() const { return m_list; }
+    QList<Attribute>::const_iterator begin() const { return m_list.cbegin(); }
+    QList<Attribute>::const_iterator end() const { return m_list.cend(); }
+
+    int indexOf(const Name *name) const;
+    int indexOf(QStringView qualifiedName) const;
+    // The attribute of that name, or nullptr.
+    const Attribute *find(const Name *name) const;
+    const Attribute *find(QStringView qualifiedName) const;
+
+    // Replaces the value of the attribute of that name in its place, or adds
+    // the attribute at the end.
+    void set(Name *name, const QString &value);
+    // Removes the attribute of that name; false when there is none.
+    bool remove(const Name *name);
+    void removeAt(int i) { m_list.removeAt(i); }
+
+private:
+    QList<Attribute> m_list;
+};
+
+} // namespace arbolex

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "arbolex/om/ElementImpl.h"
+#include "arbolex/om/ErrorMsg.h"
+
+#include <QList>
+#include <QUrl>
+
+#include <memory>
+
+namespace arbolex {
+
+class DTD;
+class ElementFactory;
+
+// A parsed document, itself the node (type 3) above the root element: its
+// children are the XML declaration, the document type declaration (type 4),
+// comments and processing instructions around the root element, and the
+// root element. It keeps what a parse found: the document type name, the
+// DTD location as written, the DTD, the errors and the tag names met.
+//
+// The parse switches are read by the parse: set them before it runs.
+class Document : public ElementImpl
+{
+public:
+    // A document whose nodes are made by factory, or by the library's own
+    // node class when there is none (a DTD read on its own).
+    explicit Document(std::shared_ptr<ElementFactory> factory = nullptr);
+    ~Document() override;
+
+    // The language of messages for the parses that follow (all documents).
+    static void setLanguage(const QString &code);
+    static QString getLanguage();
+
+    void setStopOnError(bool on) { m_stopOnError = on; }
+    bool isStopOnError() const { return m_stopOnError; }
+    void setIgnoreCase(bool on) { m_ignoreCase = on; }
+    bool isIgnoreCase() const { return m_ignoreCase; }
+    void setFullParse(bool on) { m_fullParse = on; }
+    bool isFullParse() const { return m_fullParse; }
+    void setDocTypeOnly(bool on) { m_docTypeOnly = on; }
+    bool isDocTypeOnly() const { return m_docTypeOnly; }
+    void setBaseURL(const QUrl &url) { m_baseURL = url; }
+    const QUrl &getBaseURL() const { return m_baseURL; }
+
+    // The root element: the first child of type 0, or nullptr.
+    Element *getRoot() const;
+    // The name the document type declaration gives the root, or nullptr.
+    Name *getDocType() const { return m_docType; }
+    void setDocType(Name *name) { m_docType = name; }
+    // The DTD's location exactly as the declaration writes it (null: none).
+    const QString &getDTDURL() const { return m_dtdURL; }
+    void setDTDURL(const QString &url) { m_dtdURL = url; }
+
+    // The problems of the last parse; empty when there was none.
+    const QList<ErrorMsg> &getErrorMsg() const { return m_errors; }
+    void addErrorMsg(const ErrorMsg &e) { m_errors.append(e); }
+    void clearErrorMsg() { m_errors.clear(); }
+
+    // Shared, so that a serialisation or a worker that holds the DTD keeps it
+    // alive after the document is dropped.
+    const std::shared_ptr<DTD> &getDTD() const { return m_dtd; }
+    void setDTD(std::shared_ptr<DTD> dtd);
+    const std::shared_ptr<ElementFactory> &getFactory() const { return m_factory; }
+
+    // The tag names the last parse met.
+    const QList<Name *> &getTagNames() const { return m_tagNames; }
+    void setTagNames(const QList<Name *> &names) { m_tagNames = names; }
+
+private:
+    std::shared_ptr<ElementFactory> m_factory;
+    std::shared_ptr<DTD> m_dtd;
+    QList<ErrorMsg> m_errors;
+    QList<Name *> m_tagNames;
+    QUrl m_baseURL;
+    QString m_dtdURL;
+    Name *m_docType = nullptr;
+    bool m_stopOnError = false;
+    bool m_ignoreCase = false;
+    bool m_fullParse = true;
+    bool m_docTypeOnly = false;
+};
+
+using DocumentRef = Ref<Document>;
+
+} // namespace arbolex

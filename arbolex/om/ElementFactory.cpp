@@ -1,0 +1,7 @@
+#include "arbolex/om/ElementFactory.h"
+
+namespace arbolex {
+
+ElementFactory::~ElementFactory() = default;
+
+} // namespace arbolex

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace arbolex {
+
+// A source of UTF-16 text that a parse reads from start to end: the text on
+// screen, a string, a decoded file. Readers take it in bulk; the
+// one-character read() is for callers that need a character at a time.
+class TextInputStream
+{
+public:
+    virtual ~TextInputStream();
+
+    // Copies up to max code units into buf and returns how many, or -1 once
+    // the whole text has been delivered. Returns 0 only when max is 0.
+    qsizetype read(char16_t *buf, qsizetype max);
+    // The next code unit (0 to 65535), or -1 at the end.
+    int read();
+
+protected:
+    // The bulk read that a source implements, with the contract of read().
+    virtual qsizetype readData(char16_t *buf, qsizetype max) = 0;
+};
+
+} // namespace arbolex

@@ -1,0 +1,254 @@
+#include "arbolex/util/XMLOutputStream.h"
+
+#include "arbolex/util/IOException.h"
+#include "arbolex/util/Name.h"
+#include "arbolex/util/TextCodec.h"
+
+#include <QFileDevice>
+#include <QIODevice>
+
+namespace arbolex {
+
+namespace {
+constexpr qsizetype DrainSize = 1 << 15;
+
+bool isUnicodeEncoding(const QByteArray &name)
+{
+    const QByteArray n = name.toUpper();
+    return n.startsWith("UTF") || n.startsWith("UCS");
+}
+} // namespace
+
+XMLOutputStream::XMLOutputStream() = default;
+
+XMLOutputStream::XMLOutputStream(QIODevice *out, const QByteArray &encoding) : m_device(out)
+{
+    m_codec = TextCodec::create(encoding);
+    if (!m_codec)
+        throw IOException(QStringLiteral("Unknown encoding: %1").arg(QString::fromLatin1(encoding)));
+    m_unicode = isUnicodeEncoding(encoding);
+    if (!m_unicode)
+        m_probe = TextCodec::create(encoding);
+    m_pending.reserve(DrainSize + 1024);
+}
+
+XMLOutputStream::~XMLOutputStream()
+{
+    try {
+        drain();
+    } catch (...) {
+        // A destructor cannot report it; close() and flush() do.
+    }
+}
+
+void XMLOutputStream::setDTD(std::shared_ptr<DTD> dtd)
+{
+    m_dtd = std::move(dtd);
+}
+
+QByteArray XMLOutputStream::encoding() const
+{
+    return m_codec ? m_codec->name() : QByteArray();
+}
+
+void XMLOutputStream::setWriteByteOrderMark(bool on)
+{
+    if (m_codec)
+        m_codec->setWriteByteOrderMark(on);
+}
+
+bool XMLOutputStream::hasEncodingError() const
+{
+    return m_codec && m_codec->hasEncodingError();
+}
+
+void XMLOutputStream::writeRaw(QStringView s)
+{
+    m_pending.append(s);
+    if (m_pending.size() >= DrainSize)
+        drain();
+}
+
+bool XMLOutputStream::canEncode(char32_t c)
+{
+    if (m_unicode || c < 0x80)
+        return true;
+    auto it = m_encodable.constFind(c);
+    if (it != m_encodable.constEnd())
+        return *it;
+    m_probe->reset();
+    m_probe->encode(QString::fromUcs4(&c, 1));
+    m_probe->finishEncoding();
+    const bool ok = !m_probe->hasEncodingError();
+    m_encodable.insert(c, ok);
+    return ok;
+}
+
+void XMLOutputStream::drain()
+{
+    if (!m_device || !m_codec) {
+        m_pending.clear();
+        return;
+    }
+    if (m_pending.isEmpty())
+        return;
+    const QByteArray bytes = m_codec->encode(m_pending);
+    m_pending.clear();
+    if (!bytes.isEmpty() && m_device->write(bytes) != bytes.size())
+        throw IOException(QStringLiteral("Cannot write: %1").arg(m_device->errorString()));
+}
+
+void XMLOutputStream::flush()
+{
+    drain();
+    if (auto *file = qobject_cast<QFileDevice *>(m_device); file && !file->flush())
+        throw IOException(QStringLiteral("Cannot write: %1").arg(file->errorString()));
+}
+
+void XMLOutputStream::close()
+{
+    drain();
+    if (m_device && m_codec) {
+        const QByteArray rest = m_codec->finishEncoding();
+        if (!rest.isEmpty() && m_device->write(rest) != rest.size())
+            throw IOException(QStringLiteral("Cannot write: %1").arg(m_device->errorString()));
+    }
+    flush();
+}
+
+void XMLOutputStream::write(int c)
+{
+    const char16_t ch = char16_t(c & 0xFFFF);
+    writeRaw(QStringView(&ch, 1));
+}
+
+void XMLOutputStream::writeChars(QStringView s)
+{
+    if (m_newLine == QLatin1String("\n")) {
+        writeRaw(s);
+        return;
+    }
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i] == u'\n') {
+            writeRaw(s.mid(start, i - start));
+            writeRaw(m_newLine);
+            start = i + 1;
+        }
+    }
+    writeRaw(s.mid(start));
+}
+
+void XMLOutputStream::writeReference(char32_t c)
+{
+    writeRaw(QLatin1String("&#x") + QString::number(uint(c), 16).toUpper() + QLatin1Char(';'));
+}
+
+template <typename Escape>
+void XMLOutputStream::writeEscaped(QStringView s, Escape escape)
+{
+    qsizetype start = 0;
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i].unicode();
+        if (c < 0x80) {
+            const QStringView rep = escape(s, i, c);
+            if (rep.data() == nullptr)
+                continue;
+            writeRaw(s.mid(start, i - start));
+            writeRaw(rep);
+            start = i + 1;
+            continue;
+        }
+        char32_t cp = c;
+        qsizetype len = 1;
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(s[i + 1].unicode())) {
+            cp = QChar::surrogateToUcs4(c, s[i + 1].unicode());
+            len = 2;
+        }
+        if (!QChar::isSurrogate(cp) && !canEncode(cp)) {
+            writeRaw(s.mid(start, i - start));
+            writeReference(cp);
+            start = i + len;
+        }
+        i += len - 1;
+    }
+    writeRaw(s.mid(start));
+}
+
+void XMLOutputStream::writeText(QStringView s)
+{
+    // A ">" is escaped where it closes "]]". What was written before this
+    // text is not looked at: a ">" that a "]" or "]]" of it could close is
+    // escaped too (at the start, or after a "]" at the start).
+    const QString &newLine = m_newLine;
+    const bool plainNewLine = newLine == QLatin1String("\n");
+    writeEscaped(s, [&](QStringView t, qsizetype i, char16_t c) -> QStringView {
+        switch (c) {
+        case u'&':
+            return u"&amp;";
+        case u'<':
+            return u"&lt;";
+        case u'>':
+            if (i == 0 || (t[i - 1] == u']' && (i == 1 || t[i - 2] == u']')))
+                return u"&gt;";
+            return {};
+        case u'\r':
+            return u"&#13;";
+        case u'\n':
+            return plainNewLine ? QStringView() : QStringView(newLine);
+        default:
+            return {};
+        }
+    });
+}
+
+void XMLOutputStream::writeQuotedString(QStringView s)
+{
+    const bool apostrophe = s.contains(u'"') && !s.contains(u'\'');
+    const char16_t quote = apostrophe ? u'\'' : u'"';
+    write(quote);
+    writeEscaped(s, [&](QStringView, qsizetype, char16_t c) -> QStringView {
+        switch (c) {
+        case u'&':
+            return u"&amp;";
+        case u'<':
+            return u"&lt;";
+        case u'"':
+            return apostrophe ? QStringView() : QStringView(u"&quot;");
+        case u'\'':
+            return apostrophe ? QStringView(u"&apos;") : QStringView();
+        case u'\t':
+            return u"&#9;";
+        case u'\n':
+            return u"&#10;";
+        case u'\r':
+            return u"&#13;";
+        default:
+            return {};
+        }
+    });
+    write(quote);
+}
+
+void XMLOutputStream::writeQualifiedName(const Name *name, const Atom *)
+{
+    if (name)
+        writeChars(name->toString());
+}
+
+void XMLOutputStream::writeNewLine()
+{
+    if (m_style == PRETTY && m_lineBreaks && !m_preserve)
+        writeRaw(m_newLine);
+}
+
+void XMLOutputStream::writeIndent()
+{
+    if (m_style == PRETTY && m_lineBreaks && !m_preserve) {
+        for (int i = 0; i < m_indent; ++i)
+            writeRaw(m_indentString);
+    }
+}
+
+} // namespace arbolex
