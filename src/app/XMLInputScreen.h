@@ -1,0 +1,37 @@
+#pragma once
+
+#include "arbolex/util/TextInputStream.h"
+
+#include <QString>
+
+class TextLineSource;
+
+// The text on screen as a parse reads it: the lines of the source editor's
+// line store, each followed by the line separator (the last one too). The
+// number of lines is taken when the stream is made; lines are read one at a
+// time, when the parse gets to them, and copied straight into the parse's
+// buffer.
+class XMLInputScreen : public arbolex::TextInputStream
+{
+public:
+    // The line store must outlive the stream.
+    explicit XMLInputScreen(const TextLineSource &lines);
+
+    // The platform's line separator.
+    static const QString &newLine();
+
+protected:
+    qsizetype readData(char16_t *buf, qsizetype max) override;
+
+private:
+    // Makes the next line current; false when none is left.
+    bool nextLine();
+
+    const TextLineSource &m_lines;
+    int m_lineCount;
+    int m_line = 0;
+    QString m_current;     // the line being read
+    qsizetype m_pos = 0;   // in m_current, then in the separator after it
+    bool m_inSeparator = false;
+    bool m_started = false;
+};

@@ -1,0 +1,6 @@
+#include "app/XMLOutputString.h"
+
+XMLOutputString::XMLOutputString()
+{
+    setIndentString(QStringLiteral("  "));
+}

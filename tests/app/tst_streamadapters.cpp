@@ -1,0 +1,201 @@
+#include <QTest>
+#include <QTextDocument>
+
+#include "app/DocumentInputStream.h"
+#include "app/XMLInputScreen.h"
+#include "app/XMLOutputString.h"
+#include "arbolex/om/ElementImpl.h"
+#include "arbolex/util/IOException.h"
+#include "arbolex/util/Name.h"
+#include "editor/TextLineSource.h"
+
+using namespace arbolex;
+
+namespace {
+class Lines : public TextLineSource
+{
+public:
+    explicit Lines(const QStringList &l) : lines(l) {}
+    int size() const override { return int(lines.size()); }
+    QString getString(int i) const override { return lines.value(i); }
+    QStringList lines;
+};
+
+// Everything the stream delivers, read in pieces of at most chunk units
+// (chunk 1: one character at a time through read()).
+QString drain(TextInputStream &in, int chunk)
+{
+    QString out;
+    if (chunk == 1) {
+        for (int c; (c = in.read()) >= 0;)
+            out += QChar(char16_t(c));
+        return out;
+    }
+    std::vector<char16_t> buf(static_cast<size_t>(chunk));
+    for (qsizetype n; (n = in.read(buf.data(), chunk)) > 0;)
+        out += QStringView(buf.data(), n);
+    return out;
+}
+
+QByteArray drainBytes(DocumentInputStream &in, int chunk)
+{
+    QByteArray out;
+    if (chunk == 1) {
+        for (int c; (c = in.read()) >= 0;)
+            out += char(c);
+        return out;
+    }
+    QByteArray buf(chunk, 0);
+    for (qsizetype n; (n = in.read(buf.data(), chunk)) > 0;)
+        out += buf.left(n);
+    return out;
+}
+
+const QString emoji = QString::fromUtf8("😀");
+} // namespace
+
+class TestStreamAdapters : public QObject
+{
+    Q_OBJECT
+private slots:
+    void screenDeliversEveryLine_data();
+    void screenDeliversEveryLine();
+    void documentBytes_data();
+    void documentBytes();
+    void documentLatin1Byte255();
+    void documentShrunkMeanwhile();
+    void outputStringOperations();
+    void outputStringSavesTrees();
+};
+
+void TestStreamAdapters::screenDeliversEveryLine_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("chunk");
+    const QString straddle = QString(2047, QLatin1Char('a')) + emoji + QStringLiteral("b");
+    QTest::newRow("empty store") << QStringList() << 2048;
+    QTest::newRow("one empty line") << QStringList{QString()} << 2048;
+    QTest::newRow("three short lines") << QStringList{"<a>", "x", "</a>"} << 2048;
+    QTest::newRow("three short lines, by character") << QStringList{"<a>", "x", "</a>"} << 1;
+    QTest::newRow("long line") << QStringList{"s", QString(5000, QLatin1Char('x')), "e"} << 2048;
+    QTest::newRow("long line, odd chunks") << QStringList{QString(5000, QLatin1Char('x')), QString(3000, QLatin1Char('y'))} << 777;
+    QTest::newRow("character straddles 2048") << QStringList{straddle, straddle} << 2048;
+    QTest::newRow("character straddles, by character") << QStringList{straddle} << 1;
+    QTest::newRow("many lines") << [] {
+        QStringList l;
+        for (int i = 0; i < 3000; ++i)
+            l << QStringLiteral("<line n=\"%1\"/>").arg(i);
+        return l;
+    }() << 4096;
+}
+
+void TestStreamAdapters::screenDeliversEveryLine()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(int, chunk);
+    Lines store(lines);
+    XMLInputScreen in(store);
+    QString expected;
+    for (const QString &l : lines)
+        expected += l + XMLInputScreen::newLine();
+    QCOMPARE(drain(in, chunk), expected);
+    QCOMPARE(in.read(), -1);
+    char16_t c;
+    QCOMPARE(in.read(&c, 1), qsizetype(-1));
+}
+
+void TestStreamAdapters::documentBytes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("chunk");
+    QTest::newRow("empty") << QString() << 1;
+    QTest::newRow("5000 characters") << QString(5000, QLatin1Char('z')) << 1;
+    QTest::newRow("5000 characters in bulk") << QString(5000, QLatin1Char('z')) << 1000;
+    QTest::newRow("lines and no final line end") << QStringLiteral("<!ELEMENT a (b)>\n\n<!ELEMENT b EMPTY>") << 1;
+    QTest::newRow("final line end") << QStringLiteral("a\nb\n") << 1;
+    QTest::newRow("long lines") << (QString(3000, QLatin1Char('x')) + QLatin1Char('\n') + QString(3000, QLatin1Char('y'))) << 100;
+    QTest::newRow("character straddles 2048") << (QString(2047, QLatin1Char('a')) + emoji + QString::fromUtf8("가\u00a0b")) << 1;
+}
+
+void TestStreamAdapters::documentBytes()
+{
+    QFETCH(QString, text);
+    QFETCH(int, chunk);
+    QTextDocument doc;
+    doc.setPlainText(text);
+    DocumentInputStream in(&doc);
+    QCOMPARE(drainBytes(in, chunk), text.toUtf8());
+    QCOMPARE(in.read(), -1);
+}
+
+void TestStreamAdapters::documentLatin1Byte255()
+{
+    QTextDocument doc;
+    doc.setPlainText(QString::fromUtf8("aÿb"));
+    DocumentInputStream in(&doc, "ISO-8859-1");
+    QCOMPARE(in.read(), int('a'));
+    QCOMPARE(in.read(), 255);
+    QCOMPARE(in.read(), int('b'));
+    QCOMPARE(in.read(), -1);
+}
+
+void TestStreamAdapters::documentShrunkMeanwhile()
+{
+    QTextDocument doc;
+    doc.setPlainText(QString(5000, QLatin1Char('z')));
+    DocumentInputStream in(&doc);
+    doc.setPlainText(QStringLiteral("short"));
+    char buf[2048];
+    QCOMPARE(in.read(buf, 2048), qsizetype(2048)); // the first segment was read when made
+    QVERIFY_THROWS_EXCEPTION(IOException, in.read());
+}
+
+void TestStreamAdapters::outputStringOperations()
+{
+    XMLOutputString out;
+    out.writeQuotedString(u"");
+    QCOMPARE(out.toString(), QStringLiteral("\"\""));
+    out.write(0x10041); // the low 16 bits
+    QCOMPARE(out.toString(), QStringLiteral("\"\"A"));
+
+    XMLOutputString lines;
+    lines.setNewLineText(QStringLiteral("\r\n"));
+    lines.writeChars(u"a\nb");
+    QCOMPARE(lines.toString(), QStringLiteral("a\r\nb"));
+
+    XMLOutputString indent;
+    indent.setIndentLevel(3);
+    indent.writeIndent();
+    indent.writeNewLine();
+    QCOMPARE(indent.toString(), QString()); // not PRETTY
+    indent.setOutputStyle(XMLOutputStream::PRETTY);
+    indent.writeIndent();
+    QCOMPARE(indent.toString(), QStringLiteral("      "));
+    indent.setLineBreaks(false);
+    indent.writeIndent();
+    indent.writeNewLine();
+    indent.setLineBreaks(true);
+    indent.setPreserveSpace(true);
+    indent.writeIndent();
+    QCOMPARE(indent.toString(), QStringLiteral("      "));
+    indent.setPreserveSpace(false);
+    indent.writeNewLine();
+    QCOMPARE(indent.toString(), QStringLiteral("      \n"));
+    indent.flush();
+    indent.close();
+    QCOMPARE(indent.toString(), QStringLiteral("      \n")); // kept
+}
+
+void TestStreamAdapters::outputStringSavesTrees()
+{
+    auto e = makeRef<ElementImpl>(Name::create(QStringLiteral("para")), Element::ELEMENT);
+    e->setAttribute(QStringLiteral("role"), QString::fromUtf8("😀 & \""));
+    XMLOutputString out;
+    out.setOutputStyle(XMLOutputStream::PRETTY);
+    e->save(out, true);
+    // No character reference: the string holds every character.
+    QCOMPARE(out.toString(), QString::fromUtf8("<para role='😀 &amp; \"'></para>"));
+}
+
+QTEST_MAIN(TestStreamAdapters)
+#include "tst_streamadapters.moc"
