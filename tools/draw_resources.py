@@ -219,7 +219,7 @@ def tree_glyph(c, x0, y0, s, color, node=BLUE, leaf=GREEN):
 # ---------------------------------------------------------------- node icons (16 x 16)
 
 def node_icons():
-    specs = {
+    styles = {
         "element.gif": (BLUE, BLUE_DARK, "E"),
         "element_invalid.gif": (RED, RED_DARK, "E"),
         "pcdata.gif": (GREEN, GREEN_DARK, "T"),
@@ -227,7 +227,7 @@ def node_icons():
         "pi.gif": (PURPLE, PURPLE_DARK, "?"),
         "entity.gif": (BROWN, BROWN_DARK, "&"),
     }
-    for name, (fill, edge, glyph) in specs.items():
+    for name, (fill, edge, glyph) in styles.items():
         c = Canvas(16)
         badge(c, 1, 1, 15, 15, fill, edge, glyph, 10.5)
         if name == "element_invalid.gif":

@@ -84,7 +84,7 @@ void TestResourceTables::initTestCase()
 
 void TestResourceTables::messageKeysExist()
 {
-    // Keys named by the program's specification of its windows...
+    // Keys the program's windows ask for...
     QSet<QString> keys{
         "orvex.text.ed.upper.structure", "orvex.text.ed.upper.xml", "orvex.text.ed.upper.dtd",
         "orvex.text.ed.result.attr", "orvex.text.ed.result.content", "orvex.text.ed.result.find",
