@@ -1,0 +1,414 @@
+#include "arbolex/util/TextCodec.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <iconv.h>
+
+namespace arbolex {
+
+namespace {
+
+// iconv reads EUC-KR strictly and turns the extended Korean codes of CP949
+// into other characters; CP949 is a superset that keeps every EUC-KR byte
+// sequence as it is.
+QByteArray iconvName(const QByteArray &name)
+{
+    const QByteArray upper = name.toUpper();
+    if (upper == "EUC-KR" || upper == "EUCKR" || upper == "KS_C_5601-1987" || upper == "KSC5601" || upper == "UHC")
+        return "CP949";
+    return name;
+}
+
+bool isUnicodeName(const QByteArray &upper)
+{
+    return upper.startsWith("UTF-") || upper.startsWith("UTF8") || upper.startsWith("UTF16") || upper.startsWith("UTF32")
+        || upper == "UCS-2" || upper == "UCS-4";
+}
+
+int toCode(char c) { return uchar(c); }
+int toCode(QChar c) { return c.unicode(); }
+
+// The value of encoding="..." in an XML declaration at the start of `s`.
+template <class Str>
+QByteArray encodingInDeclaration(const Str &s, qsizetype n)
+{
+    auto at = [&](qsizetype i) -> int { return i < n ? int(toCode(s[i])) : -1; };
+    qsizetype i = 0;
+    if (!(at(0) == '<' && at(1) == '?' && at(2) == 'x' && at(3) == 'm' && at(4) == 'l'))
+        return {};
+    i = 5;
+    const qsizetype end = qMin<qsizetype>(n, 512);
+    while (i < end && at(i) != '>') {
+        if (at(i) == 'e' && i + 8 <= end) {
+            bool match = true;
+            static const char kw[] = "encoding";
+            for (int k = 0; k < 8; ++k)
+                match = match && at(i + k) == kw[k];
+            if (match) {
+                qsizetype j = i + 8;
+                while (j < end && (at(j) == ' ' || at(j) == '\t' || at(j) == '\r' || at(j) == '\n'))
+                    ++j;
+                if (at(j) != '=')
+                    return {};
+                ++j;
+                while (j < end && (at(j) == ' ' || at(j) == '\t' || at(j) == '\r' || at(j) == '\n'))
+                    ++j;
+                const int quote = at(j);
+                if (quote != '"' && quote != '\'')
+                    return {};
+                QByteArray value;
+                for (++j; j < end && at(j) != quote; ++j) {
+                    const int c = at(j);
+                    if (c <= ' ' || c > '~')
+                        return {};
+                    value += char(c);
+                }
+                return at(j) == quote ? value : QByteArray();
+            }
+        }
+        ++i;
+    }
+    return {};
+}
+
+// Number of bytes at the end of `in` that belong to a character whose
+// remaining bytes have not arrived yet.
+qsizetype incompleteTail(QStringConverter::Encoding enc, QByteArrayView in)
+{
+    const qsizetype n = in.size();
+    switch (enc) {
+    case QStringConverter::Utf8: {
+        // Look back at most three bytes for the lead byte of the last character.
+        for (qsizetype back = 1; back <= 3 && back <= n; ++back) {
+            const uchar c = uchar(in[n - back]);
+            if ((c & 0xC0) == 0x80)
+                continue; // continuation byte
+            const qsizetype len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
+            return len > back ? back : 0;
+        }
+        return 0;
+    }
+    case QStringConverter::Utf16:
+    case QStringConverter::Utf16LE:
+    case QStringConverter::Utf16BE: {
+        qsizetype keep = n % 2;
+        if (n - keep >= 2) {
+            const uchar a = uchar(in[n - keep - 2]), b = uchar(in[n - keep - 1]);
+            // Byte order: BE unless told LE; plain UTF-16 follows its mark, and
+            // a high surrogate looks alike in both orders only rarely, so test both.
+            const char16_t be = char16_t(a << 8 | b), le = char16_t(b << 8 | a);
+            const bool high = enc == QStringConverter::Utf16LE   ? QChar::isHighSurrogate(le)
+                              : enc == QStringConverter::Utf16BE ? QChar::isHighSurrogate(be)
+                                                                 : (QChar::isHighSurrogate(le) || QChar::isHighSurrogate(be));
+            if (high)
+                keep += 2;
+        }
+        return keep;
+    }
+    case QStringConverter::Utf32:
+    case QStringConverter::Utf32LE:
+    case QStringConverter::Utf32BE:
+        return n % 4;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+struct TextCodec::Impl
+{
+    // Qt-handled encodings.
+    std::optional<QStringDecoder> qtDecoder;
+    std::optional<QStringEncoder> qtEncoder;
+    QStringConverter::Encoding qtEncoding = QStringConverter::Utf8;
+    bool qt = false;
+    // iconv-handled encodings.
+    iconv_t toUtf16 = iconv_t(-1);
+    iconv_t fromUtf16 = iconv_t(-1);
+    QByteArray pendingBytes;   // an incomplete character at the end of the last input
+    char16_t pendingHigh = 0;  // a high surrogate at the end of the last text
+
+    ~Impl()
+    {
+        if (toUtf16 != iconv_t(-1))
+            iconv_close(toUtf16);
+        if (fromUtf16 != iconv_t(-1))
+            iconv_close(fromUtf16);
+    }
+};
+
+TextCodec::TextCodec(const QByteArray &name) : m_name(name), d(std::make_unique<Impl>()) {}
+
+TextCodec::~TextCodec() = default;
+
+std::unique_ptr<TextCodec> TextCodec::create(const QByteArray &name)
+{
+    const QByteArray trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        return nullptr;
+    std::unique_ptr<TextCodec> codec(new TextCodec(trimmed));
+    const QByteArray upper = trimmed.toUpper();
+    // Plain "UTF-16"/"UTF-32" without a byte-order mark are read big-endian by
+    // iconv; Qt picks the byte order from the mark, which is what documents expect.
+    if (auto enc = QStringConverter::encodingForName(trimmed.constData());
+        enc && *enc != QStringConverter::System && upper != "UTF-16" && upper != "UTF-32") {
+        codec->d->qt = true;
+        codec->d->qtEncoding = *enc;
+    } else if (upper == "UTF-16" || upper == "UTF-32") {
+        codec->d->qt = true;
+        codec->d->qtEncoding = upper == "UTF-16" ? QStringConverter::Utf16 : QStringConverter::Utf32;
+    } else {
+        const QByteArray sys = iconvName(trimmed);
+        codec->d->toUtf16 = iconv_open("UTF-16LE", sys.constData());
+        codec->d->fromUtf16 = iconv_open(sys.constData(), "UTF-16LE");
+        if (codec->d->toUtf16 == iconv_t(-1) || codec->d->fromUtf16 == iconv_t(-1))
+            return nullptr;
+    }
+    codec->reset();
+    return codec;
+}
+
+void TextCodec::reset()
+{
+    m_hadBom = false;
+    m_atStart = true;
+    m_bomWritten = false;
+    m_decodeError = false;
+    m_encodeError = false;
+    d->pendingBytes.clear();
+    d->pendingHigh = 0;
+    if (d->qt) {
+        d->qtDecoder.emplace(d->qtEncoding, QStringConverter::Flag::ConvertInitialBom);
+        d->qtEncoder.emplace(d->qtEncoding, QStringConverter::Flag::Default);
+    } else {
+        iconv(d->toUtf16, nullptr, nullptr, nullptr, nullptr);
+        iconv(d->fromUtf16, nullptr, nullptr, nullptr, nullptr);
+    }
+}
+
+QByteArray TextCodec::detect(const QByteArray &head)
+{
+    const auto b = [&](int i) { return i < head.size() ? uchar(head[i]) : -1; };
+    if (b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF)
+        return "UTF-8";
+    if (b(0) == 0x00 && b(1) == 0x00 && b(2) == 0xFE && b(3) == 0xFF)
+        return "UTF-32BE";
+    if (b(0) == 0xFF && b(1) == 0xFE && b(2) == 0x00 && b(3) == 0x00)
+        return "UTF-32LE";
+    if (b(0) == 0xFE && b(1) == 0xFF)
+        return "UTF-16BE";
+    if (b(0) == 0xFF && b(1) == 0xFE)
+        return "UTF-16LE";
+    if (b(0) == '<' && b(1) == 0x00 && b(2) == '?' && b(3) == 0x00)
+        return "UTF-16LE";
+    if (b(0) == 0x00 && b(1) == '<' && b(2) == 0x00 && b(3) == '?')
+        return "UTF-16BE";
+    const QByteArray declared = encodingInDeclaration(head, head.size());
+    if (!declared.isEmpty()) {
+        const QByteArray upper = declared.toUpper();
+        // A declaration read as ASCII cannot name a 16- or 32-bit encoding truthfully.
+        if (!upper.startsWith("UTF-16") && !upper.startsWith("UTF-32") && !upper.startsWith("UCS"))
+            return declared;
+    }
+    return "UTF-8";
+}
+
+QByteArray TextCodec::declaredEncoding(QStringView text)
+{
+    return encodingInDeclaration(text, text.size());
+}
+
+QString TextCodec::decode(const char *data, qsizetype size)
+{
+    QString out;
+    if (size <= 0)
+        return out;
+    if (d->qt) {
+        // Only whole characters reach Qt's decoder; the bytes of a character
+        // cut off at the end wait for the next piece.
+        QByteArray joined;
+        QByteArrayView in(data, size);
+        if (!d->pendingBytes.isEmpty()) {
+            joined = d->pendingBytes + QByteArray(data, size);
+            d->pendingBytes.clear();
+            in = joined;
+        }
+        const qsizetype keep = incompleteTail(d->qtEncoding, in);
+        if (keep > 0) {
+            d->pendingBytes = in.last(keep).toByteArray();
+            in.chop(keep);
+        }
+        out = d->qtDecoder->decode(in);
+        if (d->qtDecoder->hasError())
+            m_decodeError = true;
+    } else {
+        QByteArray input;
+        const char *in = data;
+        size_t inLeft = size_t(size);
+        if (!d->pendingBytes.isEmpty()) {
+            input = d->pendingBytes + QByteArray(data, size);
+            d->pendingBytes.clear();
+            in = input.constData();
+            inLeft = size_t(input.size());
+        }
+        out.resize(qsizetype(inLeft) + 4);
+        char *outBuf = reinterpret_cast<char *>(out.data());
+        size_t outLeft = size_t(out.size()) * 2;
+        size_t used = 0;
+        while (inLeft > 0) {
+            char *inPtr = const_cast<char *>(in);
+            char *outPtr = outBuf + used;
+            size_t room = outLeft - used;
+            const size_t r = iconv(d->toUtf16, &inPtr, &inLeft, &outPtr, &room);
+            used = size_t(outPtr - outBuf);
+            in = inPtr;
+            if (r != size_t(-1))
+                break;
+            if (errno == E2BIG) {
+                out.resize(out.size() * 2 + 16);
+                outBuf = reinterpret_cast<char *>(out.data());
+                outLeft = size_t(out.size()) * 2;
+            } else if (errno == EINVAL) { // incomplete character: wait for more input
+                d->pendingBytes = QByteArray(in, qsizetype(inLeft));
+                break;
+            } else { // invalid byte: one replacement character, then go on
+                m_decodeError = true;
+                if (outLeft - used < 2) {
+                    out.resize(out.size() * 2 + 16);
+                    outBuf = reinterpret_cast<char *>(out.data());
+                    outLeft = size_t(out.size()) * 2;
+                }
+                const char16_t repl = 0xFFFD;
+                memcpy(outBuf + used, &repl, 2);
+                used += 2;
+                ++in;
+                --inLeft;
+            }
+        }
+        out.resize(qsizetype(used / 2));
+    }
+    if (m_atStart && !out.isEmpty()) {
+        m_atStart = false;
+        if (out.at(0) == QChar(0xFEFF)) {
+            m_hadBom = true;
+            out.remove(0, 1);
+        }
+    }
+    return out;
+}
+
+QString TextCodec::finishDecoding()
+{
+    QString out;
+    if (d->qt && !d->pendingBytes.isEmpty()) {
+        // Whatever the decoder makes of the held-back bytes; what it still
+        // holds is a character cut off by the end of the input.
+        out = d->qtDecoder->decode(d->pendingBytes);
+        const bool incomplete = out.isEmpty() || d->qtDecoder->hasError();
+        d->pendingBytes.clear();
+        if (incomplete) {
+            m_decodeError = true;
+            out += QChar(0xFFFD);
+        }
+        d->qtDecoder->resetState();
+    } else if (!d->pendingBytes.isEmpty()) {
+        m_decodeError = true;
+        out = QString(d->pendingBytes.size(), QChar(0xFFFD));
+        d->pendingBytes.clear();
+    }
+    return out;
+}
+
+QByteArray TextCodec::encode(QStringView text)
+{
+    QByteArray out;
+    if (m_writeBom && !m_bomWritten && isUnicodeName(m_name.toUpper())) {
+        m_bomWritten = true;
+        const char16_t bom = 0xFEFF;
+        out += encode(QStringView(&bom, 1));
+    }
+    m_bomWritten = true;
+    if (text.isEmpty())
+        return out;
+    if (d->qt) {
+        out += d->qtEncoder->encode(text);
+        if (d->qtEncoder->hasError())
+            m_encodeError = true;
+        return out;
+    }
+    QString input;
+    QStringView view = text;
+    if (d->pendingHigh) {
+        input = QString(QChar(d->pendingHigh)) + text.toString();
+        d->pendingHigh = 0;
+        view = input;
+    }
+    if (!view.isEmpty() && view.back().isHighSurrogate()) {
+        d->pendingHigh = view.back().unicode();
+        view.chop(1);
+    }
+    const char *in = reinterpret_cast<const char *>(view.utf16());
+    size_t inLeft = size_t(view.size()) * 2;
+    QByteArray buf;
+    buf.resize(qsizetype(inLeft) + 16);
+    size_t used = 0;
+    while (inLeft > 0) {
+        char *inPtr = const_cast<char *>(in);
+        char *outPtr = buf.data() + used;
+        size_t room = size_t(buf.size()) - used;
+        const size_t r = iconv(d->fromUtf16, &inPtr, &inLeft, &outPtr, &room);
+        used = size_t(outPtr - buf.data());
+        in = inPtr;
+        if (r != size_t(-1))
+            break;
+        if (errno == E2BIG) {
+            buf.resize(buf.size() * 2 + 16);
+        } else { // a character the encoding cannot hold
+            m_encodeError = true;
+            if (size_t(buf.size()) - used < 1)
+                buf.resize(buf.size() * 2 + 16);
+            buf[qsizetype(used++)] = '?';
+            const char16_t c = *reinterpret_cast<const char16_t *>(in);
+            const size_t skip = (QChar::isHighSurrogate(c) && inLeft >= 4) ? 4 : 2;
+            in += skip;
+            inLeft -= skip;
+        }
+    }
+    // Flush any shift state of stateful encodings.
+    char *outPtr = buf.data() + used;
+    size_t room = size_t(buf.size()) - used;
+    if (room < 16) {
+        buf.resize(buf.size() + 16);
+        outPtr = buf.data() + used;
+        room = size_t(buf.size()) - used;
+    }
+    iconv(d->fromUtf16, nullptr, nullptr, &outPtr, &room);
+    used = size_t(outPtr - buf.data());
+    buf.resize(qsizetype(used));
+    out += buf;
+    return out;
+}
+
+QByteArray TextCodec::finishEncoding()
+{
+    if (d->pendingHigh) {
+        d->pendingHigh = 0;
+        m_encodeError = true;
+        return QByteArray("?");
+    }
+    if (d->qt) {
+        // A lone surrogate left in Qt's encoder.
+        const QByteArray rest = d->qtEncoder->encode(QStringView());
+        if (d->qtEncoder->hasError())
+            m_encodeError = true;
+        return rest;
+    }
+    return {};
+}
+
+} // namespace arbolex

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+#include <memory>
+
+namespace arbolex {
+
+// Converts between bytes in a named character encoding and text. A codec
+// keeps state between calls in each direction, so a character whose bytes
+// are split across two reads, or a surrogate pair split across two writes,
+// comes out whole. Unicode encodings and ISO-8859-1 are converted by Qt, the
+// others (EUC-KR, Shift_JIS, windows-1252, ...) by the system's iconv.
+class TextCodec
+{
+public:
+    ~TextCodec();
+    TextCodec(const TextCodec &) = delete;
+    TextCodec &operator=(const TextCodec &) = delete;
+
+    // A codec for the encoding name (case does not matter), or nullptr when
+    // the system knows no such encoding.
+    static std::unique_ptr<TextCodec> create(const QByteArray &name);
+
+    // The encoding of a document from its first bytes: a byte-order mark
+    // decides, else the encoding of an XML declaration, else "UTF-8".
+    static QByteArray detect(const QByteArray &head);
+
+    // The encoding named by an XML declaration at the start of text that is
+    // already decoded, or an empty name when there is none.
+    static QByteArray declaredEncoding(QStringView text);
+
+    QByteArray name() const { return m_name; }
+
+    // Decodes the next piece of input. Bytes of an incomplete character at
+    // the end are kept for the next call. A byte-order mark at the very
+    // start is dropped and remembered (hadByteOrderMark).
+    QString decode(const char *data, qsizetype size);
+    QString decode(const QByteArray &bytes) { return decode(bytes.constData(), bytes.size()); }
+    // Ends the input: bytes of a character left incomplete become U+FFFD.
+    QString finishDecoding();
+    bool hadByteOrderMark() const { return m_hadBom; }
+    // True once any input could not be decoded (it became U+FFFD).
+    bool hasDecodingError() const { return m_decodeError; }
+
+    // Encodes the next piece of text. With writeByteOrderMark set, the first
+    // call puts a byte-order mark in front (Unicode encodings only).
+    QByteArray encode(QStringView text);
+    // Ends the output (a lone high surrogate left over is an error).
+    QByteArray finishEncoding();
+    void setWriteByteOrderMark(bool on) { m_writeBom = on; }
+    // True once a character could not be represented in the encoding; such
+    // characters are written as '?', so a caller must not pretend the output
+    // holds the text.
+    bool hasEncodingError() const { return m_encodeError; }
+
+    // Starts over in both directions.
+    void reset();
+
+private:
+    explicit TextCodec(const QByteArray &name);
+    struct Impl;
+    QByteArray m_name;
+    std::unique_ptr<Impl> d;
+    bool m_hadBom = false;
+    bool m_atStart = true;
+    bool m_writeBom = false;
+    bool m_bomWritten = false;
+    bool m_decodeError = false;
+    bool m_encodeError = false;
+};
+
+} // namespace arbolex
