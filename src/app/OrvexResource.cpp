@@ -4,15 +4,13 @@
 #include "app/Properties.h"
 #include "app/StartupError.h"
 #include "app/SystemClassLoader.h"
+#include "arbolex/util/TextCodec.h"
 
 #include <QBuffer>
 #include <QIODevice>
 #include <QRegularExpression>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <iconv.h>
 #include <memory>
 #include <optional>
 
@@ -41,32 +39,16 @@ QString &languageCode()
     return lang;
 }
 
-// Decodes CP949 (Korean) bytes; a byte that starts no valid sequence becomes
-// U+FFFD and decoding goes on after it.
+// Decodes CP949 (Korean) bytes with the library's codec; a byte that starts
+// no valid sequence becomes U+FFFD and decoding goes on after it.
 QString decodeKorean(const QByteArray &bytes)
 {
-    iconv_t cd = iconv_open("UTF-8", "CP949");
-    if (cd == iconv_t(-1))
+    const std::unique_ptr<arbolex::TextCodec> codec = arbolex::TextCodec::create(QByteArrayLiteral("CP949"));
+    if (!codec)
         return QString::fromLatin1(bytes);
-    QByteArray out(bytes.size() * 3 + 16, Qt::Uninitialized);
-    char *in = const_cast<char *>(bytes.constData());
-    size_t inLeft = size_t(bytes.size());
-    char *o = out.data();
-    size_t outLeft = size_t(out.size());
-    while (inLeft > 0) {
-        if (iconv(cd, &in, &inLeft, &o, &outLeft) != size_t(-1))
-            break;
-        if ((errno != EILSEQ && errno != EINVAL) || outLeft < 3)
-            break;
-        std::memcpy(o, "\xEF\xBF\xBD", 3);
-        o += 3;
-        outLeft -= 3;
-        ++in;
-        --inLeft;
-    }
-    iconv_close(cd);
-    out.truncate(o - out.data());
-    return QString::fromUtf8(out);
+    QString text = codec->decode(bytes);
+    text += codec->finishDecoding();
+    return text;
 }
 
 bool isNone(const QVariant &v)
