@@ -116,7 +116,7 @@ void TestTextCodec::invalidInputBecomesReplacement()
 
 void TestTextCodec::unmappableCharacterIsReported()
 {
-    for (const QByteArray name : {QByteArray("ISO-8859-1"), QByteArray("EUC-KR")}) {
+    for (const QByteArray &name : {QByteArray("ISO-8859-1"), QByteArray("EUC-KR")}) {
         auto enc = TextCodec::create(name);
         const QByteArray out = enc->encode(QString::fromUtf8("a\xf0\x9f\x98\x80" "b")); // an emoji
         QVERIFY2(enc->hasEncodingError(), name.constData());
