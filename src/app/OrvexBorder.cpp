@@ -100,7 +100,12 @@ void Border::install(QWidget *widget) const
     if (!widget)
         return;
     widget->setContentsMargins(insets());
-    BorderPainter *painter = widget->findChild<BorderPainter *>(QString(), Qt::FindDirectChildrenOnly);
+    // Not findChild: without a meta-object of its own the painter would match any child.
+    BorderPainter *painter = nullptr;
+    for (QObject *child : widget->children()) {
+        if ((painter = dynamic_cast<BorderPainter *>(child)))
+            break;
+    }
     if (m_kind == Empty) {
         delete painter;
     } else if (painter) {

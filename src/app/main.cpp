@@ -1,12 +1,6 @@
-#include <QApplication>
-#include <QMainWindow>
+#include "app/Orvex.h"
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QMainWindow frame;
-    frame.setWindowTitle(QStringLiteral("orvex"));
-    frame.resize(800, 600);
-    frame.show();
-    return app.exec();
+    return Orvex::main(argc, argv);
 }

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+// Opens a page in the desktop's web browser. The program hands the URL to
+// the desktop; a test replaces that step with its own launcher.
+class LaunchBrowser
+{
+public:
+    // Opens a URL; false when it could not.
+    using Launcher = std::function<bool(const QUrl &)>;
+
+    explicit LaunchBrowser(const QString &url) : urlHelp(url) {}
+
+    // Opens urlHelp; false when it is not a URL or the desktop cannot open it.
+    bool run() const;
+
+    // Opens the maker's home page; backslashes in url become slashes.
+    static bool launchOrvexHomepage(const QString &url);
+
+    // Replaces how URLs are opened (nullptr: the desktop's own way).
+    static void setLauncher(Launcher launcher);
+
+    // Installs a launcher for its lifetime.
+    class ScopedLauncher
+    {
+    public:
+        explicit ScopedLauncher(Launcher launcher);
+        ~ScopedLauncher();
+        ScopedLauncher(const ScopedLauncher &) = delete;
+        ScopedLauncher &operator=(const ScopedLauncher &) = delete;
+
+    private:
+        Launcher m_previous;
+    };
+
+    QString urlHelp;
+};

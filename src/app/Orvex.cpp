@@ -1,0 +1,376 @@
+#include "app/Orvex.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTextStream>
+
+#include "app/GuiThread.h"
+#include "app/LaunchBrowser.h"
+#include "app/Logo.h"
+#include "app/MenuAndButton.h"
+#include "app/OrvexIcon.h"
+#include "app/OrvexResource.h"
+#include "app/StartupError.h"
+#include "app/Util.h"
+#include "app/XMLDocument.h"
+#include "app/XMLDocumentMan.h"
+#include "gui/MessageDialog.h"
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+namespace {
+
+const QString FRAME_ICON = QStringLiteral("images/orvex.gif");
+
+void enable(QAction *a, bool on)
+{
+    if (a)
+        a->setEnabled(on);
+}
+
+} // namespace
+
+// --- Commands and listeners ---
+
+Orvex::ExitAction::ExitAction(Orvex *o) : Action(exitAction, o), orvex(o) {}
+
+void Orvex::ExitAction::actionPerformed(const QString &)
+{
+    orvex->quit();
+}
+
+Orvex::GCAction::GCAction(Orvex *o) : Action(gcAction, o), orvex(o) {}
+
+void Orvex::GCAction::actionPerformed(const QString &)
+{
+    std::puts("Garbage Collection");
+    std::fflush(stdout);
+    orvex->initMemory();
+}
+
+Orvex::OrvexWindowListener::OrvexWindowListener(Orvex *o) : QObject(o), orvex(o) {}
+
+bool Orvex::OrvexWindowListener::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Close:
+        // The frame never closes by itself: the quit step decides.
+        event->ignore();
+        orvex->quit();
+        return true;
+    case QEvent::WindowActivate:
+        if (orvex->getEditingMode() == TREE_MODE) {
+            if (QWidget *tree = orvex->treePane())
+                tree->setFocus();
+        } else if (orvex->getEditingMode() == DOC_MODE) {
+            orvex->focusSourceView();
+        }
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+Orvex::HomepageMouseListener::HomepageMouseListener(Orvex *o) : QObject(o), orvex(o) {}
+
+bool Orvex::HomepageMouseListener::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto *w = qobject_cast<QWidget *>(watched);
+        auto *me = static_cast<QMouseEvent *>(event);
+        if (w && w->rect().contains(me->position().toPoint()))
+            orvex->launchHomepage();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// --- Start-up ---
+
+Orvex::Placement Orvex::placement(const QSize &screen)
+{
+    const int sw = screen.width();
+    const int sh = screen.height();
+    int w, h, x;
+    if (sw < 800) {
+        w = 460, h = 480;
+        x = sw / 2 - (w + 160) / 2 + 160;
+    } else if (sw < 1024) {
+        w = 600, h = 580;
+        x = sw / 2 - (w + 160) / 2 + 160;
+    } else {
+        w = 600, h = 680;
+        x = sw / 2 - w / 2;
+    }
+    const int y = sh / 2 - h / 2;
+    return {w, h, QRect(x, y, w, h - 140)};
+}
+
+void Orvex::printUsage(QTextStream &out)
+{
+    out << "Usage: [-lang language] [-help] filename\n"
+           "\n"
+           "Version: 1.0\n"
+           "\n"
+           "This program parses the given XML file and optionally dumps\n"
+           "the resulting data structures to standard output.\n"
+           "\n"
+           "Arguments:\n"
+           "-lang\tLanguage, ex) ko - Korean\n"
+           "-help\thelp\n";
+    out.flush();
+}
+
+bool Orvex::parseArgs(const QStringList &args, QTextStream &out)
+{
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &arg = args.at(i);
+        if (arg == QLatin1String("-lang")) {
+            // With nothing after it, the language stays as it is.
+            if (i + 1 < args.size())
+                lang = args.at(++i);
+        } else if (arg == QLatin1String("-help")) {
+            printUsage(out);
+            return false;
+        } else {
+            fileName = arg;
+        }
+    }
+    return true;
+}
+
+void Orvex::detectSizeAndLocation(QMainWindow *f)
+{
+    QScreen *screen = f->screen() ? f->screen() : QGuiApplication::primaryScreen();
+    const Placement p = placement(screen ? screen->geometry().size() : QSize(1024, 768));
+    orvexWidth = p.width;
+    orvexHeight = p.height;
+    f->resize(p.frame.size());
+    f->move(p.frame.topLeft());
+}
+
+QMainWindow *Orvex::startUp()
+{
+    Util::toWindowsLookAndFeel();
+    progressCount = 0;
+    auto owner = std::make_unique<QMainWindow>();
+    owner->setWindowTitle(XMLDocument::DEFAULT_TITLE);
+    auto orvex = std::make_unique<Orvex>(owner.get());
+    const QPixmap frameIcon = OrvexIcon::getImage(FRAME_ICON);
+    owner->setWindowIcon(frameIcon);
+    Util::toWindowsLookAndFeel();
+
+    auto *logo = new Logo(owner.get());
+
+    QElapsedTimer timer;
+    timer.start();
+    orvex->loadComponent();
+    std::printf("Loading time = %lld\n", static_cast<long long>(timer.elapsed()));
+    std::fflush(stdout);
+
+    detectSizeAndLocation(owner.get());
+    setProgressText(QStringLiteral("Creating Find Dialog"));
+    setProgressText(QStringLiteral("Creating DTD Tree Dialog"));
+    logo->hide();
+
+    Orvex *app = orvex.get();
+    owner->setCentralWidget(orvex.release());
+    owner->setWindowIcon(frameIcon);
+    owner->show();
+
+    owner->unsetCursor();
+    owner->update();
+    owner->activateWindow();
+    owner->setFocus();
+    app->focusSourceView();
+    app->setEditingMode(DOC_MODE);
+    if (app->validatingLabel)
+        app->validatingLabel->installEventFilter(new HomepageMouseListener(app));
+    return owner.release();
+}
+
+int Orvex::main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    lang = QStringLiteral("en");
+
+    // What the toolkit left after taking its own options.
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    QTextStream out(stdout);
+    if (!parseArgs(args, out))
+        return 1;
+    OrvexResource::setLanguage(lang);
+
+    std::unique_ptr<QMainWindow> mainFrame;
+    try {
+        mainFrame.reset(startUp());
+    } catch (const StartupError &e) {
+        return StartupError::report(e);
+    }
+    return application.exec();
+}
+
+// --- The application object ---
+
+Orvex::Orvex(QMainWindow *f) : Editor(f)
+{
+    mab = new MenuAndButton(this);
+    m_exit = new ExitAction(this);
+    m_gc = new GCAction(this);
+    if (f)
+        f->installEventFilter(new OrvexWindowListener(this));
+    MessageDialog::setMainFrame(f);
+}
+
+Orvex::~Orvex()
+{
+    delete mab;
+}
+
+void Orvex::init()
+{
+    Editor::init();
+}
+
+QList<Action *> Orvex::getActions()
+{
+    QList<Action *> list{m_exit, m_gc};
+    list = mergeActions(list, Editor::getActions());
+    list = mergeActions(list, sourceViewActions());
+    // Then, in this order, the lists of the file, view, search, validation
+    // and help controllers and of the Component Manager.
+    return list;
+}
+
+void Orvex::setEditingMode(int mode)
+{
+    onGui([this, mode] {
+        for (void (Orvex::*step)(int) : {&Orvex::setMenuEditingMode, &Orvex::setToolbarEditingMode}) {
+            try {
+                (this->*step)(mode);
+            } catch (const std::exception &e) {
+                std::fprintf(stderr, "ERROR! : %s\n", e.what());
+            }
+        }
+    });
+}
+
+void Orvex::setMenuEditingMode(int mode)
+{
+    if (!mab->isLoadedMenu())
+        mab->setMenu();
+    bool edit, val, tree, insert, element;
+    switch (mode) {
+    case TREE_MODE:
+        edit = false, val = false, tree = true, insert = true, element = true;
+        break;
+    case DOC_MODE:
+        edit = true, val = true, tree = false, insert = true, element = false;
+        break;
+    case DTD_MODE:
+        edit = false, val = false, tree = false, insert = false, element = false;
+        break;
+    default:
+        return;
+    }
+    for (QAction *a : {mab->cut, mab->copy, mab->paste, mab->undo, mab->redo})
+        enable(a, edit);
+    enable(mab->val, val);
+    enable(mab->subval, tree);
+    enable(mab->tree2Doc, tree);
+    for (QAction *a : {mab->insertElement, mab->insertPCDATA, mab->insertCDATA, mab->insertPI, mab->insertComment})
+        enable(a, insert);
+    for (QAction *a : {mab->deleteElement, mab->editAttribute, mab->expandTree, mab->collapseTree, mab->moveUp,
+                       mab->moveDown})
+        enable(a, element);
+}
+
+void Orvex::setToolbarEditingMode(int mode)
+{
+    if (!mab->isLoadedToolbar())
+        mab->setToolbarButton();
+    bool edit, val, tree;
+    switch (mode) {
+    case TREE_MODE:
+        edit = false, val = false, tree = true;
+        break;
+    case DOC_MODE:
+        edit = true, val = true, tree = false;
+        break;
+    case DTD_MODE:
+    case SUBDOC_MODE:
+        edit = false, val = false, tree = false;
+        break;
+    default:
+        return;
+    }
+    for (QAction *a : {mab->copyButton, mab->cutButton, mab->pasteButton})
+        enable(a, edit);
+    enable(mab->valButton, val);
+    enable(mab->tree2DocButton, tree);
+}
+
+void Orvex::setValidating(bool running)
+{
+    onGui([this, running] {
+        enable(stopButton, running);
+        if (validatingLabel)
+            validatingLabel->setPixmap(
+                OrvexIcon::pixmap(running ? OrvexIcon::validatingIcon : OrvexIcon::stopValidatingIcon));
+        if (!mab->isLoadedToolbar())
+            mab->setToolbarButton();
+        if (!mab->isLoadedMenu())
+            mab->setMenu();
+        if (isDocMode()) {
+            enable(mab->val, !running);
+            enable(mab->valButton, !running);
+        }
+        for (QAction *a : {mab->_new, mab->newwizard, mab->save, mab->saveas, mab->open, mab->openval, mab->print,
+                           mab->newwizardButton, mab->openvalButton, mab->saveButton, mab->printButton})
+            enable(a, !running);
+    });
+}
+
+arbolex::DocumentRef Orvex::getDocument() const
+{
+    return xman->getTop()->getDocument();
+}
+
+void Orvex::setDocument(const arbolex::DocumentRef &d)
+{
+    xman->getTop()->setDocument(d);
+}
+
+void Orvex::initMemory()
+{
+    xman->getTop()->setDocument(nullptr);
+    Util::gc();
+}
+
+bool Orvex::loadDTD(const QUrl &)
+{
+    return false;
+}
+
+void Orvex::quit()
+{
+    QCoreApplication::exit(0);
+}
+
+void Orvex::launchHomepage()
+{
+    if (!LaunchBrowser::launchOrvexHomepage(getResourceString(homepageKey)))
+        Util::showMessageBox(this, BROWSER_FAILED);
+    std::puts("You're moved Orvex Homepage!");
+    std::fflush(stdout);
+}
