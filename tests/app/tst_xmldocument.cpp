@@ -1,0 +1,240 @@
+// The record of the open document: the reset, the change marks with their
+// " *" and the sub-document lock, the frame's title, the constraint and
+// what it switches, Save As, and marks set from a worker thread.
+
+#include <QAction>
+#include <QMainWindow>
+#include <QTabWidget>
+#include <QTest>
+
+#include <thread>
+
+#include "LoadedOrvex.h"
+#include "app/XMLDocument.h"
+#include "app/XMLDocumentMan.h"
+#include "arbolex/util/Name.h"
+#include "gui/StatusBar.h"
+
+using arbolex::Name;
+
+class TestXMLDocument : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void afterReset();
+    void marks_data();
+    void marks();
+    void markTwiceOneStar();
+    void location_data();
+    void location();
+    void constraint();
+    void constraintWhileDtdShown();
+    void documentAndLists();
+    void saveAsKeepsNameAndMarks();
+    void marksFromWorker();
+
+private:
+    LoadedOrvex::Window w;
+    XMLDocument *record = nullptr;
+    QString tab(int i) const { return w.orvex->tpane->tabText(i); }
+};
+
+void TestXMLDocument::init()
+{
+    w = LoadedOrvex::open();
+    record = w.orvex->xman->getTop();
+}
+
+void TestXMLDocument::cleanup()
+{
+    w.frame.reset();
+    record = nullptr;
+}
+
+void TestXMLDocument::afterReset()
+{
+    record->setURLXML(QUrl::fromLocalFile(QStringLiteral("/tmp/a.xml")));
+    record->setConstraint(XMLDocument::VC);
+    record->setUpdated(1, true);
+    record->loadDTD = true;
+    record->getImportedNames().append(Name::create(QStringLiteral("para")));
+    record->initNewFile();
+
+    QCOMPARE(w.frame->windowTitle(), QStringLiteral("ORVEX! XML Editor"));
+    QVERIFY(record->isNoname());
+    QVERIFY(!record->isUpdated(0) && !record->isUpdated(1));
+    QCOMPARE(record->getConstraint(), XMLDocument::WFC);
+    QVERIFY(!record->loadDTD);
+    QVERIFY(!record->getDocument());
+    QVERIFY(record->getURLDTD().isEmpty());
+    QVERIFY(record->getImportedNames().isEmpty());
+    QVERIFY(!w.orvex->tpane->isTabEnabled(Editor::TREE_MODE));
+    QVERIFY(!w.orvex->tpane->isTabEnabled(Editor::DTD_MODE));
+    QVERIFY(w.orvex->getMenuItem(QStringLiteral("importTag"))->isEnabled());
+    QVERIFY(w.orvex->getMenuItem(QStringLiteral("declareElement"))->isEnabled());
+    QCOMPARE(tab(0), QStringLiteral("Structure"));
+    QCOMPARE(tab(1), QStringLiteral("XML"));
+    // The options are not the reset's business.
+    QVERIFY(record->isCaseSensitive() && !record->isStopOnError() && record->isCheckValidation());
+}
+
+void TestXMLDocument::marks_data()
+{
+    QTest::addColumn<int>("view");
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<bool>("force");
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<QString>("structureTab");
+    QTest::addColumn<QString>("sourceTab");
+    QTest::addColumn<bool>("indicators"); // still on afterwards
+    QTest::newRow("source changed") << 1 << true << false << false << "Structure" << "XML *" << false;
+    QTest::newRow("structure changed") << 0 << true << false << false << "Structure *" << "XML" << false;
+    QTest::newRow("cleared mark keeps indicators") << 1 << false << false << false << "Structure" << "XML" << true;
+    QTest::newRow("other view: indicators only") << 2 << true << false << false << "Structure" << "XML" << false;
+    QTest::newRow("locked: ignored") << 0 << true << false << true << "Structure" << "XML" << true;
+    QTest::newRow("locked but forced") << 0 << true << true << true << "Structure *" << "XML" << false;
+}
+
+void TestXMLDocument::marks()
+{
+    QFETCH(int, view);
+    QFETCH(bool, changed);
+    QFETCH(bool, force);
+    QFETCH(bool, locked);
+    QFETCH(QString, structureTab);
+    QFETCH(QString, sourceTab);
+    QFETCH(bool, indicators);
+    StatusBar *bar = w.orvex->getStatusBar();
+    bar->setValidated(true);
+    bar->setSynchronized(true);
+    w.orvex->locked = locked;
+    record->setUpdated(view, changed, force);
+    QCOMPARE(tab(0), structureTab);
+    QCOMPARE(tab(1), sourceTab);
+    QCOMPARE(record->isUpdated(0), structureTab.endsWith(QLatin1String(" *")));
+    QCOMPARE(record->isUpdated(1), sourceTab.endsWith(QLatin1String(" *")));
+    QCOMPARE(bar->isValidated(), indicators);
+    QCOMPARE(bar->isSynchronized(), indicators);
+    QVERIFY(!record->isUpdated(5));
+}
+
+void TestXMLDocument::markTwiceOneStar()
+{
+    record->setUpdated(1, true);
+    record->setUpdated(1, true);
+    QCOMPARE(tab(1), QStringLiteral("XML *"));
+    record->setUpdated(1, false);
+    QCOMPARE(tab(1), QStringLiteral("XML"));
+    QVERIFY(!record->isUpdated(1));
+}
+
+void TestXMLDocument::location_data()
+{
+    QTest::addColumn<QUrl>("url");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("noname");
+    QTest::newRow("local file") << QUrl::fromLocalFile(QStringLiteral("/home/kim/docs/a b#1.xml"))
+                                << "/home/kim/docs/a b#1.xml" << false;
+    QTest::newRow("none") << QUrl() << "ORVEX! XML Editor" << true;
+    QTest::newRow("remote") << QUrl(QStringLiteral("http://example.org/doc.xml")) << "http://example.org/doc.xml"
+                            << false;
+}
+
+void TestXMLDocument::location()
+{
+    QFETCH(QUrl, url);
+    QFETCH(QString, title);
+    QFETCH(bool, noname);
+    record->setURLXML(QUrl::fromLocalFile(QStringLiteral("/tmp/previous.xml")));
+    record->setURLXML(url);
+    QCOMPARE(record->getURLXML(), url);
+    QCOMPARE(w.frame->windowTitle(), title);
+    QCOMPARE(record->isNoname(), noname);
+}
+
+void TestXMLDocument::constraint()
+{
+    record->setConstraint(XMLDocument::VC);
+    QCOMPARE(record->getConstraint(), XMLDocument::VC);
+    QVERIFY(w.orvex->tpane->isTabEnabled(Editor::DTD_MODE));
+    QVERIFY(!w.orvex->getMenuItem(QStringLiteral("importTag"))->isEnabled());
+    QVERIFY(!w.orvex->getMenuItem(QStringLiteral("declareElement"))->isEnabled());
+    // Any other value only stores it.
+    record->setConstraint(7);
+    QCOMPARE(record->getConstraint(), 7);
+    QVERIFY(w.orvex->tpane->isTabEnabled(Editor::DTD_MODE));
+    QVERIFY(!w.orvex->getMenuItem(QStringLiteral("importTag"))->isEnabled());
+    record->setConstraint(XMLDocument::WFC);
+    QVERIFY(!w.orvex->tpane->isTabEnabled(Editor::DTD_MODE));
+    QVERIFY(w.orvex->getMenuItem(QStringLiteral("importTag"))->isEnabled());
+    QVERIFY(w.orvex->getMenuItem(QStringLiteral("declareElement"))->isEnabled());
+}
+
+void TestXMLDocument::constraintWhileDtdShown()
+{
+    record->setConstraint(XMLDocument::VC);
+    w.orvex->changeEditingMode(Editor::DTD_MODE, true);
+    QCOMPARE(w.orvex->getEditingMode(), Editor::DTD_MODE);
+    record->setConstraint(XMLDocument::WFC);
+    QCOMPARE(w.orvex->getEditingMode(), Editor::DOC_MODE);
+    QVERIFY(!w.orvex->tpane->isTabEnabled(Editor::DTD_MODE));
+}
+
+void TestXMLDocument::documentAndLists()
+{
+    auto d = arbolex::makeRef<arbolex::Document>();
+    d->setDocType(Name::create(QStringLiteral("article")));
+    record->setDocument(d);
+    QCOMPARE(record->getDocument().get(), d.get());
+    QCOMPARE(record->getDocType(), Name::create(QStringLiteral("article")));
+    record->setDocument(nullptr);
+    QVERIFY(!record->getDocType());
+
+    QList<Name *> names{Name::create(QStringLiteral("a")), Name::create(QStringLiteral("b"))};
+    record->setAllTagNames(names);
+    names.append(Name::create(QStringLiteral("c")));
+    QCOMPARE(record->getAllTagNames().size(), 2);
+}
+
+void TestXMLDocument::saveAsKeepsNameAndMarks()
+{
+    const QUrl url = QUrl::fromLocalFile(QStringLiteral("/tmp/b.xml"));
+    record->setURLXML(url);
+    record->setURLDTD(QUrl::fromLocalFile(QStringLiteral("/tmp/b.dtd")));
+    record->loadDTD = true;
+    record->setConstraint(XMLDocument::VC);
+    record->setUpdated(0, true);
+    record->setDocument(arbolex::makeRef<arbolex::Document>());
+    record->setAllTagNames({Name::create(QStringLiteral("x"))});
+    record->getImportedNames().append(Name::create(QStringLiteral("y")));
+    record->initSaveAs();
+    QVERIFY(record->getURLDTD().isEmpty());
+    QVERIFY(!record->loadDTD);
+    QVERIFY(!record->getDocument());
+    QVERIFY(record->getAllTagNames().isEmpty());
+    QCOMPARE(record->getImportedNames().size(), 1);
+    QCOMPARE(record->getURLXML(), url);
+    QCOMPARE(record->getConstraint(), XMLDocument::VC);
+    QVERIFY(record->isUpdated(0));
+    QCOMPARE(tab(0), QStringLiteral("Structure *"));
+}
+
+void TestXMLDocument::marksFromWorker()
+{
+    std::thread([this] {
+        record->setUpdated(1, true);
+        record->setURLXML(QUrl::fromLocalFile(QStringLiteral("/tmp/loaded.xml")));
+        record->setConstraint(XMLDocument::VC);
+    }).join();
+    // The flags changed at once; the window follows on the GUI thread.
+    QVERIFY(record->isUpdated(1));
+    QTRY_COMPARE(tab(1), QStringLiteral("XML *"));
+    QTRY_COMPARE(w.frame->windowTitle(), QStringLiteral("/tmp/loaded.xml"));
+    QTRY_VERIFY(w.orvex->tpane->isTabEnabled(Editor::DTD_MODE));
+    QVERIFY(!w.orvex->getStatusBar()->isSynchronized());
+}
+
+QTEST_MAIN(TestXMLDocument)
+#include "tst_xmldocument.moc"
