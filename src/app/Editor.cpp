@@ -314,6 +314,8 @@ QWidget *Editor::createUpperTabbedPane()
     m_dtdActions = {copy, selectAll};
 
     tpane->setCurrentIndex(DOC_MODE);
+    m_selectedTab = DOC_MODE;
+    connect(tpane, &QTabWidget::currentChanged, this, [this](int index) { m_selectedTab = index; });
     auto *listener = new TabbedPaneChangeListener(this);
     connect(tpane, &QTabWidget::currentChanged, listener, &TabbedPaneChangeListener::stateChanged);
 
@@ -799,16 +801,18 @@ void Editor::setTitleAtTab(int index, const QString &title)
 
 int Editor::getEditingMode() const
 {
-    return tpane ? tpane->currentIndex() : editMode;
+    return tpane ? m_selectedTab.load() : editMode;
 }
 
 void Editor::changeEditingMode(int mode, bool onlyIfEnabled)
 {
-    if (!tpane)
-        return;
-    if (onlyIfEnabled && !tpane->isTabEnabled(mode))
-        return;
-    tpane->setCurrentIndex(mode);
+    onGui([this, mode, onlyIfEnabled] {
+        if (!tpane)
+            return;
+        if (onlyIfEnabled && !tpane->isTabEnabled(mode))
+            return;
+        tpane->setCurrentIndex(mode);
+    });
 }
 
 bool Editor::isDocMode() const

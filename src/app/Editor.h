@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
 
 class Action;
@@ -155,7 +156,10 @@ public:
     // View tabs.
     virtual void setEnableTab(int index, bool enable);
     virtual void setTitleAtTab(int index, const QString &title);
+    // The selected view tab (from any thread).
     virtual int getEditingMode() const;
+    // Selects the tab of mode, also a disabled one unless onlyIfEnabled
+    // (on the GUI thread, whichever thread calls).
     virtual void changeEditingMode(int mode, bool onlyIfEnabled = false);
     virtual bool isDocMode() const;
     virtual bool isTreeMode() const;
@@ -236,6 +240,8 @@ private:
 
     bool addListener = false;
     mutable QRecursiveMutex m_lock;
+    // The selected view tab, readable from any thread.
+    std::atomic<int> m_selectedTab{DOC_MODE};
     QMenuBar *m_menuBar = nullptr;
     QToolBar *m_toolBar = nullptr;
     QWidget *m_treePane = nullptr;

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTextStream>
 
 #include "app/GuiThread.h"
@@ -194,6 +195,11 @@ QMainWindow *Orvex::startUp()
     app->setEditingMode(DOC_MODE);
     if (app->validatingLabel)
         app->validatingLabel->installEventFilter(new HomepageMouseListener(app));
+    if (QTabWidget *results = app->tpResult) {
+        results->setTabEnabled(ATTRIBUTE, false);
+        results->setTabEnabled(PCDATACONTENT, false);
+        results->setCurrentIndex(VALIDATION);
+    }
     return owner.release();
 }
 
@@ -318,6 +324,38 @@ void Orvex::setToolbarEditingMode(int mode)
         enable(a, edit);
     enable(mab->valButton, val);
     enable(mab->tree2DocButton, tree);
+}
+
+void Orvex::updateElementMenu(const arbolex::Element *e)
+{
+    if (!e)
+        return;
+    bool insert, edit;
+    switch (e->getType()) {
+    case arbolex::Element::ELEMENT:
+        insert = true, edit = true;
+        break;
+    case arbolex::Element::PCDATA:
+    case arbolex::Element::CDATA:
+    case arbolex::Element::ENTITY:
+        insert = true, edit = false;
+        break;
+    case arbolex::Element::COMMENT:
+    case arbolex::Element::PI:
+        insert = false, edit = false;
+        break;
+    default:
+        return;
+    }
+    onGui([this, insert, edit] {
+        if (!mab->isLoadedMenu())
+            mab->setMenu();
+        for (QAction *a : {mab->insertElement, mab->insertPCDATA, mab->insertCDATA})
+            enable(a, insert);
+        enable(mab->deleteElement, true);
+        for (QAction *a : {mab->editAttribute, mab->expandTree, mab->collapseTree, mab->subval})
+            enable(a, edit);
+    });
 }
 
 void Orvex::setValidating(bool running)

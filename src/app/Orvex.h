@@ -123,6 +123,8 @@ public:
     void setEditingMode(int mode);
     void setMenuEditingMode(int mode);
     void setToolbarEditingMode(int mode);
+    // Switches the element commands by the kind of the selected node.
+    void updateElementMenu(const arbolex::Element *e);
     void setValidating(bool running);
 
     // The parsed document of the record.

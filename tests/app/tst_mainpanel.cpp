@@ -16,6 +16,8 @@
 #include "app/MenuAndButton.h"
 #include "app/OrvexIcon.h"
 #include "app/XMLDocument.h"
+#include "arbolex/om/ElementImpl.h"
+#include "arbolex/util/Name.h"
 #include "app/XMLDocumentMan.h"
 #include "gui/MessageDialog.h"
 #include "gui/StatusBar.h"
@@ -58,6 +60,8 @@ const QStringList MODE_ITEMS{"cut", "copy", "paste", "undo", "redo", "val", "edi
                              "insertElement", "insertPCDATA", "insertCDATA", "insertPI", "insertComment",
                              "deleteElement", "editAttribute", "expandTree", "collapseTree", "moveUp", "moveDown"};
 const QStringList MODE_BUTTONS{"copy", "cut", "paste", "val", "treeToDoc"};
+const QStringList NODE_ITEMS{"insertElement", "insertPCDATA", "insertCDATA", "deleteElement", "editAttribute",
+                             "expandTree", "collapseTree", "editSubDoc", "insertPI", "insertComment"};
 const QStringList FILE_ITEMS{"new", "newWizard", "save", "saveas", "open", "openval", "print"};
 const QStringList FILE_BUTTONS{"newWizard", "openval", "save", "print"};
 
@@ -80,6 +84,8 @@ private slots:
     void dtdLoadFailures();
     void commandsByMode_data();
     void commandsByMode();
+    void commandsByNode_data();
+    void commandsByNode();
     void validating_data();
     void validating();
     void validatingFromWorker();
@@ -300,6 +306,40 @@ void TestMainPanel::commandsByMode()
     QCOMPARE(enabledItems(w.orvex, MODE_BUTTONS, true), buttons);
     // The file commands are not the mode's business.
     QCOMPARE(enabledItems(w.orvex, FILE_ITEMS, false), fileItems);
+}
+
+void TestMainPanel::commandsByNode_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("enabled");
+    const QString all = NODE_ITEMS.join(u' ');
+    QTest::newRow("element") << int(arbolex::Element::ELEMENT) << all;
+    QTest::newRow("text") << int(arbolex::Element::PCDATA)
+                          << "insertElement insertPCDATA insertCDATA deleteElement insertPI insertComment";
+    QTest::newRow("CDATA") << int(arbolex::Element::CDATA)
+                           << "insertElement insertPCDATA insertCDATA deleteElement insertPI insertComment";
+    QTest::newRow("entity") << int(arbolex::Element::ENTITY)
+                            << "insertElement insertPCDATA insertCDATA deleteElement insertPI insertComment";
+    QTest::newRow("comment") << int(arbolex::Element::COMMENT) << "deleteElement insertPI insertComment";
+    QTest::newRow("processing instruction") << int(arbolex::Element::PI) << "deleteElement insertPI insertComment";
+    QTest::newRow("document: unchanged") << int(arbolex::Element::DOCUMENT) << all;
+    QTest::newRow("entity reference: unchanged") << int(arbolex::Element::ENTITYREF) << all;
+}
+
+void TestMainPanel::commandsByNode()
+{
+    QFETCH(int, type);
+    QFETCH(QString, enabled);
+    for (const QString &k : NODE_ITEMS)
+        w.orvex->getMenuItem(k)->setEnabled(true);
+    w.orvex->getMenuItem(QStringLiteral("moveUp"))->setEnabled(false);
+    const auto node = arbolex::makeRef<arbolex::ElementImpl>(arbolex::Name::create(QStringLiteral("n")),
+                                                             type);
+    w.orvex->updateElementMenu(node.get());
+    QCOMPARE(enabledItems(w.orvex, NODE_ITEMS, false), enabled);
+    QVERIFY(!w.orvex->getMenuItem(QStringLiteral("moveUp"))->isEnabled()); // not the node's business
+    w.orvex->updateElementMenu(nullptr);
+    QCOMPARE(enabledItems(w.orvex, NODE_ITEMS, false), enabled);
 }
 
 void TestMainPanel::validating_data()
