@@ -118,6 +118,9 @@ Editor::Editor(QMainWindow *f) : QWidget(nullptr)
 
 Editor::~Editor()
 {
+    // Pages going away must not look like tab switches.
+    if (tpane)
+        tpane->disconnect();
     delete xman;
     xman = nullptr;
 }
