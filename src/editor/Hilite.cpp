@@ -145,11 +145,12 @@ int Hilite::update(int first, int last, int highest)
             const int bound = std::max(highest, last + LOOK_AHEAD);
             for (int i = last + 1; i <= oldHighest; ++i) {
                 const LineInfo *li = lines->getLineInfo(i);
+                const bool known = li->isScanned(); // a line just inserted has no old state
                 const bool oldComment = li->inComment();
                 const bool oldLiteral = li->inLiteral();
                 scanLine(i);
                 scanned = i;
-                if (inComment == oldComment && inLiteral == oldLiteral)
+                if (known && inComment == oldComment && inLiteral == oldLiteral)
                     break;
                 if (i >= bound) {
                     highestEver = i; // the rest is scanned when it comes into view

@@ -100,7 +100,7 @@ void LineInfo::setText(TextBlock *block, quint32 offset, int length, bool wide)
         m_block->deref();
     m_block = block;
     m_offset = offset;
-    m_bits = (m_bits & (COMMENT_BIT | LITERAL_BIT)) | quint32(length) | (wide ? WIDE_BIT : 0u);
+    m_bits = (m_bits & (COMMENT_BIT | LITERAL_BIT | SCANNED_BIT)) | quint32(length) | (wide ? WIDE_BIT : 0u);
 }
 
 const char *LineInfo::bytes() const
@@ -192,7 +192,8 @@ void LineInfo::setDeco(Deco *deco)
 
 void LineInfo::setRuns(bool inComment, bool inLiteral, int count, const int *starts, const int *ends, const quint8 *types)
 {
-    m_bits = (m_bits & (LENGTH_MASK | WIDE_BIT)) | (inComment ? COMMENT_BIT : 0u) | (inLiteral ? LITERAL_BIT : 0u);
+    m_bits = (m_bits & (LENGTH_MASK | WIDE_BIT)) | SCANNED_BIT | (inComment ? COMMENT_BIT : 0u)
+             | (inLiteral ? LITERAL_BIT : 0u);
     if (m_deco && m_deco->sameRuns(count, starts, ends, types))
         return;
     const int tag = tagValue();

@@ -21,7 +21,7 @@ class LineInfo
 {
 public:
     // Longest line a record holds, in characters.
-    static constexpr int MAX_LENGTH = (1 << 29) - 1;
+    static constexpr int MAX_LENGTH = (1 << 28) - 1;
 
     LineInfo() = default;
     explicit LineInfo(QStringView text);
@@ -47,6 +47,8 @@ public:
     // line and the runs, in tab-expanded columns, ascending, not overlapping.
     bool inComment() const { return m_bits & COMMENT_BIT; }
     bool inLiteral() const { return m_bits & LITERAL_BIT; }
+    // False until the colouring first stores runs for the record.
+    bool isScanned() const { return m_bits & SCANNED_BIT; }
     int keyCt() const;
     int keyStart(int k) const;
     int keyEnd(int k) const;
@@ -73,8 +75,9 @@ private:
     friend class LineSnapshot;
     struct Deco;
 
-    static constexpr quint32 LENGTH_MASK = (1u << 29) - 1;
-    static constexpr quint32 WIDE_BIT = 1u << 29;
+    static constexpr quint32 LENGTH_MASK = (1u << 28) - 1;
+    static constexpr quint32 WIDE_BIT = 1u << 28;
+    static constexpr quint32 SCANNED_BIT = 1u << 29;
     static constexpr quint32 COMMENT_BIT = 1u << 30;
     static constexpr quint32 LITERAL_BIT = 1u << 31;
 
@@ -87,6 +90,6 @@ private:
 
     TextBlock *m_block = nullptr; // null for an empty line
     quint32 m_offset = 0;         // byte offset of the text in the block
-    quint32 m_bits = 0;           // length, wide flag and end state
+    quint32 m_bits = 0;           // length, wide and scanned flags, end state
     Deco *m_deco = nullptr;       // runs and tag; null when there are none
 };

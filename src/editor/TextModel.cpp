@@ -555,6 +555,7 @@ void TextModel::undo()
         break;
     case JournalItem::JOIN_LINE:
         splitLine(e->line, e->column);
+        last = e->line + 1;
         moved = true;
         break;
     case JournalItem::INSERT: {
@@ -614,6 +615,7 @@ void TextModel::redo()
     case JournalItem::SPLIT_LINE:
         splitLine(e->line, e->column);
         caretAfter = TextPosition(e->line, 0);
+        last = e->line + 1;
         moved = true;
         break;
     case JournalItem::JOIN_LINE:
@@ -844,8 +846,10 @@ void TextModel::_deleteLine()
         clear_line(0);
         m_caret.column = 0;
     } else if (m_caret.line == getLineCount() - 1) {
+        const int column = m_caret.column; // kept for the line above
         clear_line(m_caret.line);
         --m_caret.line;
+        m_caret.column = column;
     } else {
         delete_line(m_caret.line);
     }

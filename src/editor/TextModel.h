@@ -76,7 +76,9 @@ public:
     // The text for a worker (validation, saving).
     LineSnapshot snapshot() const { return lineMan.snapshot(); }
     Hilite &getHilite() { return *hilite; }
+    const Hilite &getHilite() const { return *hilite; }
     Ruler &getRuler() { return ruler; }
+    const Ruler &getRuler() const { return ruler; }
     // The refresh after lines first to last changed: the ruler forgets,
     // the colouring rescans, the caret is brought into the text, the view
     // redraws.
