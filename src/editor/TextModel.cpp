@@ -11,6 +11,8 @@
 
 #include "app/GuiThread.h"
 
+#include <QStringMatcher>
+
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
@@ -886,12 +888,24 @@ bool TextModel::find(const QString &text, int origin, bool caseSensitive, int di
     }
     legalizeCursor();
     const Qt::CaseSensitivity cs = caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const QStringMatcher matcher(text, cs);
+    QString wide; // a Latin-1 line widened for the matcher
+    auto charsOf = [&wide](const LineView &s) -> QStringView {
+        if (!s.isLatin1())
+            return QStringView(s.utf16(), s.size());
+        wide.resize(s.size());
+        char16_t *out = reinterpret_cast<char16_t *>(wide.data());
+        const char *in = s.latin1();
+        for (qsizetype i = 0; i < s.size(); ++i)
+            out[i] = uchar(in[i]);
+        return QStringView(wide);
+    };
     const bool forwards = direction == 1;
     const int n = getLineCount();
     const qsizetype length = text.size();
     int l = m_caret.line;
     for (int step = 0; step <= n; ++step) {
-        const LineView s = getLineInfo(l)->text();
+        const LineView line = getLineInfo(l)->text();
         qsizetype from;
         if (step == 0) {
             from = m_caret.column;
@@ -899,18 +913,21 @@ bool TextModel::find(const QString &text, int origin, bool caseSensitive, int di
             if (m_caret.eactive && origin != 1)
                 from += forwards ? 1 : -1;
         } else {
-            from = forwards ? 0 : s.size();
+            from = forwards ? 0 : line.size();
         }
         qsizetype found = -1;
         if (forwards) {
-            if (from >= 0 && from + length <= s.size())
-                found = s.visit([&](auto v) { return v.indexOf(QStringView(text), from, cs); });
+            if (from >= 0 && from + length <= line.size())
+                found = matcher.indexIn(charsOf(line), from);
         } else {
             // The last match that begins at or before from. (A negative start
             // would count from the end of the line: there is no match then.)
-            const qsizetype start = std::min(from, s.size() - length);
-            if (start >= 0)
-                found = s.visit([&](auto v) { return v.lastIndexOf(QStringView(text), start, cs); });
+            const qsizetype start = std::min(from, line.size() - length);
+            if (start >= 0) {
+                const QStringView chars = charsOf(line);
+                if (matcher.indexIn(chars) >= 0)
+                    found = chars.lastIndexOf(QStringView(text), start, cs);
+            }
         }
         if (found >= 0) {
             m_caret.line = m_caret.eline = l;
