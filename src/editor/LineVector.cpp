@@ -131,20 +131,27 @@ void LineVector::erase(int i, int count)
         }
     }
     m_chunks.erase(m_chunks.begin() + std::ptrdiff_t(keep), m_chunks.begin() + std::ptrdiff_t(last.chunk + 1));
-    const size_t from = first.chunk > 0 ? first.chunk - 1 : 0;
-    mergeSmall(std::min(first.chunk, m_chunks.empty() ? 0 : m_chunks.size() - 1));
-    renumberFrom(std::min(from, m_chunks.size()));
+    // The chunk at the cut (or the last one, when the cut took the end) may
+    // merge with a neighbour: renumber from the one before it.
+    const size_t cut = m_chunks.empty() ? 0 : std::min(first.chunk, m_chunks.size() - 1);
+    mergeSmall(cut);
+    renumberFrom(std::min(cut > 0 ? cut - 1 : 0, m_chunks.size()));
 }
 
 void LineVector::mergeSmall(size_t chunk)
 {
-    if (m_chunks.size() < 2 || chunk >= m_chunks.size())
-        return;
-    // A small chunk joins its smaller neighbour when the two fit one chunk.
-    for (size_t c : {chunk + 1 < m_chunks.size() ? chunk + 1 : chunk, chunk}) {
-        if (c >= m_chunks.size() || m_chunks.size() < 2 || m_chunks[c].size() >= MIN_CHUNK)
+    // The chunk at the cut, and the one that now follows it: a small one
+    // joins its smaller neighbour when the two fit in one chunk.
+    for (size_t c : {chunk + 1, chunk}) {
+        if (m_chunks.size() < 2 || c >= m_chunks.size() || m_chunks[c].size() >= MIN_CHUNK)
             continue;
-        size_t other = c == 0 ? 1 : (c + 1 < m_chunks.size() && m_chunks[c + 1].size() < m_chunks[c - 1].size() ? c + 1 : c - 1);
+        size_t other;
+        if (c == 0)
+            other = 1;
+        else if (c + 1 < m_chunks.size() && m_chunks[c + 1].size() < m_chunks[c - 1].size())
+            other = c + 1;
+        else
+            other = c - 1;
         if (m_chunks[c].size() + m_chunks[other].size() > MAX_CHUNK)
             continue;
         const size_t low = std::min(c, other), high = std::max(c, other);

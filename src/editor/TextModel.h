@@ -115,6 +115,8 @@ public:
     void setCaretPosition(int line, int column);
     // Brings caret and selection back into the text; true when something moved.
     bool legalizeCursor();
+    // True while a selection is shown.
+    bool isSelectedText() const { return m_caret.hactive; }
     // The caret as (x = column, y = line).
     QPoint getCaretPosition() const { return QPoint(m_caret.column, m_caret.line); }
 

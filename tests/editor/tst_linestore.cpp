@@ -238,6 +238,8 @@ void TestLineStore::rangeOperationsMatchAPlainList()
         QCOMPARE(store.size(), reference.size());
         const int probe = rng.bounded(reference.size());
         QCOMPARE(store.getString(probe), reference.at(probe));
+        if (round % 25 == 0)
+            QCOMPARE(linesOf(store), reference);
     }
     QCOMPARE(linesOf(store), reference);
     QCOMPARE(linesOf(store.snapshot()), reference);
