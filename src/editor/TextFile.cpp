@@ -11,6 +11,8 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
+#include <stdexcept>
 
 using arbolex::TextCodec;
 
@@ -80,6 +82,21 @@ TextFile::ReadResult TextFile::read(const QString &path, ProgressSink *progress)
 }
 
 TextFile::ReadResult TextFile::read(QIODevice &device, qint64 size, ProgressSink *progress)
+{
+    try {
+        return readDevice(device, size, progress);
+    } catch (const std::bad_alloc &) {
+        ReadResult r;
+        r.error = QStringLiteral("Not enough memory to read the file");
+        return r;
+    } catch (const std::length_error &) {
+        ReadResult r;
+        r.error = QStringLiteral("The file holds a line too long to edit");
+        return r;
+    }
+}
+
+TextFile::ReadResult TextFile::readDevice(QIODevice &device, qint64 size, ProgressSink *progress)
 {
     ReadResult r;
     const bool report = progress && size > SLOW_READ;
@@ -288,7 +305,13 @@ TextFile::WriteResult TextFile::write(const QString &path, const LineSnapshot &l
         r.error = file.errorString();
         return r;
     }
-    WriteResult r = encode(lines, format, file, progress);
+    WriteResult r;
+    try {
+        r = encode(lines, format, file, progress);
+    } catch (const std::bad_alloc &) {
+        r = WriteResult();
+        r.error = QStringLiteral("Not enough memory to write the file");
+    }
     if (!r.ok) {
         file.cancelWriting();
         return r;

@@ -69,4 +69,7 @@ public:
     // encoding; otherwise the text's own XML declaration decides, else UTF-8.
     // unknown is set when the declaration names an encoding unknown here.
     static QByteArray encodingForWrite(const LineSnapshot &lines, const TextFormat &format, bool *unknown = nullptr);
+
+private:
+    static ReadResult readDevice(QIODevice &device, qint64 size, ProgressSink *progress);
 };
