@@ -1,0 +1,380 @@
+// The source editor's model on a large document: loading against a plain
+// read, memory against the file size, colouring, typing, undo and redo,
+// pasting and cutting, searching. Each figure is printed with the baseline
+// measured in the same run.
+
+#include <benchmark/benchmark.h>
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QStringList>
+
+#include "editor/Hilite.h"
+#include "editor/LineSnapshot.h"
+#include "editor/TextFile.h"
+#include "editor/TextModel.h"
+#include "editor/TextModelView.h"
+#include "support/LargeXml.h"
+
+#include <malloc.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+const QString &documentPath()
+{
+    static const QString path = [] {
+        LargeXmlOptions options; // 2,000,000 lines, 100 MB
+        const QString p = largeXmlFile(options);
+        if (p.isEmpty())
+            std::fprintf(stderr, "cannot write the benchmark document\n");
+        return p;
+    }();
+    return path;
+}
+
+qint64 heapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return qint64(m.uordblks + m.hblkhd);
+}
+
+double seconds(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+// A window of 50 rows on the text.
+class PageView : public TextModelView
+{
+public:
+    int getHighest() const override { return top + 49; }
+    int top = 0;
+};
+
+std::map<std::string, std::string> &summary()
+{
+    static std::map<std::string, std::string> s;
+    return s;
+}
+
+void note(const std::string &key, const char *format, double a, double b = 0, double c = 0)
+{
+    char text[256];
+    std::snprintf(text, sizeof text, format, a, b, c);
+    summary()[key] = text;
+}
+
+QByteArray bytesOf(const TextModel &model)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    TextFile::encode(model.snapshot(), model.getFormat(), buffer);
+    return bytes;
+}
+
+// The plain way: read, decode, split into a list of lines.
+QStringList plainLoad(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(u'\n');
+}
+
+std::unique_ptr<TextModel> loadModel(PageView *view)
+{
+    auto model = std::make_unique<TextModel>();
+    model->setView(view);
+    if (!model->read(documentPath()).ok)
+        std::fprintf(stderr, "cannot read the benchmark document\n");
+    return model;
+}
+
+void BM_LoadAgainstPlainRead(benchmark::State &state)
+{
+    const double fileSize = double(QFileInfo(documentPath()).size());
+    double plainTotal = 0, loadTotal = 0, plainMemory = 0, loadMemory = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        malloc_trim(0);
+        qint64 before = heapInUse();
+        QElapsedTimer t;
+        t.start();
+        QStringList plain = plainLoad(documentPath());
+        const double plainTime = seconds(t);
+        plainMemory = double(heapInUse() - before);
+        benchmark::DoNotOptimize(plain.size());
+        plain = QStringList();
+        malloc_trim(0);
+
+        PageView view;
+        before = heapInUse();
+        t.restart();
+        std::unique_ptr<TextModel> model = loadModel(&view);
+        const double loadTime = seconds(t);
+        loadMemory = double(heapInUse() - before);
+        benchmark::DoNotOptimize(model->getLineCount());
+        state.SetIterationTime(loadTime);
+        plainTotal += plainTime;
+        loadTotal += loadTime;
+        ++runs;
+    }
+    state.counters["plain_ms"] = plainTotal / runs * 1000;
+    state.counters["load_ms"] = loadTotal / runs * 1000;
+    state.counters["ratio"] = loadTotal / plainTotal;
+    state.counters["memory_x_file"] = loadMemory / fileSize;
+    state.counters["plain_memory_x_file"] = plainMemory / fileSize;
+    note("1 load", "load %.0f ms, plain read+decode+split %.0f ms: ratio %.2f (target <= 1.5)", loadTotal / runs * 1000,
+         plainTotal / runs * 1000, loadTotal / plainTotal);
+    note("2 memory", "model %.2f x file size (target <= 2.5); plain QStringList %.2f x", loadMemory / fileSize,
+         plainMemory / fileSize);
+}
+
+void BM_FullColouring(benchmark::State &state)
+{
+    PageView view;
+    std::unique_ptr<TextModel> model = loadModel(&view);
+    const int last = model->getLineCount() - 1;
+    const double fileSize = double(QFileInfo(documentPath()).size());
+    double total = 0, memory = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        const qint64 before = heapInUse();
+        QElapsedTimer t;
+        t.start();
+        model->getHilite().scan(last);
+        const double s = seconds(t);
+        if (runs == 0)
+            memory = double(heapInUse() - before);
+        state.SetIterationTime(s);
+        total += s;
+        ++runs;
+    }
+    // Baseline: one plain pass over the same characters.
+    QElapsedTimer t;
+    t.start();
+    qint64 angles = 0;
+    const LineSnapshot snap = model->snapshot();
+    for (int i = 0; i < snap.size(); ++i) {
+        const LineView v = snap.view(i);
+        for (qsizetype k = 0; k < v.size(); ++k)
+            angles += v.at(k) == u'<';
+    }
+    const double plain = seconds(t);
+    benchmark::DoNotOptimize(angles);
+    state.counters["colouring_ms"] = total / runs * 1000;
+    state.counters["plain_pass_ms"] = plain * 1000;
+    note("3 colouring", "full colouring pass %.0f ms (a plain pass over the characters %.0f ms); the runs take %.2f x file size",
+         total / runs * 1000, plain * 1000, memory / fileSize);
+}
+
+void BM_Typing(benchmark::State &state)
+{
+    PageView view;
+    std::unique_ptr<TextModel> model = loadModel(&view);
+    const int last = model->getLineCount() - 1;
+    double atEnd = 0, atTop = 0, topThenEnd = 0;
+    const int keys = 2000;
+    for (auto _ : state) {
+        // At the end, the end in view.
+        view.top = last - 49;
+        model->extendHilite(last);
+        model->setPos(TextPosition(last - 1, 0));
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < keys; ++i)
+            model->typeChar(u'x');
+        atEnd = seconds(t) / keys;
+        // At the top, the top in view.
+        view.top = 0;
+        model->setPos(TextPosition(20, 4));
+        t.restart();
+        for (int i = 0; i < keys; ++i)
+            model->typeChar(i % 2 ? u'<' : u'>');
+        atTop = seconds(t) / keys;
+        // A key near the top, then a jump to the end, again and again.
+        t.restart();
+        for (int i = 0; i < 200; ++i) {
+            view.top = 0;
+            model->setPos(TextPosition(30, 4));
+            model->typeChar(u'<');
+            view.top = last - 49;
+            model->extendHilite(last);
+        }
+        topThenEnd = seconds(t) / 200;
+        state.SetIterationTime(atEnd + atTop);
+    }
+    state.counters["end_us"] = atEnd * 1e6;
+    state.counters["top_us"] = atTop * 1e6;
+    state.counters["top_then_end_us"] = topThenEnd * 1e6;
+    note("4 typing", "one character: at the end %.1f us, at the top %.1f us; a key at the top then a jump to the end %.1f us",
+         atEnd * 1e6, atTop * 1e6, topThenEnd * 1e6);
+}
+
+void BM_UndoRedoMixedEdits(benchmark::State &state)
+{
+    PageView view;
+    std::unique_ptr<TextModel> model = loadModel(&view);
+    const QByteArray original = bytesOf(*model);
+    double edits = 0, undo = 0, redo = 0;
+    bool same = false, sameAfterRedo = false;
+    for (auto _ : state) {
+        QRandomGenerator rng(7);
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < 10000; ++i) {
+            const int n = model->getLineCount();
+            const int line = rng.bounded(n);
+            const int len = model->getLine(line).size();
+            const int column = rng.bounded(len + 1);
+            view.top = std::max(0, line - 20);
+            switch (rng.bounded(9)) {
+            case 0: model->insert_char(line, column, u'q'); break;
+            case 1:
+                if (len > 0)
+                    model->delete_char(line, rng.bounded(len));
+                break;
+            case 2: model->split_line(line, column); break;
+            case 3:
+                if (line + 1 < n)
+                    model->join_line(line, len);
+                break;
+            case 4: model->insert_section(line, column, QStringLiteral("<new a=\"1\">\n  text\n</new>"), true); break;
+            case 5: {
+                const int eline = std::min(n - 1, line + rng.bounded(5));
+                model->delete_section(line, column, eline, 0, true);
+                break;
+            }
+            case 6: model->delete_line(line); break;
+            case 7:
+                if (line + 1 < n)
+                    model->swap_lines(line, line + 1);
+                break;
+            default:
+                model->setPos(TextPosition(line, column));
+                model->typeChar(u'z');
+                break;
+            }
+        }
+        edits = seconds(t);
+        const QByteArray edited = QCryptographicHash::hash(bytesOf(*model), QCryptographicHash::Sha1);
+        t.restart();
+        while (model->canUndo())
+            model->undo();
+        undo = seconds(t);
+        same = bytesOf(*model) == original;
+        t.restart();
+        while (model->canRedo())
+            model->redo();
+        redo = seconds(t);
+        sameAfterRedo = QCryptographicHash::hash(bytesOf(*model), QCryptographicHash::Sha1) == edited;
+        state.SetIterationTime(undo + redo);
+        while (model->canUndo())
+            model->undo();
+    }
+    state.counters["edits_ms"] = edits * 1000;
+    state.counters["undo_ms"] = undo * 1000;
+    state.counters["redo_ms"] = redo * 1000;
+    state.counters["identical"] = same && sameAfterRedo ? 1 : 0;
+    note("5 undo", "10,000 mixed edits %.0f ms; undo all %.0f ms, redo all %.0f ms", edits * 1000, undo * 1000,
+         redo * 1000);
+    summary()["5 undo"] += same ? "; text after undo identical to the file, byte for byte" : "; TEXT DIFFERS after undo";
+    summary()["5 undo"] += sameAfterRedo ? ", after redo identical to the edited text" : ", REDO DIFFERS";
+}
+
+void BM_PasteAndCut10000Lines(benchmark::State &state)
+{
+    PageView view;
+    std::unique_ptr<TextModel> model = loadModel(&view);
+    QStringList block;
+    for (int i = 0; i < 10000; ++i)
+        block << QStringLiteral("    <author>pasted line %1</author>").arg(i);
+    const QString text = block.join(u'\n') + u'\n';
+    double paste = 0, cut = 0;
+    for (auto _ : state) {
+        model->setPos(TextPosition(10, 0));
+        QElapsedTimer t;
+        t.start();
+        model->paste(text);
+        paste = seconds(t);
+        t.restart();
+        model->delete_section(10, 0, 10010, 0, true);
+        cut = seconds(t);
+        state.SetIterationTime(paste + cut);
+    }
+    // Baseline: the same on a plain list of the document's lines.
+    QStringList plain = plainLoad(documentPath());
+    QElapsedTimer t;
+    t.start();
+    plain = plain.mid(0, 10) + block + plain.mid(10);
+    plain.remove(10, 10000);
+    const double list = seconds(t);
+    state.counters["paste_ms"] = paste * 1000;
+    state.counters["cut_ms"] = cut * 1000;
+    note("6 paste", "paste 10,000 lines at line 10: %.1f ms, cut them: %.1f ms (a plain QStringList splice and remove: %.1f ms)",
+         paste * 1000, cut * 1000, list * 1000);
+}
+
+void BM_SearchWithoutMatch(benchmark::State &state)
+{
+    PageView view;
+    std::unique_ptr<TextModel> model = loadModel(&view);
+    double search = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        const bool found = model->find(QStringLiteral("NoSuchWordAnywhere"), 1, false, 1);
+        search = seconds(t);
+        benchmark::DoNotOptimize(found);
+        state.SetIterationTime(search);
+    }
+    // Baseline: QString's case-insensitive indexOf over a plain list of the lines.
+    const QStringList plain = plainLoad(documentPath());
+    QElapsedTimer t;
+    t.start();
+    int hits = 0;
+    for (const QString &line : plain)
+        hits += line.indexOf(QLatin1StringView("NoSuchWordAnywhere"), 0, Qt::CaseInsensitive) >= 0;
+    const double list = seconds(t);
+    benchmark::DoNotOptimize(hits);
+    state.counters["search_ms"] = search * 1000;
+    state.counters["plain_ms"] = list * 1000;
+    note("7 search", "case-insensitive search without a match %.0f ms (QString::indexOf over a QStringList %.0f ms: ratio %.2f)",
+         search * 1000, list * 1000, search / list);
+}
+
+} // namespace
+
+BENCHMARK(BM_LoadAgainstPlainRead)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullColouring)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Typing)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UndoRedoMixedEdits)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PasteAndCut10000Lines)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchWithoutMatch)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (documentPath().isEmpty())
+        return 1;
+    std::printf("Document: %s (%lld bytes)\n", qPrintable(documentPath()),
+                static_cast<long long>(QFileInfo(documentPath()).size()));
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::printf("\nSource editor model on the document above:\n");
+    for (const auto &[key, text] : summary())
+        std::printf("  %s\n", text.c_str());
+    return 0;
+}

@@ -1,0 +1,248 @@
+#include "editor/LineInfo.h"
+
+#include "editor/TextBlock.h"
+
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+// Runs and tag of a line, in one allocation: this header, then the start
+// columns, the end columns (16 bits each while every column fits, else 32)
+// and one byte of type per run.
+struct LineInfo::Deco
+{
+    int tagValue = 0;
+    QRgb tagColor = 0;
+    int keyCt = 0;
+    bool hasTagColor = false;
+    bool wideColumns = false;
+
+    static size_t bytesFor(int count, bool wide) { return sizeof(Deco) + size_t(count) * (wide ? 9 : 5); }
+
+    static Deco *create(int count, bool wide)
+    {
+        void *memory = ::operator new(bytesFor(count, wide));
+        Deco *d = new (memory) Deco;
+        d->keyCt = count;
+        d->wideColumns = wide;
+        return d;
+    }
+    static void destroy(Deco *d)
+    {
+        if (d) {
+            d->~Deco();
+            ::operator delete(static_cast<void *>(d));
+        }
+    }
+
+    char *arrays() { return reinterpret_cast<char *>(this + 1); }
+    const char *arrays() const { return reinterpret_cast<const char *>(this + 1); }
+    int start(int k) const
+    {
+        return wideColumns ? reinterpret_cast<const qint32 *>(arrays())[k] : reinterpret_cast<const quint16 *>(arrays())[k];
+    }
+    int end(int k) const
+    {
+        return wideColumns ? reinterpret_cast<const qint32 *>(arrays())[keyCt + k]
+                           : reinterpret_cast<const quint16 *>(arrays())[keyCt + k];
+    }
+    int type(int k) const { return quint8(arrays()[size_t(keyCt) * (wideColumns ? 8 : 4) + size_t(k)]); }
+    bool sameRuns(int count, const int *starts, const int *ends, const quint8 *types) const
+    {
+        if (count != keyCt)
+            return false;
+        for (int k = 0; k < count; ++k) {
+            if (start(k) != starts[k] || end(k) != ends[k] || type(k) != types[k])
+                return false;
+        }
+        return true;
+    }
+    void fill(const int *starts, const int *ends, const quint8 *types)
+    {
+        if (keyCt == 0)
+            return;
+        char *a = arrays();
+        if (wideColumns) {
+            std::memcpy(a, starts, size_t(keyCt) * 4);
+            std::memcpy(a + size_t(keyCt) * 4, ends, size_t(keyCt) * 4);
+            std::memcpy(a + size_t(keyCt) * 8, types, size_t(keyCt));
+        } else {
+            auto *s = reinterpret_cast<quint16 *>(a);
+            for (int k = 0; k < keyCt; ++k) {
+                s[k] = quint16(starts[k]);
+                s[keyCt + k] = quint16(ends[k]);
+            }
+            std::memcpy(a + size_t(keyCt) * 4, types, size_t(keyCt));
+        }
+    }
+};
+
+LineInfo::LineInfo(QStringView text)
+{
+    setData(text);
+}
+
+LineInfo::LineInfo(TextBlock *block, quint32 offset, int length, bool wide)
+{
+    setText(block, offset, length, wide);
+}
+
+LineInfo::~LineInfo()
+{
+    if (m_block)
+        m_block->deref();
+    Deco::destroy(m_deco);
+}
+
+void LineInfo::setText(TextBlock *block, quint32 offset, int length, bool wide)
+{
+    if (m_block)
+        m_block->deref();
+    m_block = block;
+    m_offset = offset;
+    m_bits = (m_bits & (COMMENT_BIT | LITERAL_BIT | SCANNED_BIT)) | quint32(length) | (wide ? WIDE_BIT : 0u);
+}
+
+const char *LineInfo::bytes() const
+{
+    return m_block ? m_block->data() + m_offset : nullptr;
+}
+
+QString LineInfo::data() const
+{
+    const int n = length();
+    if (n == 0)
+        return QString(QLatin1StringView("", qsizetype(0)));
+    if (isLatin1())
+        return QString::fromLatin1(bytes(), n);
+    return QString(reinterpret_cast<const QChar *>(bytes()), n);
+}
+
+LineView LineInfo::text() const
+{
+    const int n = length();
+    if (n == 0)
+        return LineView();
+    if (isLatin1())
+        return LineView(bytes(), n);
+    return LineView(reinterpret_cast<const char16_t *>(bytes()), n);
+}
+
+QChar LineInfo::charAt(int i) const
+{
+    if (isLatin1())
+        return QChar(uchar(bytes()[i]));
+    return QChar(reinterpret_cast<const char16_t *>(bytes())[i]);
+}
+
+void LineInfo::setData(QStringView text)
+{
+    if (text.size() > MAX_LENGTH)
+        throw std::length_error("line too long");
+    const int n = int(text.size());
+    if (n == 0) {
+        setText(nullptr, 0, 0, false);
+        return;
+    }
+    bool latin1 = true;
+    for (QChar c : text) {
+        if (c.unicode() > 0xFF) {
+            latin1 = false;
+            break;
+        }
+    }
+    TextBlock *block = TextBlock::create(latin1 ? n : qsizetype(n) * 2);
+    if (latin1) {
+        char *out = block->data();
+        for (int i = 0; i < n; ++i)
+            out[i] = char(text[i].unicode());
+    } else {
+        std::memcpy(block->data(), text.utf16(), size_t(n) * 2);
+    }
+    setText(block, 0, n, !latin1);
+}
+
+int LineInfo::keyCt() const
+{
+    return m_deco ? m_deco->keyCt : 0;
+}
+
+int LineInfo::keyStart(int k) const
+{
+    return m_deco->start(k);
+}
+
+int LineInfo::keyEnd(int k) const
+{
+    return m_deco->end(k);
+}
+
+int LineInfo::keyType(int k) const
+{
+    return m_deco->type(k);
+}
+
+void LineInfo::setDeco(Deco *deco)
+{
+    if (deco != m_deco) {
+        Deco::destroy(m_deco);
+        m_deco = deco;
+    }
+}
+
+void LineInfo::setRuns(bool inComment, bool inLiteral, int count, const int *starts, const int *ends, const quint8 *types)
+{
+    m_bits = (m_bits & (LENGTH_MASK | WIDE_BIT)) | SCANNED_BIT | (inComment ? COMMENT_BIT : 0u)
+             | (inLiteral ? LITERAL_BIT : 0u);
+    if (m_deco && m_deco->sameRuns(count, starts, ends, types))
+        return;
+    const int tag = tagValue();
+    const bool hasColor = m_deco && m_deco->hasTagColor;
+    const QRgb color = m_deco ? m_deco->tagColor : 0;
+    if (count == 0 && tag == 0 && !hasColor) {
+        setDeco(nullptr);
+        return;
+    }
+    bool wide = false;
+    for (int k = 0; k < count && !wide; ++k)
+        wide = ends[k] > 0xFFFF || starts[k] > 0xFFFF;
+    Deco *d = Deco::create(count, wide);
+    d->tagValue = tag;
+    d->tagColor = color;
+    d->hasTagColor = hasColor;
+    d->fill(starts, ends, types);
+    setDeco(d);
+}
+
+LineInfo::Deco *LineInfo::ensureDeco()
+{
+    if (!m_deco)
+        m_deco = Deco::create(0, false);
+    return m_deco;
+}
+
+int LineInfo::tagValue() const
+{
+    return m_deco ? m_deco->tagValue : 0;
+}
+
+void LineInfo::setTagValue(int value)
+{
+    if (value == 0 && !m_deco)
+        return;
+    ensureDeco()->tagValue = value;
+}
+
+QColor LineInfo::tagColor() const
+{
+    return m_deco && m_deco->hasTagColor ? QColor::fromRgb(m_deco->tagColor) : QColor();
+}
+
+void LineInfo::setTagColor(const QColor &color)
+{
+    if (!color.isValid() && !m_deco)
+        return;
+    Deco *d = ensureDeco();
+    d->hasTagColor = color.isValid();
+    d->tagColor = color.isValid() ? color.rgb() : 0;
+}

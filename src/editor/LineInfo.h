@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QStringView>
+
+#include "editor/LineView.h"
+
+class TextBlock;
+
+// One line of the source editor's text: its characters (without a line end),
+// the colour runs and end state that the colouring stores for it, and an
+// optional tag. A record keeps its identity while its text changes:
+// setData replaces only the characters, so tag, runs and end state stay.
+//
+// The record is kept small because a large document has millions of them:
+// a line whose characters all fit Latin-1 is stored one byte a character,
+// other lines as UTF-16; runs and tag live in a separate allocation that
+// plain, uncoloured lines do without.
+class LineInfo
+{
+public:
+    // Longest line a record holds, in characters.
+    static constexpr int MAX_LENGTH = (1 << 28) - 1;
+
+    LineInfo() = default;
+    explicit LineInfo(QStringView text);
+    ~LineInfo();
+    LineInfo(const LineInfo &) = delete;
+    LineInfo &operator=(const LineInfo &) = delete;
+
+    // The line's text (a copy).
+    QString data() const;
+    // Read access without a copy; valid until the text of this record changes.
+    LineView text() const;
+    int length() const { return int(m_bits & LENGTH_MASK); }
+    bool isEmpty() const { return length() == 0; }
+    // The character at i (0 <= i < length()).
+    QChar charAt(int i) const;
+    // True when the text is stored one byte a character.
+    bool isLatin1() const { return !(m_bits & WIDE_BIT); }
+
+    // Replaces the text; tag, runs and end state stay as they are.
+    void setData(QStringView text);
+
+    // Colouring results (see Hilite): the scanner's state at the end of the
+    // line and the runs, in tab-expanded columns, ascending, not overlapping.
+    bool inComment() const { return m_bits & COMMENT_BIT; }
+    bool inLiteral() const { return m_bits & LITERAL_BIT; }
+    // False until the colouring first stores runs for the record.
+    bool isScanned() const { return m_bits & SCANNED_BIT; }
+    int keyCt() const;
+    int keyStart(int k) const;
+    int keyEnd(int k) const;
+    int keyType(int k) const;
+    // Stores a fresh set of runs and the end state.
+    void setRuns(bool inComment, bool inLiteral, int count, const int *starts, const int *ends, const quint8 *types);
+
+    // The line's tag; 0 = untagged.
+    int tagValue() const;
+    void setTagValue(int value);
+    // Background colour of a tagged line; invalid = none.
+    QColor tagColor() const;
+    void setTagColor(const QColor &color);
+
+    // Every column counts for brace matching.
+    bool isFreeStanding(int column) const
+    {
+        Q_UNUSED(column);
+        return true;
+    }
+
+private:
+    friend class LineList;
+    friend class LineSnapshot;
+    struct Deco;
+
+    static constexpr quint32 LENGTH_MASK = (1u << 28) - 1;
+    static constexpr quint32 WIDE_BIT = 1u << 28;
+    static constexpr quint32 SCANNED_BIT = 1u << 29;
+    static constexpr quint32 COMMENT_BIT = 1u << 30;
+    static constexpr quint32 LITERAL_BIT = 1u << 31;
+
+    // Takes over one reference to block.
+    LineInfo(TextBlock *block, quint32 offset, int length, bool wide);
+    void setText(TextBlock *block, quint32 offset, int length, bool wide);
+    const char *bytes() const;
+    Deco *ensureDeco();
+    void setDeco(Deco *deco);
+
+    TextBlock *m_block = nullptr; // null for an empty line
+    quint32 m_offset = 0;         // byte offset of the text in the block
+    quint32 m_bits = 0;           // length, wide and scanned flags, end state
+    Deco *m_deco = nullptr;       // runs and tag; null when there are none
+};

@@ -1,0 +1,212 @@
+#include "editor/LineMan.h"
+
+#include "editor/LineInfo.h"
+#include "editor/LineList.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+namespace {
+LineVector oneEmptyLine()
+{
+    LineVector v;
+    v.append(new LineInfo);
+    return v;
+}
+} // namespace
+
+LineMan::LineMan() : m_lines(oneEmptyLine()) {}
+
+LineMan::~LineMan() = default;
+
+void LineMan::checkIndex(int index, int limit) const
+{
+    if (index < 0 || index >= limit)
+        throw std::out_of_range("line " + std::to_string(index) + " outside 0.." + std::to_string(limit - 1));
+}
+
+void LineMan::freshVectors(int capacity, int increment)
+{
+    Q_UNUSED(capacity);
+    Q_UNUSED(increment);
+    removeAllElements();
+}
+
+void LineMan::removeAllElements()
+{
+    LineVector old;
+    {
+        std::lock_guard lock(m_mutex);
+        old = std::move(m_lines);
+        m_lines = oneEmptyLine();
+        changed();
+        m_placeholder = true;
+    }
+    notify([](Listener *l) { l->linesReplaced(); });
+}
+
+void LineMan::addElement(QStringView text)
+{
+    insertOne(text, 0, true);
+}
+
+void LineMan::insertElementAt(QStringView text, int index)
+{
+    insertOne(text, index, false);
+}
+
+void LineMan::insertOne(QStringView text, int index, bool append)
+{
+    auto record = std::make_unique<LineInfo>(text);
+    bool replaced = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (append)
+            index = m_lines.size();
+        if (m_placeholder && (index == 0 || index == 1)) {
+            delete m_lines.replace(0, record.release());
+            replaced = true;
+        } else {
+            checkIndex(index, m_lines.size() + 1);
+            LineVector one;
+            one.append(record.release());
+            m_lines.insert(index, std::move(one));
+        }
+        changed();
+    }
+    if (replaced)
+        notify([](Listener *l) { l->linesReplaced(); });
+    else
+        notify([index](Listener *l) { l->linesInserted(index, 1); });
+}
+
+void LineMan::removeElementAt(int index)
+{
+    removeLines(index, 1);
+}
+
+int LineMan::size() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_lines.size();
+}
+
+void LineMan::setString(QStringView text, int index)
+{
+    std::lock_guard lock(m_mutex);
+    checkIndex(index, m_lines.size());
+    m_lines.at(index)->setData(text);
+    changed();
+}
+
+QString LineMan::getString(int index) const
+{
+    std::lock_guard lock(m_mutex);
+    if (index < 0 || index >= m_lines.size())
+        return QString();
+    return m_lines.at(index)->data();
+}
+
+LineInfo *LineMan::getLineInfo(int index) const
+{
+    std::lock_guard lock(m_mutex);
+    checkIndex(index, m_lines.size());
+    return m_lines.at(index);
+}
+
+std::unique_ptr<LineInfo> LineMan::setLineInfo(std::unique_ptr<LineInfo> info, int index)
+{
+    if (!info)
+        throw std::invalid_argument("no line record");
+    std::lock_guard lock(m_mutex);
+    checkIndex(index, m_lines.size());
+    std::unique_ptr<LineInfo> old(m_lines.replace(index, info.release()));
+    changed();
+    return old;
+}
+
+void LineMan::insertLines(int index, LineList &&list)
+{
+    LineVector lines = list.take();
+    const int count = lines.size();
+    if (count == 0)
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        checkIndex(index, m_lines.size() + 1);
+        m_lines.insert(index, std::move(lines));
+        changed();
+    }
+    notify([index, count](Listener *l) { l->linesInserted(index, count); });
+}
+
+void LineMan::removeLines(int index, int count)
+{
+    if (count <= 0)
+        return;
+    bool all = false;
+    {
+        std::lock_guard lock(m_mutex);
+        checkIndex(index, m_lines.size());
+        checkIndex(index + count - 1, m_lines.size());
+        if (count == m_lines.size()) {
+            m_lines = oneEmptyLine();
+            all = true;
+        } else {
+            m_lines.erase(index, count);
+        }
+        changed();
+        m_placeholder = all;
+    }
+    if (all)
+        notify([](Listener *l) { l->linesReplaced(); });
+    else
+        notify([index, count](Listener *l) { l->linesRemoved(index, count); });
+}
+
+void LineMan::swapLines(int a, int b)
+{
+    std::lock_guard lock(m_mutex);
+    checkIndex(a, m_lines.size());
+    checkIndex(b, m_lines.size());
+    m_lines.swap(a, b);
+    changed();
+}
+
+void LineMan::setLines(LineList &&list)
+{
+    LineVector lines = list.take();
+    if (lines.isEmpty())
+        lines = oneEmptyLine();
+    {
+        std::lock_guard lock(m_mutex);
+        std::swap(lines, m_lines);
+        changed();
+    }
+    notify([](Listener *l) { l->linesReplaced(); });
+    // The old records go here, outside the lock.
+}
+
+LineSnapshot LineMan::snapshot() const
+{
+    std::lock_guard lock(m_mutex);
+    return LineSnapshot(m_lines, m_generation);
+}
+
+quint64 LineMan::generation() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_generation;
+}
+
+void LineMan::addListener(Listener *listener)
+{
+    if (listener && std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end())
+        m_listeners.push_back(listener);
+}
+
+void LineMan::removeListener(Listener *listener)
+{
+    m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
+}

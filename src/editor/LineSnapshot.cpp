@@ -1,0 +1,80 @@
+#include "editor/LineSnapshot.h"
+
+#include "editor/LineInfo.h"
+#include "editor/LineVector.h"
+#include "editor/TextBlock.h"
+
+#include <vector>
+
+struct LineSnapshot::Data
+{
+    struct Entry
+    {
+        const char *text;
+        int length;
+        bool wide;
+    };
+    std::vector<Entry> lines;
+    std::vector<TextBlock *> blocks; // one reference each
+    quint64 generation = 0;
+
+    ~Data()
+    {
+        for (TextBlock *b : blocks)
+            b->deref();
+    }
+};
+
+LineSnapshot::LineSnapshot() : d(std::make_shared<Data>()) {}
+
+LineSnapshot::~LineSnapshot() = default;
+
+LineSnapshot::LineSnapshot(const LineVector &lines, quint64 generation)
+{
+    auto data = std::make_shared<Data>();
+    data->generation = generation;
+    data->lines.reserve(size_t(lines.size()));
+    TextBlock *last = nullptr;
+    lines.forRange(0, lines.size() - 1, [&](int, const LineInfo *li) {
+        data->lines.push_back({li->bytes(), li->length(), !li->isLatin1()});
+        // Lines of one block mostly follow each other: one reference per run.
+        if (li->m_block && li->m_block != last) {
+            li->m_block->ref();
+            data->blocks.push_back(li->m_block);
+            last = li->m_block;
+        }
+    });
+    d = std::move(data);
+}
+
+int LineSnapshot::size() const
+{
+    return int(d->lines.size());
+}
+
+LineView LineSnapshot::view(int i) const
+{
+    const Data::Entry &e = d->lines[size_t(i)];
+    if (e.length == 0)
+        return LineView();
+    if (e.wide)
+        return LineView(reinterpret_cast<const char16_t *>(e.text), e.length);
+    return LineView(e.text, e.length);
+}
+
+QString LineSnapshot::getString(int i) const
+{
+    if (i < 0 || i >= size())
+        return QString();
+    const Data::Entry &e = d->lines[size_t(i)];
+    if (e.length == 0)
+        return QString(QLatin1StringView("", qsizetype(0)));
+    if (e.wide)
+        return QString(reinterpret_cast<const QChar *>(e.text), e.length);
+    return QString::fromLatin1(e.text, e.length);
+}
+
+quint64 LineSnapshot::generation() const
+{
+    return d->generation;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "editor/TextLineSource.h"
+
+#include "editor/LineView.h"
+
+#include <memory>
+
+class LineVector;
+
+// A frozen copy of the lines of a line store, taken on the GUI thread and
+// read anywhere: validation and saving read a snapshot, never the live store.
+// Taking one copies a small entry per line and shares the characters with
+// the store; copies of a snapshot share everything.
+class LineSnapshot : public TextLineSource
+{
+public:
+    // No lines.
+    LineSnapshot();
+    ~LineSnapshot() override;
+
+    int size() const override;
+    QString getString(int i) const override;
+    // Read access without a copy (i must be in range).
+    LineView view(int i) const;
+    // The store's change count when the snapshot was taken.
+    quint64 generation() const;
+
+private:
+    friend class LineMan;
+    struct Data;
+    LineSnapshot(const LineVector &lines, quint64 generation);
+    std::shared_ptr<const Data> d;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QChar>
+#include <QLatin1StringView>
+#include <QString>
+#include <QStringView>
+
+// Read access to the characters of one stored line without copying them:
+// Latin-1 bytes or UTF-16 units, as the line is stored. Valid while the line
+// (or the snapshot it came from) is not changed.
+class LineView
+{
+public:
+    LineView() = default;
+    LineView(const char *latin1, qsizetype size) : m_data(latin1), m_size(size), m_wide(false) {}
+    LineView(const char16_t *utf16, qsizetype size) : m_data(utf16), m_size(size), m_wide(true) {}
+
+    qsizetype size() const { return m_size; }
+    bool isEmpty() const { return m_size == 0; }
+    bool isLatin1() const { return !m_wide; }
+    const char *latin1() const { return static_cast<const char *>(m_data); }
+    const char16_t *utf16() const { return static_cast<const char16_t *>(m_data); }
+    QChar at(qsizetype i) const { return m_wide ? QChar(utf16()[i]) : QChar(uchar(latin1()[i])); }
+    QString toString() const
+    {
+        return m_wide ? QString(reinterpret_cast<const QChar *>(m_data), m_size) : QString::fromLatin1(latin1(), m_size);
+    }
+
+    // Calls f with a QLatin1StringView or a QStringView of the characters.
+    template <class F>
+    decltype(auto) visit(F &&f) const
+    {
+        if (m_wide)
+            return f(QStringView(utf16(), m_size));
+        return f(QLatin1StringView(latin1(), m_size));
+    }
+
+private:
+    const void *m_data = "";
+    qsizetype m_size = 0;
+    bool m_wide = false;
+};

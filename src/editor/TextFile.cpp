@@ -1,0 +1,324 @@
+#include "editor/TextFile.h"
+
+#include "editor/LineSnapshot.h"
+#include "editor/LineSplitter.h"
+#include "editor/ProgressSink.h"
+
+#include "arbolex/util/TextCodec.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <cstring>
+#include <memory>
+#include <new>
+#include <stdexcept>
+
+using arbolex::TextCodec;
+
+namespace {
+
+// Encodings in which text can bypass the codec: UTF-8 for pure ASCII, and
+// ISO-8859-1, whose bytes are the first 256 characters.
+enum class Direct { None, Utf8, Latin1 };
+
+Direct directFor(const QByteArray &encoding)
+{
+    const QByteArray e = encoding.toUpper();
+    if (e == "UTF-8" || e == "UTF8")
+        return Direct::Utf8;
+    if (e == "ISO-8859-1" || e == "ISO8859-1" || e == "ISO_8859-1" || e == "LATIN1" || e == "LATIN-1" || e == "L1"
+        || e == "ISO-IR-100" || e == "CP819" || e == "IBM819")
+        return Direct::Latin1;
+    return Direct::None;
+}
+
+bool isAscii(const char *p, qsizetype n)
+{
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 word;
+        std::memcpy(&word, p + i, 8);
+        if (word & 0x8080808080808080ull)
+            return false;
+    }
+    for (; i < n; ++i) {
+        if (uchar(p[i]) & 0x80)
+            return false;
+    }
+    return true;
+}
+
+// True when the bytes end inside a UTF-8 character whose other bytes come next.
+bool endsInsideUtf8(const char *p, qsizetype n)
+{
+    for (qsizetype back = 1; back <= 3 && back <= n; ++back) {
+        const uchar c = uchar(p[n - back]);
+        if ((c & 0xC0) == 0x80)
+            continue;
+        const qsizetype len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
+        return len > back;
+    }
+    return false;
+}
+
+bool isUnicodeName(const QByteArray &upper)
+{
+    return upper.startsWith("UTF-") || upper.startsWith("UTF8") || upper.startsWith("UTF16") || upper.startsWith("UTF32")
+           || upper.startsWith("UCS-");
+}
+
+} // namespace
+
+TextFile::ReadResult TextFile::read(const QString &path, ProgressSink *progress)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ReadResult r;
+        r.error = file.errorString();
+        return r;
+    }
+    return read(file, file.size(), progress);
+}
+
+TextFile::ReadResult TextFile::read(QIODevice &device, qint64 size, ProgressSink *progress)
+{
+    try {
+        return readDevice(device, size, progress);
+    } catch (const std::bad_alloc &) {
+        ReadResult r;
+        r.error = QStringLiteral("Not enough memory to read the file");
+        return r;
+    } catch (const std::length_error &) {
+        ReadResult r;
+        r.error = QStringLiteral("The file holds a line too long to edit");
+        return r;
+    }
+}
+
+TextFile::ReadResult TextFile::readDevice(QIODevice &device, qint64 size, ProgressSink *progress)
+{
+    ReadResult r;
+    const bool report = progress && size > SLOW_READ;
+    const qint64 step = size / 10;
+    if (report)
+        progress->setProgressMaxValue(size);
+
+    LineList lines(size > 0 ? size : 0);
+    LineSplitter splitter(lines);
+    std::unique_ptr<TextCodec> codec;
+    Direct direct = Direct::None;
+    bool codecMayHold = false; // the codec may hold the start of a character
+    QByteArray head;
+
+    auto process = [&](const char *p, qsizetype n) {
+        if (direct == Direct::Latin1 || (direct == Direct::Utf8 && !codecMayHold && isAscii(p, n))) {
+            splitter.feedLatin1(p, n);
+            return;
+        }
+        splitter.feed(codec->decode(p, n));
+        if (direct == Direct::Utf8)
+            codecMayHold = n >= 4 ? endsInsideUtf8(p, n) : (codecMayHold || !isAscii(p, n));
+    };
+    auto startDecoding = [&] {
+        r.namedEncoding = TextCodec::detect(head);
+        codec = TextCodec::create(r.namedEncoding);
+        if (!codec) {
+            r.unknownEncoding = true;
+            codec = TextCodec::create("UTF-8");
+        }
+        direct = directFor(codec->name());
+        process(head.constData(), head.size());
+        head.clear();
+    };
+
+    char buffer[READ_BUF_LEN];
+    qint64 counter = 0;
+    for (;;) {
+        const qint64 n = device.read(buffer, READ_BUF_LEN);
+        if (n < 0) {
+            r.error = device.errorString();
+            return r;
+        }
+        if (n == 0) {
+            // A pipe may have nothing yet; a file at its end answers 0 for good.
+            if (device.isSequential() && !device.atEnd() && device.waitForReadyRead(30000))
+                continue;
+            break;
+        }
+        r.bytes += n;
+        if (report) {
+            counter += n;
+            if (counter > step) {
+                progress->setProgressValue(r.bytes);
+                counter = 0;
+            }
+        }
+        if (!codec) {
+            // The encoding is decided on the first bytes (byte-order mark or declaration).
+            head.append(buffer, n);
+            if (head.size() >= 1024)
+                startDecoding();
+            continue;
+        }
+        process(buffer, n);
+    }
+    if (!codec)
+        startDecoding();
+    splitter.feed(codec->finishDecoding());
+    splitter.finish();
+
+    r.decodingErrors = codec->hasDecodingError();
+    r.format.encoding = codec->name();
+    r.format.byteOrderMark = codec->hadByteOrderMark();
+    r.format.lineEnd = splitter.lineEnd();
+    r.format.finalLineEnd = splitter.endedWithLineEnd();
+    if (lines.isEmpty())
+        lines.append(QStringView());
+    r.lines = std::move(lines);
+    r.ok = true;
+    if (report)
+        progress->setProgressValue(r.bytes);
+    return r;
+}
+
+QByteArray TextFile::encodingForWrite(const LineSnapshot &lines, const TextFormat &format, bool *unknown)
+{
+    if (unknown)
+        *unknown = false;
+    const QByteArray current = format.encoding.toUpper();
+    if (current.startsWith("UTF-16") || current.startsWith("UTF-32") || current.startsWith("UCS-"))
+        return format.encoding;
+    // The declaration may run over a few lines; it lies within the first 512 characters.
+    QString head;
+    for (int i = 0; i < lines.size() && head.size() < 512; ++i) {
+        if (i > 0)
+            head += QLatin1Char('\n');
+        head += lines.view(i).toString().left(512);
+    }
+    const QByteArray declared = TextCodec::declaredEncoding(head);
+    if (declared.isEmpty())
+        return "UTF-8";
+    if (!TextCodec::create(declared)) {
+        if (unknown)
+            *unknown = true;
+        return "UTF-8";
+    }
+    return declared;
+}
+
+TextFile::WriteResult TextFile::encode(const LineSnapshot &lines, const TextFormat &format, QIODevice &out,
+                                       ProgressSink *progress)
+{
+    WriteResult r;
+    r.encoding = encodingForWrite(lines, format, &r.unknownEncoding);
+    std::unique_ptr<TextCodec> codec = TextCodec::create(r.encoding);
+    if (!codec) {
+        r.error = QStringLiteral("Unknown encoding %1").arg(QString::fromLatin1(r.encoding));
+        return r;
+    }
+    const QByteArray upper = r.encoding.toUpper();
+    const bool unicode = isUnicodeName(upper);
+    // A byte-order mark stays where there was one; plain UTF-16 and UTF-32 need one.
+    codec->setWriteByteOrderMark(unicode && (format.byteOrderMark || upper == "UTF-16" || upper == "UTF-32"));
+    const Direct direct = directFor(r.encoding);
+
+    const int n = lines.size();
+    const bool report = progress && n > SLOW_WRITE;
+    const int step = n / 10;
+    if (progress)
+        progress->setProgressMaxValue(n);
+
+    const QByteArray lineEndBytes = format.lineEnd.toLatin1();
+    QByteArray buffer;
+    buffer.reserve(1 << 16);
+    buffer += codec->encode(QStringView()); // the byte-order mark, if any
+    auto flush = [&]() -> bool {
+        if (buffer.isEmpty())
+            return true;
+        if (out.write(buffer) != buffer.size()) {
+            r.error = out.errorString();
+            return false;
+        }
+        r.bytes += buffer.size();
+        buffer.clear();
+        return true;
+    };
+    auto failOnEncoding = [&](int line) {
+        r.badLine = line;
+        r.error = QStringLiteral("Line %1 holds a character that %2 cannot represent")
+                      .arg(line)
+                      .arg(QString::fromLatin1(r.encoding));
+    };
+
+    int counter = 0;
+    for (int i = 0; i < n; ++i) {
+        const LineView text = lines.view(i);
+        const bool withEnd = i + 1 < n || format.finalLineEnd;
+        bool done = false;
+        if (direct != Direct::None && text.isLatin1()) {
+            if (direct == Direct::Latin1 || isAscii(text.latin1(), text.size())) {
+                buffer.append(text.latin1(), text.size());
+                if (withEnd)
+                    buffer.append(lineEndBytes);
+                done = true;
+            }
+        }
+        if (!done) {
+            if (text.isLatin1())
+                buffer += codec->encode(text.toString());
+            else
+                buffer += codec->encode(QStringView(text.utf16(), text.size()));
+            if (withEnd)
+                buffer += codec->encode(format.lineEnd);
+            if (codec->hasEncodingError()) {
+                failOnEncoding(i + 1);
+                return r;
+            }
+        }
+        if (buffer.size() >= (1 << 16) && !flush())
+            return r;
+        if (report && ++counter > step) {
+            progress->setProgressValue(i + 1);
+            counter = 0;
+        }
+    }
+    buffer += codec->finishEncoding();
+    if (codec->hasEncodingError()) {
+        failOnEncoding(n);
+        return r;
+    }
+    if (!flush())
+        return r;
+    if (report)
+        progress->setProgressValue(n);
+    r.ok = true;
+    return r;
+}
+
+TextFile::WriteResult TextFile::write(const QString &path, const LineSnapshot &lines, const TextFormat &format,
+                                      ProgressSink *progress)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        WriteResult r;
+        r.error = file.errorString();
+        return r;
+    }
+    WriteResult r;
+    try {
+        r = encode(lines, format, file, progress);
+    } catch (const std::bad_alloc &) {
+        r = WriteResult();
+        r.error = QStringLiteral("Not enough memory to write the file");
+    }
+    if (!r.ok) {
+        file.cancelWriting();
+        return r;
+    }
+    if (!file.commit()) {
+        r.ok = false;
+        r.error = file.errorString();
+    }
+    return r;
+}

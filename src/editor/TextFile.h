@@ -1,0 +1,75 @@
+#pragma once
+
+#include "editor/LineList.h"
+#include "editor/TextFormat.h"
+
+#include <QByteArray>
+#include <QString>
+
+class LineSnapshot;
+class ProgressSink;
+class QIODevice;
+
+// Reading a document's text from a file into new line records, and writing
+// a snapshot of the lines back, in the document's own encoding (byte-order
+// mark or XML declaration, else UTF-8) with its own line ends, so that an
+// unchanged text is saved byte for byte as it was read. Neither touches the
+// editor: both may run on a load or save thread.
+class TextFile
+{
+public:
+    // Files longer than this many bytes report reading progress.
+    static constexpr int SLOW_READ = 2000;
+    // Texts of more than this many lines report writing progress.
+    static constexpr int SLOW_WRITE = 10000;
+    // Size of the pieces in which a file is read.
+    static constexpr int READ_BUF_LEN = 8192;
+
+    class ReadResult
+    {
+    public:
+        bool ok = false;
+        QString error;            // why the read failed
+        TextFormat format;        // how the text was stored
+        // The encoding that the file names is unknown here: it was read as UTF-8.
+        bool unknownEncoding = false;
+        QByteArray namedEncoding; // the encoding the file names (BOM or declaration)
+        // Some bytes were not valid in the encoding and became U+FFFD.
+        bool decodingErrors = false;
+        qint64 bytes = 0;         // bytes read
+        LineList lines;           // at least one line when ok
+    };
+
+    class WriteResult
+    {
+    public:
+        bool ok = false;
+        QString error;
+        // 1-based line holding a character the encoding cannot hold; 0 = none.
+        int badLine = 0;
+        QByteArray encoding;      // the encoding written
+        // The declaration names an encoding unknown here: the text went out as UTF-8.
+        bool unknownEncoding = false;
+        qint64 bytes = 0;
+    };
+
+    static ReadResult read(const QString &path, ProgressSink *progress = nullptr);
+    // Reads an open device to its end; size (for progress, -1 unknown).
+    static ReadResult read(QIODevice &device, qint64 size, ProgressSink *progress = nullptr);
+
+    // Writes through QSaveFile: the old file stays intact unless everything
+    // was written. A character that the encoding cannot hold fails the write.
+    static WriteResult write(const QString &path, const LineSnapshot &lines, const TextFormat &format,
+                             ProgressSink *progress = nullptr);
+    // The bytes a write would produce (ok false on a character the encoding cannot hold).
+    static WriteResult encode(const LineSnapshot &lines, const TextFormat &format, QIODevice &out,
+                              ProgressSink *progress = nullptr);
+
+    // The encoding to write the text in: a UTF-16 or UTF-32 file keeps its
+    // encoding; otherwise the text's own XML declaration decides, else UTF-8.
+    // unknown is set when the declaration names an encoding unknown here.
+    static QByteArray encodingForWrite(const LineSnapshot &lines, const TextFormat &format, bool *unknown = nullptr);
+
+private:
+    static ReadResult readDevice(QIODevice &device, qint64 size, ProgressSink *progress);
+};

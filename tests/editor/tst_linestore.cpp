@@ -1,0 +1,290 @@
+#include <QRandomGenerator>
+#include <QTest>
+#include <QThread>
+
+#include "editor/LineInfo.h"
+#include "editor/LineList.h"
+#include "editor/LineMan.h"
+#include "editor/LineSnapshot.h"
+#include "editor/TextModel.h"
+
+#include <stdexcept>
+
+namespace {
+QStringList linesOf(const TextLineSource &s)
+{
+    QStringList out;
+    for (int i = 0; i < s.size(); ++i)
+        out << s.getString(i);
+    return out;
+}
+
+LineList listOf(const QStringList &texts)
+{
+    LineList list;
+    for (const QString &t : texts)
+        list.append(t);
+    return list;
+}
+
+class CountingListener : public LineMan::Listener
+{
+public:
+    void linesInserted(int first, int count) override { events << QStringLiteral("+%1,%2").arg(first).arg(count); }
+    void linesRemoved(int first, int count) override { events << QStringLiteral("-%1,%2").arg(first).arg(count); }
+    void linesReplaced() override { events << QStringLiteral("*"); }
+    QStringList events;
+};
+} // namespace
+
+class TestLineStore : public QObject
+{
+    Q_OBJECT
+private slots:
+    void newStoreHoldsOneEmptyLine();
+    void indexErrors();
+    void insertAndRemoveSingleLines();
+    void emptiedStoreShowsOneLineThatTheNextAddReplaces();
+    void recordKeepsTagAndRunsWhenTextChanges();
+    void swapMovesTags();
+    void tagsCountFrom123();
+    void charactersSurviveStorage_data();
+    void charactersSurviveStorage();
+    void rangeOperationsMatchAPlainList();
+    void listenersHearStructuralChanges();
+    void snapshotIsFrozenAndReadableElsewhere();
+};
+
+void TestLineStore::newStoreHoldsOneEmptyLine()
+{
+    LineMan store;
+    QCOMPARE(store.size(), 1);
+    QCOMPARE(store.getString(0), QString());
+    QVERIFY(!store.getString(0).isNull()); // an existing line is never null
+    TextModel model;
+    QCOMPARE(model.getLineCount(), 1);
+    QCOMPARE(model.getLine(0), QString(""));
+}
+
+void TestLineStore::indexErrors()
+{
+    LineMan store;
+    store.addElement(u"a");
+    QVERIFY(store.getString(-1).isNull());
+    QVERIFY(store.getString(store.size()).isNull());
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, store.getLineInfo(store.size()));
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, store.getLineInfo(-1));
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, store.removeElementAt(store.size()));
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, store.setString(u"x", 2));
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, store.insertElementAt(u"x", 3));
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, store.swapLines(0, 5));
+    QCOMPARE(linesOf(store), QStringList({"", "a"})); // nothing changed by the failures
+}
+
+void TestLineStore::insertAndRemoveSingleLines()
+{
+    LineMan store;
+    store.setString(u"b", 0);
+    store.insertElementAt(u"a", 0);
+    store.insertElementAt(u"c", store.size()); // index = size appends
+    store.addElement(u"d");
+    QCOMPARE(linesOf(store), QStringList({"a", "b", "c", "d"}));
+    store.removeElementAt(1);
+    QCOMPARE(linesOf(store), QStringList({"a", "c", "d"}));
+    store.removeElementAt(0);
+    store.removeElementAt(0);
+    store.removeElementAt(0); // the last line: the store keeps one empty line
+    QCOMPARE(linesOf(store), QStringList({""}));
+}
+
+void TestLineStore::emptiedStoreShowsOneLineThatTheNextAddReplaces()
+{
+    LineMan store;
+    store.setLines(listOf({"x", "y"}));
+    store.removeAllElements();
+    QCOMPARE(linesOf(store), QStringList({""}));
+    store.addElement(u"first");
+    store.addElement(u"second");
+    QCOMPARE(linesOf(store), QStringList({"first", "second"}));
+    store.freshVectors(100, 100);
+    store.insertElementAt(u"only", 0);
+    QCOMPARE(linesOf(store), QStringList({"only"}));
+    store.setLines(LineList());
+    QCOMPARE(linesOf(store), QStringList({""}));
+}
+
+void TestLineStore::recordKeepsTagAndRunsWhenTextChanges()
+{
+    LineMan store;
+    store.setLines(listOf({"<a>text", "b"}));
+    LineInfo *record = store.getLineInfo(0);
+    const int starts[] = {1, 3};
+    const int ends[] = {2, 7};
+    const quint8 types[] = {5, 2};
+    record->setRuns(true, false, 2, starts, ends, types);
+    record->setTagValue(123);
+    store.setString(u"changed text", 0);
+    QCOMPARE(store.getLineInfo(0), record);
+    QCOMPARE(record->data(), QString("changed text"));
+    QCOMPARE(record->tagValue(), 123);
+    QCOMPARE(record->keyCt(), 2); // stale until the colouring scans the line again
+    QCOMPARE(record->keyEnd(1), 7);
+    QCOMPARE(record->keyType(0), 5);
+    QVERIFY(record->inComment());
+    QVERIFY(!record->tagColor().isValid());
+    record->setTagColor(QColor(10, 20, 30));
+    record->setRuns(false, false, 0, nullptr, nullptr, nullptr);
+    QCOMPARE(record->tagValue(), 123); // a new scan keeps the tag
+    QCOMPARE(record->tagColor(), QColor(10, 20, 30));
+    QCOMPARE(record->keyCt(), 0);
+    const int wideStarts[] = {0};
+    const int wideEnds[] = {70000}; // columns past 16 bits
+    const quint8 wideTypes[] = {2};
+    record->setRuns(true, false, 1, wideStarts, wideEnds, wideTypes);
+    QCOMPARE(record->keyEnd(0), 70000);
+}
+
+void TestLineStore::swapMovesTags()
+{
+    TextModel model;
+    model.setText(QStringLiteral("zero\none\ntwo"));
+    const TagLine first = model.tagLine(0);
+    const TagLine last = model.tagLine(2);
+    model.swap_lines(0, 2);
+    QCOMPARE(model.getLineInfo(2)->tagValue(), first.tagValue);
+    QCOMPARE(model.getLineInfo(0)->tagValue(), last.tagValue);
+    QCOMPARE(model.getLine(0), QString("two"));
+}
+
+void TestLineStore::tagsCountFrom123()
+{
+    TextModel model;
+    model.setText(QStringLiteral("a\nb"));
+    const TagLine t1 = model.tagLine(1);
+    QCOMPARE(t1.tagValue, 123);
+    QCOMPARE(t1.lastLine, 1);
+    const TagLine t2 = model.tagLine(1);
+    QCOMPARE(t2.tagValue, 124);
+    QCOMPARE(model.getLineInfo(1)->tagValue(), 124); // the handle with 123 matches no line now
+    QCOMPARE(model.getLineInfo(0)->tagValue(), 0);
+    QVERIFY(!model.isDirty());
+    QVERIFY(!model.canUndo());
+    model.caret().line = 0;
+    model.anchorDrop();
+    QCOMPARE(model.getCurrentAnchor(), 0);
+    QCOMPARE(model.getAnchors().at(0).tagValue, 125);
+}
+
+void TestLineStore::charactersSurviveStorage_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("ascii") << QStringLiteral("<a href=\"x\">plain</a>");
+    QTest::newRow("latin-1") << QString::fromUtf8("Crème brûlée \xc3\xbf");
+    QTest::newRow("beyond latin-1") << QString::fromUtf8("漢字 and € and 😀");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("nul and controls") << QString(QChar(0)) + QStringLiteral("\x01\t");
+}
+
+void TestLineStore::charactersSurviveStorage()
+{
+    QFETCH(QString, text);
+    LineMan store;
+    store.setString(text, 0);
+    QCOMPARE(store.getString(0), text);
+    LineList list;
+    list.append(text);
+    list.append(text + text);
+    store.insertLines(1, std::move(list));
+    QCOMPARE(store.getString(2), text + text);
+    const LineInfo *li = store.getLineInfo(1);
+    QCOMPARE(li->length(), int(text.size()));
+    for (int i = 0; i < li->length(); ++i)
+        QCOMPARE(li->charAt(i), text.at(i));
+    QCOMPARE(li->text().toString(), text);
+    QCOMPARE(store.snapshot().getString(1), text);
+}
+
+void TestLineStore::rangeOperationsMatchAPlainList()
+{
+    // Many inserts and removals of ranges small and large, checked against a
+    // plain list, so that chunks split and merge on the way.
+    QRandomGenerator rng(4711);
+    LineMan store;
+    QStringList reference{QString()};
+    int serial = 0;
+    for (int round = 0; round < 400; ++round) {
+        const int op = rng.bounded(10);
+        if (op < 5) {
+            const int at = rng.bounded(reference.size() + 1);
+            const int count = rng.bounded(4) == 0 ? rng.bounded(5000) + 1 : rng.bounded(30) + 1;
+            QStringList texts;
+            for (int k = 0; k < count; ++k)
+                texts << QString::number(serial++);
+            store.insertLines(at, listOf(texts));
+            reference = reference.mid(0, at) + texts + reference.mid(at);
+        } else if (op < 9 && reference.size() > 1) {
+            const int at = rng.bounded(reference.size());
+            const int count = 1 + rng.bounded(std::min<qsizetype>(reference.size() - at, rng.bounded(2) ? 3000 : 20));
+            if (count == reference.size())
+                continue;
+            store.removeLines(at, count);
+            reference.remove(at, count);
+        } else {
+            const int a = rng.bounded(reference.size());
+            const int b = rng.bounded(reference.size());
+            store.swapLines(a, b);
+            reference.swapItemsAt(a, b);
+        }
+        QCOMPARE(store.size(), reference.size());
+        const int probe = rng.bounded(reference.size());
+        QCOMPARE(store.getString(probe), reference.at(probe));
+        if (round % 25 == 0)
+            QCOMPARE(linesOf(store), reference);
+    }
+    QCOMPARE(linesOf(store), reference);
+    QCOMPARE(linesOf(store.snapshot()), reference);
+}
+
+void TestLineStore::listenersHearStructuralChanges()
+{
+    LineMan store;
+    CountingListener l;
+    store.addListener(&l);
+    store.insertLines(1, listOf({"a", "b", "c"}));
+    store.removeLines(2, 2);
+    store.setString(u"x", 0); // text only: no event
+    store.setLines(listOf({"q"}));
+    store.insertElementAt(u"r", 0);
+    store.removeListener(&l);
+    store.addElement(u"unheard");
+    QCOMPARE(l.events, QStringList({"+1,3", "-2,2", "*", "+0,1"}));
+}
+
+void TestLineStore::snapshotIsFrozenAndReadableElsewhere()
+{
+    TextModel model;
+    QStringList original;
+    for (int i = 0; i < 5000; ++i)
+        original << QStringLiteral("line %1 é").arg(i);
+    model.setText(original.join(u'\n'));
+    const LineSnapshot snap = model.snapshot();
+    const quint64 generation = model.getLineMan().generation();
+    QCOMPARE(snap.generation(), generation);
+
+    // The text moves on while a worker reads the snapshot.
+    QStringList seen;
+    QThread *worker = QThread::create([&] { seen = linesOf(snap); });
+    worker->start();
+    for (int i = 0; i < 200; ++i)
+        model.insert_char(i, 0, u'#');
+    model.delete_section(10, 0, 4000, 0, true);
+    model.setText(QStringLiteral("replaced"));
+    worker->wait();
+    delete worker;
+    QCOMPARE(seen, original);
+    QCOMPARE(linesOf(snap), original);
+    QVERIFY(model.getLineMan().generation() > generation);
+}
+
+QTEST_GUILESS_MAIN(TestLineStore)
+#include "tst_linestore.moc"

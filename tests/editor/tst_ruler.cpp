@@ -1,0 +1,166 @@
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QTest>
+
+#include "editor/LineMan.h"
+#include "editor/Ruler.h"
+
+namespace {
+// Every character is 7 pixels wide, except 'W' (11) and the zero-width joiner (0).
+qreal fakeWidth(const QString &text, int length)
+{
+    qreal w = 0;
+    for (int i = 0; i < length; ++i)
+        w += text.at(i) == u'W' ? 11 : text.at(i) == QChar(0x200D) ? 0 : 7;
+    return w;
+}
+} // namespace
+
+class TestRuler : public QObject
+{
+    Q_OBJECT
+private slots:
+    void withoutMetrics();
+    void lengths_data();
+    void lengths();
+    void positions_data();
+    void positions();
+    void cacheFollowsTheText();
+    void detabbed_data();
+    void detabbed();
+    void realFontMeasuresWholePrefixes();
+};
+
+void TestRuler::withoutMetrics()
+{
+    LineMan lines;
+    lines.setString(u"abc", 0);
+    Ruler ruler(&lines);
+    QVERIFY(!ruler.hasMetrics());
+    QCOMPARE(ruler.length(0, 2), -1);
+    QCOMPARE(ruler.position(0, 30), TextPosition(0, 0, 0));
+}
+
+void TestRuler::lengths_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("pixels");
+    QTest::newRow("start") << "abc" << 0 << 0;
+    QTest::newRow("two characters") << "abc" << 2 << 14;
+    QTest::newRow("past the end") << "abc" << 99 << 21;
+    QTest::newRow("wide letter") << "aWa" << 2 << 18;
+    QTest::newRow("tab at column 1 is three blanks") << "a\tb" << 2 << 28;
+    QTest::newRow("tab at column 4 is four blanks") << "abcd\te" << 5 << 56;
+    QTest::newRow("two tabs at column 0") << "\t\tx" << 2 << 56;
+    QTest::newRow("whole line with tabs") << "\tx" << 10000000 << 35;
+    QTest::newRow("empty line") << "" << 5 << 0;
+}
+
+void TestRuler::lengths()
+{
+    QFETCH(QString, line);
+    QFETCH(int, column);
+    QFETCH(int, pixels);
+    LineMan lines;
+    lines.setString(line, 0);
+    Ruler ruler(&lines);
+    ruler.setWidthFunction(fakeWidth);
+    QCOMPARE(ruler.length(0, column), pixels);
+}
+
+void TestRuler::positions_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("pix");
+    QTest::newRow("left of the middle of the first") << "abc" << 3 << 0 << 0;
+    QTest::newRow("halfway goes left") << "abc" << 10 << 1 << 7;
+    QTest::newRow("right of the middle") << "abc" << 11 << 2 << 14;
+    QTest::newRow("exactly on a boundary") << "abc" << 14 << 2 << 14;
+    QTest::newRow("beyond the end") << "abc" << 500 << 3 << 21;
+    QTest::newRow("negative") << "abc" << -5 << 0 << 0;
+    QTest::newRow("inside a tab") << "a\tb" << 20 << 2 << 28;
+    QTest::newRow("before a tab's middle") << "a\tb" << 17 << 1 << 7;
+    QTest::newRow("zero-width character") << QString("ab") + QChar(0x200D) + "c" << 14 << 2 << 14;
+    QTest::newRow("empty line") << "" << 40 << 0 << 0;
+}
+
+void TestRuler::positions()
+{
+    QFETCH(QString, line);
+    QFETCH(int, x);
+    QFETCH(int, column);
+    QFETCH(int, pix);
+    LineMan lines;
+    lines.setString(u"other", 0);
+    lines.addElement(line);
+    Ruler ruler(&lines);
+    ruler.setWidthFunction(fakeWidth);
+    QCOMPARE(ruler.position(1, x), TextPosition(1, column, pix));
+}
+
+void TestRuler::cacheFollowsTheText()
+{
+    LineMan lines;
+    lines.setString(u"abcd", 0);
+    Ruler ruler(&lines);
+    ruler.setWidthFunction(fakeWidth);
+    QCOMPARE(ruler.length(0, 4), 28);
+    lines.setString(u"WWWW", 0);
+    QCOMPARE(ruler.length(0, 4), 28); // still the cached line
+    ruler.invalidate(1, 5);
+    QCOMPARE(ruler.length(0, 4), 28); // a range without the line keeps it
+    ruler.invalidate(0, 0);
+    QCOMPARE(ruler.length(0, 4), 44);
+    lines.setString(u"\tx", 0);
+    ruler.invalidate();
+    QCOMPARE(ruler.length(0, 2), 35);
+    ruler.setTabSize(8);
+    QCOMPARE(ruler.length(0, 2), 63);
+    ruler.setTabSize(0); // taken as 4
+    QCOMPARE(ruler.getTabSize(), 4);
+    QCOMPARE(ruler.length(0, 2), 35);
+}
+
+void TestRuler::detabbed_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("tabSize");
+    QTest::addColumn<QString>("expanded");
+    QTest::newRow("no tab") << "abc" << 4 << "abc";
+    QTest::newRow("tab at column 1") << "a\tb" << 4 << "a   b";
+    QTest::newRow("tab at column 4") << "abcd\te" << 4 << "abcd    e";
+    QTest::newRow("tab size 8") << "\tx\ty" << 8 << "        x       y";
+}
+
+void TestRuler::detabbed()
+{
+    QFETCH(QString, text);
+    QFETCH(int, tabSize);
+    QFETCH(QString, expanded);
+    QCOMPARE(Ruler::detabbed(text, tabSize), expanded);
+}
+
+void TestRuler::realFontMeasuresWholePrefixes()
+{
+    QFont font(QStringLiteral("Courier"));
+    font.setPixelSize(12);
+    const QFontMetricsF fm(font);
+    LineMan lines;
+    const QString line(200, u'x');
+    lines.setString(line, 0);
+    Ruler ruler(&lines);
+    ruler.setFontMetrics(fm);
+    QVERIFY(ruler.hasMetrics());
+    for (int column : {1, 57, 100, 200}) {
+        const int w = ruler.length(0, column);
+        QCOMPARE(w, qRound(fm.horizontalAdvance(line.left(column))));
+        QCOMPARE(ruler.position(0, w), TextPosition(0, column, w));
+    }
+}
+
+QTEST_MAIN(TestRuler)
+#include "tst_ruler.moc"

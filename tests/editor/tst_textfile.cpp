@@ -1,0 +1,389 @@
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "editor/LineMan.h"
+#include "editor/ProgressSink.h"
+#include "editor/TextFile.h"
+#include "editor/TextModel.h"
+
+#include <functional>
+
+namespace {
+QStringList linesOf(const TextModel &m)
+{
+    QStringList out;
+    for (int i = 0; i < m.getLineCount(); ++i)
+        out << m.getLine(i);
+    return out;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray("<unreadable>");
+    return f.readAll();
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QString fixture(const QString &name)
+{
+    return QStringLiteral(ORVEX_TEST_DATA "/editor/") + name;
+}
+
+class RecordingSink : public ProgressSink
+{
+public:
+    void setProgressMaxValue(qint64 max) override { maxima << max; }
+    void setProgressValue(qint64 value) override
+    {
+        values << value;
+        if (onValue)
+            onValue();
+    }
+    QList<qint64> maxima;
+    QList<qint64> values;
+    std::function<void()> onValue;
+};
+
+// A device that hands out at most a few bytes per read.
+class TrickleDevice : public QIODevice
+{
+public:
+    explicit TrickleDevice(QByteArray data) : m_data(std::move(data)) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    bool atEnd() const override { return m_pos >= m_data.size(); }
+    qint64 bytesAvailable() const override { return m_data.size() - m_pos; }
+
+protected:
+    qint64 readData(char *out, qint64 max) override
+    {
+        const qint64 n = std::min<qint64>({max, m_data.size() - m_pos, 1 + (m_pos % 7)});
+        memcpy(out, m_data.constData() + m_pos, size_t(n));
+        m_pos += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qint64 m_pos = 0;
+};
+} // namespace
+
+class TestTextFile : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void reading_data();
+    void reading();
+    void fixturesRoundTripByteForByte_data();
+    void fixturesRoundTripByteForByte();
+    void shortReadsAreNotTheEnd();
+    void failedReadKeepsTheText();
+    void invalidBytesAreReported();
+    void failedWriteKeepsTheOldFile();
+    void writingFollowsTheDeclaration_data();
+    void writingFollowsTheDeclaration();
+    void newTextGetsALineEndAfterEveryLine();
+    void progress();
+    void saveKeepsTheChangedMarkWhenTheTextMovedOn();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestTextFile::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+}
+
+void TestTextFile::reading_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("lineEnd");
+    QTest::addColumn<bool>("finalLineEnd");
+    QTest::addColumn<QByteArray>("encoding");
+
+    QTest::newRow("empty file") << QByteArray() << QStringList{""} << "\n" << false << QByteArray("UTF-8");
+    QTest::newRow("one line without end") << QByteArray("abc") << QStringList{"abc"} << "\n" << false
+                                          << QByteArray("UTF-8");
+    QTest::newRow("one line with crlf") << QByteArray("abc\r\n") << QStringList{"abc"} << "\r\n" << true
+                                        << QByteArray("UTF-8");
+    QTest::newRow("blank line crlf") << QByteArray("a\r\n\r\nb") << QStringList{"a", "", "b"} << "\r\n" << false
+                                     << QByteArray("UTF-8");
+    QTest::newRow("blank line lf") << QByteArray("a\n\nb\n") << QStringList{"a", "", "b"} << "\n" << true
+                                   << QByteArray("UTF-8");
+    QTest::newRow("cr") << QByteArray("a\rb\r") << QStringList{"a", "b"} << "\r" << true << QByteArray("UTF-8");
+    QTest::newRow("only a line end") << QByteArray("\n") << QStringList{""} << "\n" << true << QByteArray("UTF-8");
+    QTest::newRow("long line") << QByteArray(20000, 'q') << QStringList{QString(20000, u'q')} << "\n" << false
+                               << QByteArray("UTF-8");
+
+    // A CR as the last byte of one read piece and an LF as the first of the next.
+    QByteArray crlf = QByteArray(8191, 'x') + "\r\n" + "y";
+    QTest::newRow("cr lf across pieces") << crlf << QStringList{QString(8191, u'x'), "y"} << "\r\n" << false
+                                         << QByteArray("UTF-8");
+    QByteArray lone = QByteArray(8191, 'x') + "\rz";
+    QTest::newRow("cr alone at a piece end") << lone << QStringList{QString(8191, u'x'), "z"} << "\r" << false
+                                             << QByteArray("UTF-8");
+    // Characters of two, three and four bytes cut by the end of a piece.
+    for (const char *c : {"\xc3\xa9", "\xe6\xbc\xa2", "\xf0\x9f\x98\x80"}) {
+        const QByteArray ch(c);
+        for (int before = 8192 - int(ch.size()) + 1; before < 8192; ++before) {
+            const QByteArray bytes = QByteArray(before, 'a') + ch + "\nb";
+            QTest::addRow("%d-byte character at %d", int(ch.size()), before)
+                << bytes << QStringList{QString(before, u'a') + QString::fromUtf8(ch), "b"} << "\n" << false
+                << QByteArray("UTF-8");
+        }
+    }
+    QTest::newRow("latin-1 declared") << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<a>\xe9\xe8</a>")
+                                      << QStringList{"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>",
+                                                     QString::fromUtf8("<a>éè</a>")}
+                                      << "\n" << false << QByteArray("ISO-8859-1");
+    QTest::newRow("utf-16 without mark") << QByteArray::fromHex("3c003f0078006d006c003f003e000a00ac00")
+                                         << QStringList{"<?xml?>", QString(QChar(0xAC))} << "\n" << false
+                                         << QByteArray("UTF-16LE");
+}
+
+void TestTextFile::reading()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, lineEnd);
+    QFETCH(bool, finalLineEnd);
+    QFETCH(QByteArray, encoding);
+    const QString path = m_dir.filePath(QStringLiteral("read.xml"));
+    QVERIFY(writeAll(path, bytes));
+    TextModel m;
+    const TextFile::ReadResult r = m.read(path);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QVERIFY(!r.decodingErrors);
+    QCOMPARE(linesOf(m), lines);
+    QCOMPARE(m.getFormat().lineEnd, lineEnd);
+    QCOMPARE(m.getFormat().finalLineEnd, finalLineEnd);
+    QCOMPARE(m.getFormat().encoding, encoding);
+    // Written back unchanged: the same bytes.
+    const QString out = m_dir.filePath(QStringLiteral("written.xml"));
+    const TextFile::WriteResult w = m.write(out);
+    QVERIFY2(w.ok, qPrintable(w.error));
+    QCOMPARE(readAll(out), bytes);
+}
+
+void TestTextFile::fixturesRoundTripByteForByte_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("bom");
+    QTest::newRow("utf-8") << "utf8.xml" << 4 << QString::fromUtf8(
+        "<note lang=\"fr\">Crème brûlée, naïve façade — “quoted” 日本語 한국어 😀</note>") << false;
+    QTest::newRow("latin-1, crlf, no final line end")
+        << "latin1-crlf-nofinal.xml" << 3 << QString::fromUtf8("  <dish>Smørrebrød, Ærøskøbing, Straße</dish>")
+        << false;
+    QTest::newRow("euc-kr") << "euckr.xml" << 2 << QString::fromUtf8("  <제목>한국어 문서</제목>") << false;
+    QTest::newRow("utf-16 with mark") << "utf16le-bom.xml" << 1 << QString::fromUtf8("<a>Grüße 漢字</a>") << true;
+    QTest::newRow("cr line ends") << "cr.xml" << 3 << QString() << false;
+    QTest::newRow("utf-8 mark, no final line end") << "utf8-bom-nofinal.xml" << 1 << QString::fromUtf8("<r>é</r>")
+                                                    << true;
+}
+
+void TestTextFile::fixturesRoundTripByteForByte()
+{
+    QFETCH(QString, file);
+    QFETCH(int, line);
+    QFETCH(QString, text);
+    QFETCH(bool, bom);
+    TextModel m;
+    const TextFile::ReadResult r = m.read(fixture(file));
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QVERIFY(!r.decodingErrors && !r.unknownEncoding);
+    QCOMPARE(m.getLine(line), text);
+    QCOMPARE(m.getFormat().byteOrderMark, bom);
+    const QString out = m_dir.filePath(QStringLiteral("copy-") + file);
+    const TextFile::WriteResult w = m.write(out);
+    QVERIFY2(w.ok, qPrintable(w.error));
+    QCOMPARE(readAll(out), readAll(fixture(file)));
+}
+
+void TestTextFile::shortReadsAreNotTheEnd()
+{
+    const QByteArray bytes = readAll(fixture(QStringLiteral("euckr.xml"))) + QByteArray(20000, 'x') + "\r\nend";
+    TrickleDevice device(bytes);
+    TextFile::ReadResult r = TextFile::read(device, bytes.size());
+    QVERIFY(r.ok);
+    QCOMPARE(r.bytes, bytes.size());
+    LineMan lines;
+    lines.setLines(std::move(r.lines));
+    QCOMPARE(lines.getString(2), QString::fromUtf8("  <제목>한국어 문서</제목>"));
+    QCOMPARE(lines.getString(lines.size() - 1), QString("end"));
+    QCOMPARE(lines.getString(lines.size() - 2), QString(20000, u'x'));
+    QCOMPARE(lines.getString(lines.size() - 3), QString::fromUtf8("</문서>"));
+}
+
+void TestTextFile::failedReadKeepsTheText()
+{
+    TextModel m;
+    m.setText(QStringLiteral("kept\ntext"));
+    m.insert_char(0, 0, u'!');
+    for (const QString &path : {m_dir.filePath(QStringLiteral("missing.xml")), m_dir.path()}) {
+        const TextFile::ReadResult r = m.read(path);
+        QVERIFY(!r.ok);
+        QVERIFY(!r.error.isEmpty());
+        QCOMPARE(linesOf(m), QStringList({"!kept", "text"}));
+        QVERIFY(m.canUndo());
+    }
+}
+
+void TestTextFile::invalidBytesAreReported()
+{
+    const QString path = m_dir.filePath(QStringLiteral("invalid.xml"));
+    QVERIFY(writeAll(path, QByteArray("<a>ab\xff") + QByteArray(9000, 'c') + "</a>"));
+    TextModel m;
+    const TextFile::ReadResult r = m.read(path);
+    QVERIFY(r.ok);
+    QVERIFY(r.decodingErrors);
+    QCOMPARE(m.getLine(0).left(6), QStringLiteral("<a>ab") + QChar(0xFFFD));
+}
+
+void TestTextFile::failedWriteKeepsTheOldFile()
+{
+    const QString path = m_dir.filePath(QStringLiteral("old.xml"));
+    const QByteArray old("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<a>\xe9</a>\n");
+    QVERIFY(writeAll(path, old));
+    TextModel m;
+    QVERIFY(m.read(path).ok);
+    m.insertString(1, 4, QString::fromUtf8("漢")); // not in ISO-8859-1
+    QVERIFY(m.isDirty());
+    TextFile::WriteResult w = m.write(path);
+    QVERIFY(!w.ok);
+    QCOMPARE(w.badLine, 2);
+    QCOMPARE(readAll(path), old);
+    QVERIFY(m.isDirty());
+    QVERIFY(QDir(m_dir.path()).entryList(QDir::Files).contains(QStringLiteral("old.xml")));
+    QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("old.xml*")}, QDir::Files).size(), 1); // no leftovers
+
+    m.delete_char(1, 4);
+    w = m.write(m_dir.filePath(QStringLiteral("no/such/dir/x.xml")));
+    QVERIFY(!w.ok);
+    QVERIFY(m.isDirty());
+    w = m.write(path);
+    QVERIFY2(w.ok, qPrintable(w.error));
+    QCOMPARE(readAll(path), old);
+    QVERIFY(!m.isDirty());
+}
+
+void TestTextFile::writingFollowsTheDeclaration_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("unknown");
+    QTest::newRow("no declaration") << QString::fromUtf8("<a>é</a>") << QByteArray("<a>\xc3\xa9</a>\n") << false;
+    QTest::newRow("latin-1") << QString::fromUtf8("<?xml version='1.0' encoding='ISO-8859-1'?>\n<a>é</a>")
+                             << QByteArray("<?xml version='1.0' encoding='ISO-8859-1'?>\n<a>\xe9</a>\n") << false;
+    QTest::newRow("declaration over two lines")
+        << QString::fromUtf8("<?xml version='1.0'\n  encoding='windows-1252'?><a>€</a>")
+        << QByteArray("<?xml version='1.0'\n  encoding='windows-1252'?><a>\x80</a>\n") << false;
+    QTest::newRow("unknown encoding") << QString::fromUtf8("<?xml version='1.0' encoding='x-nowhere'?><a>é</a>")
+                                      << QByteArray("<?xml version='1.0' encoding='x-nowhere'?><a>\xc3\xa9</a>\n")
+                                      << true;
+}
+
+void TestTextFile::writingFollowsTheDeclaration()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, unknown);
+    TextModel m;
+    m.setText(text);
+    const QString path = m_dir.filePath(QStringLiteral("declared.xml"));
+    const TextFile::WriteResult w = m.write(path);
+    QVERIFY2(w.ok, qPrintable(w.error));
+    QCOMPARE(w.unknownEncoding, unknown);
+    QCOMPARE(readAll(path), bytes);
+    TextModel back;
+    const TextFile::ReadResult r = back.read(path);
+    QVERIFY(r.ok);
+    QCOMPARE(r.unknownEncoding, unknown);
+    QCOMPARE(linesOf(back).join(u'\n'), text);
+}
+
+void TestTextFile::newTextGetsALineEndAfterEveryLine()
+{
+    TextModel m;
+    m.setText(QString());
+    const QString path = m_dir.filePath(QStringLiteral("new.xml"));
+    QVERIFY(m.write(path).ok);
+    QCOMPARE(readAll(path), QByteArray("\n"));
+    m.setText(QStringLiteral("a\nb"));
+    QVERIFY(m.write(path).ok);
+    QCOMPARE(readAll(path), QByteArray("a\nb\n"));
+}
+
+void TestTextFile::progress()
+{
+    TextModel m;
+    QStringList lines;
+    for (int i = 0; i < 25000; ++i)
+        lines << QStringLiteral("<l>%1</l>").arg(i);
+    m.setText(lines.join(u'\n'));
+    const QString path = m_dir.filePath(QStringLiteral("progress.xml"));
+    RecordingSink write;
+    QVERIFY(m.write(path, &write).ok);
+    QCOMPARE(write.maxima, QList<qint64>({25000}));
+    QVERIFY(write.values.size() >= 9 && write.values.size() <= 11);
+    QVERIFY(std::is_sorted(write.values.begin(), write.values.end()));
+    QCOMPARE(write.values.last(), 25000);
+
+    RecordingSink read;
+    const qint64 size = QFileInfo(path).size();
+    QVERIFY(m.read(path, &read).ok);
+    QCOMPARE(read.maxima, QList<qint64>({size}));
+    QVERIFY(read.values.size() >= 5 && read.values.size() <= 11); // about ten times
+    QCOMPARE(read.values.last(), size);
+
+    m.setText(lines.mid(0, 10000).join(u'\n'));
+    RecordingSink quiet;
+    QVERIFY(m.write(path, &quiet).ok);
+    QCOMPARE(quiet.maxima, QList<qint64>({10000})); // the maximum is set in every case
+    QVERIFY(quiet.values.isEmpty());
+
+    QVERIFY(writeAll(path, QByteArray(2000, 'a')));
+    RecordingSink small;
+    QVERIFY(m.read(path, &small).ok);
+    QVERIFY(small.values.isEmpty());
+}
+
+void TestTextFile::saveKeepsTheChangedMarkWhenTheTextMovedOn()
+{
+    TextModel m;
+    QStringList lines;
+    for (int i = 0; i < 20000; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    m.setText(lines.join(u'\n'));
+    m.insert_char(0, 0, u'x');
+    RecordingSink sink;
+    // An edit while the snapshot is being written.
+    sink.onValue = [&] {
+        if (sink.values.size() == 1)
+            m.insert_char(5, 0, u'y');
+    };
+    const QString path = m_dir.filePath(QStringLiteral("moving.xml"));
+    QVERIFY(m.write(path, &sink).ok);
+    QVERIFY(m.isDirty());
+    QVERIFY(readAll(path).startsWith("xline 0\nline 1\nline 2\nline 3\nline 4\nline 5\n"));
+    QVERIFY(m.write(path).ok);
+    QVERIFY(!m.isDirty());
+}
+
+QTEST_GUILESS_MAIN(TestTextFile)
+#include "tst_textfile.moc"
