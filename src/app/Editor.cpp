@@ -32,6 +32,7 @@
 #include "app/XMLDocumentMan.h"
 #include "gui/StatusBar.h"
 #include "gui/TOCPopupMenu.h"
+#include "gui/TOCTree.h"
 
 #include <cstdio>
 
@@ -244,6 +245,8 @@ void Editor::initMenuBar()
 
 void Editor::initEditor(bool clear)
 {
+    if (tocTree)
+        tocTree->clearTree();
     removeAllListeners(getEditor());
     setPcdataContent(QString());
     if (statusBar) {
@@ -665,6 +668,8 @@ void Editor::addAllListeners(QWidget *)
     QMutexLocker guard(&m_lock);
     if (addListener)
         return;
+    if (tocTree)
+        tocTree->addAllListeners();
     addListener = true;
 }
 
@@ -673,6 +678,8 @@ void Editor::removeAllListeners(QWidget *)
     QMutexLocker guard(&m_lock);
     if (!addListener)
         return;
+    if (tocTree)
+        tocTree->removeAllListeners();
     addListener = false;
 }
 
