@@ -528,6 +528,12 @@ void guarded(State *st, F f)
 {
     try {
         f();
+    } catch (const std::length_error &) {
+        const Pos p = current(st->main);
+        addError(st, ErrorMsg(p.line, p.col, QStringLiteral("Entity expansion in an attribute value is too large")), true,
+                 false, QString());
+        st->stopPending = true;
+        xmlStopParser(st->main);
     } catch (const std::bad_alloc &) {
         st->job.outOfMemory = true;
         st->stopPending = true;
@@ -1544,8 +1550,9 @@ void runParse(ParseJob &job)
         const QString u = job.url.toString(QUrl::FullyEncoded).replace(QLatin1Char('"'), QLatin1String("%22"));
         st.feeder = std::make_unique<BytesFeeder>(
             QStringLiteral("<!DOCTYPE arbolex-dtd SYSTEM \"%1\"><arbolex-dtd/>").arg(u).toUtf8());
-        inputName = job.url.toString(QUrl::FullyEncoded);
         job.dtdURL = job.url.toString();
+        // errors of the stand-in document are told apart by its empty name
+        inputName.clear();
     } else if (job.text) {
         st.feeder = std::make_unique<TextFeeder>(job.text);
         if (!job.noName && !job.base.isEmpty())

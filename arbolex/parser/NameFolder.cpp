@@ -200,10 +200,11 @@ void NameFolder::handle(char c, QByteArray &out)
             m_mode = TEXT;
         return;
     case DECL:
-        if (c == '>' || c == ']') {
+        if (c == '>' || c == '[') {
+            // the end of the declaration, or the internal subset of a
+            // DOCTYPE, whose declarations start with "<!" again
             out += c;
-            if (c == '>')
-                m_mode = TEXT;
+            m_mode = TEXT;
             return;
         }
         if (c == '"' || c == '\'') {
