@@ -1348,7 +1348,7 @@ void checkReferences(State *st)
     if (st->job.mode == ParseJob::SUB_DOCUMENT && st->job.hostRoot && st->job.dtd)
         collectHostIds(*st->job.dtd, st->job.hostRoot, known);
     for (const RefRecord &r : st->refs) {
-        const QStringList tokens = r.value.split(QRegularExpression(QStringLiteral("[ \\t\\r\\n]+")), Qt::SkipEmptyParts);
+        const QStringList tokens = r.value.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
         for (const QString &t : tokens) {
             if (!known.contains(t))
                 addError(st,
