@@ -6,12 +6,14 @@
 #include <QList>
 #include <QUrl>
 
+#include <atomic>
 #include <memory>
 
 namespace arbolex {
 
 class DTD;
 class ElementFactory;
+class TextInputStream;
 
 // A parsed document, itself the node (type 3) above the root element: its
 // children are the XML declaration, the document type declaration (type 4),
@@ -36,12 +38,46 @@ public:
     bool isStopOnError() const { return m_stopOnError; }
     void setIgnoreCase(bool on) { m_ignoreCase = on; }
     bool isIgnoreCase() const { return m_ignoreCase; }
+    // On (the default): a document whose DTD declares elements is checked
+    // against it. Off: well-formedness only (the DTD is still read for its
+    // entities).
     void setFullParse(bool on) { m_fullParse = on; }
     bool isFullParse() const { return m_fullParse; }
+    // parse reads the document type declaration only, as parseDocType.
     void setDocTypeOnly(bool on) { m_docTypeOnly = on; }
     bool isDocTypeOnly() const { return m_docTypeOnly; }
     void setBaseURL(const QUrl &url) { m_baseURL = url; }
     const QUrl &getBaseURL() const { return m_baseURL; }
+
+    // Parses the document at url (a local file; a DTD file, named .dtd, .ent
+    // or .mod or holding declarations only, is read as by parseDTD) into this
+    // document: its children, the document type, the DTD, the errors and
+    // the tag names met replace what an earlier parse left. Validity
+    // problems only fill the error list. Raises ParseException when the
+    // document is not well-formed or cannot be read (the problem is in the
+    // list), StopOnErrorException at the first problem with stop on error,
+    // DTDErrorException when the DTD is not found (1), has errors (2) or is
+    // relative in a document without a place (3), ParseStoppedException
+    // after requestStop (nothing is kept then), std::bad_alloc when memory
+    // runs out.
+    void parse(const QUrl &url);
+    // The same for text read from in; relative references resolve against
+    // baseURL unless noName says the document has no place of its own.
+    void parse(TextInputStream &in, const QUrl &baseURL, bool noName);
+    // Reads a DTD file on its own: getDTD gives it, getTagNames its declared
+    // element names.
+    void parseDTD(const QUrl &url);
+    // Reads the document type declaration only (the name, the DTD location
+    // as written) without reading the DTD. Raises DTDErrorException (3) for
+    // a relative DTD when there is no base URL.
+    void parseDocType(TextInputStream &in);
+    // Asks a running parse to end; safe from any thread. The request holds
+    // for the parses of this document that follow, too.
+    void requestStop() { m_stop.store(true); }
+    bool isStopRequested() const { return m_stop.load(); }
+    // Whether a sub-document of this document is to be checked against its
+    // DTD (the last parse validated).
+    bool getSubDocumentFlag() const { return m_validated; }
 
     // The root element: the first child of type 0, or nullptr.
     Element *getRoot() const;
@@ -68,6 +104,10 @@ public:
     void setTagNames(const QList<Name *> &names) { m_tagNames = names; }
 
 private:
+    void reset();
+    template <typename Job>
+    void finish(Job &job);
+
     std::shared_ptr<ElementFactory> m_factory;
     std::shared_ptr<DTD> m_dtd;
     QList<ErrorMsg> m_errors;
@@ -79,6 +119,8 @@ private:
     bool m_ignoreCase = false;
     bool m_fullParse = true;
     bool m_docTypeOnly = false;
+    bool m_validated = false;
+    std::atomic<bool> m_stop{false};
 };
 
 using DocumentRef = Ref<Document>;

@@ -3,6 +3,11 @@
 #include "app/GuiThread.h"
 #include "gui/MessageDialog.h"
 
+#include "arbolex/parser/DTD.h"
+#include "arbolex/parser/ElementDecl.h"
+#include "arbolex/util/Name.h"
+#include "arbolex/util/XMLOutputStream.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -18,6 +23,7 @@
 #include <cstdio>
 #include <malloc.h>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -285,4 +291,22 @@ void Util::gc()
     static std::mutex lock;
     const std::lock_guard<std::mutex> guard(lock);
     std::thread([] { malloc_trim(0); }).detach();
+}
+
+void Util::templateDTD(const arbolex::DTD *dtd, arbolex::Name *name, arbolex::XMLOutputStream &out)
+{
+    const arbolex::ElementDecl *decl = (dtd && name) ? dtd->findElementDecl(name) : nullptr;
+    if (!decl)
+        throw std::invalid_argument("The DTD does not declare the element");
+    arbolex::Atom *ns = name->getNameSpace();
+    out.write('<');
+    out.writeQualifiedName(name, ns);
+    out.write('>');
+    QList<arbolex::Name *> stack{name};
+    decl->getContent().writeTemplate(*dtd, stack, ns, out);
+    out.writeNewLine();
+    out.writeChars(u"</");
+    out.writeQualifiedName(name, ns);
+    out.writeChars(u">\n");
+    out.flush();
 }

@@ -9,6 +9,12 @@
 class QTextDocument;
 class QWidget;
 
+namespace arbolex {
+class DTD;
+class Name;
+class XMLOutputStream;
+} // namespace arbolex
+
 // Helpers that many windows share: file names and URLs, relative paths, the
 // short forms of the message box, splitting lists, centring dialogs, the look
 // of the user interface and the background memory clean-up. No state.
@@ -54,6 +60,16 @@ public:
     static void clearEditor(QTextDocument *doc);
     // The words of text, split at blanks, tabs, line feeds and carriage returns.
     static QStringList tokenize(const QString &text);
+
+    // Writes the skeleton of an element of type name as its declaration in
+    // dtd allows: the start tag, the elements its content model requires
+    // (each with its own skeleton, required attributes empty or with the
+    // first allowed value), a new line and the end tag with a line feed; then
+    // flushes out. Recursive content models end: an element being written
+    // already is written empty inside itself. Raises std::invalid_argument
+    // when there is no DTD or it does not declare name, IOException from the
+    // stream.
+    static void templateDTD(const arbolex::DTD *dtd, arbolex::Name *name, arbolex::XMLOutputStream &out);
 
     // Places the dialog at the centre of its screen.
     static void centerDialog(QWidget *dialog);

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "arbolex/om/ElementImpl.h"
+
+namespace arbolex {
+
+// An entity a DTD declares: a node of type ENTITY (11) in the DTD's
+// declaration tree, its tag the entity's name and its text the replacement
+// text of an internal entity (empty for an external one). Entity nodes in a
+// document's content share this text.
+class Entity : public ElementImpl
+{
+public:
+    enum Kind { INTERNAL = 0, EXTERNAL_PARSED = 1, UNPARSED = 2, PARAMETER = 3, EXTERNAL_PARAMETER = 4 };
+
+    Entity(Name *name, int kind, const QString &value, const QString &publicId, const QString &systemId,
+           Name *notation);
+
+    Name *getName() const { return getTagName(); }
+    // The replacement text of an internal entity; empty for an external one.
+    QString getValue() const { return getText(); }
+    int getKind() const { return m_kind; }
+    bool isParameter() const { return m_kind == PARAMETER || m_kind == EXTERNAL_PARAMETER; }
+    bool isExternal() const { return m_kind == EXTERNAL_PARSED || m_kind == UNPARSED || m_kind == EXTERNAL_PARAMETER; }
+    // Unparsed and parameter entities cannot be referred to in content: they
+    // are never offered for insertion.
+    bool isExcluded() const { return m_kind == UNPARSED || isParameter(); }
+    const QString &getPublicId() const { return m_publicId; }
+    const QString &getSystemId() const { return m_systemId; }
+    // The notation of an unparsed entity, or nullptr.
+    Name *getNotation() const { return m_notation; }
+
+private:
+    QString m_publicId;
+    QString m_systemId;
+    Name *m_notation;
+    int m_kind;
+};
+
+} // namespace arbolex

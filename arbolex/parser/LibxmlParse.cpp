@@ -1,0 +1,1694 @@
+#include "arbolex/parser/LibxmlParse.h"
+
+#include "arbolex/om/ElementFactory.h"
+#include "arbolex/om/ElementImpl.h"
+#include "arbolex/parser/AttDef.h"
+#include "arbolex/parser/DTD.h"
+#include "arbolex/parser/ElementDecl.h"
+#include "arbolex/parser/Entity.h"
+#include "arbolex/parser/HttpFetch.h"
+#include "arbolex/parser/NameFolder.h"
+#include "arbolex/parser/Notation.h"
+#include "arbolex/parser/Parser.h"
+#include "arbolex/util/Name.h"
+#include "arbolex/util/TextCodec.h"
+#include "arbolex/util/TextInputStream.h"
+
+#include <libxml/SAX2.h>
+#include <libxml/catalog.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/tree.h>
+#include <libxml/valid.h>
+#include <libxml/xmlIO.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <vector>
+
+namespace arbolex {
+
+namespace {
+
+// libxml2's marks of a validation context that belongs to a parser; the
+// second one says that the DTD checks at the root have been done.
+constexpr unsigned XML_CTXT_FINISH_DTD_1 = 0xabcd1235;
+
+constexpr qint64 MAX_LOCAL_ENTITY_BYTES = qint64(512) * 1024 * 1024;
+constexpr qsizetype MAX_ATTRIBUTE_EXPANSION = 10 * 1024 * 1024;
+constexpr int MAX_ENTITY_NESTING = 40;
+constexpr int CHUNK = 64 * 1024;
+
+QString str(const xmlChar *s)
+{
+    return s ? QString::fromUtf8(reinterpret_cast<const char *>(s)) : QString();
+}
+
+const char *cstr(const xmlChar *s)
+{
+    return reinterpret_cast<const char *>(s);
+}
+
+// ---------------------------------------------------------------------------
+// Input: every parse reads UTF-8 through a feeder, which also keeps the bytes
+// of the prolog (to give the document type declaration its text as written).
+
+class Feeder
+{
+public:
+    virtual ~Feeder() = default;
+
+    int read(char *buf, int len)
+    {
+        while (m_pos >= m_piece.size()) {
+            if (m_ended)
+                return 0;
+            m_piece.clear();
+            m_pos = 0;
+            QByteArray next;
+            const int r = produce(next);
+            if (r < 0)
+                return -1;
+            if (r == 0)
+                m_ended = true;
+            if (m_folder)
+                next = m_folder->fold(next, m_ended);
+            if (m_recording)
+                m_recorded += next;
+            m_piece = std::move(next);
+        }
+        const int n = int(std::min<qsizetype>(len, m_piece.size() - m_pos));
+        memcpy(buf, m_piece.constData() + m_pos, size_t(n));
+        m_pos += n;
+        return n;
+    }
+
+    void setFolder(NameFolder *f) { m_folder = f; }
+    // The text is UTF-8 made here: the parser must not decode it again.
+    bool decoded() const { return m_decoded; }
+    const QByteArray &recorded() const { return m_recorded; }
+    void stopRecording()
+    {
+        m_recording = false;
+        m_recorded = QByteArray();
+    }
+    void setPrefix(const QByteArray &p) { m_prefix = p; }
+
+protected:
+    // Appends the next piece; 1 when more may follow, 0 at the end, -1 on a
+    // failure.
+    virtual int produce(QByteArray &out) = 0;
+    bool takePrefix(QByteArray &out)
+    {
+        if (m_prefix.isEmpty())
+            return false;
+        out = std::move(m_prefix);
+        m_prefix.clear();
+        return true;
+    }
+    bool m_decoded = false;
+
+private:
+    QByteArray m_piece;
+    qsizetype m_pos = 0;
+    QByteArray m_recorded;
+    QByteArray m_prefix;
+    NameFolder *m_folder = nullptr;
+    bool m_recording = true;
+    bool m_ended = false;
+};
+
+class BytesFeeder : public Feeder
+{
+public:
+    explicit BytesFeeder(QByteArray bytes) : m_bytes(std::move(bytes)) {}
+
+protected:
+    int produce(QByteArray &out) override
+    {
+        out = std::move(m_bytes);
+        m_bytes.clear();
+        return 0;
+    }
+
+private:
+    QByteArray m_bytes;
+};
+
+class FileFeeder : public Feeder
+{
+public:
+    explicit FileFeeder(const QString &path) : m_file(path) {}
+
+    bool open(QString *error)
+    {
+        if (!QFileInfo(m_file.fileName()).isFile() || !m_file.open(QIODevice::ReadOnly)) {
+            *error = QStringLiteral("Cannot read %1").arg(m_file.fileName());
+            return false;
+        }
+        m_head = m_file.read(CHUNK);
+        const QByteArray enc = TextCodec::detect(m_head);
+        if (enc.compare("UTF-8", Qt::CaseInsensitive) != 0) {
+            m_codec = TextCodec::create(enc);
+            m_decoded = m_codec != nullptr;
+        }
+        return true;
+    }
+
+protected:
+    int produce(QByteArray &out) override
+    {
+        QByteArray raw;
+        if (!m_head.isNull()) {
+            raw = std::move(m_head);
+            m_head = QByteArray();
+        } else {
+            raw = m_file.read(CHUNK);
+        }
+        if (raw.isEmpty() && m_file.error() != QFileDevice::NoError)
+            return -1;
+        const bool end = raw.isEmpty();
+        if (m_codec) {
+            QString text = m_codec->decode(raw);
+            if (end)
+                text += m_codec->finishDecoding();
+            if (!m_seenDecl) {
+                m_seenDecl = true;
+                text = rewriteDeclaration(text);
+            }
+            out = text.toUtf8();
+        } else {
+            out = std::move(raw);
+        }
+        return end ? 0 : 1;
+    }
+
+public:
+    // The encoding declaration of text that is handed over as UTF-8 names
+    // UTF-8.
+    static QString rewriteDeclaration(const QString &text)
+    {
+        if (!text.startsWith(QLatin1String("<?xml")))
+            return text;
+        const qsizetype end = text.indexOf(QLatin1String("?>"));
+        if (end < 0)
+            return text;
+        static const QRegularExpression enc(QStringLiteral("encoding\\s*=\\s*([\"'])[^\"']*\\1"));
+        QString decl = text.left(end);
+        const QRegularExpressionMatch m = enc.match(decl);
+        if (!m.hasMatch())
+            return text;
+        QString repl = QStringLiteral("encoding=\"UTF-8\"");
+        if (repl.size() < m.capturedLength())
+            repl += QString(m.capturedLength() - repl.size(), QLatin1Char(' '));
+        decl.replace(m.capturedStart(), m.capturedLength(), repl);
+        return decl + text.mid(end);
+    }
+
+private:
+    QFile m_file;
+    QByteArray m_head;
+    std::unique_ptr<TextCodec> m_codec;
+    bool m_seenDecl = false;
+};
+
+class TextFeeder : public Feeder
+{
+public:
+    explicit TextFeeder(TextInputStream *in) : m_in(in) { m_decoded = true; }
+
+protected:
+    int produce(QByteArray &out) override
+    {
+        if (takePrefix(out))
+            return 1;
+        char16_t buf[CHUNK / 2];
+        qsizetype off = 0;
+        if (m_highSurrogate) {
+            buf[0] = m_highSurrogate;
+            m_highSurrogate = 0;
+            off = 1;
+        }
+        const qsizetype n = m_in->read(buf + off, qsizetype(sizeof buf / sizeof buf[0]) - off);
+        if (n < 0) {
+            out = QString(reinterpret_cast<const QChar *>(buf), off).toUtf8();
+            return 0;
+        }
+        qsizetype len = off + n;
+        if (len > 0 && QChar::isHighSurrogate(buf[len - 1])) {
+            m_highSurrogate = buf[len - 1];
+            --len;
+        }
+        out = QString(reinterpret_cast<const QChar *>(buf), len).toUtf8();
+        return 1;
+    }
+
+private:
+    TextInputStream *m_in;
+    char16_t m_highSurrogate = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Names, positions and entity values.
+
+struct Pos
+{
+    int line = 0;
+    int col = 0;
+};
+
+int utf8Chars(const xmlChar *from, const xmlChar *to)
+{
+    int n = 0;
+    for (const xmlChar *p = from; p < to; ++p)
+        if ((*p & 0xC0) != 0x80 && *p != '\r')
+            ++n;
+    return n;
+}
+
+int newlines(const xmlChar *from, const xmlChar *to)
+{
+    int n = 0;
+    for (const xmlChar *p = from; p < to; ++p)
+        if (*p == '\n' || (*p == '\r' && (p + 1 >= to || p[1] != '\n')))
+            ++n;
+    return n;
+}
+
+// The place of the last occurrence of marker before the parser's current
+// position, when the input still holds it.
+bool scanBack(xmlParserCtxtPtr ctxt, const char *marker, Pos &pos)
+{
+    xmlParserInputPtr in = ctxt->input;
+    if (!in || !in->base || !in->cur)
+        return false;
+    const size_t mlen = strlen(marker);
+    const xmlChar *base = in->base;
+    const xmlChar *cur = in->cur;
+    if (size_t(cur - base) < mlen)
+        return false;
+    const xmlChar *p = cur - mlen;
+    const xmlChar *stop = (cur - base > (1 << 20)) ? cur - (1 << 20) : base;
+    while (p >= stop && memcmp(p, marker, mlen) != 0)
+        --p;
+    if (p < stop)
+        return false;
+    const int nl = newlines(p, cur);
+    pos.line = in->line - nl;
+    if (nl == 0) {
+        pos.col = in->col - utf8Chars(p, cur);
+        return true;
+    }
+    const xmlChar *q = p;
+    while (q > base && q[-1] != '\n' && q[-1] != '\r')
+        --q;
+    if (q > base || in->consumed == 0)
+        pos.col = utf8Chars(q, p) + 1;
+    else
+        pos.col = 0;
+    return true;
+}
+
+Pos current(xmlParserCtxtPtr ctxt)
+{
+    if (!ctxt->input)
+        return {};
+    return {ctxt->input->line, ctxt->input->col};
+}
+
+qint64 absOffset(xmlParserCtxtPtr ctxt, const xmlChar *p)
+{
+    xmlParserInputPtr in = ctxt->input;
+    return qint64(in->consumed) + qint64(p - in->base);
+}
+
+// ---------------------------------------------------------------------------
+// Process-wide set-up: one entity loader for every parse, routed to the parse
+// running on the calling thread.
+
+struct State;
+thread_local State *tl_state = nullptr;
+xmlExternalEntityLoader g_defaultLoader = nullptr;
+std::mutex g_catalogLock;
+
+xmlParserInputPtr entityLoader(const char *URL, const char *ID, xmlParserCtxtPtr ctxt);
+
+void initLibrary()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        xmlInitParser();
+        xmlInitializeCatalog();
+        g_defaultLoader = xmlGetExternalEntityLoader();
+        xmlSetExternalEntityLoader(entityLoader);
+    });
+}
+
+QString catalogResolve(const QString &publicId, const QString &systemId)
+{
+    if (publicId.isEmpty() && systemId.isEmpty())
+        return QString();
+    std::lock_guard<std::mutex> lock(g_catalogLock);
+    const QByteArray pub = publicId.toUtf8();
+    const QByteArray sys = systemId.toUtf8();
+    xmlChar *r = xmlCatalogResolve(publicId.isEmpty() ? nullptr : BAD_CAST pub.constData(),
+                                   systemId.isEmpty() ? nullptr : BAD_CAST sys.constData());
+    if (!r && !systemId.isEmpty())
+        r = xmlCatalogResolveURI(BAD_CAST sys.constData());
+    QString out = str(r);
+    xmlFree(r);
+    return out;
+}
+
+bool isRelativeReference(const QString &systemId)
+{
+    if (systemId.isEmpty())
+        return false;
+    if (QDir::isAbsolutePath(systemId))
+        return false;
+    const QUrl u(systemId);
+    return u.isRelative();
+}
+
+// ---------------------------------------------------------------------------
+// The state of one parse.
+
+struct RefRecord
+{
+    QString value;
+    QString attribute;
+    Pos pos;
+};
+
+struct State
+{
+    explicit State(ParseJob &j) : job(j) {}
+
+    ParseJob &job;
+    xmlParserCtxtPtr main = nullptr;
+    xmlSAXHandler sax;
+    std::unique_ptr<Feeder> feeder;
+    NameFolder folder;
+    QByteArray mainFile;
+    xmlDocPtr keptDoc = nullptr; // SUB_DOCUMENT: the DTD's own document
+
+    // building
+    std::vector<Element *> stack;
+    int depth = 0;
+    QByteArray pending;
+    bool pendingActive = false;
+    Pos pendingPos;
+    Pos lastPos{1, 1};
+    QHash<QPair<const void *, const void *>, Name *> tagCache;
+    QHash<QPair<const void *, const void *>, Name *> attrCache;
+    QSet<Name *> tagSeen;
+    qsizetype expansionBudget = MAX_ATTRIBUTE_EXPANSION * 8;
+
+    // document type
+    Pos doctypePos;
+    qint64 doctypeStart = -1;
+    bool doctypeSeen = false;
+    bool dtdLoadPending = false;
+    bool inExternalSubset = false;
+    bool validating = false;
+    QHash<const void *, int> mixedCache;
+
+    // IDs and references, checked at the end
+    QSet<QString> ids;
+    std::vector<RefRecord> refs;
+
+    bool stopPending = false;
+    int prefixLen = 0;
+
+    bool stopRequested() const
+    {
+        return job.stop && job.stop->load(std::memory_order_relaxed);
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Errors.
+
+void addError(State *st, const ErrorMsg &e, bool fatal, bool inDTD, const QString &file)
+{
+    ParseJob &job = st->job;
+    if (job.stopOnErrorHit)
+        return;
+    if (inDTD) {
+        job.dtdErrors.append(e);
+        QString where = file.isEmpty() ? QString() : QUrl(file).fileName();
+        if (where.isEmpty())
+            where = file;
+        job.dtdErrorTexts.append(QStringLiteral("%1, Line %2, Column %3: %4")
+                                     .arg(where)
+                                     .arg(e.getLine())
+                                     .arg(e.getColumn())
+                                     .arg(e.getText()));
+    } else {
+        job.errors.append(e);
+        if (fatal) {
+            job.wellFormed = false;
+            if (job.fatalMessage.isEmpty())
+                job.fatalMessage = e.toString();
+        }
+    }
+    if (job.stopOnError) {
+        job.stopOnErrorHit = true;
+        job.firstError = e;
+        st->stopPending = true;
+    }
+}
+
+void onError(void *, xmlErrorPtr err)
+{
+    State *st = tl_state;
+    if (!st || !err)
+        return;
+    ParseJob &job = st->job;
+    if (job.stopped || job.relativeDTD || job.dtdNotFound)
+        return;
+    if (err->code == XML_ERR_NO_MEMORY) {
+        job.outOfMemory = true;
+        st->stopPending = true;
+        return;
+    }
+    if (err->level == XML_ERR_WARNING || err->domain == XML_FROM_NAMESPACE)
+        return;
+    if (err->code == XML_ERR_USER_STOP)
+        return;
+    auto *ec = static_cast<xmlParserCtxtPtr>(err->ctxt);
+    QString text = QString::fromUtf8(err->message ? err->message : "").trimmed();
+    int line = err->line;
+    int col = err->int2;
+    const bool otherFile = err->file && (st->mainFile.isEmpty() || st->mainFile != err->file);
+    const bool inDTD = otherFile && ((ec && ec->inSubset != 0) || st->inExternalSubset);
+    if (otherFile && !inDTD)
+        text = QStringLiteral("%1: %2").arg(QUrl(QString::fromUtf8(err->file)).fileName(), text);
+    if (!otherFile && job.mode == ParseJob::SUB_DOCUMENT && line == 1) {
+        if (col <= st->prefixLen)
+            return; // a problem of the start tag we put in front
+        col -= st->prefixLen;
+    }
+    if (job.mode == ParseJob::DTD_FILE && !inDTD)
+        return; // the stand-in document around the DTD
+    addError(st, ErrorMsg(line, col > 0 ? col : 0, text), err->level == XML_ERR_FATAL, inDTD,
+             QString::fromUtf8(err->file ? err->file : ""));
+    if (st->stopPending && ec)
+        xmlStopParser(ec);
+}
+
+// Ends the parse at the next safe point when asked to.
+bool checkStop(State *st)
+{
+    if (st->stopRequested()) {
+        st->job.stopped = true;
+        xmlStopParser(st->main);
+        return true;
+    }
+    if (st->stopPending) {
+        xmlStopParser(st->main);
+        return true;
+    }
+    return false;
+}
+
+// Catches what our own code throws inside a libxml2 callback: nothing may
+// cross libxml2's frames. The parse ends and the failure is raised after it.
+template <typename F>
+void guarded(State *st, F f)
+{
+    try {
+        f();
+    } catch (const std::length_error &) {
+        const Pos p = current(st->main);
+        addError(st, ErrorMsg(p.line, p.col, QStringLiteral("Entity expansion in an attribute value is too large")), true,
+                 false, QString());
+        st->stopPending = true;
+        xmlStopParser(st->main);
+    } catch (const std::bad_alloc &) {
+        st->job.outOfMemory = true;
+        st->stopPending = true;
+        xmlStopParser(st->main);
+    } catch (...) {
+        if (!st->job.exception)
+            st->job.exception = std::current_exception();
+        st->stopPending = true;
+        xmlStopParser(st->main);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The DTD model from libxml2's.
+
+int repeatOf(int ocur)
+{
+    switch (ocur) {
+    case XML_ELEMENT_CONTENT_OPT:
+        return Element::QUESTION;
+    case XML_ELEMENT_CONTENT_MULT:
+        return Element::STAR;
+    case XML_ELEMENT_CONTENT_PLUS:
+        return Element::PLUS;
+    default:
+        return Element::ONCE;
+    }
+}
+
+Name *makeName(const xmlChar *local, const xmlChar *prefix)
+{
+    if (prefix)
+        return Name::create(str(local), str(prefix));
+    return Name::create(str(local));
+}
+
+ContentModel::Particle convertParticle(xmlElementContentPtr c);
+
+void flattenInto(xmlElementContentPtr c, int type, std::vector<ContentModel::Particle> &out)
+{
+    if (!c)
+        return;
+    if (c->type == type && c->ocur == XML_ELEMENT_CONTENT_ONCE) {
+        flattenInto(c->c1, type, out);
+        flattenInto(c->c2, type, out);
+        return;
+    }
+    out.push_back(convertParticle(c));
+}
+
+ContentModel::Particle convertParticle(xmlElementContentPtr c)
+{
+    ContentModel::Particle p;
+    p.repeat = repeatOf(c->ocur);
+    switch (c->type) {
+    case XML_ELEMENT_CONTENT_PCDATA:
+        p.type = ContentModel::Particle::PCDATA;
+        break;
+    case XML_ELEMENT_CONTENT_ELEMENT:
+        p.type = ContentModel::Particle::NAME;
+        p.name = makeName(c->name, c->prefix);
+        break;
+    case XML_ELEMENT_CONTENT_SEQ:
+    case XML_ELEMENT_CONTENT_OR:
+        p.type = c->type == XML_ELEMENT_CONTENT_SEQ ? ContentModel::Particle::SEQUENCE
+                                                    : ContentModel::Particle::CHOICE;
+        flattenInto(c->c1, c->type, p.children);
+        flattenInto(c->c2, c->type, p.children);
+        break;
+    }
+    return p;
+}
+
+int attType(int t)
+{
+    switch (t) {
+    case XML_ATTRIBUTE_ID:
+        return AttDef::ID;
+    case XML_ATTRIBUTE_IDREF:
+        return AttDef::IDREF;
+    case XML_ATTRIBUTE_IDREFS:
+        return AttDef::IDREFS;
+    case XML_ATTRIBUTE_ENTITY:
+        return AttDef::ENTITY;
+    case XML_ATTRIBUTE_ENTITIES:
+        return AttDef::ENTITIES;
+    case XML_ATTRIBUTE_NMTOKEN:
+        return AttDef::NMTOKEN;
+    case XML_ATTRIBUTE_NMTOKENS:
+        return AttDef::NMTOKENS;
+    case XML_ATTRIBUTE_ENUMERATION:
+        return AttDef::ENUMERATION;
+    case XML_ATTRIBUTE_NOTATION:
+        return AttDef::NOTATION;
+    default:
+        return AttDef::CDATA;
+    }
+}
+
+int attDefault(int d)
+{
+    switch (d) {
+    case XML_ATTRIBUTE_REQUIRED:
+        return AttDef::REQUIRED;
+    case XML_ATTRIBUTE_IMPLIED:
+        return AttDef::IMPLIED;
+    case XML_ATTRIBUTE_FIXED:
+        return AttDef::FIXED;
+    default:
+        return AttDef::DEFAULT;
+    }
+}
+
+void collectNotation(void *payload, void *data, const xmlChar *)
+{
+    auto *n = static_cast<xmlNotationPtr>(payload);
+    static_cast<std::vector<xmlNotationPtr> *>(data)->push_back(n);
+}
+
+std::shared_ptr<DTD> buildDTD(xmlDocPtr doc, bool ignoreCase)
+{
+    auto dtd = std::make_shared<DTD>();
+    dtd->setIgnoreCase(ignoreCase);
+    if (!doc)
+        return dtd;
+    xmlDtdPtr subsets[2] = {doc->intSubset, doc->extSubset};
+    for (xmlDtdPtr s : subsets) {
+        if (!s)
+            continue;
+        for (xmlNodePtr n = s->children; n; n = n->next) {
+            if (n->type == XML_ELEMENT_DECL) {
+                auto *el = reinterpret_cast<xmlElementPtr>(n);
+                if (el->etype == XML_ELEMENT_TYPE_UNDEFINED)
+                    continue;
+                ContentModel::Particle root;
+                if (el->content)
+                    root = convertParticle(el->content);
+                dtd->addElementDecl(new ElementDecl(makeName(el->name, el->prefix), ContentModel(el->etype, root)));
+            } else if (n->type == XML_ENTITY_DECL) {
+                auto *e = reinterpret_cast<xmlEntityPtr>(n);
+                int kind = Entity::INTERNAL;
+                QString value = str(e->content);
+                Name *notation = nullptr;
+                switch (e->etype) {
+                case XML_EXTERNAL_GENERAL_PARSED_ENTITY:
+                    kind = Entity::EXTERNAL_PARSED;
+                    value.clear();
+                    break;
+                case XML_EXTERNAL_GENERAL_UNPARSED_ENTITY:
+                    kind = Entity::UNPARSED;
+                    notation = e->content ? Name::create(str(e->content)) : nullptr;
+                    value.clear();
+                    break;
+                case XML_INTERNAL_PARAMETER_ENTITY:
+                    kind = Entity::PARAMETER;
+                    break;
+                case XML_EXTERNAL_PARAMETER_ENTITY:
+                    kind = Entity::EXTERNAL_PARAMETER;
+                    value.clear();
+                    break;
+                default:
+                    break;
+                }
+                dtd->addEntity(new Entity(Name::create(str(e->name)), kind, value, str(e->ExternalID),
+                                          str(e->SystemID), notation));
+            }
+        }
+    }
+    for (xmlDtdPtr s : subsets) {
+        if (!s)
+            continue;
+        for (xmlNodePtr n = s->children; n; n = n->next) {
+            if (n->type != XML_ATTRIBUTE_DECL)
+                continue;
+            auto *a = reinterpret_cast<xmlAttributePtr>(n);
+            ElementDecl *decl = dtd->findElementDecl(QStringView(str(a->elem)));
+            if (!decl)
+                continue;
+            QList<Name *> values;
+            for (xmlEnumerationPtr v = a->tree; v; v = v->next)
+                values.append(Name::create(str(v->name)));
+            decl->addAttDef(AttDef(makeName(a->name, a->prefix), attType(a->atype), attDefault(a->def),
+                                   str(a->defaultValue), values));
+        }
+    }
+    std::vector<xmlNotationPtr> notations;
+    for (xmlDtdPtr s : subsets)
+        if (s && s->notations)
+            xmlHashScan(static_cast<xmlHashTablePtr>(s->notations), collectNotation, &notations);
+    std::sort(notations.begin(), notations.end(),
+              [](xmlNotationPtr a, xmlNotationPtr b) { return strcmp(cstr(a->name), cstr(b->name)) < 0; });
+    for (xmlNotationPtr n : notations)
+        dtd->addNotation(new Notation(Name::create(str(n->name)), str(n->PublicID), str(n->SystemID)));
+    return dtd;
+}
+
+void freeIdTables(xmlDocPtr doc)
+{
+    if (doc->ids) {
+        xmlFreeIDTable(static_cast<xmlIDTablePtr>(doc->ids));
+        doc->ids = nullptr;
+    }
+    if (doc->refs) {
+        xmlFreeRefTable(static_cast<xmlRefTablePtr>(doc->refs));
+        doc->refs = nullptr;
+    }
+}
+
+void releaseDoc(void *handle)
+{
+    xmlFreeDoc(static_cast<xmlDocPtr>(handle));
+}
+
+// ---------------------------------------------------------------------------
+// Building the tree.
+
+Name *tagName(State *st, const xmlChar *local, const xmlChar *prefix)
+{
+    const auto key = qMakePair(static_cast<const void *>(local), static_cast<const void *>(prefix));
+    auto it = st->tagCache.constFind(key);
+    if (it != st->tagCache.constEnd())
+        return it.value();
+    Name *n;
+    const QString l = str(local);
+    if (prefix)
+        n = Name::createtag(l, str(prefix));
+    else
+        n = Name::createtag(l.constData(), 0, l.size());
+    st->tagCache.insert(key, n);
+    return n;
+}
+
+Name *attrName(State *st, const xmlChar *local, const xmlChar *prefix)
+{
+    const auto key = qMakePair(static_cast<const void *>(local), static_cast<const void *>(prefix));
+    auto it = st->attrCache.constFind(key);
+    if (it != st->attrCache.constEnd())
+        return it.value();
+    Name *n = makeName(local, prefix);
+    st->attrCache.insert(key, n);
+    return n;
+}
+
+Element *parentNode(State *st)
+{
+    return st->stack.empty() ? st->job.top : st->stack.back();
+}
+
+bool building(State *st)
+{
+    if (!st->job.top || !st->job.factory)
+        return false;
+    // Outside the root of a sub-document there is nothing to build.
+    return !(st->job.mode == ParseJob::SUB_DOCUMENT && st->stack.empty());
+}
+
+void flushText(State *st)
+{
+    if (!st->pendingActive)
+        return;
+    st->pendingActive = false;
+    if (building(st)) {
+        Ref<Element> e = st->job.factory->createElement(parentNode(st), Element::PCDATA, Parser::namePCDATA(),
+                                                        QString::fromUtf8(st->pending), st->pendingPos.line,
+                                                        st->pendingPos.col);
+        st->job.factory->parsed(e.get());
+    }
+    st->pending.clear();
+}
+
+Pos adjust(State *st, Pos p)
+{
+    if (st->job.mode == ParseJob::SUB_DOCUMENT && p.line == 1)
+        p.col = std::max(0, p.col - st->prefixLen);
+    return p;
+}
+
+// Expands the value an attribute has in the parser's callback: "&#38;"
+// stands for "&" and "&name;" for a reference to a general entity.
+void appendEntityText(State *st, const QString &text, bool literal, int depth, QString &out);
+
+void appendReference(State *st, const QString &name, int depth, QString &out)
+{
+    static const QHash<QString, QChar> predefined = {{QStringLiteral("amp"), QLatin1Char('&')},
+                                                     {QStringLiteral("lt"), QLatin1Char('<')},
+                                                     {QStringLiteral("gt"), QLatin1Char('>')},
+                                                     {QStringLiteral("quot"), QLatin1Char('"')},
+                                                     {QStringLiteral("apos"), QLatin1Char('\'')}};
+    auto p = predefined.constFind(name);
+    if (p != predefined.constEnd()) {
+        out += p.value();
+        return;
+    }
+    Entity *ent = st->job.dtd ? st->job.dtd->findEntity(QStringView(name)) : nullptr;
+    if (!ent || ent->isExternal() || depth >= MAX_ENTITY_NESTING) {
+        out += QLatin1Char('&') + name + QLatin1Char(';');
+        return;
+    }
+    appendEntityText(st, ent->getValue(), false, depth + 1, out);
+}
+
+void appendEntityText(State *st, const QString &text, bool literal, int depth, QString &out)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (out.size() > MAX_ATTRIBUTE_EXPANSION)
+            throw std::length_error("attribute value too large");
+        if (c != QLatin1Char('&')) {
+            // white space in replacement text becomes a space
+            if (!literal && (c == QLatin1Char('\n') || c == QLatin1Char('\t') || c == QLatin1Char('\r')))
+                out += QLatin1Char(' ');
+            else
+                out += c;
+            continue;
+        }
+        const qsizetype semi = text.indexOf(QLatin1Char(';'), i + 1);
+        if (semi < 0) {
+            out += c;
+            continue;
+        }
+        const QStringView ref = QStringView(text).mid(i + 1, semi - i - 1);
+        if (ref.startsWith(QLatin1Char('#'))) {
+            bool ok = false;
+            const uint code = ref.startsWith(QLatin1String("#x")) ? ref.mid(2).toUInt(&ok, 16) : ref.mid(1).toUInt(&ok, 10);
+            if (ok) {
+                const char32_t cp = char32_t(code);
+                out += QString::fromUcs4(&cp, 1);
+            } else {
+                out += QStringView(text).mid(i, semi - i + 1);
+            }
+        } else {
+            appendReference(st, ref.toString(), depth, out);
+        }
+        i = semi;
+    }
+}
+
+QString attributeValue(State *st, const xmlChar *begin, const xmlChar *end)
+{
+    const int len = int(end - begin);
+    if (!memchr(begin, '&', size_t(len)))
+        return QString::fromUtf8(cstr(begin), len);
+    QString out;
+    appendEntityText(st, QString::fromUtf8(cstr(begin), len), true, 0, out);
+    st->expansionBudget -= out.size();
+    if (st->expansionBudget < 0)
+        throw std::length_error("entity expansion in attribute values too large");
+    return out;
+}
+
+void recordXmlDeclaration(State *st)
+{
+    const QByteArray &rec = st->feeder->recorded();
+    qsizetype at = rec.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    if (rec.mid(at, 5) != "<?xml")
+        return;
+    const qsizetype end = rec.indexOf("?>", at);
+    if (end < 0)
+        return;
+    const QString decl = QString::fromUtf8(rec.mid(at + 5, end - at - 5));
+    Ref<Element> pi =
+        st->job.factory->createElement(st->job.top, Element::PI, Name::create(QStringLiteral("xml")), QString(), 1, 1);
+    static const QRegularExpression attr(QStringLiteral("(version|encoding|standalone)\\s*=\\s*([\"'])([^\"']*)\\2"));
+    auto it = attr.globalMatch(decl);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        st->job.factory->parsedAttribute(pi.get(), Name::create(m.captured(1)), m.captured(3));
+    }
+    st->job.factory->parsed(pi.get());
+}
+
+void makeDoctypeNode(State *st, xmlParserCtxtPtr ctxt, const xmlChar *name)
+{
+    QString text;
+    const QByteArray &rec = st->feeder->recorded();
+    const qint64 end = absOffset(ctxt, ctxt->input->cur);
+    if (st->doctypeStart >= 0 && end <= rec.size() && end > st->doctypeStart) {
+        QByteArray raw = rec.mid(st->doctypeStart, end - st->doctypeStart);
+        // "<!DOCTYPE", blanks, the name, then the rest up to the final '>'
+        qsizetype i = 9;
+        while (i < raw.size() && (raw[i] == ' ' || raw[i] == '\t' || raw[i] == '\n' || raw[i] == '\r'))
+            ++i;
+        while (i < raw.size() && raw[i] != ' ' && raw[i] != '\t' && raw[i] != '\n' && raw[i] != '\r' &&
+               raw[i] != '[' && raw[i] != '>')
+            ++i;
+        qsizetype stop = raw.lastIndexOf('>');
+        if (stop >= i)
+            text = QString::fromUtf8(raw.mid(i, stop - i));
+    } else {
+        if (!st->job.publicId.isEmpty())
+            text = QStringLiteral(" PUBLIC \"%1\" \"%2\"").arg(st->job.publicId, st->job.dtdURL);
+        else if (!st->job.dtdURL.isNull())
+            text = QStringLiteral(" SYSTEM \"%1\"").arg(st->job.dtdURL);
+    }
+    Ref<Element> e = st->job.factory->createElement(st->job.top, Element::DOCTYPE, Name::create(str(name)), text,
+                                                    st->doctypePos.line, st->doctypePos.col);
+    st->job.factory->parsed(e.get());
+}
+
+// ---------------------------------------------------------------------------
+// SAX callbacks. Each one first lets libxml2 do its own work (it keeps the
+// part of the tree that validation looks at), then builds our nodes. Only
+// the events of the document itself build nodes; the parses of entity
+// content that libxml2 runs in contexts of their own are left to it.
+
+bool isMain(State *st, void *ctx)
+{
+    return st && ctx == st->main;
+}
+
+void onStartDocument(void *ctx)
+{
+    State *st = tl_state;
+    auto *ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    if (!isMain(st, ctx)) {
+        xmlSAX2StartDocument(ctx);
+        return;
+    }
+    if (st->keptDoc) {
+        ctxt->myDoc = st->keptDoc;
+        ctxt->hasExternalSubset = st->keptDoc->extSubset != nullptr;
+    } else {
+        xmlSAX2StartDocument(ctx);
+    }
+    guarded(st, [&] {
+        if (checkStop(st))
+            return;
+        if (st->job.mode == ParseJob::DOCUMENT && building(st))
+            recordXmlDeclaration(st);
+        st->lastPos = current(ctxt);
+    });
+}
+
+void onInternalSubset(void *ctx, const xmlChar *name, const xmlChar *externalId, const xmlChar *systemId)
+{
+    State *st = tl_state;
+    auto *ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    if (!isMain(st, ctx)) {
+        xmlSAX2InternalSubset(ctx, name, externalId, systemId);
+        return;
+    }
+    bool proceed = true;
+    guarded(st, [&] {
+        if (checkStop(st)) {
+            proceed = false;
+            return;
+        }
+        ParseJob &job = st->job;
+        st->doctypeSeen = true;
+        Pos p;
+        if (scanBack(ctxt, "<!DOCTYPE", p)) {
+            st->doctypePos = p;
+            // the start of the declaration in the bytes read so far
+            const xmlChar *base = ctxt->input->base;
+            const xmlChar *q = ctxt->input->cur;
+            while (q - 9 >= base && memcmp(q - 9, "<!DOCTYPE", 9) != 0)
+                --q;
+            if (q - 9 >= base)
+                st->doctypeStart = absOffset(ctxt, q - 9);
+        }
+        if (job.mode != ParseJob::DTD_FILE) {
+            job.docType = Name::create(str(name));
+            job.dtdURL = str(systemId);
+            job.publicId = str(externalId);
+        }
+        // A relative DTD of a document without a place of its own is not
+        // resolved against the working directory.
+        const bool noBase = job.noName || job.base.isEmpty();
+        if (job.mode == ParseJob::DOCUMENT && noBase && !job.url.isValid() && isRelativeReference(str(systemId)) &&
+            catalogResolve(str(externalId), str(systemId)).isEmpty()) {
+            job.relativeDTD = true;
+            xmlStopParser(ctxt);
+            proceed = false;
+        }
+    });
+    if (proceed)
+        xmlSAX2InternalSubset(ctx, name, externalId, systemId);
+}
+
+void onExternalSubset(void *ctx, const xmlChar *name, const xmlChar *externalId, const xmlChar *systemId)
+{
+    State *st = tl_state;
+    auto *ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    if (!isMain(st, ctx)) {
+        xmlSAX2ExternalSubset(ctx, name, externalId, systemId);
+        return;
+    }
+    if (checkStop(st))
+        return;
+    st->inExternalSubset = true;
+    st->dtdLoadPending = externalId || systemId;
+    xmlSAX2ExternalSubset(ctx, name, externalId, systemId);
+    st->inExternalSubset = false;
+    st->dtdLoadPending = false;
+    guarded(st, [&] {
+        if (st->job.dtdNotFound) {
+            xmlStopParser(ctxt);
+            return;
+        }
+        if (checkStop(st))
+            return;
+        st->job.dtd = buildDTD(ctxt->myDoc, st->job.ignoreCase);
+        if (st->job.mode == ParseJob::DOCUMENT && building(st))
+            makeDoctypeNode(st, ctxt, name);
+        st->lastPos = current(ctxt);
+    });
+}
+
+void onStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xmlChar *uri,
+                    int nbNamespaces, const xmlChar **namespaces, int nbAttributes, int nbDefaulted,
+                    const xmlChar **attributes)
+{
+    State *st = tl_state;
+    auto *ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    if (!isMain(st, ctx)) {
+        xmlSAX2StartElementNs(ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, nbDefaulted,
+                              attributes);
+        return;
+    }
+    if (checkStop(st))
+        return;
+    ParseJob &job = st->job;
+    Pos start;
+    bool firstElement = st->depth == 0;
+    guarded(st, [&] {
+        flushText(st);
+        if (firstElement) {
+            // Validate only against a DTD that declares elements: a document
+            // without one is checked for well-formedness alone.
+            if (!job.dtd)
+                job.dtd = buildDTD(st->keptDoc ? st->keptDoc : ctxt->myDoc, job.ignoreCase);
+            st->validating = job.validate && !job.dtd->elementDeclarations().isEmpty();
+            ctxt->validate = st->validating ? 1 : 0;
+            if (job.mode == ParseJob::SUB_DOCUMENT)
+                ctxt->vctxt.finishDtd = XML_CTXT_FINISH_DTD_1;
+            st->feeder->stopRecording();
+        }
+        if (!scanBack(ctxt, "<", start))
+            start = current(ctxt);
+        start = adjust(st, start);
+    });
+    if (st->stopPending)
+        return;
+    const Pos cb = adjust(st, current(ctxt));
+    xmlSAX2StartElementNs(ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, nbDefaulted, attributes);
+    guarded(st, [&] {
+        ++st->depth;
+        Name *tag = tagName(st, localname, prefix);
+        if (!st->tagSeen.contains(tag)) {
+            st->tagSeen.insert(tag);
+            job.tagNames.append(tag);
+        }
+        if (job.mode == ParseJob::SUB_DOCUMENT && firstElement) {
+            st->stack.push_back(job.top);
+        } else if (building(st)) {
+            Ref<Element> e = job.factory->createElement(parentNode(st), Element::ELEMENT, tag, QString(), start.line,
+                                                        start.col);
+            static Name *const xmlns = Name::create(QStringLiteral("xmlns"));
+            for (int i = 0; i < nbNamespaces; ++i) {
+                const xmlChar *p = namespaces[2 * i];
+                Name *n = p ? Name::create(str(p), QStringLiteral("xmlns")) : xmlns;
+                job.factory->parsedAttribute(e.get(), n, str(namespaces[2 * i + 1]));
+            }
+            const ElementDecl *decl = st->validating ? job.dtd->findElementDecl(tag) : nullptr;
+            const int given = nbAttributes - nbDefaulted;
+            for (int i = 0; i < given; ++i) {
+                const xmlChar **a = attributes + 5 * i;
+                Name *n = attrName(st, a[0], a[1]);
+                const QString value = attributeValue(st, a[3], a[4]);
+                job.factory->parsedAttribute(e.get(), n, value);
+                if (decl) {
+                    const AttDef *def = decl->findAttDef(n);
+                    if (def && def->getType() == AttDef::ID)
+                        st->ids.insert(value.trimmed());
+                    else if (def && (def->getType() == AttDef::IDREF || def->getType() == AttDef::IDREFS))
+                        st->refs.push_back(RefRecord{value, n->toString(), cb});
+                }
+            }
+            st->stack.push_back(e.get());
+        } else {
+            st->stack.push_back(nullptr);
+        }
+        const Pos now = current(ctxt);
+        st->lastPos = (ctxt->input && *ctxt->input->cur == '>') ? Pos{now.line, now.col + 1} : now;
+        st->lastPos = adjust(st, st->lastPos);
+    });
+}
+
+void onEndElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xmlChar *uri)
+{
+    State *st = tl_state;
+    auto *ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    if (!isMain(st, ctx)) {
+        xmlSAX2EndElementNs(ctx, localname, prefix, uri);
+        return;
+    }
+    guarded(st, [&] { flushText(st); });
+    xmlNodePtr node = ctxt->node;
+    xmlSAX2EndElementNs(ctx, localname, prefix, uri);
+    // The element has been checked against its declaration: its children
+    // are converted already and libxml2 needs them no more.
+    if (node && node->children) {
+        xmlNodePtr c = node->children;
+        node->children = nullptr;
+        node->last = nullptr;
+        xmlFreeNodeList(c);
+    }
+    guarded(st, [&] {
+        if (!st->stack.empty()) {
+            Element *e = st->stack.back();
+            st->stack.pop_back();
+            const bool subRoot = st->job.mode == ParseJob::SUB_DOCUMENT && st->stack.empty();
+            if (e && !subRoot)
+                st->job.factory->parsed(e);
+        }
+        --st->depth;
+        st->lastPos = adjust(st, current(ctxt));
+        checkStop(st);
+    });
+}
+
+void onCharacters(void *ctx, const xmlChar *ch, int len)
+{
+    State *st = tl_state;
+    auto *ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    xmlSAX2Characters(ctx, ch, len);
+    if (!isMain(st, ctx))
+        return;
+    guarded(st, [&] {
+        if (checkStop(st))
+            return;
+        if (!st->pendingActive) {
+            st->pendingActive = true;
+            st->pendingPos = st->lastPos;
+        }
+        st->pending.append(cstr(ch), len);
+        st->lastPos = adjust(st, current(ctxt));
+    });
+}
+
+// Blanks that libxml2 thinks ignorable. They are dropped where the DTD
+// declares element content; elsewhere (no DTD, an undeclared element) they
+// are text like any other.
+void onIgnorable(void *ctx, const xmlChar *ch, int len)
+{
+    State *st = tl_state;
+    auto *ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    if (!isMain(st, ctx))
+        return;
+    int mixed = -1;
+    if (ctxt->node && ctxt->myDoc) {
+        auto it = st->mixedCache.constFind(ctxt->node->name);
+        if (it != st->mixedCache.constEnd()) {
+            mixed = it.value();
+        } else {
+            mixed = xmlIsMixedElement(ctxt->myDoc, ctxt->node->name);
+            st->mixedCache.insert(ctxt->node->name, mixed);
+        }
+    }
+    if (mixed == 0) {
+        guarded(st, [&] {
+            flushText(st);
+            st->lastPos = adjust(st, current(ctxt));
+        });
+        return;
+    }
+    onCharacters(ctx, ch, len);
+}
+
+void onCdata(void *ctx, const xmlChar *value, int len)
+{
+    State *st = tl_state;
+    auto *ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    if (!isMain(st, ctx)) {
+        xmlSAX2CDataBlock(ctx, value, len);
+        return;
+    }
+    guarded(st, [&] { flushText(st); });
+    xmlSAX2CDataBlock(ctx, value, len);
+    guarded(st, [&] {
+        if (checkStop(st))
+            return;
+        if (building(st)) {
+            Pos p;
+            if (!scanBack(ctxt, "<![CDATA[", p))
+                p = st->lastPos;
+            p = adjust(st, p);
+            Ref<Element> e = st->job.factory->createElement(parentNode(st), Element::CDATA, Parser::nameCDATA(),
+                                                            QString::fromUtf8(cstr(value), len), p.line, p.col);
+            st->job.factory->parsed(e.get());
+        }
+        st->lastPos = adjust(st, current(ctxt));
+    });
+}
+
+void makeContentNode(State *st, xmlParserCtxtPtr ctxt, int type, Name *tag, const QString &content,
+                     const char *marker)
+{
+    if (!building(st))
+        return;
+    if (st->depth == 0 && st->job.mode != ParseJob::DOCUMENT)
+        return;
+    Pos p;
+    if (!scanBack(ctxt, marker, p))
+        p = st->lastPos;
+    p = adjust(st, p);
+    ElementFactory *f = st->job.factory;
+    Ref<Element> e = f->createElement(parentNode(st), type, tag, QString(), p.line, p.col);
+    Ref<Element> c = f->createElement(e.get(), Element::CDATA, Parser::nameCDATA(), content, p.line, p.col);
+    f->parsed(c.get());
+    f->parsed(e.get());
+}
+
+void onComment(void *ctx, const xmlChar *value)
+{
+    State *st = tl_state;
+    auto *ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    if (!isMain(st, ctx) || ctxt->inSubset) {
+        xmlSAX2Comment(ctx, value);
+        return;
+    }
+    guarded(st, [&] { flushText(st); });
+    xmlSAX2Comment(ctx, value);
+    guarded(st, [&] {
+        if (checkStop(st))
+            return;
+        makeContentNode(st, ctxt, Element::COMMENT, Parser::nameComment(), str(value), "<!--");
+        st->lastPos = adjust(st, current(ctxt));
+    });
+}
+
+void onProcessingInstruction(void *ctx, const xmlChar *target, const xmlChar *data)
+{
+    State *st = tl_state;
+    auto *ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    if (!isMain(st, ctx) || ctxt->inSubset) {
+        xmlSAX2ProcessingInstruction(ctx, target, data);
+        return;
+    }
+    guarded(st, [&] { flushText(st); });
+    xmlSAX2ProcessingInstruction(ctx, target, data);
+    guarded(st, [&] {
+        if (checkStop(st))
+            return;
+        makeContentNode(st, ctxt, Element::PI, Name::create(str(target)), data ? str(data) : QStringLiteral(""), "<?");
+        st->lastPos = adjust(st, current(ctxt));
+    });
+}
+
+void onReference(void *ctx, const xmlChar *name)
+{
+    State *st = tl_state;
+    auto *ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    if (!isMain(st, ctx)) {
+        xmlSAX2Reference(ctx, name);
+        return;
+    }
+    guarded(st, [&] { flushText(st); });
+    xmlSAX2Reference(ctx, name);
+    guarded(st, [&] {
+        if (checkStop(st))
+            return;
+        if (building(st)) {
+            Pos p;
+            if (!scanBack(ctxt, "&", p))
+                p = st->lastPos;
+            p = adjust(st, p);
+            const Entity *ent = st->job.dtd ? st->job.dtd->findEntity(QStringView(str(name))) : nullptr;
+            // The node shares the entity's text.
+            Ref<Element> e = st->job.factory->createElement(parentNode(st), Element::ENTITY, Name::create(str(name)),
+                                                            QString(), p.line, p.col);
+            if (ent)
+                e->setText(ent->getValue());
+            st->job.factory->parsed(e.get());
+        }
+        st->lastPos = adjust(st, current(ctxt));
+    });
+}
+
+// Every IDREF must name an ID of the document (or, for a sub-document, of
+// the host document around it). libxml2's own check is replaced by this one,
+// which works on values (the nodes it would look at are freed by now) and
+// gives the exact line of the element.
+void collectHostIds(const DTD &dtd, const Element *e, QSet<QString> &ids)
+{
+    std::vector<const Element *> todo{e};
+    while (!todo.empty()) {
+        const Element *n = todo.back();
+        todo.pop_back();
+        if (n->getType() == Element::ELEMENT) {
+            if (const ElementDecl *decl = dtd.findElementDecl(n->getTagName())) {
+                if (const Attributes *atts = n->getAttributeList()) {
+                    for (const Attribute &a : *atts) {
+                        const AttDef *def = decl->findAttDef(a.getName());
+                        if (def && def->getType() == AttDef::ID)
+                            ids.insert(a.getValue().trimmed());
+                    }
+                }
+            }
+        }
+        for (int i = n->numElements(); i-- > 0;)
+            todo.push_back(n->getChild(i));
+    }
+}
+
+void checkReferences(State *st)
+{
+    if (!st->validating)
+        return;
+    QSet<QString> known = st->ids;
+    if (st->job.mode == ParseJob::SUB_DOCUMENT && st->job.hostRoot && st->job.dtd)
+        collectHostIds(*st->job.dtd, st->job.hostRoot, known);
+    for (const RefRecord &r : st->refs) {
+        const QStringList tokens = r.value.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (const QString &t : tokens) {
+            if (!known.contains(t))
+                addError(st,
+                         ErrorMsg(r.pos.line, r.pos.col,
+                                  QStringLiteral("IDREF attribute %1 references an unknown ID \"%2\"").arg(r.attribute, t)),
+                         false, false, QString());
+        }
+    }
+}
+
+void onEndDocument(void *ctx)
+{
+    State *st = tl_state;
+    auto *ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    if (!isMain(st, ctx)) {
+        xmlSAX2EndDocument(ctx);
+        return;
+    }
+    guarded(st, [&] { flushText(st); });
+    if (ctxt->myDoc && ctxt->myDoc->refs) {
+        xmlFreeRefTable(static_cast<xmlRefTablePtr>(ctxt->myDoc->refs));
+        ctxt->myDoc->refs = nullptr;
+    }
+    xmlSAX2EndDocument(ctx);
+    if (ctxt->wellFormed && !st->job.stopped)
+        guarded(st, [&] { checkReferences(st); });
+}
+
+int readCallback(void *context, char *buffer, int len)
+{
+    auto *st = static_cast<State *>(context);
+    // A stop request ends the input here; libxml2 must not be stopped from
+    // inside its read.
+    if (st->stopRequested()) {
+        st->job.stopped = true;
+        return -1;
+    }
+    try {
+        return st->feeder->read(buffer, len);
+    } catch (const std::bad_alloc &) {
+        st->job.outOfMemory = true;
+        return -1;
+    } catch (...) {
+        if (!st->job.exception)
+            st->job.exception = std::current_exception();
+        return -1;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// External DTDs and entities: the system catalog, then local regular files,
+// then http for the DTD a document names (and the parts of that DTD).
+
+xmlParserInputPtr makeInput(xmlParserCtxtPtr ctxt, const QByteArray &data, const QString &url)
+{
+    xmlParserInputBufferPtr buf = xmlParserInputBufferCreateMem(data.constData(), int(data.size()), XML_CHAR_ENCODING_NONE);
+    if (!buf)
+        return nullptr;
+    xmlParserInputPtr in = xmlNewIOInputStream(ctxt, buf, XML_CHAR_ENCODING_NONE);
+    if (!in) {
+        xmlFreeParserInputBuffer(buf);
+        return nullptr;
+    }
+    in->filename = reinterpret_cast<char *>(xmlStrdup(BAD_CAST url.toUtf8().constData()));
+    return in;
+}
+
+xmlParserInputPtr entityLoader(const char *URL, const char *ID, xmlParserCtxtPtr ctxt)
+{
+    State *st = tl_state;
+    if (!st)
+        return g_defaultLoader ? g_defaultLoader(URL, ID, ctxt) : nullptr;
+    xmlParserInputPtr result = nullptr;
+    const bool isDTD = st->dtdLoadPending;
+    st->dtdLoadPending = false;
+    guarded(st, [&] {
+        const bool inDTD = isDTD || st->inExternalSubset || (ctxt && ctxt->inSubset);
+        const QString systemId = QString::fromUtf8(URL ? URL : "");
+        const QString publicId = QString::fromUtf8(ID ? ID : "");
+        QString why;
+        QByteArray data;
+        QString where = catalogResolve(publicId, systemId);
+        bool ok = false;
+        if (!where.isEmpty()) {
+            ok = readResource(QUrl(where), data, &why, st->job.stop);
+        } else {
+            where = systemId;
+            const QUrl u(systemId);
+            if (u.scheme() == QLatin1String("http") && !inDTD) {
+                why = QStringLiteral("Entities in content are not read from the network: %1").arg(systemId);
+            } else if (u.scheme().isEmpty() && !QDir::isAbsolutePath(systemId)) {
+                why = QStringLiteral("Cannot resolve the relative reference %1").arg(systemId);
+            } else if (u.scheme() == QLatin1String("file") || u.scheme() == QLatin1String("http") || u.scheme().isEmpty()) {
+                ok = readResource(u.scheme().isEmpty() ? QUrl::fromLocalFile(systemId) : u, data, &why, st->job.stop);
+            } else {
+                why = QStringLiteral("The scheme of %1 is not read").arg(systemId);
+            }
+        }
+        if (!ok) {
+            if (isDTD && st->job.mode != ParseJob::DTD_FILE) {
+                st->job.dtdNotFound = true;
+                st->job.dtdNotFoundText = why;
+            } else if (isDTD) {
+                st->job.dtdNotFound = true;
+                st->job.dtdNotFoundText = why;
+            } else {
+                const Pos p = ctxt ? current(ctxt) : Pos{};
+                const QString file = (ctxt && ctxt->input && ctxt->input->filename) ? QString::fromUtf8(ctxt->input->filename)
+                                                                                      : QString();
+                const bool dtdError = inDTD && !(file.toUtf8() == st->mainFile);
+                addError(st,
+                         ErrorMsg(p.line, p.col, QStringLiteral("failed to load external entity \"%1\": %2").arg(systemId, why)),
+                         false, dtdError, file);
+            }
+            return;
+        }
+        result = makeInput(ctxt, normalizeInput(data, st->job.ignoreCase), where);
+    });
+    return result;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+void releaseNativeIds(void *handle)
+{
+    freeIdTables(static_cast<xmlDocPtr>(handle));
+}
+
+QByteArray normalizeInput(const QByteArray &raw, bool ignoreCase, bool *decoded)
+{
+    QByteArray out;
+    const QByteArray enc = TextCodec::detect(raw.left(4096));
+    std::unique_ptr<TextCodec> codec;
+    if (enc.compare("UTF-8", Qt::CaseInsensitive) != 0)
+        codec = TextCodec::create(enc);
+    if (codec) {
+        QString text = codec->decode(raw) + codec->finishDecoding();
+        out = FileFeeder::rewriteDeclaration(text).toUtf8();
+    } else {
+        out = raw;
+    }
+    if (decoded)
+        *decoded = codec != nullptr;
+    if (ignoreCase) {
+        NameFolder f;
+        out = f.fold(out, true);
+    }
+    return out;
+}
+
+bool readResource(const QUrl &url, QByteArray &data, QString *error, const std::atomic<bool> *stop)
+{
+    if (url.scheme() == QLatin1String("http"))
+        return HttpFetch::fetch(url, data, error, stop);
+    if (!url.isLocalFile() && !url.scheme().isEmpty()) {
+        if (error)
+            *error = QStringLiteral("The scheme of %1 is not read").arg(url.toString());
+        return false;
+    }
+    const QString path = url.isLocalFile() ? url.toLocalFile() : url.path();
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        if (error)
+            *error = QStringLiteral("No such file: %1").arg(path);
+        return false;
+    }
+    if (info.size() > MAX_LOCAL_ENTITY_BYTES) {
+        if (error)
+            *error = QStringLiteral("%1 is too large").arg(path);
+        return false;
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("Cannot read %1").arg(path);
+        return false;
+    }
+    data = f.readAll();
+    return true;
+}
+
+void runParse(ParseJob &job)
+{
+    initLibrary();
+    State st(job);
+    State *const previous = tl_state;
+    tl_state = &st;
+    struct Restore
+    {
+        State *prev;
+        ~Restore() { tl_state = prev; }
+    } restore{previous};
+
+    // the input
+    QString inputName;
+    if (job.mode == ParseJob::DTD_FILE) {
+        const QString u = job.url.toString(QUrl::FullyEncoded).replace(QLatin1Char('"'), QLatin1String("%22"));
+        st.feeder = std::make_unique<BytesFeeder>(
+            QStringLiteral("<!DOCTYPE arbolex-dtd SYSTEM \"%1\"><arbolex-dtd/>").arg(u).toUtf8());
+        job.dtdURL = job.url.toString();
+        // errors of the stand-in document are told apart by its empty name
+        inputName.clear();
+    } else if (job.text) {
+        st.feeder = std::make_unique<TextFeeder>(job.text);
+        if (!job.noName && !job.base.isEmpty())
+            inputName = job.base.toString(QUrl::FullyEncoded);
+    } else {
+        auto f = std::make_unique<FileFeeder>(job.url.isLocalFile() ? job.url.toLocalFile() : job.url.path());
+        QString why;
+        if (!job.url.isLocalFile() && !job.url.scheme().isEmpty()) {
+            job.wellFormed = false;
+            job.fatalMessage = QStringLiteral("The scheme of %1 is not read").arg(job.url.toString());
+            job.errors.append(ErrorMsg(0, 0, job.fatalMessage));
+            return;
+        }
+        if (!f->open(&why)) {
+            job.wellFormed = false;
+            job.fatalMessage = why;
+            job.errors.append(ErrorMsg(0, 0, why));
+            return;
+        }
+        st.feeder = std::move(f);
+        inputName = job.url.toString(QUrl::FullyEncoded);
+    }
+    if (!job.prefix.isEmpty()) {
+        st.feeder->setPrefix(job.prefix);
+        st.prefixLen = int(QString::fromUtf8(job.prefix).size());
+    }
+    if (job.ignoreCase)
+        st.feeder->setFolder(&st.folder);
+    st.mainFile = inputName.toUtf8();
+
+    // the handlers
+    memset(&st.sax, 0, sizeof st.sax);
+    xmlSAXVersion(&st.sax, 2);
+    st.sax.startDocument = onStartDocument;
+    st.sax.endDocument = onEndDocument;
+    st.sax.internalSubset = onInternalSubset;
+    st.sax.externalSubset = onExternalSubset;
+    st.sax.startElementNs = onStartElement;
+    st.sax.endElementNs = onEndElement;
+    st.sax.characters = onCharacters;
+    st.sax.ignorableWhitespace = onIgnorable;
+    st.sax.cdataBlock = onCdata;
+    st.sax.comment = onComment;
+    st.sax.processingInstruction = onProcessingInstruction;
+    st.sax.reference = onReference;
+    st.sax.serror = onError;
+    st.sax.error = nullptr;
+    st.sax.warning = nullptr;
+
+    xmlParserCtxtPtr ctxt =
+        xmlCreateIOParserCtxt(&st.sax, nullptr, readCallback, nullptr, &st, XML_CHAR_ENCODING_NONE);
+    if (!ctxt)
+        throw std::bad_alloc();
+    st.main = ctxt;
+    ctxt->_private = &st;
+    int options = XML_PARSE_DTDLOAD | XML_PARSE_BIG_LINES | XML_PARSE_NONET;
+    if (job.validate)
+        options |= XML_PARSE_DTDVALID;
+    xmlCtxtUseOptions(ctxt, options);
+    // The vctxt reports through the structured handler as well.
+    ctxt->vctxt.error = nullptr;
+    ctxt->vctxt.warning = nullptr;
+    if (st.feeder->decoded())
+        xmlSwitchToEncoding(ctxt, xmlFindCharEncodingHandler("UTF-8"));
+    if (!inputName.isEmpty() && ctxt->input && !ctxt->input->filename)
+        ctxt->input->filename = reinterpret_cast<char *>(xmlStrdup(BAD_CAST st.mainFile.constData()));
+    // Nodes are freed while the parse goes on: IDs are registered by value.
+    ctxt->parseMode = XML_PARSE_READER;
+
+    // A sub-document is read against the DTD's own document, with its
+    // dictionary, so that its entities resolve and nothing dangles.
+    std::unique_lock<std::mutex> dtdLock;
+    if (job.mode == ParseJob::SUB_DOCUMENT && job.hostDTD && job.hostDTD->native()) {
+        dtdLock = std::unique_lock<std::mutex>(job.hostDTD->nativeLock());
+        st.keptDoc = static_cast<xmlDocPtr>(job.hostDTD->native());
+        freeIdTables(st.keptDoc);
+        if (st.keptDoc->dict) {
+            xmlDictFree(ctxt->dict);
+            ctxt->dict = st.keptDoc->dict;
+            xmlDictReference(ctxt->dict);
+            ctxt->str_xml = xmlDictLookup(ctxt->dict, BAD_CAST "xml", 3);
+            ctxt->str_xmlns = xmlDictLookup(ctxt->dict, BAD_CAST "xmlns", 5);
+            ctxt->str_xml_ns = xmlDictLookup(ctxt->dict, XML_XML_NAMESPACE, 36);
+            ctxt->dictNames = 1;
+        }
+    }
+    if (job.mode == ParseJob::SUB_DOCUMENT && job.hostDTD)
+        job.dtd = std::shared_ptr<DTD>(job.hostDTD, [](DTD *) {});
+
+    xmlParseDocument(ctxt);
+
+    if (!ctxt->wellFormed && job.fatalMessage.isEmpty() && !job.stopped && !job.stopOnErrorHit) {
+        job.wellFormed = false;
+        job.fatalMessage = QStringLiteral("The document is not well-formed.");
+    }
+    if (!ctxt->wellFormed)
+        job.wellFormed = false;
+    if (st.stopRequested())
+        job.stopped = true;
+
+    xmlDocPtr doc = ctxt->myDoc;
+    ctxt->myDoc = nullptr;
+    if (st.keptDoc) {
+        // take the sub-document out of the DTD's document again
+        for (xmlNodePtr n = st.keptDoc->children; n;) {
+            xmlNodePtr next = n->next;
+            if (n->type != XML_DTD_NODE) {
+                xmlUnlinkNode(n);
+                xmlFreeNode(n);
+            }
+            n = next;
+        }
+        freeIdTables(st.keptDoc);
+        doc = nullptr;
+    } else if (doc) {
+        if (!job.dtd)
+            job.dtd = buildDTD(doc, job.ignoreCase);
+        if (job.mode != ParseJob::SUB_DOCUMENT && job.wellFormed && (doc->intSubset || doc->extSubset)) {
+            for (xmlNodePtr n = doc->children; n;) {
+                xmlNodePtr next = n->next;
+                if (n->type != XML_DTD_NODE) {
+                    xmlUnlinkNode(n);
+                    xmlFreeNode(n);
+                }
+                n = next;
+            }
+            freeIdTables(doc);
+            job.dtd->setURL(QUrl(str(doc->extSubset ? doc->extSubset->SystemID : nullptr)));
+            job.dtd->setNative(doc, releaseDoc);
+        } else {
+            xmlFreeDoc(doc);
+        }
+    }
+    if (!job.dtd)
+        job.dtd = std::make_shared<DTD>();
+    xmlFreeParserCtxt(ctxt);
+}
+
+} // namespace arbolex

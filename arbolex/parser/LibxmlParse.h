@@ -1,0 +1,86 @@
+#pragma once
+
+// The parse engine on libxml2 behind Document, Parser and XMLInputStream.
+// Library-internal: nothing outside arbolex includes this header.
+
+#include "arbolex/om/ErrorMsg.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <atomic>
+#include <exception>
+#include <memory>
+
+namespace arbolex {
+
+class DTD;
+class Element;
+class ElementFactory;
+class Name;
+class TextInputStream;
+
+struct ParseJob
+{
+    enum Mode { DOCUMENT, DTD_FILE, SUB_DOCUMENT };
+    Mode mode = DOCUMENT;
+
+    // Input: a file (url) or a text stream (text, with base and noName).
+    QUrl url;
+    TextInputStream *text = nullptr;
+    QUrl base;
+    bool noName = false;
+    // SUB_DOCUMENT: the start tag that the text is the content of.
+    QByteArray prefix;
+
+    // Output: top-level nodes go below top (a Document, or the element
+    // whose content a sub-document is); nothing is built without it.
+    Element *top = nullptr;
+    ElementFactory *factory = nullptr;
+    bool ignoreCase = false;
+    bool stopOnError = false;
+    bool validate = true;
+    const std::atomic<bool> *stop = nullptr;
+    // SUB_DOCUMENT: the DTD to check against and the host document's root.
+    DTD *hostDTD = nullptr;
+    Element *hostRoot = nullptr;
+
+    // Results.
+    QList<ErrorMsg> errors;
+    QList<ErrorMsg> dtdErrors;
+    QStringList dtdErrorTexts;
+    QString fatalMessage;
+    bool wellFormed = true;
+    bool stopped = false;
+    bool dtdNotFound = false;
+    QString dtdNotFoundText;
+    bool relativeDTD = false;
+    bool stopOnErrorHit = false;
+    ErrorMsg firstError;
+    bool outOfMemory = false;
+    std::exception_ptr exception;
+    std::shared_ptr<DTD> dtd;
+    Name *docType = nullptr;
+    QString dtdURL;
+    QString publicId;
+    QList<Name *> tagNames;
+};
+
+// Runs the parse the job describes and fills in its results. Raises
+// nothing: failures are in the job.
+void runParse(ParseJob &job);
+
+// The bytes of a document or external entity as the parser reads them:
+// decoded to UTF-8 when they are in another encoding (the encoding
+// declaration then names UTF-8), names folded to lower case with ignoreCase.
+QByteArray normalizeInput(const QByteArray &raw, bool ignoreCase, bool *decoded = nullptr);
+
+// Reads a local file or an http URL as an external DTD or entity would be
+// read (regular files only; http with the size cap and timeout of
+// httpFetch). False with a reason when it cannot be read.
+bool readResource(const QUrl &url, QByteArray &data, QString *error, const std::atomic<bool> *stop = nullptr);
+
+} // namespace arbolex

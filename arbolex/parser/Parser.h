@@ -1,0 +1,58 @@
+#pragma once
+
+#include "arbolex/om/ErrorMsg.h"
+
+#include <QList>
+
+#include <atomic>
+
+namespace arbolex {
+
+class DTD;
+class Element;
+class ElementFactory;
+class Name;
+class TextInputStream;
+
+// Parses the edited content of one element against a document's DTD (the
+// sub-document editor), and holds the names the library gives to text,
+// CDATA and comment nodes.
+class Parser
+{
+public:
+    Parser();
+    ~Parser();
+
+    // Reads in as the content of target followed by target's end tag (the
+    // caller appends "</tag>" on a line of its own), makes the children of
+    // target through factory and checks target and everything below it
+    // against dtd when validate is set (and dtd declares elements). Error
+    // lines and columns are those of the text read; entities of the DTD
+    // resolve. root is the document's root element: IDREF attributes may
+    // refer to the IDs of that document. Raises ParseException when the text
+    // is not well-formed (the error is in getErrorMsg), StopOnErrorException
+    // with stopOnError at the first problem, ParseStoppedException after
+    // requestStop, std::bad_alloc when memory runs out.
+    void parseSubDocument(TextInputStream &in, ElementFactory *factory, DTD *dtd, Element *root, Element *target,
+                          bool validate);
+
+    // The problems of the last parseSubDocument; empty when there was none.
+    const QList<ErrorMsg> &getErrorMsg() const { return m_errors; }
+    void setStopOnError(bool on) { m_stopOnError = on; }
+    // Asks a running parse to end; safe from any thread.
+    void requestStop() { m_stop.store(true); }
+
+    // The tag of text nodes ("#PCDATA"), CDATA nodes ("#CDATA") and comment
+    // nodes ("#COMMENT"); #PCDATA is also the name content models give to
+    // text.
+    static Name *namePCDATA();
+    static Name *nameCDATA();
+    static Name *nameComment();
+
+private:
+    QList<ErrorMsg> m_errors;
+    std::atomic<bool> m_stop{false};
+    bool m_stopOnError = false;
+};
+
+} // namespace arbolex

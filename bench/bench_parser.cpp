@@ -1,0 +1,158 @@
+// Parse, validate and build the tree of a DocBook 4.5 book of 10 and 100 MB:
+// libxml2 on its own (reading with DTD validation, its own tree) against
+// the library's parse through the program's element factory. Prints the
+// time and peak-memory ratios.
+
+#include "support/DocBookGenerator.h"
+
+#include "app/ElementViewFactory.h"
+#include "arbolex/om/Document.h"
+
+#include <benchmark/benchmark.h>
+#include <libxml/parser.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const qint64 MB = 1024 * 1024;
+
+QString bookPath(int mb)
+{
+    return QDir::tempPath() + QStringLiteral("/orvex-bench-docbook-%1MB.xml").arg(mb);
+}
+
+bool parseWithLibxml2(const QString &path)
+{
+    xmlDocPtr doc = xmlReadFile(path.toUtf8().constData(), nullptr, XML_PARSE_DTDLOAD | XML_PARSE_DTDVALID | XML_PARSE_NOWARNING);
+    const bool ok = doc != nullptr;
+    xmlFreeDoc(doc);
+    return ok;
+}
+
+bool parseWithArbolex(const QString &path)
+{
+    arbolex::DocumentRef d = arbolex::makeRef<arbolex::Document>(std::make_shared<ElementViewFactory>());
+    d->parse(QUrl::fromLocalFile(path));
+    return d->getErrorMsg().isEmpty() && d->getRoot();
+}
+
+std::map<std::string, double> g_seconds;
+
+void run(benchmark::State &state, bool ours)
+{
+    const int mb = int(state.range(0));
+    const QString path = bookPath(mb);
+    double total = 0;
+    int n = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const bool ok = ours ? parseWithArbolex(path) : parseWithLibxml2(path);
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        ++n;
+        if (!ok)
+            state.SkipWithError("the document did not parse as valid");
+    }
+    g_seconds[(ours ? "arbolex/" : "libxml2/") + std::to_string(mb)] = total / n;
+    state.SetBytesProcessed(int64_t(state.iterations()) * QFileInfo(path).size());
+}
+
+void BM_Libxml2(benchmark::State &state)
+{
+    run(state, false);
+}
+void BM_Arbolex(benchmark::State &state)
+{
+    run(state, true);
+}
+
+BENCHMARK(BM_Libxml2)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Arbolex)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+long statusKb(const char *key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qsizetype(strlen(key))).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+// Peak resident memory of one parse, in a child process of its own: the
+// peak (VmHWM) and the part the parse added to what the child held before.
+std::pair<long, long> peakKb(const QString &path, bool ours)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {-1, -1};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        // the peak starts from what the child holds now
+        if (FILE *f = fopen("/proc/self/clear_refs", "w")) {
+            fputs("5", f);
+            fclose(f);
+        }
+        const long before = statusKb("VmRSS:");
+        const bool ok = ours ? parseWithArbolex(path) : parseWithLibxml2(path);
+        long r[2] = {ok ? statusKb("VmHWM:") : -1, ok ? statusKb("VmHWM:") - before : -1};
+        (void)!write(fds[1], r, sizeof r);
+        _exit(0);
+    }
+    close(fds[1]);
+    long r[2] = {-1, -1};
+    (void)!read(fds[0], r, sizeof r);
+    close(fds[0]);
+    waitpid(pid, nullptr, 0);
+    return {r[0], r[1]};
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    for (int mb : {10, 100}) {
+        if (!DocBookGenerator::writeFile(bookPath(mb), mb * MB)) {
+            fprintf(stderr, "cannot write %s\n", qPrintable(bookPath(mb)));
+            return 1;
+        }
+    }
+    // Memory first, in children forked before any parse has grown this
+    // process.
+    std::map<int, std::pair<std::pair<long, long>, std::pair<long, long>>> peaks;
+    for (int mb : {10, 100})
+        peaks[mb] = {peakKb(bookPath(mb), false), peakKb(bookPath(mb), true)};
+
+    // Both sides read the DTD once before the timing runs.
+    parseWithLibxml2(bookPath(10));
+    parseWithArbolex(bookPath(10));
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    printf("\n%-8s %10s %10s %7s %12s %12s %7s %12s %12s %7s\n", "size", "libxml2 s", "arbolex s", "time x",
+           "libxml2 KB", "arbolex KB", "peak x", "libxml2 +KB", "arbolex +KB", "added x");
+    for (int mb : {10, 100}) {
+        const double a = g_seconds["libxml2/" + std::to_string(mb)];
+        const double b = g_seconds["arbolex/" + std::to_string(mb)];
+        const auto ma = peaks[mb].first;
+        const auto mbk = peaks[mb].second;
+        printf("%-8s %10.3f %10.3f %7.2f %12ld %12ld %7.2f %12ld %12ld %7.2f\n", (std::to_string(mb) + " MB").c_str(), a,
+               b, a > 0 ? b / a : 0.0, ma.first, mbk.first, ma.first > 0 ? double(mbk.first) / ma.first : 0.0, ma.second,
+               mbk.second, ma.second > 0 ? double(mbk.second) / ma.second : 0.0);
+    }
+    return 0;
+}
