@@ -28,10 +28,7 @@
 #include "gui/StatusBar.h"
 #include "gui/TOCTree.h"
 
-#if __has_include("arbolex/parser/DTD.h")
 #include "arbolex/parser/DTD.h"
-#define ORVEX_HAVE_DTD 1
-#endif
 
 #include <cstdio>
 #include <exception>
@@ -428,12 +425,7 @@ QWidget *Orvex::createTOCTree()
 
 bool Orvex::declaresElements(const arbolex::Document *d)
 {
-#ifdef ORVEX_HAVE_DTD
     return d && d->getDTD() && !d->getDTD()->elementDeclarations().isEmpty();
-#else
-    (void)d;
-    return false;
-#endif
 }
 
 void Orvex::showValResult(const arbolex::DocumentRef &d, bool refresh)

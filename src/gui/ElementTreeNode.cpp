@@ -3,13 +3,9 @@
 #include <algorithm>
 
 #include "arbolex/om/Document.h"
-#include "arbolex/util/Name.h"
-
-#if __has_include("arbolex/parser/DTD.h")
 #include "arbolex/parser/DTD.h"
 #include "arbolex/parser/ElementDecl.h"
-#define ORVEX_HAVE_DTD 1
-#endif
+#include "arbolex/util/Name.h"
 
 using arbolex::Element;
 using arbolex::Name;
@@ -30,7 +26,6 @@ const arbolex::Document *documentOf(const Element *e)
 // DTD, a declaration or a content model it says nothing.
 bool declaredEmpty(const Element *e)
 {
-#ifdef ORVEX_HAVE_DTD
     const arbolex::Document *doc = documentOf(e);
     if (!doc || !doc->getDTD())
         return false;
@@ -38,10 +33,6 @@ bool declaredEmpty(const Element *e)
     if (!decl || decl->getContent().getContentKind() == arbolex::ContentModel::UNDEFINED)
         return false;
     return decl->getContent().isEmpty();
-#else
-    (void)documentOf(e);
-    return false;
-#endif
 }
 
 QString localName(const Name *n)

@@ -475,6 +475,14 @@ TOCTree::TOCTree(Orvex *o) : QWidget(nullptr), orvex(o)
     tree->setAnimated(false);
     tree->header()->setStretchLastSection(false);
     tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // The renderer draws the selection itself; the view's own highlight
+    // (over the indentation, in some styles) stays invisible.
+    QPalette pal = tree->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        pal.setColor(group, QPalette::Highlight, pal.color(group, QPalette::Base));
+        pal.setColor(group, QPalette::HighlightedText, Qt::black);
+    }
+    tree->setPalette(pal);
     renderer = new TOCTreeCellRenderer(this);
     tree->setItemDelegate(renderer);
     treeModel = new TOCTreeModel(this, root.get());
@@ -731,10 +739,12 @@ void TOCTree::expandChild(ElementTreeNode *node, int depth)
 {
     if (stopExpanding || !node)
         return;
+    if (node->isLeaf())
+        return;
     const QModelIndex path = treeModel->indexOf(node);
     if (path.isValid() && !tree->isExpanded(path))
         tree->expand(path);
-    if (depth < 0 || node->isLeaf())
+    if (depth < 0)
         return;
     const int count = node->getChildCount();
     for (int i = 0; i < count; ++i) {
