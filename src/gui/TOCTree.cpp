@@ -474,7 +474,10 @@ TOCTree::TOCTree(Orvex *o) : QWidget(nullptr), orvex(o)
     tree->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     tree->setAnimated(false);
     tree->header()->setStretchLastSection(false);
+    // The column is as wide as the rows in view: measuring rows out of
+    // view on every expansion would make opening large trees slow.
     tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    tree->header()->setResizeContentsPrecision(0);
     // The renderer draws the selection itself; the view's own highlight
     // (over the indentation, in some styles) stays invisible.
     QPalette pal = tree->palette();
@@ -533,8 +536,10 @@ void TOCTree::setTreeModel(TOCTreeModel *model, bool install)
     QItemSelectionModel *oldSelection = tree->selectionModel();
     treeModel = model;
     tree->setModel(install ? model : nullptr);
-    if (oldSelection && oldSelection != tree->selectionModel())
+    if (oldSelection && oldSelection != tree->selectionModel()) {
+        oldSelection->disconnect(this);
         oldSelection->deleteLater();
+    }
     connectSelection();
     if (old && old != model)
         delete old;
