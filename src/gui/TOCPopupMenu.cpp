@@ -25,8 +25,11 @@ void setColours(QWidget *w, const QColor &background)
     QPalette pal = w->palette();
     pal.setColor(QPalette::Window, background);
     pal.setColor(QPalette::Base, background);
-    pal.setColor(QPalette::WindowText, Qt::black);
-    pal.setColor(QPalette::Text, Qt::black);
+    // Disabled items keep the style's own grey.
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        pal.setColor(group, QPalette::WindowText, Qt::black);
+        pal.setColor(group, QPalette::Text, Qt::black);
+    }
     w->setPalette(pal);
 }
 

@@ -2,6 +2,7 @@
 // the insert-element sub-menu and inserting from it, where its selection
 // starts, and its own frame.
 
+#include <QDir>
 #include <QImage>
 #include <QTest>
 
@@ -181,8 +182,11 @@ void TestTOCPopupMenu::look()
     TOCPopupMenu *menu = w.orvex->tocPopupMenu;
     QCOMPARE(menu->getUI()->popupMenu, menu);
     QVERIFY(menu->autoFillBackground());
+    menu->updateMenu(ElementRef(new ElementView(Name::create(QStringLiteral("n")), Element::PCDATA, 0, 0)).get());
     menu->adjustSize();
     const QImage image = menu->grab().toImage();
+    QDir().mkpath(QStringLiteral(ORVEX_BIN_DIR "/screenshots"));
+    QVERIFY(image.save(QStringLiteral(ORVEX_BIN_DIR "/screenshots/context-menu.png")));
     const int right = image.width() - 1;
     const int bottom = image.height() - 1;
     const QColor frame(102, 102, 153);
