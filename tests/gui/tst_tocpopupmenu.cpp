@@ -29,11 +29,11 @@ public:
     QList<ElementRef> inserted;
 };
 
-QList<TOCPopupMenu::ElementEntry> entries(const QString &spec)
+QList<TOCPopupMenu::ElementEntry> entries(const QString &words)
 {
     // "name" is active, "-name" is not.
     QList<TOCPopupMenu::ElementEntry> list;
-    for (const QString &w : spec.split(u' ', Qt::SkipEmptyParts))
+    for (const QString &w : words.split(u' ', Qt::SkipEmptyParts))
         list << TOCPopupMenu::ElementEntry{Name::create(w.startsWith(u'-') ? w.mid(1) : w), !w.startsWith(u'-')};
     return list;
 }
