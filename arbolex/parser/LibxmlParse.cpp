@@ -1501,6 +1501,12 @@ QByteArray normalizeInput(const QByteArray &raw, bool ignoreCase, bool *decoded)
     return out;
 }
 
+QString catalogLookup(const QString &publicId, const QString &systemId)
+{
+    initLibrary();
+    return catalogResolve(publicId, systemId);
+}
+
 bool readResource(const QUrl &url, QByteArray &data, QString *error, const std::atomic<bool> *stop)
 {
     if (url.scheme() == QLatin1String("http"))

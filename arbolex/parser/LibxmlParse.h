@@ -83,4 +83,8 @@ QByteArray normalizeInput(const QByteArray &raw, bool ignoreCase, bool *decoded 
 // httpFetch). False with a reason when it cannot be read.
 bool readResource(const QUrl &url, QByteArray &data, QString *error, const std::atomic<bool> *stop = nullptr);
 
+// What the system catalog maps a public or system identifier to (a URL as
+// text), or a null string when it knows neither.
+QString catalogLookup(const QString &publicId, const QString &systemId);
+
 } // namespace arbolex

@@ -22,6 +22,8 @@
 #include "app/Util.h"
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
+#include "app/file/FileMenu.h"
+#include "app/file/IOMan.h"
 #include "arbolex/util/Name.h"
 #include "gui/ErrorSound.h"
 #include "gui/MessageDialog.h"
@@ -238,6 +240,7 @@ int Orvex::main(int argc, char *argv[])
 Orvex::Orvex(QMainWindow *f) : Editor(f)
 {
     mab = new MenuAndButton(this);
+    ioMan = new IOMan(this);
     m_exit = new ExitAction(this);
     m_gc = new GCAction(this);
     if (f)
@@ -247,12 +250,16 @@ Orvex::Orvex(QMainWindow *f) : Editor(f)
 
 Orvex::~Orvex()
 {
+    // Loads and saves end while everything they report to is still there.
+    delete ioMan;
+    ioMan = nullptr;
     delete mab;
 }
 
 void Orvex::init()
 {
     Editor::init();
+    fileMenu = new FileMenu(this);
 }
 
 QList<Action *> Orvex::getActions()
@@ -262,6 +269,8 @@ QList<Action *> Orvex::getActions()
     list = mergeActions(list, sourceViewActions());
     // Then, in this order, the lists of the file, view, search, validation
     // and help controllers and of the Component Manager.
+    if (fileMenu)
+        list = mergeActions(list, fileMenu->getActions());
     return list;
 }
 
@@ -397,14 +406,17 @@ void Orvex::setDocument(const arbolex::DocumentRef &d)
 }
 
 
-bool Orvex::loadDTD(const QUrl &)
+bool Orvex::loadDTD(const QUrl &url)
 {
-    return false;
+    return fileMenu && fileMenu->loadDTD(url);
 }
 
 void Orvex::quit()
 {
-    QCoreApplication::exit(0);
+    if (fileMenu)
+        fileMenu->QUIT();
+    else
+        QCoreApplication::exit(0);
 }
 
 void Orvex::launchHomepage()

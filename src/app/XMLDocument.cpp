@@ -98,6 +98,12 @@ void XMLDocument::setUpdated(int view, bool changed, bool force)
             bar->setValidated(false);
         }
     }
+    if (changed) {
+        if (view == Editor::TREE_MODE)
+            ++changesTree;
+        else if (view == Editor::DOC_MODE)
+            ++changesDOC;
+    }
     const char *key = nullptr;
     if (view == Editor::TREE_MODE) {
         updatedTree = changed;
@@ -121,6 +127,15 @@ bool XMLDocument::isUpdated(int view) const
     if (view == Editor::DOC_MODE)
         return updatedDOC;
     return false;
+}
+
+quint64 XMLDocument::getChangeCount(int view) const
+{
+    if (view == Editor::TREE_MODE)
+        return changesTree;
+    if (view == Editor::DOC_MODE)
+        return changesDOC;
+    return 0;
 }
 
 void XMLDocument::setDocument(const arbolex::DocumentRef &doc)

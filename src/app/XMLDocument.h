@@ -56,6 +56,9 @@ public:
     // and validated indicators.
     void setUpdated(int view, bool changed, bool force = false);
     bool isUpdated(int view) const;
+    // How often a view has been marked changed: a save that finds the same
+    // count after writing knows that the view did not change meanwhile.
+    quint64 getChangeCount(int view) const;
 
     // The parsed document; storing one also stores its document type name.
     void setDocument(const arbolex::DocumentRef &d);
@@ -94,6 +97,8 @@ private:
     bool noname = true;
     std::atomic<bool> updatedTree{false};
     std::atomic<bool> updatedDOC{false};
+    std::atomic<quint64> changesTree{0};
+    std::atomic<quint64> changesDOC{0};
     arbolex::DocumentRef d;
     Name *docType = nullptr;
     QList<Name *> allTagNames;

@@ -159,10 +159,15 @@ void MessageDialog::loadComponent(int kind, const QString &message)
         break;
     case YES_NO_OPTION:
     case ASK_WARNING_OPTION:
+    case YES_NO_CANCEL_OPTION:
         m_yes = makeButton(QStringLiteral("&Yes"), this);
         m_no = makeButton(QStringLiteral("&No"), this);
         buttons->addWidget(m_yes);
         buttons->addWidget(m_no);
+        if (kind == YES_NO_CANCEL_OPTION) {
+            m_cancel = makeButton(QStringLiteral("&Cancel"), this);
+            buttons->addWidget(m_cancel);
+        }
         break;
     default: break;
     }
@@ -232,6 +237,7 @@ void MessageDialog::selectInitialValue()
         break;
     case YES_NO_OPTION:
     case ASK_WARNING_OPTION:
+    case YES_NO_CANCEL_OPTION:
         if (m_yes)
             m_yes->setFocus(Qt::OtherFocusReason);
         break;
@@ -265,6 +271,8 @@ void MessageDialog::cancel()
 {
     if (m_input)
         m_input->setText(QString());
+    if (m_messageType == YES_NO_CANCEL_OPTION)
+        m_yes_no = 2;
     hide();
 }
 
@@ -283,7 +291,8 @@ void MessageDialog::no()
 void MessageDialog::closeBox()
 {
     switch (m_messageType) {
-    case INPUT_OPTION: cancel(); break;
+    case INPUT_OPTION:
+    case YES_NO_CANCEL_OPTION: cancel(); break;
     case YES_NO_OPTION:
     case ASK_WARNING_OPTION: no(); break;
     default: ok(); break;
@@ -373,6 +382,12 @@ QString MessageDialog::showInputMessageDialog(QWidget *owner, const QString &mes
 int MessageDialog::showConfirmDialog(QWidget *owner, const QString &message, const QString &title, int)
 {
     return ask(Request{owner, message, title, YES_NO_OPTION}).yesNo == 0 ? 0 : 1;
+}
+
+int MessageDialog::showYesNoCancelDialog(QWidget *owner, const QString &message, const QString &title)
+{
+    const int answer = ask(Request{owner, message, title, YES_NO_CANCEL_OPTION}).yesNo;
+    return answer == 0 || answer == 1 ? answer : 2;
 }
 
 int MessageDialog::showAskWarningMessage(QWidget *owner, const QString &message, const QString &title)

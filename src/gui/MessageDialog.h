@@ -15,9 +15,9 @@ class QPushButton;
 
 // The program's modal message box: a message with OK (kind 0), a message
 // without buttons (1), an input line with OK and Cancel (2), a Yes/No
-// question (10) and a Yes/No question with the check box "Do not check while
-// editing current document." (11). Escape and the window's close button
-// answer Cancel or No.
+// question (10), a Yes/No question with the check box "Do not check while
+// editing current document." (11) and a Yes/No/Cancel question (12). Escape
+// and the window's close button answer Cancel or No.
 //
 // Callers use the static show functions (or the short forms in Util); they
 // may be called from any thread: the box is shown on the GUI thread and the
@@ -32,6 +32,7 @@ public:
     static constexpr int INPUT_OPTION = 2;
     static constexpr int YES_NO_OPTION = 10;
     static constexpr int ASK_WARNING_OPTION = 11;
+    static constexpr int YES_NO_CANCEL_OPTION = 12;
     static constexpr int WARNING_BIT = 0xF000;
 
     static const char *const CHECK_TEXT; // "Do not check while editing current document."
@@ -42,13 +43,13 @@ public:
 
     // The input line's text when the box has one and it is not empty; else null.
     virtual QString getInput() const;
-    // 0 after "Yes", 1 after "No" (0 until answered).
+    // 0 after "Yes", 1 after "No", 2 after "Cancel" (0 until answered).
     virtual int yes_no() const;
     // Kind 11: true while the check box is not ticked.
     virtual bool warning() const;
     // Centres the box over the main window (or, without one, the owner's window).
     virtual void setLocation(QWidget *owner);
-    // Gives the focus to OK (kind 0), the input line (2), Yes (10, 11) or the box (1).
+    // Gives the focus to OK (kind 0), the input line (2), Yes (10, 11, 12) or the box (1).
     virtual void selectInitialValue();
 
     // What the controls do.
@@ -56,7 +57,8 @@ public:
     void cancel();
     void yes();
     void no();
-    // Escape and the window's close button: OK for kinds 0 and 1, Cancel for 2, No for 10 and 11.
+    // Escape and the window's close button: OK for kinds 0 and 1, Cancel for 2
+    // and 12, No for 10 and 11.
     void closeBox();
 
     int messageType() const { return m_messageType; }
@@ -76,6 +78,8 @@ public:
     static int showConfirmDialog(QWidget *owner, const QString &message, const QString &title, int kind);
     // Kind 11: 0 Yes or 1 No, plus WARNING_BIT when the check box is not ticked as the box closes.
     static int showAskWarningMessage(QWidget *owner, const QString &message, const QString &title);
+    // Kind 12: 0 Yes, 1 No, 2 Cancel (also Escape and closing).
+    static int showYesNoCancelDialog(QWidget *owner, const QString &message, const QString &title);
 
     // The main window, which owns every box and over which boxes are centred.
     static void setMainFrame(QWidget *frame);
@@ -100,7 +104,7 @@ public:
     struct Answer
     {
         QString input;       // what was typed (kind 2); empty counts as none
-        int yesNo = 1;       // 0 Yes, 1 No (kinds 10, 11)
+        int yesNo = 1;       // 0 Yes, 1 No (kinds 10, 11), 2 Cancel (kind 12)
         bool warning = true; // kind 11: the check box is not ticked
     };
     using Responder = std::function<Answer(const Request &)>;

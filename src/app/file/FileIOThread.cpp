@@ -1,0 +1,632 @@
+#include "app/file/FileIOThread.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QSaveFile>
+#include <QTextCursor>
+
+#include "app/GuiThread.h"
+#include "app/Orvex.h"
+#include "app/OrvexResource.h"
+#include "app/Util.h"
+#include "app/XMLDocument.h"
+#include "app/XMLDocumentMan.h"
+#include "arbolex/om/Attribute.h"
+#include "arbolex/parser/HttpFetch.h"
+#include "arbolex/util/IOException.h"
+#include "arbolex/util/Name.h"
+#include "arbolex/util/TextCodec.h"
+#include "arbolex/util/XMLOutputStream.h"
+#include "editor/LineMan.h"
+#include "editor/LineSnapshot.h"
+#include "editor/TextCanvas.h"
+#include "editor/TextFile.h"
+#include "gui/StatusBar.h"
+
+#include <cstdio>
+#include <exception>
+#include <limits>
+#include <new>
+
+const QString FileIOThread::LOADED = QStringLiteral("File is successfully loaded");
+const QString FileIOThread::CANNOT_READ = QStringLiteral("Cannot read file.");
+const QString FileIOThread::CANNOT_READ_DTD = QStringLiteral("Cannot read specified DTD.");
+const QString FileIOThread::SAVED = QStringLiteral("File is successfully saved.");
+const QString FileIOThread::TREE_SAVED = QStringLiteral("Tree is successfully saved.");
+const QString FileIOThread::SAVE_FAILED = QStringLiteral("Saving is failed.");
+
+namespace {
+
+// A text of the main message table with up to two arguments.
+QString message(const char *key, const QVariant &a0 = QVariant(), const QVariant &a1 = QVariant())
+{
+    return OrvexResource::getMessage(OrvexResource::ORVEX, QString::fromLatin1(key), a0, a1, QVariant(), QVariant());
+}
+
+QString notRegular(const QString &path)
+{
+    return QStringLiteral("%1 is not a regular file.").arg(path);
+}
+
+void printError(const QString &line)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(line));
+    std::fflush(stderr);
+}
+
+// Collects what the serialiser writes, handing control back now and then.
+class CollectingDevice : public QIODevice
+{
+public:
+    CollectingDevice(QByteArray &bytes, const std::function<void()> &pause) : m_bytes(bytes), m_pause(pause)
+    {
+        m_clock.start();
+        open(QIODevice::WriteOnly);
+    }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        m_bytes.append(data, size);
+        if (m_pause && m_clock.elapsed() >= PAUSE_EVERY_MS) {
+            m_pause();
+            m_clock.restart();
+        }
+        return size;
+    }
+
+private:
+    static constexpr int PAUSE_EVERY_MS = 15;
+    QByteArray &m_bytes;
+    const std::function<void()> &m_pause;
+    QElapsedTimer m_clock;
+};
+
+bool isUnicodeWithMark(const QByteArray &encoding)
+{
+    const QByteArray e = encoding.toUpper();
+    return e == "UTF-16" || e == "UTF-32";
+}
+
+} // namespace
+
+// --- Gate ---
+
+void FileIOThread::Gate::open()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_open = true;
+    }
+    m_opened.notify_all();
+}
+
+void FileIOThread::Gate::wait() const
+{
+    std::unique_lock<std::mutex> guard(m_mutex);
+    m_opened.wait(guard, [this] { return m_open; });
+}
+
+bool FileIOThread::Gate::isOpen() const
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_open;
+}
+
+// --- Construction ---
+
+FileIOThread::FileIOThread(Orvex *orvex, const QString &file, QPlainTextEdit *editor)
+    : m_type(READ_FILE), m_file(file), m_orvex(orvex), m_editor(editor), m_outcome(std::make_shared<Outcome>())
+{
+    setObjectName(QStringLiteral("FileIOThread"));
+}
+
+FileIOThread::FileIOThread(Orvex *orvex, const QString &file, TextCanvas *view)
+    : m_type(READ_FILE), m_file(file), m_orvex(orvex), m_view(view), m_outcome(std::make_shared<Outcome>())
+{
+    setObjectName(QStringLiteral("FileIOThread"));
+}
+
+FileIOThread::FileIOThread(Orvex *orvex, const QUrl &url, QPlainTextEdit *editor)
+    : m_type(READ_INPUTSTREAM), m_url(url), m_orvex(orvex), m_editor(editor),
+      m_outcome(std::make_shared<Outcome>())
+{
+    setObjectName(QStringLiteral("FileIOThread"));
+}
+
+FileIOThread::FileIOThread(Orvex *orvex, const QString &file, const arbolex::DocumentRef &document)
+    : m_type(SAVE_TREE), m_file(file), m_orvex(orvex), m_document(document), m_outcome(std::make_shared<Outcome>())
+{
+    setObjectName(QStringLiteral("FileIOThread"));
+}
+
+FileIOThread::~FileIOThread() = default;
+
+void FileIOThread::setOrder(std::shared_ptr<const Gate> after, std::shared_ptr<Gate> done)
+{
+    m_after = std::move(after);
+    m_done = std::move(done);
+}
+
+// --- The request ---
+
+void FileIOThread::run()
+{
+    // Whatever happens, the next request on the document may go on, and a
+    // caller waiting for this one learns that it ended.
+    struct End
+    {
+        FileIOThread *t;
+        ~End()
+        {
+            if (t->m_done)
+                t->m_done->open();
+            t->m_outcome->done.store(true);
+        }
+    } end{this};
+
+    if (m_after)
+        m_after->wait();
+    statusBar = m_orvex ? m_orvex->getStatusBar() : nullptr;
+    try {
+        switch (m_type) {
+        case READ_FILE:
+            readFromFile();
+            break;
+        case READ_INPUTSTREAM:
+            readFromInputStream();
+            break;
+        case SAVE_FILE:
+            saveFile();
+            break;
+        case SAVE_TREE:
+            saveTree();
+            break;
+        default:
+            break;
+        }
+    } catch (const std::exception &e) {
+        // The steps report their own failures; this is the last guard.
+        printError(QStringLiteral("ERROR! : %1").arg(QString::fromLocal8Bit(e.what())));
+    }
+}
+
+// --- Reading ---
+
+void FileIOThread::readFromFile()
+{
+    bool ok = false;
+    bool progress = false;
+    if (m_fromCanvas) {
+        if (!m_view)
+            return;
+        progress = statusBar != nullptr;
+        if (statusBar) {
+            statusBar->setProgressBar(0, QFileInfo(m_file).size());
+            statusBar->setProgressValue(0);
+        }
+        TextFile::ReadResult r;
+        try {
+            r = m_view->read(m_file, statusBar);
+            if (r.ok)
+                m_view->setCaretPosition(1, 1);
+        } catch (const std::bad_alloc &) {
+            printError(QStringLiteral("Out of Memory!"));
+            r.ok = false;
+            r.error = QStringLiteral("out of memory");
+            if (m_orvex)
+                m_orvex->initMemory();
+        }
+        ok = r.ok;
+        if (!ok) {
+            m_error = r.error;
+            printError(r.error);
+            printError(QStringLiteral("IOMan.readFromFile - File Open Error : IOException"));
+        } else {
+            // The text just read is the document as it is on disk.
+            TextCanvas *view = m_view;
+            GuiThread::call([view] { view->model().setDirty(false); });
+        }
+        endRead(ok, progress);
+        if (ok && (r.decodingErrors || r.unknownEncoding))
+            warnAboutDecoding(r.decodingErrors, r.unknownEncoding, r.namedEncoding);
+        if (!ok)
+            untitleAfterFailedRead();
+        return;
+    }
+
+    // A file into a text area (the DTD text). It is small: no progress bar.
+    QByteArray bytes;
+    try {
+        ok = readLocalFile(m_file, m_fromDTD ? MAX_DTD_BYTES : std::numeric_limits<qint64>::max(), bytes,
+                           &m_error, &m_stop);
+        if (ok)
+            ok = readIntoEditor(decodeText(bytes));
+    } catch (const std::bad_alloc &) {
+        printError(QStringLiteral("Out of Memory!"));
+        m_error = QStringLiteral("out of memory");
+        ok = false;
+        if (m_orvex)
+            m_orvex->initMemory();
+    }
+    if (m_stop.load())
+        return; // a newer request owns the area now
+    if (!ok) {
+        printError(m_error);
+        printError(QStringLiteral("IOMan.readFromFile - FileNotFoundException : IOException"));
+    }
+    endRead(ok, false);
+}
+
+void FileIOThread::readFromInputStream()
+{
+    QByteArray bytes;
+    bool ok = false;
+    try {
+        ok = arbolex::HttpFetch::fetch(m_url, bytes, &m_error, &m_stop, MAX_DTD_BYTES);
+        if (ok && !m_stop.load())
+            ok = readIntoEditor(decodeText(bytes));
+    } catch (const std::bad_alloc &) {
+        printError(QStringLiteral("Out of Memory!"));
+        m_error = QStringLiteral("out of memory");
+        ok = false;
+        if (m_orvex)
+            m_orvex->initMemory();
+    }
+    if (m_stop.load())
+        return;
+    if (!ok) {
+        printError(m_error);
+        printError(QStringLiteral("File Open Error : IOException"));
+    }
+    endRead(ok, false);
+}
+
+bool FileIOThread::readIntoEditor(const QString &text)
+{
+    qsizetype at = 0;
+    bool alive = true;
+    do {
+        qsizetype n = std::min<qsizetype>(READ_BUFFER, text.size() - at);
+        // A character of two code units stays whole.
+        if (n > 0 && at + n < text.size() && text.at(at + n - 1).isHighSurrogate())
+            ++n;
+        const QStringView piece = QStringView(text).mid(at, n);
+        GuiThread::call([&] {
+            if (m_stop.load() || !m_editor) {
+                alive = false;
+                return;
+            }
+            QTextCursor cursor(m_editor->document());
+            cursor.movePosition(QTextCursor::End);
+            cursor.insertText(piece.toString());
+        });
+        at += n;
+    } while (alive && at < text.size());
+    if (!alive)
+        return false;
+    GuiThread::call([this] {
+        if (!m_stop.load() && m_editor)
+            m_editor->moveCursor(QTextCursor::Start);
+    });
+    return true;
+}
+
+void FileIOThread::endRead(bool ok, bool progressShown)
+{
+    if (progressShown && statusBar)
+        statusBar->removeProgressBar();
+    if (m_orvex)
+        m_orvex->addAllListeners(m_orvex->getEditor());
+    m_outcome->ok.store(ok);
+    if (ok) {
+        if (statusBar)
+            statusBar->setMessage(LOADED);
+        if (!m_fromDTD && m_orvex) {
+            XMLDocument *record = m_orvex->xman->getTop();
+            record->setUpdated(Editor::DOC_MODE, false);
+            record->setUpdated(Editor::TREE_MODE, false);
+        }
+    } else if (statusBar) {
+        statusBar->setMessage(m_fromDTD ? CANNOT_READ_DTD : CANNOT_READ);
+    }
+}
+
+void FileIOThread::untitleAfterFailedRead()
+{
+    // The document is not that file: a later Save must not write over it.
+    if (!m_orvex)
+        return;
+    Orvex *orvex = m_orvex;
+    const QUrl url = Util::file2URL(m_file);
+    GuiThread::call([orvex, url] {
+        XMLDocument *record = orvex->xman->getTop();
+        if (record->getURLXML() == url)
+            record->setURLXML(QUrl());
+    });
+}
+
+void FileIOThread::warnAboutDecoding(bool invalidBytes, bool unknownEncoding, const QByteArray &encoding)
+{
+    const QString name = QFileInfo(m_file).fileName();
+    QStringList lines;
+    if (unknownEncoding)
+        lines << message("orvex.msg.read.unknown.encoding", name, QString::fromLatin1(encoding));
+    if (invalidBytes)
+        lines << message("orvex.msg.read.decoding", name);
+    Util::showMessageBox(m_orvex, lines.join(u'\n'));
+}
+
+// --- Saving ---
+
+void FileIOThread::saveFile()
+{
+    if (!m_view) {
+        endSave(false, QStringLiteral("no source view"), QString());
+        return;
+    }
+    // What is written is the text as it is when the request begins.
+    LineSnapshot lines;
+    TextFormat format;
+    TextCanvas *view = m_view;
+    GuiThread::call([&] {
+        lines = view->snapshot();
+        format = view->model().getFormat();
+    });
+
+    const QFileInfo target(m_file);
+    if (target.exists() && !target.isFile()) {
+        endSave(false, notRegular(m_file), QString());
+        return;
+    }
+    if (statusBar) {
+        statusBar->setProgressBar(0, std::max(0, lines.size() - 1));
+        statusBar->setProgressValue(0);
+    }
+    TextFile::WriteResult w;
+    try {
+        w = TextFile::write(m_file, lines, format, statusBar);
+    } catch (const std::bad_alloc &) {
+        printError(QStringLiteral("Out of Memory!"));
+        w.ok = false;
+        w.error = QStringLiteral("out of memory");
+    }
+    if (statusBar)
+        statusBar->removeProgressBar();
+    if (!w.ok) {
+        endSave(false, w.error, QString());
+        return;
+    }
+
+    Orvex *orvex = m_orvex;
+    const QString file = m_file;
+    GuiThread::call([&] {
+        XMLDocument *record = orvex->xman->getTop();
+        // An edit made while the file was written stays unsaved.
+        if (view->getLineMan().generation() == lines.generation()) {
+            view->model().setDirty(false);
+            record->setUpdated(Editor::DOC_MODE, false);
+        }
+        const QUrl url = Util::file2URL(file);
+        if (record->getURLXML() != url) {
+            record->setURLXML(url);
+            record->loadDTD = false; // a relative DTD is found from the new place
+        }
+    });
+    endSave(true, QString(), message("orvex.status.save.successful", m_file));
+}
+
+void FileIOThread::saveTree()
+{
+    if (!m_document) {
+        endSave(false, message("orvex.msg.save.no.tree"), QString());
+        return;
+    }
+    // The text of the tree is made on the GUI thread, where the tree is
+    // changed; the screen keeps being drawn meanwhile, input waits.
+    QByteArray bytes;
+    QString error;
+    bool ok = false;
+    quint64 changes = 0;
+    Orvex *orvex = m_orvex;
+    const arbolex::DocumentRef document = m_document;
+    GuiThread::call([&] {
+        changes = orvex->xman->getTop()->getChangeCount(Editor::TREE_MODE);
+        try {
+            ok = serialize(*document, bytes, &error,
+                           [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+        } catch (const std::bad_alloc &) {
+            printError(QStringLiteral("Out of Memory!"));
+            error = QStringLiteral("out of memory");
+            ok = false;
+        }
+    });
+    if (!ok) {
+        printError(QStringLiteral("f.save() : XMLOutputString error"));
+        endSave(false, error, QString());
+        return;
+    }
+    if (!writeFile(m_file, bytes, &error)) {
+        printError(QStringLiteral("f.save() : write error, IOException : ") + error);
+        printError(QStringLiteral("           XML length = %1").arg(bytes.size()));
+        endSave(false, error, QString());
+        return;
+    }
+    const QString file = m_file;
+    const bool naming = m_naming;
+    GuiThread::call([&] {
+        XMLDocument *record = orvex->xman->getTop();
+        if (record->getChangeCount(Editor::TREE_MODE) == changes)
+            record->setUpdated(Editor::TREE_MODE, false);
+        const QUrl url = Util::file2URL(file);
+        if (naming && record->getURLXML() != url) {
+            record->setURLXML(url);
+            record->loadDTD = false;
+        }
+    });
+    endSave(true, QString(), TREE_SAVED);
+}
+
+void FileIOThread::endSave(bool ok, const QString &error, const QString &done)
+{
+    m_outcome->ok.store(ok);
+    if (ok) {
+        if (statusBar)
+            statusBar->setMessage(done);
+        return;
+    }
+    m_error = error;
+    printError(QStringLiteral("Saving %1 failed: %2").arg(m_file, error));
+    if (statusBar)
+        statusBar->setMessage(SAVE_FAILED);
+    if (m_orvex)
+        Util::showMessageBox(m_orvex, message("orvex.msg.save.failed", m_file, error));
+}
+
+// --- File work ---
+
+bool FileIOThread::writeFile(const QString &path, const QByteArray &bytes, QString *error)
+{
+    const QFileInfo target(path);
+    if (target.exists() && !target.isFile()) {
+        if (error)
+            *error = notRegular(path);
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    // Written in pieces, so that a full disk or a size limit shows at once.
+    constexpr qsizetype PIECE = 1 << 20;
+    for (qsizetype at = 0; at < bytes.size(); at += PIECE) {
+        const qsizetype n = std::min(PIECE, bytes.size() - at);
+        if (file.write(bytes.constData() + at, n) != n) {
+            if (error)
+                *error = file.errorString();
+            file.cancelWriting();
+            return false;
+        }
+    }
+    if (!file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool FileIOThread::readLocalFile(const QString &path, qint64 max, QByteArray &bytes, QString *error,
+                                 const std::atomic<bool> *stop)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        if (error)
+            *error = QStringLiteral("No such file: %1").arg(path);
+        return false;
+    }
+    if (!info.isFile()) {
+        if (error)
+            *error = notRegular(path);
+        return false;
+    }
+    if (info.size() > max) {
+        if (error)
+            *error = QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(max);
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    bytes.clear();
+    constexpr qint64 PIECE = 1 << 16;
+    for (;;) {
+        if (stop && stop->load()) {
+            if (error)
+                *error = QStringLiteral("stopped");
+            return false;
+        }
+        const QByteArray piece = file.read(PIECE);
+        if (piece.isEmpty()) {
+            if (file.error() != QFileDevice::NoError) {
+                if (error)
+                    *error = file.errorString();
+                return false;
+            }
+            return true;
+        }
+        if (bytes.size() + piece.size() > max) {
+            if (error)
+                *error = QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(max);
+            return false;
+        }
+        bytes.append(piece);
+    }
+}
+
+QString FileIOThread::decodeText(const QByteArray &bytes, bool *decodingErrors)
+{
+    std::unique_ptr<arbolex::TextCodec> codec = arbolex::TextCodec::create(arbolex::TextCodec::detect(bytes.left(4096)));
+    if (!codec)
+        codec = arbolex::TextCodec::create("UTF-8");
+    QString text = codec->decode(bytes) + codec->finishDecoding();
+    if (decodingErrors)
+        *decodingErrors = codec->hasDecodingError();
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(u'\r', u'\n');
+    return text;
+}
+
+QByteArray FileIOThread::declaredEncoding(const arbolex::Document &document)
+{
+    const int n = document.numElements();
+    for (int i = 0; i < n; ++i) {
+        const arbolex::Element *child = document.getChild(i);
+        if (child->getType() == arbolex::Element::ELEMENT)
+            break;
+        if (child->getType() != arbolex::Element::PI || !child->getTagName()
+            || child->getTagName()->toString() != QLatin1String("xml"))
+            continue;
+        const QString encoding = child->getAttribute(QStringView(u"encoding"));
+        if (!encoding.trimmed().isEmpty())
+            return encoding.trimmed().toLatin1();
+        break;
+    }
+    return QByteArrayLiteral("UTF-8");
+}
+
+bool FileIOThread::serialize(const arbolex::Document &document, QByteArray &bytes, QString *error,
+                             const std::function<void()> &pause)
+{
+    const QByteArray encoding = declaredEncoding(document);
+    CollectingDevice device(bytes, pause);
+    try {
+        arbolex::XMLOutputStream out(&device, encoding);
+        out.setOutputStyle(arbolex::XMLOutputStream::PRETTY);
+        out.setDTD(document.getDTD());
+        out.setWriteByteOrderMark(isUnicodeWithMark(encoding));
+        document.save(out);
+        out.close();
+        if (out.hasEncodingError()) {
+            if (error)
+                *error = QStringLiteral("The encoding %1 cannot hold a character of a name or a comment.")
+                         .arg(QString::fromLatin1(encoding));
+            return false;
+        }
+    } catch (const arbolex::IOException &e) {
+        if (error)
+            *error = QString::fromLocal8Bit(e.what());
+        return false;
+    }
+    return true;
+}

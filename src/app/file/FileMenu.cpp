@@ -1,0 +1,630 @@
+#include "app/file/FileMenu.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+
+#include "app/ElementViewFactory.h"
+#include "app/GuiThread.h"
+#include "app/Orvex.h"
+#include "app/OrvexResource.h"
+#include "app/Util.h"
+#include "app/XMLDocument.h"
+#include "app/XMLDocumentMan.h"
+#include "app/XMLInputScreen.h"
+#include "app/file/IOMan.h"
+#include "arbolex/parser/Catalog.h"
+#include "arbolex/parser/XMLException.h"
+#include "arbolex/util/Name.h"
+#include "editor/LineSnapshot.h"
+#include "editor/TextCanvas.h"
+#include "gui/MessageDialog.h"
+#include "gui/StatusBar.h"
+
+#include <cstdio>
+#include <exception>
+#include <new>
+
+namespace {
+
+FileMenu::Chooser &chooserRef()
+{
+    static FileMenu::Chooser chooser;
+    return chooser;
+}
+
+FileMenu::ExitHandler &exitRef()
+{
+    static FileMenu::ExitHandler handler;
+    return handler;
+}
+
+QString message(const char *key, const QVariant &a0 = QVariant(), const QVariant &a1 = QVariant())
+{
+    return OrvexResource::getMessage(OrvexResource::ORVEX, QString::fromLatin1(key), a0, a1, QVariant(), QVariant());
+}
+
+void printLine(const char *text)
+{
+    std::puts(text);
+    std::fflush(stdout);
+}
+
+const QString XML_FILTER = QStringLiteral("XML documents (*.xml)");
+const QString XML_DTD_FILTER = QStringLiteral("XML documents and DTDs (*.xml *.dtd)");
+const QString DTD_FILTER = QStringLiteral("DTDs (*.dtd)");
+const QString ALL_FILTER = QStringLiteral("All files (*)");
+
+} // namespace
+
+// --- Commands ---
+
+FileMenu::NewAction::NewAction(FileMenu *f) : Action(newAction, f), fileMenu(f) {}
+
+void FileMenu::NewAction::actionPerformed(const QString &)
+{
+    if (fileMenu->saveDirtyDocument() == 2)
+        return;
+    fileMenu->newDocument();
+}
+
+FileMenu::NewWizardAction::NewWizardAction(FileMenu *f) : Action(newwizardAction, f), fileMenu(f) {}
+
+void FileMenu::NewWizardAction::actionPerformed(const QString &)
+{
+    printLine("New with DTD!");
+    if (fileMenu->saveDirtyDocument() == 2)
+        return;
+    fileMenu->showNewWizard();
+}
+
+FileMenu::OpenAction::OpenAction(FileMenu *f) : Action(openAction, f), fileMenu(f) {}
+
+void FileMenu::OpenAction::actionPerformed(const QString &)
+{
+    Orvex *orvex = fileMenu->orvex;
+    if (fileMenu->saveDirtyDocument() == 2)
+        return;
+    const QString file = fileMenu->showFileDialog(LOAD);
+    const QFileInfo info(file);
+    if (file.isEmpty())
+        orvex->setStatus(QStringLiteral("orvex.msg.file.not.selected"));
+    else if (!info.exists())
+        orvex->setStatus(QStringLiteral("orvex.msg.file.notfound"), file);
+    else if (!info.isFile())
+        orvex->setStatus(QStringLiteral("orvex.msg.file.not.regular"), file);
+    else
+        fileMenu->openFile(file);
+    if (QMainWindow *frame = orvex->getFrame())
+        frame->setFocus();
+}
+
+FileMenu::SaveAction::SaveAction(FileMenu *f) : Action(saveAction, f), fileMenu(f) {}
+
+void FileMenu::SaveAction::actionPerformed(const QString &)
+{
+    fileMenu->save();
+}
+
+FileMenu::SaveAsAction::SaveAsAction(FileMenu *f) : Action(saveasAction, f), fileMenu(f) {}
+
+void FileMenu::SaveAsAction::actionPerformed(const QString &)
+{
+    fileMenu->saveAs(fileMenu->getSaveMode(), SAVEAS);
+}
+
+FileMenu::ImportTagAction::ImportTagAction(FileMenu *f) : Action(importTagAction, f), fileMenu(f) {}
+
+void FileMenu::ImportTagAction::actionPerformed(const QString &)
+{
+    fileMenu->importTagNames();
+}
+
+FileMenu::ReloadDTDAction::ReloadDTDAction(FileMenu *f) : Action(reloadDTDAction, f), fileMenu(f) {}
+
+void FileMenu::ReloadDTDAction::actionPerformed(const QString &)
+{
+    fileMenu->reloadDTD();
+}
+
+// --- The controller ---
+
+FileMenu::FileMenu(Orvex *o) : QObject(o), orvex(o), currentDirectory(QDir::currentPath())
+{
+    fileActions = {new NewAction(this),    new NewWizardAction(this), new OpenAction(this),
+                   new SaveAction(this),   new SaveAsAction(this),    new ImportTagAction(this),
+                   new ReloadDTDAction(this)};
+}
+
+FileMenu::~FileMenu() = default;
+
+QList<Action *> FileMenu::getActions()
+{
+    return fileActions;
+}
+
+void FileMenu::setChooser(Chooser chooser)
+{
+    chooserRef() = std::move(chooser);
+}
+
+FileMenu::ScopedChooser::ScopedChooser(Chooser chooser) : m_previous(std::move(chooserRef()))
+{
+    chooserRef() = std::move(chooser);
+}
+
+FileMenu::ScopedChooser::~ScopedChooser()
+{
+    chooserRef() = std::move(m_previous);
+}
+
+void FileMenu::setExitHandler(ExitHandler handler)
+{
+    exitRef() = std::move(handler);
+}
+
+// --- The file dialog ---
+
+QFileDialog *FileMenu::getFileDialog()
+{
+    if (!fileDialog) {
+        fileDialog = new QFileDialog(orvex ? orvex->getFrame() : nullptr, QStringLiteral("*.xml"));
+        fileDialog->setDirectory(currentDirectory);
+    }
+    return fileDialog;
+}
+
+QString FileMenu::showFileDialog(int kind)
+{
+    if (!GuiThread::isGuiThread()) {
+        QString chosen;
+        GuiThread::call([&] { chosen = chooseFile(kind); });
+        return chosen;
+    }
+    return chooseFile(kind);
+}
+
+QString FileMenu::chooseFile(int kind)
+{
+    QFileDialog *dialog = getFileDialog();
+    const char *titleKey = nullptr;
+    QStringList filters;
+    QString suffix;
+    bool save = true;
+    switch (kind) {
+    case NEW:
+        titleKey = "orvex.text.new";
+        filters = {XML_FILTER, ALL_FILTER};
+        suffix = QStringLiteral("xml");
+        break;
+    case LOAD:
+        titleKey = "orvex.text.open";
+        filters = {XML_FILTER, ALL_FILTER};
+        save = false;
+        break;
+    case SAVEAS:
+        titleKey = "orvex.text.saveas";
+        filters = {XML_FILTER, ALL_FILTER};
+        suffix = QStringLiteral("xml");
+        break;
+    case LOADALL:
+        titleKey = "orvex.text.import.tag";
+        filters = {XML_DTD_FILTER, ALL_FILTER};
+        save = false;
+        break;
+    case SAVEDTD:
+        titleKey = "orvex.text.saveas";
+        filters = {DTD_FILTER, ALL_FILTER};
+        suffix = QStringLiteral("dtd");
+        break;
+    default:
+        // Title and filters stay as they were.
+        break;
+    }
+    if (titleKey) {
+        const QString title = OrvexResource::getMessage(QString::fromLatin1(titleKey));
+        if (!title.isNull())
+            dialog->setWindowTitle(title);
+        dialog->setNameFilters(filters);
+        dialog->setDefaultSuffix(suffix);
+    }
+    dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog->selectFile(QString());
+
+    QString chosen;
+    if (const Chooser &chooser = chooserRef())
+        chosen = chooser(*dialog);
+    else if (dialog->exec() == QDialog::Accepted)
+        chosen = dialog->selectedFiles().value(0);
+
+    if (QMainWindow *frame = orvex ? orvex->getFrame() : nullptr)
+        frame->update();
+    if (chosen.isEmpty())
+        return QString();
+    const QFileInfo info(chosen);
+    // The next choice starts where this one was made.
+    dialog->setDirectory(info.absolutePath());
+    return info.absoluteFilePath();
+}
+
+// --- New, Open, import, reload ---
+
+void FileMenu::newDocument()
+{
+    if (IOMan *io = orvex->ioMan) {
+        io->waitForIdle();
+        io->stopDTDLoads();
+    }
+    orvex->xman->getTop()->initNewFile();
+    orvex->setEnableTab(Editor::TREE_MODE, false);
+    orvex->changeEditingMode(Editor::DOC_MODE);
+    if (QMainWindow *frame = orvex->getFrame())
+        frame->setFocus();
+    orvex->focusSourceView();
+}
+
+void FileMenu::openFile(const QString &file)
+{
+    IOMan *io = orvex->ioMan;
+    if (!io)
+        return;
+    // A load or save still under way finishes before the record changes.
+    io->waitForIdle();
+    io->stopDTDLoads();
+    XMLDocument *record = orvex->xman->getTop();
+    record->initNewFile();
+    record->setURLXML(Util::file2URL(file));
+    orvex->removeAllListeners(orvex->getEditor());
+    orvex->setEnableTab(Editor::DTD_MODE, false);
+    io->load(orvex, file, orvex->getMyEditor());
+}
+
+void FileMenu::showNewWizard()
+{
+    // The new-document wizard is not part of the program: nothing to show.
+}
+
+arbolex::DocumentRef FileMenu::importTag(const QUrl &url)
+{
+    using namespace arbolex;
+    Name::clearTagNames();
+    DocumentRef d = makeRef<Document>(std::make_shared<ElementViewFactory>());
+    Document::setLanguage(Orvex::lang);
+    d->setIgnoreCase(!orvex->xman->getTop()->isCaseSensitive());
+    d->setStopOnError(false);
+    try {
+        d->parse(url);
+        return d;
+    } catch (const std::bad_alloc &) {
+        orvex->setMessage(QStringLiteral("orvex.msg.parsing.outofmemory"));
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+    }
+    Util::gc();
+    return nullptr;
+}
+
+void FileMenu::importTagNames()
+{
+    XMLDocument *record = orvex->xman->getTop();
+    if (record->getConstraint() == XMLDocument::VC)
+        return;
+    const QString file = showFileDialog(LOADALL);
+    if (file.isEmpty() || !QFileInfo(file).isFile()) {
+        std::fprintf(stderr, "No such file: %s\n", file.isEmpty() ? "null" : qPrintable(file));
+        std::fflush(stderr);
+        return;
+    }
+    arbolex::DocumentRef d = importTag(Util::file2URL(file));
+    if (d)
+        record->getImportedNames().append(d->getTagNames());
+    d = nullptr;
+    Util::gc();
+}
+
+void FileMenu::reloadDTD()
+{
+    XMLDocument *record = orvex->xman->getTop();
+    StatusBar *bar = orvex->getStatusBar();
+    if (record->isNoname()) {
+        if (bar)
+            bar->setMessage(SAVE_BEFORE_RELOAD);
+        return;
+    }
+    DTDLoad load;
+    if (!prepareDTD(record->getURLXML(), load))
+        return;
+    record->loadDTD = true;
+    orvex->changeEditingMode(Editor::DTD_MODE);
+    orvex->setEnableTab(Editor::DTD_MODE, true);
+    if (QPlainTextEdit *area = orvex->getEditor())
+        area->setFocus();
+    if (bar)
+        bar->setMessage(DTD_READ);
+    startDTD(load);
+}
+
+// --- The DTD text ---
+
+QUrl FileMenu::resolveDTD(const QUrl &document, const QString &reference)
+{
+    if (reference.trimmed().isEmpty())
+        return QUrl();
+    if (QDir::isAbsolutePath(reference))
+        return QUrl::fromLocalFile(reference);
+    const QUrl ref(reference, QUrl::TolerantMode);
+    if (!ref.isValid())
+        return QUrl();
+    return document.resolved(ref);
+}
+
+bool FileMenu::loadDTD(const QUrl &documentUrl)
+{
+    DTDLoad load;
+    if (!prepareDTD(documentUrl, load))
+        return false;
+    startDTD(load);
+    return true;
+}
+
+bool FileMenu::prepareDTD(const QUrl &documentUrl, DTDLoad &load)
+{
+    using namespace arbolex;
+    StatusBar *bar = orvex->getStatusBar();
+    const auto status = [bar](const QString &text) {
+        if (bar)
+            bar->setMessage(text);
+    };
+
+    // The document type as the text on screen names it, not the file.
+    TextCanvas *view = orvex->getMyEditor();
+    const LineSnapshot lines = view ? view->snapshot() : LineSnapshot();
+    XMLInputScreen in(lines);
+    DocumentRef d = makeRef<Document>(std::make_shared<ElementViewFactory>());
+    Document::setLanguage(Orvex::lang);
+    d->setFullParse(true);
+    d->setBaseURL(documentUrl);
+    d->setIgnoreCase(false);
+    d->setStopOnError(false);
+    d->setDocTypeOnly(true);
+    bool read = false;
+    try {
+        d->parseDocType(in);
+        read = true;
+    } catch (const DTDErrorException &e) {
+        if (e.getKind() == DTDErrorException::NOT_FOUND)
+            Util::showMessageBox(orvex, DTD_NOT_FOUND);
+        else if (e.getKind() == DTDErrorException::SAVE_FIRST)
+            Util::showMessageBox(orvex, SAVE_BEFORE_VALIDATING);
+        else
+            status(CANNOT_READ_DTD);
+        orvex->initMemory();
+    } catch (const std::bad_alloc &) {
+        orvex->setMessage(QStringLiteral("orvex.msg.parsing.outofmemory"));
+        status(CANNOT_READ_DTD);
+        orvex->initMemory();
+    } catch (const std::exception &) {
+        status(CANNOT_READ_DTD);
+    }
+    Name::clearTagNames();
+    if (!read)
+        return false;
+
+    // The area shows nothing of an earlier DTD, and no earlier load adds to it.
+    if (IOMan *io = orvex->ioMan)
+        io->stopDTDLoads();
+    QPlainTextEdit *area = orvex->getEditor();
+    GuiThread::call([area] {
+        if (area)
+            Util::clearEditor(area->document());
+    });
+
+    const QString reference = d->getDTDURL();
+    if (reference.trimmed().isEmpty()) {
+        std::fputs("DTD 문서를 읽을수 없습니다.\n", stderr);
+        status(message("orvex.msg.dtd.none"));
+        return false;
+    }
+    load.dtd = resolveDTD(documentUrl, reference);
+    if (!load.dtd.isValid() || load.dtd.isEmpty()) {
+        status(CANNOT_READ_DTD);
+        return false;
+    }
+    load.docType = d->getDocType();
+    if (load.dtd.isLocalFile()) {
+        load.from = load.dtd;
+    } else {
+        // A DTD that the system catalog knows is read from its local copy.
+        load.from = Catalog::resolve(QString(), load.dtd.toString());
+        if (load.from.isEmpty() && load.dtd.scheme() == QLatin1String("http"))
+            load.from = load.dtd;
+    }
+    return true;
+}
+
+void FileMenu::startDTD(const DTDLoad &load)
+{
+    XMLDocument *record = orvex->xman->getTop();
+    QPlainTextEdit *area = orvex->getEditor();
+    IOMan *io = orvex->ioMan;
+    if (load.from.isLocalFile()) {
+        printLine("local file에서 읽어와야 한다.");
+        if (io)
+            io->load(orvex, load.from.toLocalFile(), area, true);
+    } else if (load.from.scheme() == QLatin1String("http")) {
+        printLine("Network에서 읽어와야 한다.");
+        if (io)
+            io->load(orvex, load.from, area, true);
+    } else if (StatusBar *bar = orvex->getStatusBar()) {
+        bar->setMessage(message("orvex.msg.dtd.scheme", load.dtd.toString()));
+    }
+    record->setURLDTD(load.dtd);
+    record->setDocType(load.docType);
+}
+
+// --- Saving ---
+
+int FileMenu::saveModeFor(bool treeChanged, bool textChanged, bool treeInFront, bool hasDocument)
+{
+    if (!hasDocument)
+        return DOCSAVE;
+    if (treeChanged != textChanged)
+        return treeChanged ? TREESAVE : DOCSAVE;
+    return treeInFront ? TREESAVE : DOCSAVE;
+}
+
+int FileMenu::getSaveMode() const
+{
+    XMLDocument *record = orvex->xman->getTop();
+    return saveModeFor(record->isUpdated(Editor::TREE_MODE), record->isUpdated(Editor::DOC_MODE), orvex->isTreeMode(),
+                       orvex->getDocument() != nullptr);
+}
+
+void FileMenu::saveXMLDocument(int mode)
+{
+    saveXMLDocument(mode, orvex->xman->getTop()->getURLXML(), true);
+}
+
+void FileMenu::saveXMLDocument(int mode, const QUrl &url)
+{
+    saveXMLDocument(mode, url, true);
+}
+
+bool FileMenu::saveXMLDocument(int mode, const QUrl &url, bool async)
+{
+    return saveTo(mode, url, async, false);
+}
+
+bool FileMenu::saveTo(int mode, const QUrl &url, bool async, bool naming)
+{
+    if (mode != TREESAVE && mode != DOCSAVE)
+        return false;
+    IOMan *io = orvex->ioMan;
+    if (!io)
+        return false;
+    if (!url.isLocalFile()) {
+        if (StatusBar *bar = orvex->getStatusBar())
+            bar->setMessage(FileIOThread::SAVE_FAILED);
+        Util::showMessageBox(orvex, message("orvex.msg.save.not.local", url.toString()));
+        return false;
+    }
+    const QString file = url.toLocalFile();
+    if (mode == TREESAVE) {
+        const arbolex::DocumentRef document = orvex->getDocument();
+        if (!document) {
+            Util::showMessageBox(orvex, message("orvex.msg.save.no.tree"));
+            return false;
+        }
+        return io->save(orvex, file, document, async, naming);
+    }
+    return io->save(orvex, file, orvex->getMyEditor(), async);
+}
+
+bool FileMenu::saveAs(int mode, int kind, bool async)
+{
+    if (mode == TREESAVE && !orvex->getDocument()) {
+        Util::showMessageBox(orvex, message("orvex.msg.save.no.tree"));
+        return false;
+    }
+    const QString file = showFileDialog(kind);
+    if (file.isEmpty())
+        return false;
+    // The record takes the new name once the file is written.
+    return saveTo(mode, QUrl::fromLocalFile(file), async, true);
+}
+
+void FileMenu::save()
+{
+    XMLDocument *record = orvex->xman->getTop();
+    const int mode = getSaveMode();
+    if (record->isNoname())
+        saveAs(mode, SAVE);
+    else
+        saveXMLDocument(mode);
+}
+
+// --- The unsaved-changes question ---
+
+int FileMenu::saveDirtyDocument()
+{
+    return saveDirtyDocument(false, true);
+}
+
+int FileMenu::saveDirtyDocument(bool async)
+{
+    return saveDirtyDocument(async, true);
+}
+
+int FileMenu::saveDirtyDocument(bool, bool replacing)
+{
+    // A save still under way decides first what is left unsaved. The save
+    // made here always ends before the answer: the caller goes on to
+    // replace or close the document.
+    if (IOMan *io = orvex->ioMan)
+        io->waitForIdle();
+    XMLDocument *record = orvex->xman->getTop();
+    const bool tree = record->isUpdated(Editor::TREE_MODE);
+    const bool text = record->isUpdated(Editor::DOC_MODE);
+    if (!tree && !text)
+        return 1;
+    const int mode = saveModeFor(tree, text, orvex->isTreeMode(), orvex->getDocument() != nullptr);
+    const int answer = MessageDialog::showYesNoCancelDialog(orvex, unsavedChangesQuestion(mode, tree, text, replacing),
+                                                            UPDATE_TITLE);
+    if (answer == 2)
+        return 2;
+    if (answer == 1)
+        return 1;
+    const bool saved = record->isNoname() ? saveAs(mode, NEW, false)
+                                          : saveTo(mode, record->getURLXML(), false, false);
+    return saved ? mode : 2;
+}
+
+QString FileMenu::unsavedChangesQuestion(int mode, bool treeChanged, bool textChanged, bool replacing) const
+{
+    XMLDocument *record = orvex->xman->getTop();
+    const QString name = record->getURLXML().isEmpty() ? message("orvex.text.untitled")
+                                                       : QFileInfo(record->getURLXML().toLocalFile()).fileName();
+    const QString tree = message("orvex.text.save.form.tree");
+    const QString text = message("orvex.text.save.form.text");
+    QString question = message(replacing ? "orvex.msg.save.dirty" : "orvex.msg.save.dirty.quit", name,
+                               mode == TREESAVE ? tree : text);
+    if (treeChanged && textChanged)
+        question += u'\n' + message("orvex.msg.save.dirty.both", mode == TREESAVE ? tree : text,
+                                    mode == TREESAVE ? text : tree);
+    return question;
+}
+
+// --- Quitting ---
+
+void FileMenu::QUIT()
+{
+    if (m_quitting)
+        return;
+    IOMan *io = orvex->ioMan;
+    if (io && io->isBusy()) {
+        // The window keeps working; the question comes once the file is written.
+        m_quitting = true;
+        if (StatusBar *bar = orvex->getStatusBar())
+            bar->setMessage(message("orvex.msg.quit.waiting"));
+        connect(
+            io, &IOMan::idle, this,
+            [this] {
+                m_quitting = false;
+                QUIT();
+            },
+            Qt::SingleShotConnection);
+        return;
+    }
+    if (saveDirtyDocument(false, false) == 2)
+        return;
+    if (io)
+        io->stopDTDLoads();
+    if (const ExitHandler &handler = exitRef())
+        handler(0);
+    else
+        QCoreApplication::exit(0);
+}

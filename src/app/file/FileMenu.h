@@ -1,0 +1,219 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+#include "app/Action.h"
+#include "arbolex/om/Document.h"
+
+class Orvex;
+class QFileDialog;
+
+namespace arbolex {
+class Name;
+}
+
+// The File menu: the commands New, New with wizard, Open, Save, Save As,
+// Import tag names and Reload DTD; the program's one file dialog; the
+// question about unsaved changes; loading the DTD text into the DTD tab;
+// saving the document as source text or as a pretty-printed tree; and
+// quitting. Loading and saving go on on workers through the main class's
+// IOMan. GUI thread, except where an operation says otherwise.
+class FileMenu : public QObject
+{
+    Q_OBJECT
+public:
+    // Save modes: the structure tree, the source text.
+    static constexpr int TREESAVE = 10;
+    static constexpr int DOCSAVE = 11;
+    // File dialog kinds.
+    static constexpr int NEW = 1;
+    static constexpr int LOAD = 2;
+    static constexpr int SAVE = 3;
+    static constexpr int SAVEAS = 3;
+    static constexpr int LOADALL = 4;
+    static constexpr int SAVEDTD = 5;
+
+    // Command names.
+    static inline const QString newAction = QStringLiteral("new");
+    static inline const QString newwizardAction = QStringLiteral("newWizard");
+    static inline const QString openAction = QStringLiteral("open");
+    static inline const QString saveAction = QStringLiteral("save");
+    static inline const QString saveasAction = QStringLiteral("saveas");
+    static inline const QString importTagAction = QStringLiteral("importTag");
+    static inline const QString reloadDTDAction = QStringLiteral("reloadDTD");
+
+    // Status texts and messages that are not in the message tables.
+    static inline const QString CANNOT_READ_DTD = QStringLiteral("Cannot read DTD.");
+    static inline const QString DTD_READ = QStringLiteral("Successfully read DTD.");
+    static inline const QString SAVE_BEFORE_RELOAD = QStringLiteral("You must save this document before reloading DTD");
+    static inline const QString DTD_NOT_FOUND = QStringLiteral("Specified DTD could not be found.");
+    static inline const QString SAVE_BEFORE_VALIDATING =
+        QStringLiteral("You must save changes before validating a document with DTD");
+    static inline const QString UPDATE_TITLE = QStringLiteral("Document Update");
+
+    class NewAction : public Action
+    {
+    public:
+        explicit NewAction(FileMenu *fileMenu);
+        void actionPerformed(const QString &command) override;
+        FileMenu *fileMenu;
+    };
+    class NewWizardAction : public Action
+    {
+    public:
+        explicit NewWizardAction(FileMenu *fileMenu);
+        void actionPerformed(const QString &command) override;
+        FileMenu *fileMenu;
+    };
+    class OpenAction : public Action
+    {
+    public:
+        explicit OpenAction(FileMenu *fileMenu);
+        void actionPerformed(const QString &command) override;
+        FileMenu *fileMenu;
+    };
+    class SaveAction : public Action
+    {
+    public:
+        explicit SaveAction(FileMenu *fileMenu);
+        void actionPerformed(const QString &command) override;
+        FileMenu *fileMenu;
+    };
+    class SaveAsAction : public Action
+    {
+    public:
+        explicit SaveAsAction(FileMenu *fileMenu);
+        void actionPerformed(const QString &command) override;
+        FileMenu *fileMenu;
+    };
+    class ImportTagAction : public Action
+    {
+    public:
+        explicit ImportTagAction(FileMenu *fileMenu);
+        void actionPerformed(const QString &command) override;
+        FileMenu *fileMenu;
+    };
+    class ReloadDTDAction : public Action
+    {
+    public:
+        explicit ReloadDTDAction(FileMenu *fileMenu);
+        void actionPerformed(const QString &command) override;
+        FileMenu *fileMenu;
+    };
+
+    explicit FileMenu(Orvex *orvex);
+    ~FileMenu() override;
+
+    // The seven file commands (and the print commands, once printing exists).
+    QList<Action *> getActions();
+
+    // Shows the file dialog of kind modally and returns the chosen file, or
+    // an empty string when the user cancelled. Any thread (the dialog is
+    // shown on the GUI thread).
+    QString showFileDialog(int kind);
+    // The one file dialog, made on first use.
+    QFileDialog *getFileDialog();
+
+    // Reads the document type from the source view's text and loads the DTD
+    // it names, resolved against documentUrl, into the DTD tab on a worker;
+    // stores the DTD's place and the document type in the record. False,
+    // after saying why, when nothing could be started. Any thread.
+    bool loadDTD(const QUrl &documentUrl);
+    // Where a DTD reference of a document at document points; empty when
+    // the reference is empty or malformed.
+    static QUrl resolveDTD(const QUrl &document, const QString &reference);
+
+    // Saves the document in a mode (TREESAVE, DOCSAVE) to its own place,
+    // or to url. async false returns when the file is written; the result
+    // is then whether it was, otherwise whether the save was started.
+    void saveXMLDocument(int mode);
+    void saveXMLDocument(int mode, const QUrl &url);
+    bool saveXMLDocument(int mode, const QUrl &url, bool async);
+    // Asks for a file with the dialog of kind and saves the document there;
+    // the document takes that name once the file is written. False when
+    // the user cancelled or (synchronously) the save failed.
+    bool saveAs(int mode, int kind, bool async = true);
+    // The mode Save uses now, and the rule behind it: the view with unsaved
+    // changes; with both or neither changed, the tree while the structure
+    // tab is in front; the text whenever there is no parsed document.
+    int getSaveMode() const;
+    static int saveModeFor(bool treeChanged, bool textChanged, bool treeInFront, bool hasDocument);
+
+    // The question about unsaved changes, before the document is replaced
+    // (replacing) or the program ends: 1 nothing to save or not saved,
+    // TREESAVE or DOCSAVE saved, 2 cancel (also when the save was cancelled
+    // or failed). async lets the save run on while the answer is given.
+    int saveDirtyDocument();
+    int saveDirtyDocument(bool async);
+    int saveDirtyDocument(bool async, bool replacing);
+
+    // What Open does with a file once it is chosen: a new record named
+    // after it, its text loaded on a worker.
+    void openFile(const QString &file);
+
+    // Ends the program: waits (with the window working) for the document's
+    // loads and saves, asks about unsaved changes, then ends unless the
+    // user cancelled.
+    void QUIT();
+    bool isQuitting() const { return m_quitting; }
+
+    // Stand-ins for tests. The chooser is shown the configured dialog and
+    // answers the chosen file (empty: cancelled) instead of the user; the
+    // exit handler ends the program (the default leaves the event loop
+    // with the status).
+    using Chooser = std::function<QString(QFileDialog &dialog)>;
+    static void setChooser(Chooser chooser);
+    class ScopedChooser
+    {
+    public:
+        explicit ScopedChooser(Chooser chooser);
+        ~ScopedChooser();
+        ScopedChooser(const ScopedChooser &) = delete;
+        ScopedChooser &operator=(const ScopedChooser &) = delete;
+
+    private:
+        Chooser m_previous;
+    };
+    using ExitHandler = std::function<void(int status)>;
+    static void setExitHandler(ExitHandler handler);
+
+    QPointer<QFileDialog> fileDialog;
+    Orvex *orvex;
+    QString currentDirectory;
+    QList<Action *> fileActions;
+
+protected:
+    // The document or DTD at url parsed for its tag names; none when it
+    // could not be parsed.
+    virtual arbolex::DocumentRef importTag(const QUrl &url);
+    // Shows the new-document wizard.
+    virtual void showNewWizard();
+
+private:
+    // A DTD to load: where the document says it is, where it is read from
+    // (a local copy the catalog knows, or that place), the document type.
+    struct DTDLoad
+    {
+        QUrl dtd;
+        QUrl from;
+        arbolex::Name *docType = nullptr;
+    };
+
+    QString chooseFile(int kind);
+    void importTagNames();
+    void reloadDTD();
+    void newDocument();
+    void save();
+    bool saveTo(int mode, const QUrl &url, bool async, bool naming);
+    bool prepareDTD(const QUrl &documentUrl, DTDLoad &load);
+    void startDTD(const DTDLoad &load);
+    QString unsavedChangesQuestion(int mode, bool treeChanged, bool textChanged, bool replacing) const;
+
+    bool m_quitting = false;
+};

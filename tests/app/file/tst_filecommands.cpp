@@ -1,0 +1,913 @@
+// The File menu in the main window: the file dialog's kinds, Open, New,
+// Save and Save As in both forms with byte-identical round trips and failed
+// targets, the unsaved-changes question, loads and saves on one document in
+// order, quitting, the DTD tab's text from files, the catalog and an http
+// server on the loopback address, Reload DTD and importing tag names.
+
+#include <QAction>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/ElementViewFactory.h"
+#include "app/Orvex.h"
+#include "app/OrvexResource.h"
+#include "app/XMLDocument.h"
+#include "app/XMLDocumentMan.h"
+#include "app/file/FileIOThread.h"
+#include "app/file/FileMenu.h"
+#include "app/file/IOMan.h"
+#include "arbolex/om/Document.h"
+#include "arbolex/util/Name.h"
+#include "arbolex/util/StringInputStream.h"
+#include "editor/TextCanvas.h"
+#include "editor/TextCursor.h"
+#include "gui/MessageDialog.h"
+#include "gui/StatusBar.h"
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+namespace {
+
+QString fixture(const QString &name)
+{
+    return QStringLiteral(ORVEX_TEST_DATA "/file/") + name;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// A main window as start-up builds it, with the real file commands.
+struct Window
+{
+    std::unique_ptr<QMainWindow> frame;
+    Orvex *orvex = nullptr;
+
+    XMLDocument *record() const { return orvex->xman->getTop(); }
+    FileMenu *files() const { return orvex->fileMenu; }
+    TextCanvas *view() const { return orvex->getMyEditor(); }
+    QString status() const { return orvex->getStatusBar()->messageCell()->text(); }
+    QString text() const
+    {
+        QStringList lines;
+        for (int i = 0; i < view()->getLineCount(); ++i)
+            lines << view()->getLine(i);
+        return lines.join(u'\n');
+    }
+    void run(const char *command) const { orvex->getAction(QString::fromLatin1(command))->trigger(); }
+    // Waits until the document's loads and saves have ended.
+    bool settle() const
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (orvex->ioMan->isBusy() && clock.elapsed() < 60000)
+            QTest::qWait(5);
+        QCoreApplication::processEvents();
+        return !orvex->ioMan->isBusy();
+    }
+};
+
+Window openWindow()
+{
+    OrvexResource::setLanguage(QStringLiteral("en"));
+    Window w;
+    w.frame = std::make_unique<QMainWindow>();
+    w.orvex = new Orvex(w.frame.get());
+    Editor::progressCount = 0;
+    Editor::orvexHeight = 580;
+    w.orvex->loadComponent();
+    w.frame->setCentralWidget(w.orvex);
+    w.frame->resize(600, 440);
+    w.frame->show();
+    return w;
+}
+
+// The user's part: files chosen in the dialog and answers to questions.
+struct User
+{
+    QStringList files;                           // answered in turn; none left: cancel
+    QList<int> answers;                          // to yes/no/cancel and yes/no boxes; none left: No
+    QList<MessageDialog::Request> asked;         // every box shown
+    QList<QString> titles;                       // the dialog's title per choice
+    QList<QFileDialog::AcceptMode> modes;
+    QList<QStringList> filters;
+    QList<QString> suffixes;
+    QList<QString> directories;
+
+    FileMenu::ScopedChooser chooser{[this](QFileDialog &d) {
+        titles << d.windowTitle();
+        modes << d.acceptMode();
+        filters << d.nameFilters();
+        suffixes << d.defaultSuffix();
+        directories << d.directory().absolutePath();
+        return files.isEmpty() ? QString() : files.takeFirst();
+    }};
+    MessageDialog::ScopedResponder responder{[this](const MessageDialog::Request &r) {
+        asked << r;
+        MessageDialog::Answer a;
+        a.yesNo = answers.isEmpty() ? 1 : answers.takeFirst();
+        return a;
+    }};
+    int boxesWith(const QString &part) const
+    {
+        int n = 0;
+        for (const MessageDialog::Request &r : asked)
+            n += r.message.contains(part) ? 1 : 0;
+        return n;
+    }
+};
+
+// Counts how often the program asked to end.
+struct ExitWatch
+{
+    int exits = 0;
+    ExitWatch()
+    {
+        FileMenu::setExitHandler([this](int status) { exits += status == 0 ? 1 : 100; });
+    }
+    ~ExitWatch() { FileMenu::setExitHandler(nullptr); }
+};
+
+// Files may grow no larger than limit bytes while this lives.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t limit)
+    {
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit l = m_old;
+        l.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &l);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_signal);
+    }
+
+private:
+    rlimit m_old{};
+    void (*m_signal)(int) = nullptr;
+};
+
+// A small http server on the loopback address: "/note.dtd" answers the DTD,
+// anything else 404.
+class DtdServer
+{
+public:
+    explicit DtdServer(QByteArray body) : m_body(std::move(body))
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        int on = 1;
+        ::setsockopt(m_socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = 0;
+        ::bind(m_socket, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        ::listen(m_socket, 8);
+        socklen_t len = sizeof a;
+        ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&a), &len);
+        m_port = ntohs(a.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~DtdServer()
+    {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_socket);
+    }
+    QString url(const char *path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(QLatin1String(path)); }
+    int requests() const { return m_requests; }
+
+private:
+    void serve()
+    {
+        while (!m_stop) {
+            pollfd p{m_socket, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0)
+                continue;
+            const int c = ::accept(m_socket, nullptr, nullptr);
+            if (c < 0)
+                continue;
+            QByteArray request;
+            char buf[1024];
+            while (!request.contains("\r\n\r\n")) {
+                const ssize_t n = ::recv(c, buf, sizeof buf, 0);
+                if (n <= 0)
+                    break;
+                request.append(buf, n);
+            }
+            ++m_requests;
+            const bool found = request.startsWith("GET /note.dtd ");
+            const QByteArray body = found ? m_body : QByteArray("not here");
+            const QByteArray head = (found ? QByteArray("HTTP/1.0 200 OK\r\n") : QByteArray("HTTP/1.0 404 Not Found\r\n"))
+                                    + "Content-Type: application/xml-dtd\r\nContent-Length: "
+                                    + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n";
+            const QByteArray answer = head + body;
+            qsizetype sent = 0;
+            while (sent < answer.size()) {
+                const ssize_t n = ::send(c, answer.constData() + sent, answer.size() - sent, MSG_NOSIGNAL);
+                if (n <= 0)
+                    break;
+                sent += n;
+            }
+            ::close(c);
+        }
+    }
+
+    QByteArray m_body;
+    int m_socket = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_requests{0};
+    std::thread m_thread;
+};
+
+// A parsed document for the record, as validation leaves it.
+arbolex::DocumentRef parsed(const QString &text, const QUrl &base)
+{
+    auto d = arbolex::makeRef<arbolex::Document>(std::make_shared<ElementViewFactory>());
+    arbolex::StringInputStream in(text);
+    d->parse(in, base, false);
+    return d;
+}
+
+// A text of many lines, to make a load or a save take a while.
+QByteArray bigDocument(int lines)
+{
+    QByteArray bytes = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<list>\n";
+    bytes.reserve(lines * 48);
+    for (int i = 0; i < lines; ++i)
+        bytes += "  <item n=\"" + QByteArray::number(i) + "\">caf\xc3\xa9 \xe6\xbc\xa2 text</item>\n";
+    bytes += "</list>\n";
+    return bytes;
+}
+
+} // namespace
+
+class TestFileCommands : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void fileDialogKinds_data();
+    void fileDialogKinds();
+    void open_data();
+    void open();
+    void failedReadLeavesTheDocumentUntitled();
+    void undecodableBytesAreReported();
+    void roundTrips_data();
+    void roundTrips();
+    void failedSaves_data();
+    void failedSaves();
+    void unsavedChangesQuestion_data();
+    void unsavedChangesQuestion();
+    void treeSave();
+    void editDuringSaveStaysUnsaved();
+    void saveWhileLoading();
+    void quitWaitsForARunningSave();
+    void dtdTab_data();
+    void dtdTab();
+    void httpDtd();
+    void reloadDTD();
+    void importTagNames();
+
+private:
+    QTemporaryDir m_dir;
+    QString copy(const QString &name, const QString &as = QString());
+};
+
+void TestFileCommands::initTestCase()
+{
+    TextCursor::setBlinkingByDefault(false);
+    QVERIFY(m_dir.isValid());
+    // Copies of the fixture documents find their DTD beside them.
+    QVERIFY(!copy(QStringLiteral("dtd/note.dtd"), QStringLiteral("note.dtd")).isEmpty());
+}
+
+QString TestFileCommands::copy(const QString &name, const QString &as)
+{
+    const QString path = m_dir.filePath(as.isEmpty() ? QFileInfo(name).fileName() : as);
+    QFile::remove(path);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return QFile::copy(fixture(name), path) ? path : QString();
+}
+
+// --- The file dialog ---
+
+void TestFileCommands::fileDialogKinds_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QFileDialog::AcceptMode>("mode");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("new") << FileMenu::NEW << "New Document" << QFileDialog::AcceptSave << "XML documents (*.xml)"
+                         << "xml";
+    QTest::newRow("open") << FileMenu::LOAD << "Open" << QFileDialog::AcceptOpen << "XML documents (*.xml)" << "";
+    QTest::newRow("save as") << FileMenu::SAVEAS << "Save As" << QFileDialog::AcceptSave << "XML documents (*.xml)"
+                             << "xml";
+    QTest::newRow("import tag names") << FileMenu::LOADALL << "Import Tag Names" << QFileDialog::AcceptOpen
+                                      << "XML documents and DTDs (*.xml *.dtd)" << "";
+    QTest::newRow("save a DTD") << FileMenu::SAVEDTD << "Save As" << QFileDialog::AcceptSave << "DTDs (*.dtd)"
+                                << "dtd";
+    // Any other kind: a save dialog that keeps the previous title and filters.
+    QTest::newRow("other kind") << 9 << "Import Tag Names" << QFileDialog::AcceptSave
+                                << "XML documents and DTDs (*.xml *.dtd)" << "";
+}
+
+void TestFileCommands::fileDialogKinds()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, title);
+    QFETCH(QFileDialog::AcceptMode, mode);
+    QFETCH(QString, filter);
+    QFETCH(QString, suffix);
+    Window w = openWindow();
+    User user;
+    const QString chosen = m_dir.filePath(QStringLiteral("kinds/chosen.xml"));
+    QDir().mkpath(QFileInfo(chosen).absolutePath());
+    user.files << chosen;
+    w.files()->showFileDialog(FileMenu::LOADALL);
+    QCOMPARE(user.directories.value(0), QDir::currentPath());
+    QCOMPARE(w.files()->showFileDialog(kind), QString());
+    QCOMPARE(user.titles.value(1), title);
+    QCOMPARE(user.modes.value(1), mode);
+    QCOMPARE(user.filters.value(1).value(0), filter);
+    QCOMPARE(user.suffixes.value(1), suffix);
+    // The same dialog, in the folder of the last choice.
+    QCOMPARE(user.directories.value(1), QFileInfo(chosen).absolutePath());
+    QCOMPARE(w.files()->getFileDialog(), w.files()->fileDialog.data());
+}
+
+// --- Open ---
+
+void TestFileCommands::open_data()
+{
+    QTest::addColumn<QString>("choice"); // "": cancelled
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("cancelled") << "" << "No file was chosen." << false;
+    QTest::newRow("no such file") << "gone.xml" << "File not found: %1" << false;
+    QTest::newRow("a folder") << "folder" << "Not a regular file: %1" << false;
+    QTest::newRow("a document") << "note.xml" << "File is successfully loaded" << true;
+}
+
+void TestFileCommands::open()
+{
+    QFETCH(QString, choice);
+    QFETCH(QString, status);
+    QFETCH(bool, opened);
+    QDir(m_dir.path()).mkpath(QStringLiteral("folder"));
+    const QString note = copy(QStringLiteral("dtd/note.xml"), QStringLiteral("note.xml"));
+    const QString earlier = copy(QStringLiteral("enc/utf8.xml"), QStringLiteral("earlier.xml"));
+    Window w = openWindow();
+    User user;
+    user.files << earlier;
+    w.run("open");
+    QVERIFY(w.settle());
+    const QString before = w.text();
+
+    const QString path = choice.isEmpty() ? QString() : m_dir.filePath(choice);
+    user.files << path;
+    w.run("open");
+    QVERIFY(w.settle());
+    QCOMPARE(user.titles.value(1), QStringLiteral("Open"));
+    QTRY_COMPARE(w.status(), status.contains(QLatin1String("%1")) ? status.arg(path) : status);
+    if (!opened) {
+        QCOMPARE(w.text(), before);
+        QCOMPARE(w.record()->getURLXML(), QUrl::fromLocalFile(earlier));
+        return;
+    }
+    QCOMPARE(w.text(), QString::fromUtf8(readAll(note)).trimmed());
+    QCOMPARE(w.record()->getURLXML(), QUrl::fromLocalFile(note));
+    QCOMPARE(w.frame->windowTitle(), note);
+    QVERIFY(!w.record()->isUpdated(Editor::DOC_MODE));
+    QVERIFY(!w.record()->isUpdated(Editor::TREE_MODE));
+    QVERIFY(!w.orvex->tpane->isTabEnabled(Editor::DTD_MODE));
+    QVERIFY(!w.orvex->tpane->isTabEnabled(Editor::TREE_MODE));
+    QVERIFY(w.orvex->isListenerAttached());
+    QVERIFY(user.asked.isEmpty());
+}
+
+void TestFileCommands::failedReadLeavesTheDocumentUntitled()
+{
+    // The file goes away between the choice and the read.
+    Window w = openWindow();
+    User user;
+    const QString path = m_dir.filePath(QStringLiteral("vanished.xml"));
+    w.files()->openFile(path);
+    QVERIFY(w.settle());
+    QTRY_COMPARE(w.status(), FileIOThread::CANNOT_READ);
+    QVERIFY(w.record()->getURLXML().isEmpty());
+    QTRY_COMPARE(w.frame->windowTitle(), XMLDocument::DEFAULT_TITLE);
+    // Save asks for a name instead of writing to that file.
+    w.run("save");
+    QCOMPARE(user.titles, QStringList{QStringLiteral("Save As")});
+    QVERIFY(!QFile::exists(path));
+}
+
+void TestFileCommands::undecodableBytesAreReported()
+{
+    const QString path = m_dir.filePath(QStringLiteral("bad-bytes.xml"));
+    QVERIFY(writeAll(path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a>caf\xe9</a>\n"));
+    Window w = openWindow();
+    User user;
+    user.files << path;
+    w.run("open");
+    QVERIFY(w.settle());
+    QTRY_COMPARE(w.status(), FileIOThread::LOADED);
+    QCOMPARE(user.asked.size(), 1);
+    QVERIFY(user.asked.at(0).message.contains(QStringLiteral("bad-bytes.xml holds bytes that are not valid")));
+    QCOMPARE(w.text(), QString::fromUtf8("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a>caf\uFFFD</a>"));
+}
+
+// --- Saving ---
+
+void TestFileCommands::roundTrips_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("utf-8") << "enc/utf8.xml";
+    QTest::newRow("latin-1, crlf, no final line end") << "enc/latin1-crlf-nofinal.xml";
+    QTest::newRow("euc-kr") << "enc/euckr.xml";
+    QTest::newRow("utf-16 with mark") << "enc/utf16le-bom.xml";
+    QTest::newRow("cr line ends") << "enc/cr.xml";
+    QTest::newRow("across read pieces") << "across";
+}
+
+void TestFileCommands::roundTrips()
+{
+    QFETCH(QString, file);
+    QString path;
+    if (file == QLatin1String("across")) {
+        // A three-byte character and a CRLF each cut by the 8192-byte pieces
+        // in which files are read.
+        QByteArray bytes = "<?xml version=\"1.0\"?>\r\n<a>";
+        bytes += QByteArray(8192 - bytes.size() - 1, 'x') + "\xe6\xbc\xa2";
+        bytes += QByteArray(2 * 8192 - bytes.size() - 1, 'y') + "\r\n</a>";
+        path = m_dir.filePath(QStringLiteral("across.xml"));
+        QVERIFY(writeAll(path, bytes));
+    } else {
+        path = copy(file, QStringLiteral("rt-") + QFileInfo(file).fileName());
+    }
+    const QByteArray original = readAll(path);
+    Window w = openWindow();
+    User user;
+    user.files << path;
+    w.run("open");
+    QVERIFY(w.settle());
+    QTRY_COMPARE(w.status(), FileIOThread::LOADED);
+
+    w.run("save");
+    QVERIFY(w.settle());
+    QTRY_COMPARE(w.status(), QStringLiteral("Saved ") + path);
+    QCOMPARE(readAll(path), original);
+
+    const QString other = m_dir.filePath(QStringLiteral("saved as/") + QFileInfo(path).fileName());
+    QDir().mkpath(QFileInfo(other).absolutePath());
+    user.files << other;
+    w.run("saveas");
+    QVERIFY(w.settle());
+    QCOMPARE(user.titles.last(), QStringLiteral("Save As"));
+    QCOMPARE(readAll(other), original);
+    QCOMPARE(w.record()->getURLXML(), QUrl::fromLocalFile(other));
+    QTRY_COMPARE(w.frame->windowTitle(), other);
+    QVERIFY(user.asked.isEmpty());
+}
+
+void TestFileCommands::failedSaves_data()
+{
+    QTest::addColumn<QString>("target"); // "": the document's own file, under a size limit
+    QTest::newRow("a folder") << "folder";
+    QTest::newRow("a full device") << "/dev/full";
+    QTest::newRow("a folder that does not exist") << "gone/x.xml";
+    QTest::newRow("file size limit") << "";
+}
+
+void TestFileCommands::failedSaves()
+{
+    QFETCH(QString, target);
+    QDir(m_dir.path()).mkpath(QStringLiteral("folder"));
+    const QByteArray old = bigDocument(4000);
+    const QString path = m_dir.filePath(QStringLiteral("kept.xml"));
+    QVERIFY(writeAll(path, old));
+    Window w = openWindow();
+    User user;
+    user.files << path;
+    w.run("open");
+    QVERIFY(w.settle());
+    w.view()->insertString(1, 0, QStringLiteral("<!-- an edit -->"));
+    QVERIFY(w.record()->isUpdated(Editor::DOC_MODE));
+
+    if (target.isEmpty()) {
+        FileSizeLimit limit(16 * 1024);
+        w.run("save");
+        QVERIFY(w.settle());
+    } else {
+        const QString to = target.startsWith(u'/') ? target : m_dir.filePath(target);
+        user.files << to;
+        w.run("saveas");
+        QVERIFY(w.settle());
+        QCOMPARE(user.titles.value(1), QStringLiteral("Save As"));
+    }
+    QTRY_COMPARE(w.status(), FileIOThread::SAVE_FAILED);
+    QCOMPARE(user.asked.size(), 1);
+    QVERIFY(user.asked.at(0).message.startsWith(QStringLiteral("The document could not be saved to ")));
+    QCOMPARE(readAll(path), old);
+    QCOMPARE(w.record()->getURLXML(), QUrl::fromLocalFile(path));
+    QCOMPARE(w.frame->windowTitle(), path);
+    QVERIFY(w.record()->isUpdated(Editor::DOC_MODE));
+    QVERIFY(w.view()->isDirty());
+    QVERIFY(QFileInfo(m_dir.filePath(QStringLiteral("folder"))).isDir());
+    QVERIFY(QFileInfo(QStringLiteral("/dev/full")).exists() && !QFileInfo(QStringLiteral("/dev/full")).isFile());
+}
+
+// --- The unsaved-changes question ---
+
+void TestFileCommands::unsavedChangesQuestion_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("answer");     // 0 Yes, 1 No, 2 Cancel
+    QTest::addColumn<bool>("saveFails"); // the document's folder is gone
+    QTest::addColumn<bool>("goesOn");
+    QTest::addColumn<bool>("saved");
+    for (const char *command : {"open", "new", "quit"}) {
+        const QString c = QString::fromLatin1(command);
+        QTest::addRow("%s, cancel", command) << c << 2 << false << false << false;
+        QTest::addRow("%s, discard", command) << c << 1 << false << true << false;
+        QTest::addRow("%s, save", command) << c << 0 << false << true << true;
+        QTest::addRow("%s, save fails", command) << c << 0 << true << false << false;
+    }
+}
+
+void TestFileCommands::unsavedChangesQuestion()
+{
+    QFETCH(QString, command);
+    QFETCH(int, answer);
+    QFETCH(bool, saveFails);
+    QFETCH(bool, goesOn);
+    QFETCH(bool, saved);
+    const QString folder = m_dir.filePath(QStringLiteral("question-") + QString::number(qHash(QTest::currentDataTag())));
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/doc.xml");
+    const QByteArray original = "<doc>\n  <p>one</p>\n</doc>\n";
+    QVERIFY(writeAll(path, original));
+    const QString next = copy(QStringLiteral("dtd/note.xml"), QStringLiteral("next.xml"));
+
+    Window w = openWindow();
+    ExitWatch exit;
+    User user;
+    user.files << path;
+    w.run("open");
+    QVERIFY(w.settle());
+    w.view()->insertString(1, 2, QStringLiteral("<p>zero</p>"));
+    const QString edited = w.text();
+    if (saveFails)
+        QVERIFY(QDir(folder).removeRecursively());
+
+    user.answers << answer;
+    user.files << next;
+    if (command == QLatin1String("quit"))
+        w.frame->close();
+    else
+        w.run(qPrintable(command));
+    QVERIFY(w.settle());
+
+    QVERIFY(!user.asked.isEmpty());
+    const MessageDialog::Request &question = user.asked.first();
+    QCOMPARE(question.title, QStringLiteral("Document Update"));
+    QCOMPARE(question.kind, MessageDialog::YES_NO_CANCEL_OPTION);
+    QVERIFY(question.message.startsWith(QStringLiteral("doc.xml has unsaved changes.\nSave the XML text before ")));
+    if (saveFails) {
+        QTRY_COMPARE(w.status(), FileIOThread::SAVE_FAILED);
+        QCOMPARE(user.boxesWith(QStringLiteral("could not be saved")), 1);
+    }
+    if (saved) {
+        QCOMPARE(QString::fromUtf8(readAll(path)), edited + u'\n');
+    } else if (!saveFails) {
+        QCOMPARE(readAll(path), original);
+    }
+
+    const bool opened = command == QLatin1String("open") && goesOn;
+    QCOMPARE(user.titles.size(), opened ? 2 : 1); // the second dialog is Open's
+    if (command == QLatin1String("quit")) {
+        QCOMPARE(exit.exits, goesOn ? 1 : 0);
+        QCOMPARE(w.text(), edited);
+    } else if (!goesOn) {
+        QCOMPARE(w.text(), edited);
+        QCOMPARE(w.record()->getURLXML(), QUrl::fromLocalFile(path));
+        QVERIFY(w.record()->isUpdated(Editor::DOC_MODE));
+    } else if (opened) {
+        QCOMPARE(w.record()->getURLXML(), QUrl::fromLocalFile(next));
+        QCOMPARE(w.text(), QString::fromUtf8(readAll(next)).trimmed());
+    } else {
+        QCOMPARE(w.text(), QString());
+        QVERIFY(w.record()->isNoname());
+        QVERIFY(!w.record()->isUpdated(Editor::DOC_MODE));
+    }
+    QCOMPARE(exit.exits, command == QLatin1String("quit") && goesOn ? 1 : 0);
+}
+
+// --- The tree ---
+
+void TestFileCommands::treeSave()
+{
+    const QString path = copy(QStringLiteral("dtd/note.xml"), QStringLiteral("tree.xml"));
+    Window w = openWindow();
+    User user;
+    user.files << path;
+    w.run("open");
+    QVERIFY(w.settle());
+
+    // Without a parsed document there is no tree to save.
+    QVERIFY(!w.files()->saveXMLDocument(FileMenu::TREESAVE, QUrl::fromLocalFile(path), false));
+    QCOMPARE(user.boxesWith(QStringLiteral("no parsed document")), 1);
+
+    const arbolex::DocumentRef d = parsed(w.text(), QUrl::fromLocalFile(path));
+    w.orvex->setDocument(d);
+    arbolex::Element *body = d->getRoot()->getChild(0);
+    QVERIFY(body);
+    body->setAttribute(QStringLiteral("lang"), QStringLiteral("en & fr"));
+    w.record()->setUpdated(Editor::TREE_MODE, true);
+    w.view()->insertString(0, 0, QStringLiteral(" "));
+    QVERIFY(w.record()->isUpdated(Editor::DOC_MODE));
+    w.orvex->changeEditingMode(Editor::TREE_MODE);
+    QCOMPARE(w.files()->getSaveMode(), FileMenu::TREESAVE);
+
+    const QString to = m_dir.filePath(QStringLiteral("tree-out.xml"));
+    user.files << to;
+    w.run("saveas");
+    QVERIFY(w.settle());
+    QTRY_COMPARE(w.status(), FileIOThread::TREE_SAVED);
+    QByteArray expected;
+    QString error;
+    QVERIFY(FileIOThread::serialize(*d, expected, &error));
+    QCOMPARE(readAll(to), expected);
+    QVERIFY(expected.contains("lang=\"en &amp; fr\""));
+    QVERIFY(expected.contains("\n  <"));
+    QVERIFY(!w.record()->isUpdated(Editor::TREE_MODE));
+    QVERIFY(w.record()->isUpdated(Editor::DOC_MODE));
+    // A tree saved under a new name takes it once it is written.
+    QCOMPARE(w.record()->getURLXML(), QUrl::fromLocalFile(to));
+}
+
+// --- Order and timing ---
+
+void TestFileCommands::editDuringSaveStaysUnsaved()
+{
+    const QString path = m_dir.filePath(QStringLiteral("long.xml"));
+    QVERIFY(writeAll(path, bigDocument(300000)));
+    Window w = openWindow();
+    User user;
+    user.files << path;
+    w.run("open");
+    QVERIFY(w.settle());
+    w.view()->insertString(0, 0, QStringLiteral(" "));
+    const QString saved = w.text();
+
+    StatusBar *bar = w.orvex->getStatusBar();
+    w.run("save");
+    // The text is taken when the progress bar comes up; an edit after that
+    // is not in the file.
+    QElapsedTimer clock;
+    clock.start();
+    while (!bar->isProgressing() && clock.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    QVERIFY2(bar->isProgressing(), "the save was over before it could be seen");
+    w.view()->insertString(1, 0, QStringLiteral("<!-- later -->"));
+    QVERIFY(w.settle());
+    QCOMPARE(QString::fromUtf8(readAll(path)), saved + u'\n');
+    QVERIFY(w.record()->isUpdated(Editor::DOC_MODE));
+    QVERIFY(w.view()->isDirty());
+    QTRY_VERIFY(w.orvex->tpane->tabText(Editor::DOC_MODE).endsWith(QLatin1String(" *")));
+}
+
+void TestFileCommands::saveWhileLoading()
+{
+    const QString path = m_dir.filePath(QStringLiteral("loading.xml"));
+    const QByteArray bytes = bigDocument(200000);
+    QVERIFY(writeAll(path, bytes));
+    Window w = openWindow();
+    User user;
+    user.files << path;
+    w.run("open");
+    // The save waits for the text it is to write.
+    w.run("save");
+    QVERIFY(w.settle());
+    QCOMPARE(readAll(path).size(), bytes.size());
+    QCOMPARE(readAll(path), bytes);
+    QVERIFY(!w.record()->isUpdated(Editor::DOC_MODE));
+}
+
+void TestFileCommands::quitWaitsForARunningSave()
+{
+    const QString path = m_dir.filePath(QStringLiteral("quit.xml"));
+    const QByteArray bytes = bigDocument(200000);
+    QVERIFY(writeAll(path, bytes));
+    Window w = openWindow();
+    ExitWatch exit;
+    User user;
+    user.files << path;
+    w.run("open");
+    QVERIFY(w.settle());
+    w.view()->insertString(0, 0, QStringLiteral(" "));
+    w.run("save");
+    w.run("exit");
+    QCOMPARE(exit.exits, 0);
+    QVERIFY(w.files()->isQuitting());
+    QVERIFY(w.settle());
+    QTRY_COMPARE(exit.exits, 1);
+    QCOMPARE(readAll(path), " " + bytes);
+    // Nothing was left to ask about.
+    QVERIFY(user.asked.isEmpty());
+}
+
+// --- The DTD tab ---
+
+void TestFileCommands::dtdTab_data()
+{
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<QString>("dtd");    // expected text's file ("": the area stays empty)
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("dtdUrl"); // "": none stored
+    QTest::newRow("bare name") << "dtd/note.xml" << "dtd/note.dtd" << "File is successfully loaded" << "note.dtd";
+    QTest::newRow("subfolder") << "dtd/sub.xml" << "dtd/dtds/sub.dtd" << "File is successfully loaded"
+                               << "dtds/sub.dtd";
+    QTest::newRow("blank in the path") << "dtd/spaced.xml" << "dtd/my dtds/a note.dtd"
+                                       << "File is successfully loaded" << "my dtds/a note.dtd";
+    QTest::newRow("missing") << "dtd/missing.xml" << "" << "Cannot read specified DTD." << "missing.dtd";
+    QTest::newRow("a folder") << "dtd/folder.xml" << "" << "Cannot read specified DTD." << "dtds/";
+    QTest::newRow("other scheme") << "dtd/ftp.xml" << ""
+                                  << "The DTD ftp://example.invalid/note.dtd is not read: only http and file "
+                                     "locations are."
+                                  << "ftp://example.invalid/note.dtd";
+    QTest::newRow("no external DTD") << "dtd/internal.xml" << "" << "The document names no external DTD." << "";
+    QTest::newRow("DocBook from the catalog")
+        << "dtd/docbook.xml" << "/usr/share/xml/docbook/schema/dtd/4.5/docbookx.dtd" << "File is successfully loaded"
+        << "http://www.oasis-open.org/docbook/xml/4.5/docbookx.dtd";
+}
+
+void TestFileCommands::dtdTab()
+{
+    QFETCH(QString, document);
+    QFETCH(QString, dtd);
+    QFETCH(QString, status);
+    QFETCH(QString, dtdUrl);
+    // The fixtures' folder is used as it is: relative references resolve there.
+    const QString path = fixture(document);
+    Window w = openWindow();
+    User user;
+    user.files << path;
+    w.run("open");
+    QVERIFY(w.settle());
+    XMLDocument *record = w.record();
+    QVERIFY(!record->loadDTD);
+    // The first tab switch after start-up blanks the status line as it
+    // leaves the structure view; it is not the one under test.
+    w.orvex->changeEditingMode(Editor::TREE_MODE);
+    w.orvex->changeEditingMode(Editor::DOC_MODE);
+
+    w.orvex->changeEditingMode(Editor::DTD_MODE);
+    QTRY_COMPARE(w.status(), status);
+    QCoreApplication::processEvents();
+    QPlainTextEdit *area = w.orvex->getEditor();
+    if (dtd.isEmpty()) {
+        QCOMPARE(area->toPlainText(), QString());
+    } else {
+        const QString file = dtd.startsWith(u'/') ? dtd : fixture(dtd);
+        QTRY_COMPARE(area->toPlainText(), FileIOThread::decodeText(readAll(file)));
+        QCOMPARE(area->textCursor().position(), 0);
+    }
+    if (dtdUrl.isEmpty()) {
+        QVERIFY(!record->loadDTD);
+    } else {
+        QVERIFY(record->loadDTD);
+        const QUrl expected = dtdUrl.contains(QLatin1String("://"))
+                                  ? QUrl(dtdUrl)
+                                  : QUrl::fromLocalFile(QFileInfo(path).absolutePath() + u'/' + dtdUrl);
+        QCOMPARE(record->getURLDTD(), expected);
+        QVERIFY(record->getDocType());
+    }
+    // The flags of the document are the DTD's business no more than the tab's.
+    QVERIFY(!record->isUpdated(Editor::DOC_MODE));
+    QVERIFY(user.asked.isEmpty());
+
+    // A second selection loads nothing more.
+    const int loaded = record->loadDTD ? 1 : 0;
+    w.orvex->changeEditingMode(Editor::DOC_MODE);
+    area->setPlainText(QStringLiteral("left alone"));
+    w.orvex->changeEditingMode(Editor::DTD_MODE);
+    QVERIFY(w.settle());
+    QCOMPARE(area->toPlainText() == QLatin1String("left alone"), loaded == 1);
+}
+
+void TestFileCommands::httpDtd()
+{
+    const QByteArray body = "<!-- served -->\n<!ELEMENT note (to, body)>\n<!ELEMENT to (#PCDATA)>\n"
+                            "<!ELEMENT body (#PCDATA)>\n";
+    DtdServer server(body);
+    const QString path = copy(QStringLiteral("dtd/note.xml"), QStringLiteral("http.xml"));
+    Window w = openWindow();
+    User user;
+    user.files << path;
+    w.run("open");
+    QVERIFY(w.settle());
+
+    // The text on screen names the DTD, not the file on disk.
+    const auto nameDtd = [&](const QString &url) {
+        w.view()->setText(QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE note SYSTEM \"%1\">\n<note><to>a</to>"
+                                         "<body>b</body></note>")
+                              .arg(url));
+    };
+    nameDtd(server.url("/note.dtd"));
+    w.orvex->changeEditingMode(Editor::DTD_MODE);
+    QTRY_COMPARE_WITH_TIMEOUT(w.status(), FileIOThread::LOADED, 20000);
+    QTRY_COMPARE(w.orvex->getEditor()->toPlainText(), QString::fromLatin1(body));
+    QCOMPARE(w.record()->getURLDTD(), QUrl(server.url("/note.dtd")));
+    QVERIFY(w.record()->loadDTD);
+
+    // A resource that the server does not have.
+    nameDtd(server.url("/other.dtd"));
+    w.run("reloadDTD");
+    QTRY_COMPARE_WITH_TIMEOUT(w.status(), FileIOThread::CANNOT_READ_DTD, 20000);
+    QCOMPARE(w.orvex->getEditor()->toPlainText(), QString());
+    QVERIFY(server.requests() >= 2);
+}
+
+void TestFileCommands::reloadDTD()
+{
+    Window w = openWindow();
+    User user;
+    w.view()->setText(QStringLiteral("<!DOCTYPE note SYSTEM \"note.dtd\">\n<note/>"));
+    w.run("reloadDTD");
+    QTRY_COMPARE(w.status(), FileMenu::SAVE_BEFORE_RELOAD);
+    QCOMPARE(w.orvex->getEditingMode(), int(Editor::DOC_MODE));
+
+    user.files << fixture(QStringLiteral("dtd/note.xml"));
+    w.run("open");
+    QVERIFY(w.settle());
+    QVERIFY(!w.orvex->tpane->isTabEnabled(Editor::DTD_MODE));
+    w.run("reloadDTD");
+    QCOMPARE(w.orvex->getEditingMode(), int(Editor::DTD_MODE));
+    QVERIFY(w.orvex->tpane->isTabEnabled(Editor::DTD_MODE));
+    QVERIFY(w.record()->loadDTD);
+    QTRY_COMPARE(w.orvex->getEditor()->toPlainText(),
+                 FileIOThread::decodeText(readAll(fixture(QStringLiteral("dtd/note.dtd")))));
+    QTRY_COMPARE(w.status(), FileIOThread::LOADED);
+}
+
+void TestFileCommands::importTagNames()
+{
+    Window w = openWindow();
+    User user;
+    XMLDocument *record = w.record();
+    const QString dtd = fixture(QStringLiteral("dtd/note.dtd"));
+
+    record->setConstraint(XMLDocument::VC);
+    user.files << dtd;
+    w.run("importTag");
+    QVERIFY(user.titles.isEmpty());
+
+    record->setConstraint(XMLDocument::WFC);
+    w.run("importTag");
+    w.run("importTag"); // cancelled
+    QCOMPARE(user.titles, (QStringList{QStringLiteral("Import Tag Names"), QStringLiteral("Import Tag Names")}));
+    QStringList names;
+    for (arbolex::Name *n : record->getImportedNames())
+        names << n->toString();
+    QCOMPARE(names, (QStringList{"note", "to", "body"}));
+    user.files << dtd;
+    w.run("importTag");
+    QCOMPARE(record->getImportedNames().size(), 6);
+}
+
+QTEST_MAIN(TestFileCommands)
+#include "tst_filecommands.moc"

@@ -1,0 +1,306 @@
+// The file work of loading and saving without a window: writing through
+// QSaveFile and its failures, bounded reading of DTD files, decoding, the
+// pretty-printed tree in the document's own encoding, DTD references and
+// the choice of what Save writes.
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/file/FileIOThread.h"
+#include "app/file/FileMenu.h"
+#include "arbolex/om/Document.h"
+#include "arbolex/util/StringInputStream.h"
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+arbolex::DocumentRef parse(const QString &text)
+{
+    auto d = arbolex::makeRef<arbolex::Document>();
+    arbolex::StringInputStream in(text);
+    d->parse(in, QUrl(), true);
+    return d;
+}
+
+// Files may grow no larger than limit bytes while this lives; writing past
+// it fails (EFBIG) instead of ending the process.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t limit)
+    {
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit l = m_old;
+        if (limit != RLIM_INFINITY)
+            l.rlim_cur = limit;
+        m_ok = setrlimit(RLIMIT_FSIZE, &l) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_signal);
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    rlimit m_old{};
+    void (*m_signal)(int) = nullptr;
+    bool m_ok = false;
+};
+
+} // namespace
+
+class TestFileIO : public QObject
+{
+    Q_OBJECT
+private slots:
+    void failedWritesKeepTheOldFile_data();
+    void failedWritesKeepTheOldFile();
+    void writeReplacesWhole();
+    void readingADtdFile_data();
+    void readingADtdFile();
+    void decoding_data();
+    void decoding();
+    void treeInItsOwnEncoding_data();
+    void treeInItsOwnEncoding();
+    void dtdReferences_data();
+    void dtdReferences();
+    void whatSaveWrites_data();
+    void whatSaveWrites();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestFileIO::failedWritesKeepTheOldFile_data()
+{
+    QTest::addColumn<QString>("target"); // "old" is a file with old bytes in the folder
+    QTest::addColumn<bool>("sizeLimit");
+    QTest::newRow("target is a folder") << "folder" << false;
+    QTest::newRow("device that is always full") << "/dev/full" << false;
+    QTest::newRow("folder does not exist") << "no/such/folder/x.xml" << false;
+    QTest::newRow("file size limit") << "old" << true;
+}
+
+void TestFileIO::failedWritesKeepTheOldFile()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, sizeLimit);
+    const QString old = m_dir.filePath(QStringLiteral("old"));
+    const QByteArray oldBytes = "<old>kept</old>\n";
+    QVERIFY(writeAll(old, oldBytes));
+    QDir(m_dir.path()).mkpath(QStringLiteral("folder"));
+    const QString path = target.startsWith(u'/') ? target : m_dir.filePath(target);
+    const QByteArray bytes(256 * 1024, 'x');
+
+    QString error;
+    bool written;
+    {
+        FileSizeLimit limit(sizeLimit ? 64 * 1024 : RLIM_INFINITY);
+        QVERIFY(limit.ok());
+        written = FileIOThread::writeFile(path, bytes, &error);
+    }
+    QVERIFY(!written);
+    QVERIFY2(!error.isEmpty(), "a failed write says why");
+    QCOMPARE(readAll(old), oldBytes);
+    QVERIFY(QFileInfo(m_dir.filePath(QStringLiteral("folder"))).isDir());
+    // No temporary file is left behind.
+    QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("old")});
+    QVERIFY(QFileInfo(QStringLiteral("/dev/full")).exists() && !QFileInfo(QStringLiteral("/dev/full")).isFile());
+}
+
+void TestFileIO::writeReplacesWhole()
+{
+    const QString path = m_dir.filePath(QStringLiteral("whole.xml"));
+    QVERIFY(writeAll(path, QByteArray(5000, 'o')));
+    // A link is followed: the file it points to is replaced, the link stays.
+    const QString link = m_dir.filePath(QStringLiteral("link.xml"));
+    QVERIFY(QFile::link(path, link));
+    QString error;
+    QVERIFY2(FileIOThread::writeFile(link, "<new/>\n", &error), qPrintable(error));
+    QCOMPARE(readAll(path), QByteArray("<new/>\n"));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QVERIFY(FileIOThread::writeFile(path, QByteArray(), &error));
+    QCOMPARE(readAll(path), QByteArray());
+}
+
+void TestFileIO::readingADtdFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("regular file") << "file" << true;
+    QTest::newRow("missing") << "missing" << false;
+    QTest::newRow("folder") << "folder" << false;
+    QTest::newRow("named pipe") << "fifo" << false;
+    QTest::newRow("device") << "device" << false;
+    QTest::newRow("larger than the cap") << "large" << false;
+}
+
+void TestFileIO::readingADtdFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, ok);
+    QString path = m_dir.filePath(kind);
+    const QByteArray text = "<!ELEMENT note (#PCDATA)>\n";
+    if (kind == QLatin1String("file")) {
+        QVERIFY(writeAll(path, text));
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir(m_dir.path()).mkpath(kind));
+    } else if (kind == QLatin1String("fifo")) {
+        // Reading a pipe that nobody writes would never end.
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == QLatin1String("device")) {
+        path = QStringLiteral("/dev/zero");
+    } else if (kind == QLatin1String("large")) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(FileIOThread::MAX_DTD_BYTES + 1));
+    }
+    QByteArray bytes;
+    QString error;
+    QCOMPARE(FileIOThread::readLocalFile(path, FileIOThread::MAX_DTD_BYTES, bytes, &error), ok);
+    if (ok)
+        QCOMPARE(bytes, text);
+    else
+        QVERIFY(!error.isEmpty());
+}
+
+void TestFileIO::decoding_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("errors");
+    QTest::newRow("utf-8 without declaration") << QByteArray("<!-- \xc3\xa9t\xc3\xa9 -->\r\n<!ELEMENT a EMPTY>")
+                                               << QString::fromUtf8("<!-- été -->\n<!ELEMENT a EMPTY>") << false;
+    QTest::newRow("latin-1 text declaration")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r<!-- \xe9t\xe9 -->")
+        << QString::fromUtf8("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<!-- été -->") << false;
+    QTest::newRow("utf-16 with mark") << QByteArray("\xff\xfe<\0!\0-\0-\0 \0\x41\x6d-\0-\0>\0", 20)
+                                      << QString::fromUtf8("<!-- \u6D41-->") << false;
+    QTest::newRow("invalid bytes") << QByteArray("<!-- \xff -->") << QString::fromUtf8("<!-- \uFFFD -->") << true;
+}
+
+void TestFileIO::decoding()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QFETCH(bool, errors);
+    bool invalid = !errors;
+    QCOMPARE(FileIOThread::decodeText(bytes, &invalid), text);
+    QCOMPARE(invalid, errors);
+}
+
+void TestFileIO::treeInItsOwnEncoding_data()
+{
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::addColumn<QByteArray>("expected"); // empty: the save is refused
+    QTest::newRow("utf-8 by default")
+        << QString::fromUtf8("<a><b x=\"1 &amp; 2\">é &lt; ü</b><c/></a>") << QByteArray("UTF-8")
+        << QByteArray("<a>\n  <b x=\"1 &amp; 2\">\xc3\xa9 &lt; \xc3\xbc</b>\n  <c/>\n</a>\n");
+    QTest::newRow("latin-1: a character outside it becomes a reference")
+        << QString::fromUtf8("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>é 漢</a>") << QByteArray("ISO-8859-1")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<a>\xe9 &#x6F22;</a>\n");
+    QTest::newRow("latin-1: a comment cannot hold it")
+        << QString::fromUtf8("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a><!-- 漢 --></a>")
+        << QByteArray("ISO-8859-1") << QByteArray();
+}
+
+void TestFileIO::treeInItsOwnEncoding()
+{
+    QFETCH(QString, document);
+    QFETCH(QByteArray, encoding);
+    QFETCH(QByteArray, expected);
+    const arbolex::DocumentRef d = parse(document);
+    QCOMPARE(FileIOThread::declaredEncoding(*d), encoding);
+    QByteArray bytes;
+    QString error;
+    int pauses = 0;
+    const bool ok = FileIOThread::serialize(*d, bytes, &error, [&] { ++pauses; });
+    if (expected.isEmpty()) {
+        QVERIFY(!ok);
+        QVERIFY(error.contains(QString::fromLatin1(encoding)));
+        return;
+    }
+    QVERIFY2(ok, qPrintable(error));
+    QCOMPARE(bytes, expected);
+    // What was written reads back as the same tree.
+    QByteArray again;
+    const arbolex::DocumentRef back = parse(FileIOThread::decodeText(bytes));
+    QVERIFY(FileIOThread::serialize(*back, again, &error));
+    QCOMPARE(again, bytes);
+}
+
+void TestFileIO::dtdReferences_data()
+{
+    QTest::addColumn<QString>("reference");
+    QTest::addColumn<QUrl>("expected");
+    QTest::newRow("bare name") << "note.dtd" << QUrl::fromLocalFile(QStringLiteral("/data/docs/note.dtd"));
+    QTest::newRow("subfolder") << "dtd/note.dtd" << QUrl::fromLocalFile(QStringLiteral("/data/docs/dtd/note.dtd"));
+    QTest::newRow("parent folder") << "../note.dtd" << QUrl::fromLocalFile(QStringLiteral("/data/note.dtd"));
+    QTest::newRow("blank in the name") << "my dtds/a note.dtd"
+                                       << QUrl::fromLocalFile(QStringLiteral("/data/docs/my dtds/a note.dtd"));
+    QTest::newRow("escaped blank") << "my%20dtds/a%20note.dtd"
+                                   << QUrl::fromLocalFile(QStringLiteral("/data/docs/my dtds/a note.dtd"));
+    QTest::newRow("absolute path") << "/usr/share/note.dtd" << QUrl::fromLocalFile(QStringLiteral("/usr/share/note.dtd"));
+    QTest::newRow("file url") << "file:///opt/note.dtd" << QUrl::fromLocalFile(QStringLiteral("/opt/note.dtd"));
+    QTest::newRow("http") << "http://example.org/dtd/note.dtd" << QUrl(QStringLiteral("http://example.org/dtd/note.dtd"));
+    QTest::newRow("other scheme") << "ftp://example.org/note.dtd" << QUrl(QStringLiteral("ftp://example.org/note.dtd"));
+    QTest::newRow("empty") << "" << QUrl();
+}
+
+void TestFileIO::dtdReferences()
+{
+    QFETCH(QString, reference);
+    QFETCH(QUrl, expected);
+    const QUrl doc = QUrl::fromLocalFile(QStringLiteral("/data/docs/note.xml"));
+    QCOMPARE(FileMenu::resolveDTD(doc, reference), expected);
+}
+
+void TestFileIO::whatSaveWrites_data()
+{
+    QTest::addColumn<bool>("treeChanged");
+    QTest::addColumn<bool>("textChanged");
+    QTest::addColumn<bool>("treeInFront");
+    QTest::addColumn<bool>("hasDocument");
+    QTest::addColumn<int>("mode");
+    const int tree = FileMenu::TREESAVE;
+    const int text = FileMenu::DOCSAVE;
+    QTest::newRow("only the tree changed") << true << false << false << true << tree;
+    QTest::newRow("only the text changed") << false << true << true << true << text;
+    QTest::newRow("both, tree in front") << true << true << true << true << tree;
+    QTest::newRow("both, text in front") << true << true << false << true << text;
+    QTest::newRow("neither, tree in front") << false << false << true << true << tree;
+    QTest::newRow("neither, text in front") << false << false << false << true << text;
+    QTest::newRow("no parsed document") << true << false << true << false << text;
+}
+
+void TestFileIO::whatSaveWrites()
+{
+    QFETCH(bool, treeChanged);
+    QFETCH(bool, textChanged);
+    QFETCH(bool, treeInFront);
+    QFETCH(bool, hasDocument);
+    QFETCH(int, mode);
+    QCOMPARE(FileMenu::saveModeFor(treeChanged, textChanged, treeInFront, hasDocument), mode);
+}
+
+QTEST_GUILESS_MAIN(TestFileIO)
+#include "tst_fileio.moc"
