@@ -293,6 +293,8 @@ void TestTextCanvas::caretSitsOnGlyphBoundaries_data()
     QTest::newRow("first character of a quoted value") << attribute << 6;
     QTest::newRow("inside a long value") << attribute << 333;
     QTest::newRow("after the value, scrolled right") << attribute << 720;
+    QTest::newRow("a line too long to lay out whole")
+        << QStringLiteral("<a>") + QStringLiteral("<b c=\"1\">..</b>").repeated(150) << 702;
     QTest::newRow("after tabs") << QStringLiteral("\t.\t\t") + QString(100, u'.') << 60;
     QTest::newRow("after Korean text") << QStringLiteral("<제목>한국어 문서</제목>") + QString(50, u'.') << 20;
 }
