@@ -308,19 +308,23 @@ bool TextCanvas::focusNextPrevChild(bool)
 
 void TextCanvas::setErrorLine(int n)
 {
-    setEnableErrorLine(true);
-    errorLine = n;
-    updateRows(n, n);
+    onGui([&] {
+        setEnableErrorLine(true);
+        errorLine = n;
+        updateRows(n, n);
+    });
 }
 
 void TextCanvas::setEnableErrorLine(bool on)
 {
     if (on)
         return;
-    const int old = errorLine;
-    errorLine = -1;
-    if (old >= 0)
-        linesChanged(old, old);
+    onGui([&] {
+        const int old = errorLine;
+        errorLine = -1;
+        if (old >= 0)
+            linesChanged(old, old);
+    });
 }
 
 // ---------------------------------------------------------------- fonts

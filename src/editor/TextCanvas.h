@@ -132,7 +132,7 @@ public:
     // True while the main panel is in its text mode.
     bool isTextMode() const;
 
-    // ---- The error line
+    // ---- The error line (both callable from any thread)
     // Marks line n (drawn on blue) until the user's next action in the view.
     void setErrorLine(int n);
     // Off forgets the marked line and redraws it.

@@ -183,6 +183,7 @@ private slots:
     void clicks();
     void dragScrollsOutsideTheViewAndStops();
     void dragAfterShiftPressLeavesTheSelection();
+    void emptyDoubleClickSelectionDoesNotCatchTyping();
 
     // Keys.
     void everyBindingReachesItsCommand();
@@ -484,6 +485,17 @@ void TestTextCanvas::dragAfterShiftPressLeavesTheSelection()
     QCOMPARE(f.selected(), QStringLiteral("bcd"));
 }
 
+void TestTextCanvas::emptyDoubleClickSelectionDoesNotCatchTyping()
+{
+    Fixture f(QStringLiteral("ab  cd"));
+    quint64 time = 1000;
+    click(f.view, f.pointAt(0, 3), time, 2); // between the blanks: nothing selected
+    QCOMPARE(f.caret(), QPoint(3, 0));
+    press(f.view, "Right");
+    QTest::keyClicks(f.view, QStringLiteral("Z"));
+    QCOMPARE(f.lines(), QStringList{"ab  Zcd"});
+}
+
 // ---------------------------------------------------------------- keys
 
 void TestTextCanvas::everyBindingReachesItsCommand()
@@ -679,6 +691,14 @@ void TestTextCanvas::pageKeysMoveCaretAndView()
     f.view->setCaretPosition(6, 3);
     press(f.view, "S+PgUp");
     QCOMPARE(f.selected(), QStringLiteral("ne 0\nline 1\nline 2\nline 3\nline 4\nli"));
+    // A selection key that leaves the view scrolls once; only a mouse drag
+    // keeps scrolling by itself.
+    press(f.view, "Right S+PgDn S+PgDn");
+    QVERIFY(!f.view->isDragScrolling());
+    const QString twoPages = f.selected();
+    QTest::qWait(30);
+    QCOMPARE(f.selected(), twoPages);
+    QVERIFY(f.view->getHighest() >= 5 + 2 * step);
     press(f.view, "C+Home");
     QCOMPARE(f.caret().y(), f.view->getFirstLine());
     press(f.view, "C+End");
