@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 namespace {
 
@@ -84,10 +85,21 @@ TextCanvas::~TextCanvas()
 
 void TextCanvas::onGui(const std::function<void()> &fn)
 {
-    if (GuiThread::isGuiThread())
+    if (GuiThread::isGuiThread()) {
         fn();
-    else
-        GuiThread::call(fn);
+        return;
+    }
+    // What the work raises goes back to the caller, not into the event loop.
+    std::exception_ptr raised;
+    GuiThread::call([&] {
+        try {
+            fn();
+        } catch (...) {
+            raised = std::current_exception();
+        }
+    });
+    if (raised)
+        std::rethrow_exception(raised);
 }
 
 // ---------------------------------------------------------------- text
@@ -448,6 +460,7 @@ void TextCanvas::redoCanvas()
     refreshHighlight();
     caretChanged();
     showCaretPosition();
+    release_cursor();
 }
 
 bool TextCanvas::syncLineCount()
@@ -575,6 +588,7 @@ void TextCanvas::caretMoved()
         viewport()->update();
     caretChanged();
     showCaretPosition();
+    release_cursor();
 }
 
 void TextCanvas::updateUndoActions(bool undo, bool redo)

@@ -184,6 +184,8 @@ private slots:
     void dragScrollsOutsideTheViewAndStops();
     void dragAfterShiftPressLeavesTheSelection();
     void emptyDoubleClickSelectionDoesNotCatchTyping();
+    void caretShowsAgainWhenASelectionEnds_data();
+    void caretShowsAgainWhenASelectionEnds();
 
     // Keys.
     void everyBindingReachesItsCommand();
@@ -494,6 +496,42 @@ void TestTextCanvas::emptyDoubleClickSelectionDoesNotCatchTyping()
     press(f.view, "Right");
     QTest::keyClicks(f.view, QStringLiteral("Z"));
     QCOMPARE(f.lines(), QStringList{"ab  Zcd"});
+}
+
+void TestTextCanvas::caretShowsAgainWhenASelectionEnds_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("caret placed by number") << "place";
+    QTest::newRow("caret key") << "key";
+    QTest::newRow("typing over it") << "type";
+    QTest::newRow("cut") << "cut";
+    QTest::newRow("click") << "click";
+}
+
+void TestTextCanvas::caretShowsAgainWhenASelectionEnds()
+{
+    QFETCH(QString, how);
+    Fixture f(QStringLiteral("first line\nsecond line"));
+    quint64 time = 1000;
+    mouse(f.view, QEvent::MouseButtonPress, f.pointAt(0, 2), time);
+    mouse(f.view, QEvent::MouseMove, f.pointAt(1, 3), time += 30);
+    mouse(f.view, QEvent::MouseButtonRelease, f.pointAt(1, 3), time += 30);
+    QVERIFY(f.view->isSelectedText());
+    QVERIFY(!f.view->getTextCursor()->isDrawn()); // no caret beside a selection
+    if (how == u"place")
+        f.view->setCaretPosition(2, 5);
+    else if (how == u"key")
+        press(f.view, "Left");
+    else if (how == u"type")
+        QTest::keyClicks(f.view, QStringLiteral("x"));
+    else if (how == u"cut")
+        press(f.view, "C+X");
+    else
+        click(f.view, f.pointAt(1, 5), time);
+    QVERIFY(!f.view->isSelectedText());
+    QVERIFY(f.view->getTextCursor()->isDrawn());
+    const QRect caret = f.view->getCursorPos();
+    QCOMPARE(QColor(f.shot().pixel(caret.x(), caret.y() + 1)), QColor(Qt::black));
 }
 
 // ---------------------------------------------------------------- keys
