@@ -30,6 +30,8 @@
 #include "app/Util.h"
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
+#include "editor/OrvexTextEditor.h"
+#include "editor/TextCanvas.h"
 #include "gui/StatusBar.h"
 #include "gui/TOCPopupMenu.h"
 #include "gui/TOCTree.h"
@@ -350,31 +352,55 @@ ElementDialog *Editor::createElementDialog()
 
 QWidget *Editor::createMyEditor()
 {
-    return new QWidget;
+    return new OrvexTextEditor(this);
 }
 
 TextCanvas *Editor::getMyEditor() const
 {
-    return nullptr;
+    auto *panel = qobject_cast<OrvexTextEditor *>(myEditor);
+    return panel ? panel->getEditor() : nullptr;
 }
 
 QList<Action *> Editor::sourceViewActions() const
 {
-    return {};
+    TextCanvas *view = getMyEditor();
+    return view ? view->getActions() : QList<Action *>{};
 }
 
-void Editor::clearSourceView() {}
+void Editor::clearSourceView()
+{
+    TextCanvas *view = getMyEditor();
+    if (!view)
+        return;
+    view->setEnableErrorLine(false);
+    view->setText(QString());
+    view->setCaretPosition(1, 1);
+}
 
 void Editor::sourceViewFocusGained()
 {
+    if (TextCanvas *view = getMyEditor())
+        view->focusGained();
     focusSourceView();
 }
 
-void Editor::sourceViewFocusLost() {}
+void Editor::sourceViewFocusLost()
+{
+    if (TextCanvas *view = getMyEditor())
+        view->focusLost();
+}
+
+void Editor::setEnableErrorLine(bool on)
+{
+    if (TextCanvas *view = getMyEditor())
+        view->setEnableErrorLine(on);
+}
 
 void Editor::focusSourceView()
 {
-    if (myEditor)
+    if (TextCanvas *view = getMyEditor())
+        view->setFocus();
+    else if (myEditor)
         myEditor->setFocus();
 }
 
