@@ -390,6 +390,12 @@ void Editor::sourceViewFocusLost()
         view->focusLost();
 }
 
+void Editor::setEnableErrorLine(bool on)
+{
+    if (TextCanvas *view = getMyEditor())
+        view->setEnableErrorLine(on);
+}
+
 void Editor::focusSourceView()
 {
     if (TextCanvas *view = getMyEditor())

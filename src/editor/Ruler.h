@@ -30,7 +30,7 @@ public:
     // whole: what a character looks like can depend on its neighbours (the
     // script of punctuation and blanks, kerning, joining), so a prefix is
     // measured as it lies in the line, the way the view draws the line.
-    static constexpr int LONG_LINE = 4096;
+    static constexpr int LONG_LINE = 1024;
     // On longer lines a prefix is measured with this many characters after
     // it, so that measuring near the start of a long line stays quick.
     static constexpr int CONTEXT = 256;

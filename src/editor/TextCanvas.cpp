@@ -27,10 +27,12 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QStyleHints>
+#include <QGlyphRun>
 #include <QTextLayout>
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 namespace {
 
@@ -83,10 +85,21 @@ TextCanvas::~TextCanvas()
 
 void TextCanvas::onGui(const std::function<void()> &fn)
 {
-    if (GuiThread::isGuiThread())
+    if (GuiThread::isGuiThread()) {
         fn();
-    else
-        GuiThread::call(fn);
+        return;
+    }
+    // What the work raises goes back to the caller, not into the event loop.
+    std::exception_ptr raised;
+    GuiThread::call([&] {
+        try {
+            fn();
+        } catch (...) {
+            raised = std::current_exception();
+        }
+    });
+    if (raised)
+        std::rethrow_exception(raised);
 }
 
 // ---------------------------------------------------------------- text
@@ -307,19 +320,23 @@ bool TextCanvas::focusNextPrevChild(bool)
 
 void TextCanvas::setErrorLine(int n)
 {
-    setEnableErrorLine(true);
-    errorLine = n;
-    updateRows(n, n);
+    onGui([&] {
+        setEnableErrorLine(true);
+        errorLine = n;
+        updateRows(n, n);
+    });
 }
 
 void TextCanvas::setEnableErrorLine(bool on)
 {
     if (on)
         return;
-    const int old = errorLine;
-    errorLine = -1;
-    if (old >= 0)
-        linesChanged(old, old);
+    onGui([&] {
+        const int old = errorLine;
+        errorLine = -1;
+        if (old >= 0)
+            linesChanged(old, old);
+    });
 }
 
 // ---------------------------------------------------------------- fonts
@@ -344,6 +361,7 @@ void TextCanvas::updateFonts()
     fontDescent = fm.descent();
     m_model.getRuler().setFontMetrics(QFontMetricsF(font));
     hasMetrics = true;
+    rowLayouts.clear();
 }
 
 void TextCanvas::applyProperties()
@@ -442,6 +460,7 @@ void TextCanvas::redoCanvas()
     refreshHighlight();
     caretChanged();
     showCaretPosition();
+    release_cursor();
 }
 
 bool TextCanvas::syncLineCount()
@@ -569,6 +588,7 @@ void TextCanvas::caretMoved()
         viewport()->update();
     caretChanged();
     showCaretPosition();
+    release_cursor();
 }
 
 void TextCanvas::updateUndoActions(bool undo, bool redo)
@@ -658,7 +678,7 @@ void TextCanvas::drawRow(QPainter &p, int n, bool errorRow, int xmin, int xmax)
         if (tag.isValid())
             p.fillRect(QRect(xmin, top, xmax - xmin, fontHeight), full ? Hilite::complement(tag) : tag);
     }
-    drawText(p, li, top, errorRow || full, xmin, xmax);
+    drawText(p, n, li, top, errorRow || full, xmin, xmax);
 
     if (!errorRow && k.hactive && (n == k.hline || n == k.heline)) {
         const int x1 = n == k.hline ? pixOf(k.hline, k.hcolumn) - sx : 0;
@@ -697,63 +717,112 @@ int TextCanvas::expand(const LineInfo *li, int limit)
     return i == n;
 }
 
-void TextCanvas::drawText(QPainter &p, const LineInfo *li, int top, bool inverse, int xmin, int xmax)
+QTextLayout *TextCanvas::layOut(int n)
 {
-    Q_UNUSED(xmin);
+    if (rowLayouts.size() > 4 * ny + 64)
+        rowLayouts.clear();
+    auto layout = std::make_shared<QTextLayout>(buffer, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout->setTextOption(option);
+    layout->setCacheEnabled(true);
+    layout->beginLayout();
+    QTextLine row = layout->createLine();
+    if (row.isValid())
+        row.setPosition(QPointF(0, 0));
+    layout->endLayout();
+    rowLayouts.insert(n, layout);
+    return layout.get();
+}
+
+void TextCanvas::drawText(QPainter &p, int n, const LineInfo *li, int top, bool inverse, int xmin, int xmax)
+{
     if (li->isEmpty())
         return;
-    // The part of the line's pixels in sight ends here, measured from the
-    // start of its text.
+    // The line's pixels in sight, measured from the start of its text.
+    const int left = xmin + sx - EDGE;
     const int right = xmax + sx - EDGE;
     if (right <= 0)
         return;
-    // A short line is laid out whole, as the ruler measures it. Of a long
-    // line only as much as reaches the right edge, and a little more: a
-    // very long line costs no more than a short one.
-    bool whole = expand(li, Ruler::LONG_LINE);
-    if (!whole) {
-        const Ruler &ruler = m_model.getRuler();
-        for (int limit = 256;; limit *= 4) {
-            whole = expand(li, limit + Ruler::CONTEXT);
-            if (whole || ruler.width(buffer, limit) >= right)
-                break;
+
+    // The line is laid out once, without colours, as the ruler measures it:
+    // a line of up to LONG_LINE characters whole, a longer one as far as it
+    // reaches the right edge and CONTEXT characters more, so that a very
+    // long line costs no more than a short one. Layouts are kept from one
+    // paint to the next while the line's text stays the same.
+    const auto reaches = [right](const QTextLayout *l, bool whole) {
+        const int size = int(l->text().size());
+        return whole || l->lineAt(0).cursorToX(std::max(0, size - Ruler::CONTEXT)) >= right;
+    };
+    QTextLayout *layout = nullptr;
+    bool whole = false;
+    if (const auto it = rowLayouts.constFind(n); it != rowLayouts.constEnd()) {
+        const QString &kept = (*it)->text();
+        whole = expand(li, std::max(int(kept.size()), 1));
+        if (buffer == kept && reaches(it->get(), whole))
+            layout = it->get();
+    }
+    if (!layout) {
+        whole = expand(li, Ruler::LONG_LINE);
+        if (!whole) {
+            // A first guess from the font's average width, then twice as
+            // far until the edge is reached.
+            const int average = std::max(1, QFontMetrics(font).averageCharWidth());
+            for (int limit = std::max(512, right / average + 64);; limit *= 2) {
+                whole = expand(li, limit + Ruler::CONTEXT);
+                layout = layOut(n);
+                if (reaches(layout, whole))
+                    break;
+            }
+        } else {
+            layout = layOut(n);
         }
     }
+    const QTextLine row = layout->lineAt(0);
+    if (!row.isValid())
+        return;
     const int length = int(buffer.size());
 
-    // The colour runs (in expanded columns) become the layout's formats.
-    const Hilite &hilite = m_model.getHilite();
-    QList<QTextLayout::FormatRange> formats;
-    const int count = li->keyCt();
-    for (int k = 0; k < count && li->keyStart(k) < length; ++k) {
-        const int type = li->keyType(k);
-        const int from = li->keyStart(k);
-        const int to = std::min(li->keyEnd(k), length);
-        if (type == Hilite::PLAIN || to <= from)
-            continue;
-        QTextLayout::FormatRange range;
-        range.start = from;
-        range.length = to - from;
-        range.format.setForeground(hilite.colorOf(type, inverse));
-        formats.append(range);
-    }
-
-    QTextLayout layout(buffer, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    layout.setTextOption(option);
-    layout.setFormats(formats);
-    layout.setCacheEnabled(false);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    if (!line.isValid()) {
-        layout.endLayout();
+    // The characters in sight.
+    const int start = left <= 0 ? 0 : std::max(0, row.xToCursor(left, QTextLine::CursorOnCharacter) - 1);
+    const int end = std::min(length, row.xToCursor(right, QTextLine::CursorOnCharacter) + 2);
+    if (start >= end)
         return;
-    }
-    line.setPosition(QPointF(0, 0));
-    layout.endLayout();
+
     // Every row keeps the font's baseline, whatever fonts the line falls back to.
-    const qreal baseline = top + fontHeight - fontDescent;
-    p.setPen(hilite.colorOf(Hilite::PLAIN, inverse));
-    layout.draw(&p, QPointF(EDGE - sx, baseline - line.ascent()));
+    const QPointF origin(EDGE - sx, top + fontHeight - fontDescent - row.ascent());
+    const Hilite &hilite = m_model.getHilite();
+    const auto piece = [&](int a, int b, int type) {
+        a = std::max(a, start);
+        b = std::min(b, end);
+        if (a >= b)
+            return;
+        p.setPen(hilite.colorOf(type, inverse));
+        for (const QGlyphRun &glyphs : row.glyphRuns(a, b - a))
+            p.drawGlyphRun(origin, glyphs);
+    };
+
+    // The colour runs, in expanded columns, from the first that reaches
+    // into sight; the gaps between them are plain text.
+    const int count = li->keyCt();
+    int k = 0;
+    for (int high = count; k < high;) {
+        const int mid = k + (high - k) / 2;
+        if (li->keyEnd(mid) <= start)
+            k = mid + 1;
+        else
+            high = mid;
+    }
+    int pos = start;
+    for (; pos < end && k < count; ++k) {
+        const int runStart = li->keyStart(k);
+        const int runEnd = li->keyEnd(k);
+        if (runStart > pos)
+            piece(pos, runStart, Hilite::PLAIN);
+        if (runEnd > runStart)
+            piece(runStart, runEnd, li->keyType(k));
+        pos = std::max(pos, runEnd);
+    }
+    if (pos < end)
+        piece(pos, end, Hilite::PLAIN);
 }

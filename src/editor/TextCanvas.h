@@ -16,6 +16,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class Editor;
 class LineInfo;
 class LineSnapshot;
@@ -24,6 +26,7 @@ class PropMan;
 class QKeyEvent;
 class QMouseEvent;
 class QPainter;
+class QTextLayout;
 class TextCursor;
 class TextScroller;
 
@@ -129,7 +132,7 @@ public:
     // True while the main panel is in its text mode.
     bool isTextMode() const;
 
-    // ---- The error line
+    // ---- The error line (both callable from any thread)
     // Marks line n (drawn on blue) until the user's next action in the view.
     void setErrorLine(int n);
     // Off forgets the marked line and redraws it.
@@ -276,7 +279,8 @@ private:
     void drawLine(QPainter &p, int n, int xmin, int xmax);
     void drawErrorLine(QPainter &p, int n, int xmin, int xmax);
     void drawRow(QPainter &p, int n, bool errorRow, int xmin, int xmax);
-    void drawText(QPainter &p, const LineInfo *li, int top, bool inverse, int xmin, int xmax);
+    void drawText(QPainter &p, int n, const LineInfo *li, int top, bool inverse, int xmin, int xmax);
+    QTextLayout *layOut(int n);
     int expand(const LineInfo *li, int limit);
     void updateRows(int first, int last);
     void updateSelectionChange(int oldFirst, int oldLast, int newFirst, int newLast);
@@ -325,6 +329,8 @@ private:
     int lastVerticalSize = 10;
     int errorLine = -1;
     QString buffer; // the expanded text of the row being drawn
+    // Laid-out rows by line, kept while their text stays the same.
+    QHash<int, std::shared_ptr<QTextLayout>> rowLayouts;
     QString lineSeparator;
     bool settingBar = false;
 

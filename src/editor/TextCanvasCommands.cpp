@@ -285,7 +285,7 @@ void TextCanvas::startHighlight(int clicks, bool shift)
         pix = epix = cpix;
         k.hactive = false;
         k.eactive = true;
-        save_h();
+        refreshHighlight(); // takes a shown highlight away
         updateCopyActions(true);
     }
     caretChanged();
@@ -829,7 +829,8 @@ void TextCanvas::createActionDictionary()
     add("line-break", [](TextCanvas *v, Action *) { v->m_model._insertNewline(); });
     add("line-clone", [](TextCanvas *v, Action *) { v->lineClone(); });
     add("line-delete", [](TextCanvas *v, Action *) { v->m_model._deleteLine(); });
-    add("mode-autoindent-toggle", [](TextCanvas *v, Action *) { v->m_model.setAutoIndent(!v->m_model.isAutoIndent()); });
+    add("mode-autoindent-toggle",
+        [](TextCanvas *v, Action *) { v->m_model.setAutoIndent(!v->m_model.isAutoIndent()); });
     add("copy", [](TextCanvas *v, Action *) { v->copy(); });
     add("cut", [](TextCanvas *v, Action *) { v->cut(); });
     add("paste", [](TextCanvas *v, Action *) { v->paste(); });

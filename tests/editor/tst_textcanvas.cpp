@@ -183,6 +183,9 @@ private slots:
     void clicks();
     void dragScrollsOutsideTheViewAndStops();
     void dragAfterShiftPressLeavesTheSelection();
+    void emptyDoubleClickSelectionDoesNotCatchTyping();
+    void caretShowsAgainWhenASelectionEnds_data();
+    void caretShowsAgainWhenASelectionEnds();
 
     // Keys.
     void everyBindingReachesItsCommand();
@@ -293,6 +296,8 @@ void TestTextCanvas::caretSitsOnGlyphBoundaries_data()
     QTest::newRow("first character of a quoted value") << attribute << 6;
     QTest::newRow("inside a long value") << attribute << 333;
     QTest::newRow("after the value, scrolled right") << attribute << 720;
+    QTest::newRow("a line too long to lay out whole")
+        << QStringLiteral("<a>") + QStringLiteral("<b c=\"1\">..</b>").repeated(150) << 702;
     QTest::newRow("after tabs") << QStringLiteral("\t.\t\t") + QString(100, u'.') << 60;
     QTest::newRow("after Korean text") << QStringLiteral("<제목>한국어 문서</제목>") + QString(50, u'.') << 20;
 }
@@ -480,6 +485,53 @@ void TestTextCanvas::dragAfterShiftPressLeavesTheSelection()
     mouse(f.view, QEvent::MouseMove, f.pointAt(1, 5), time += 40, Qt::ShiftModifier);
     mouse(f.view, QEvent::MouseButtonRelease, f.pointAt(1, 5), time += 40, Qt::ShiftModifier);
     QCOMPARE(f.selected(), QStringLiteral("bcd"));
+}
+
+void TestTextCanvas::emptyDoubleClickSelectionDoesNotCatchTyping()
+{
+    Fixture f(QStringLiteral("ab  cd"));
+    quint64 time = 1000;
+    click(f.view, f.pointAt(0, 3), time, 2); // between the blanks: nothing selected
+    QCOMPARE(f.caret(), QPoint(3, 0));
+    press(f.view, "Right");
+    QTest::keyClicks(f.view, QStringLiteral("Z"));
+    QCOMPARE(f.lines(), QStringList{"ab  Zcd"});
+}
+
+void TestTextCanvas::caretShowsAgainWhenASelectionEnds_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("caret placed by number") << "place";
+    QTest::newRow("caret key") << "key";
+    QTest::newRow("typing over it") << "type";
+    QTest::newRow("cut") << "cut";
+    QTest::newRow("click") << "click";
+}
+
+void TestTextCanvas::caretShowsAgainWhenASelectionEnds()
+{
+    QFETCH(QString, how);
+    Fixture f(QStringLiteral("first line\nsecond line"));
+    quint64 time = 1000;
+    mouse(f.view, QEvent::MouseButtonPress, f.pointAt(0, 2), time);
+    mouse(f.view, QEvent::MouseMove, f.pointAt(1, 3), time += 30);
+    mouse(f.view, QEvent::MouseButtonRelease, f.pointAt(1, 3), time += 30);
+    QVERIFY(f.view->isSelectedText());
+    QVERIFY(!f.view->getTextCursor()->isDrawn()); // no caret beside a selection
+    if (how == u"place")
+        f.view->setCaretPosition(2, 5);
+    else if (how == u"key")
+        press(f.view, "Left");
+    else if (how == u"type")
+        QTest::keyClicks(f.view, QStringLiteral("x"));
+    else if (how == u"cut")
+        press(f.view, "C+X");
+    else
+        click(f.view, f.pointAt(1, 5), time);
+    QVERIFY(!f.view->isSelectedText());
+    QVERIFY(f.view->getTextCursor()->isDrawn());
+    const QRect caret = f.view->getCursorPos();
+    QCOMPARE(QColor(f.shot().pixel(caret.x(), caret.y() + 1)), QColor(Qt::black));
 }
 
 // ---------------------------------------------------------------- keys
@@ -677,6 +729,14 @@ void TestTextCanvas::pageKeysMoveCaretAndView()
     f.view->setCaretPosition(6, 3);
     press(f.view, "S+PgUp");
     QCOMPARE(f.selected(), QStringLiteral("ne 0\nline 1\nline 2\nline 3\nline 4\nli"));
+    // A selection key that leaves the view scrolls once; only a mouse drag
+    // keeps scrolling by itself.
+    press(f.view, "Right S+PgDn S+PgDn");
+    QVERIFY(!f.view->isDragScrolling());
+    const QString twoPages = f.selected();
+    QTest::qWait(30);
+    QCOMPARE(f.selected(), twoPages);
+    QVERIFY(f.view->getHighest() >= 5 + 2 * step);
     press(f.view, "C+Home");
     QCOMPARE(f.caret().y(), f.view->getFirstLine());
     press(f.view, "C+End");
