@@ -5,6 +5,8 @@
 // server on the loopback address, Reload DTD and importing tag names.
 
 #include <QAction>
+#include <QApplication>
+#include <QPushButton>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -291,6 +293,9 @@ private slots:
     void unsavedChangesQuestion_data();
     void unsavedChangesQuestion();
     void treeSave();
+    void synchronousAndAsynchronousSaves();
+    void updateBoxAnswers_data();
+    void updateBoxAnswers();
     void editDuringSaveStaysUnsaved();
     void saveWhileLoading();
     void quitWaitsForARunningSave();
@@ -299,6 +304,7 @@ private slots:
     void httpDtd();
     void reloadDTD();
     void importTagNames();
+    void aUserOpensADocumentAndItsDTD();
 
 private:
     QTemporaryDir m_dir;
@@ -632,6 +638,8 @@ void TestFileCommands::unsavedChangesQuestion()
         QCOMPARE(w.text(), QString());
         QVERIFY(w.record()->isNoname());
         QVERIFY(!w.record()->isUpdated(Editor::DOC_MODE));
+        QCOMPARE(w.orvex->getEditingMode(), int(Editor::DOC_MODE));
+        QVERIFY(!w.orvex->tpane->isTabEnabled(Editor::TREE_MODE));
     }
     QCOMPARE(exit.exits, command == QLatin1String("quit") && goesOn ? 1 : 0);
 }
@@ -677,6 +685,68 @@ void TestFileCommands::treeSave()
     QVERIFY(w.record()->isUpdated(Editor::DOC_MODE));
     // A tree saved under a new name takes it once it is written.
     QCOMPARE(w.record()->getURLXML(), QUrl::fromLocalFile(to));
+}
+
+void TestFileCommands::synchronousAndAsynchronousSaves()
+{
+    const QString path = copy(QStringLiteral("enc/utf8.xml"), QStringLiteral("sync.xml"));
+    Window w = openWindow();
+    User user;
+    user.files << path;
+    w.run("open");
+    QVERIFY(w.settle());
+    const QUrl url = QUrl::fromLocalFile(path);
+
+    w.view()->insertString(0, 0, QStringLiteral(" "));
+    // A synchronous save returns with the file written and the status shown.
+    QVERIFY(w.files()->saveXMLDocument(FileMenu::DOCSAVE, url, false));
+    QCOMPARE(w.status(), QStringLiteral("Saved ") + path);
+    QVERIFY(readAll(path).startsWith(" <?xml"));
+    QVERIFY(!w.record()->isUpdated(Editor::DOC_MODE));
+    QVERIFY(!w.orvex->ioMan->isBusy());
+
+    // An asynchronous one returns at once.
+    w.view()->insertString(0, 0, QStringLiteral(" "));
+    QVERIFY(w.files()->saveXMLDocument(FileMenu::DOCSAVE, url, true));
+    QVERIFY(w.orvex->ioMan->isBusy());
+    QVERIFY(w.settle());
+    QVERIFY(readAll(path).startsWith("  <?xml"));
+    // Other modes save nothing.
+    QVERIFY(!w.files()->saveXMLDocument(12, url, false));
+    QVERIFY(user.asked.isEmpty());
+}
+
+void TestFileCommands::updateBoxAnswers_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("yes") << "yes" << 0;
+    QTest::newRow("no") << "no" << 1;
+    QTest::newRow("cancel") << "cancel" << 2;
+    QTest::newRow("escape") << "escape" << 2;
+}
+
+void TestFileCommands::updateBoxAnswers()
+{
+    QFETCH(QString, control);
+    QFETCH(int, answer);
+    MessageDialog box(nullptr, QStringLiteral("note.xml has unsaved changes."), FileMenu::UPDATE_TITLE,
+                      MessageDialog::YES_NO_CANCEL_OPTION);
+    QVERIFY(box.yesButton() && box.noButton() && box.cancelButton());
+    box.selectInitialValue();
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QCOMPARE(QApplication::focusWidget(), box.yesButton());
+    if (control == QLatin1String("escape"))
+        QTest::keyClick(&box, Qt::Key_Escape);
+    else if (control == QLatin1String("yes"))
+        box.yesButton()->click();
+    else if (control == QLatin1String("no"))
+        box.noButton()->click();
+    else
+        box.cancelButton()->click();
+    QVERIFY(!box.isVisible());
+    QCOMPARE(box.yes_no(), answer);
 }
 
 // --- Order and timing ---
@@ -907,6 +977,37 @@ void TestFileCommands::importTagNames()
     user.files << dtd;
     w.run("importTag");
     QCOMPARE(record->getImportedNames().size(), 6);
+}
+
+// As a user sees it: the program as it starts, a DocBook article opened
+// through the File menu, then its DTD (from the system catalog) shown with
+// Reload DTD. The pictures are kept in the build's bin folder.
+void TestFileCommands::aUserOpensADocumentAndItsDTD()
+{
+    Orvex::lang = QStringLiteral("en");
+    OrvexResource::setLanguage(Orvex::lang);
+    std::unique_ptr<QMainWindow> frame(Orvex::startUp());
+    auto *orvex = qobject_cast<Orvex *>(frame->centralWidget());
+    QVERIFY(orvex);
+    QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
+    User user;
+    const QString path = fixture(QStringLiteral("dtd/docbook.xml"));
+    user.files << path;
+    orvex->getMenuItem(QStringLiteral("open"))->trigger();
+    QTRY_VERIFY(!orvex->ioMan->isBusy());
+    QTRY_COMPARE(orvex->getStatusBar()->messageCell()->text(), FileIOThread::LOADED);
+    QCOMPARE(frame->windowTitle(), path);
+    QCOMPARE(orvex->getMyEditor()->getLine(4), QStringLiteral("  <title>A short article</title>"));
+    QVERIFY(frame->grab().save(QStringLiteral(ORVEX_BIN_DIR "/file-open-xml-tab.png")));
+
+    orvex->getMenuItem(QStringLiteral("reloadDTD"))->trigger();
+    QCOMPARE(orvex->getEditingMode(), int(Editor::DTD_MODE));
+    QTRY_COMPARE(orvex->getStatusBar()->messageCell()->text(), FileIOThread::LOADED);
+    QPlainTextEdit *area = orvex->getEditor();
+    QVERIFY(area->toPlainText().contains(QLatin1String("DocBook XML DTD V4.5")));
+    QVERIFY(area->isReadOnly());
+    QVERIFY(frame->grab().save(QStringLiteral(ORVEX_BIN_DIR "/file-open-dtd-tab.png")));
+    QVERIFY(user.asked.isEmpty());
 }
 
 QTEST_MAIN(TestFileCommands)
