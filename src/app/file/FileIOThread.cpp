@@ -58,11 +58,13 @@ void printError(const QString &line)
     std::fflush(stderr);
 }
 
-// Collects what the serialiser writes, handing control back now and then.
+// Collects what the serialiser writes in pieces of a fixed size (a text of
+// a hundred megabytes is never copied to grow), handing control back now
+// and then.
 class CollectingDevice : public QIODevice
 {
 public:
-    CollectingDevice(QByteArray &bytes, const std::function<void()> &pause) : m_bytes(bytes), m_pause(pause)
+    CollectingDevice(QList<QByteArray> &pieces, const std::function<void()> &pause) : m_pieces(pieces), m_pause(pause)
     {
         m_clock.start();
         open(QIODevice::WriteOnly);
@@ -72,7 +74,17 @@ protected:
     qint64 readData(char *, qint64) override { return -1; }
     qint64 writeData(const char *data, qint64 size) override
     {
-        m_bytes.append(data, size);
+        qint64 done = 0;
+        while (done < size) {
+            if (m_pieces.isEmpty() || m_pieces.last().size() >= PIECE) {
+                m_pieces.append(QByteArray());
+                m_pieces.last().reserve(PIECE);
+            }
+            QByteArray &piece = m_pieces.last();
+            const qint64 n = std::min<qint64>(size - done, PIECE - piece.size());
+            piece.append(data + done, n);
+            done += n;
+        }
         if (m_pause && m_clock.elapsed() >= PAUSE_EVERY_MS) {
             m_pause();
             m_clock.restart();
@@ -81,8 +93,9 @@ protected:
     }
 
 private:
-    static constexpr int PAUSE_EVERY_MS = 15;
-    QByteArray &m_bytes;
+    static constexpr int PAUSE_EVERY_MS = 10;
+    static constexpr qsizetype PIECE = 4 << 20;
+    QList<QByteArray> &m_pieces;
     const std::function<void()> &m_pause;
     QElapsedTimer m_clock;
 };
@@ -429,7 +442,7 @@ void FileIOThread::saveTree()
     }
     // The text of the tree is made on the GUI thread, where the tree is
     // changed; the screen keeps being drawn meanwhile, input waits.
-    QByteArray bytes;
+    QList<QByteArray> bytes;
     QString error;
     bool ok = false;
     quint64 changes = 0;
@@ -453,7 +466,10 @@ void FileIOThread::saveTree()
     }
     if (!writeFile(m_file, bytes, &error)) {
         printError(QStringLiteral("f.save() : write error, IOException : ") + error);
-        printError(QStringLiteral("           XML length = %1").arg(bytes.size()));
+        qint64 length = 0;
+        for (const QByteArray &piece : std::as_const(bytes))
+            length += piece.size();
+        printError(QStringLiteral("           XML length = %1").arg(length));
         endSave(false, error, QString());
         return;
     }
@@ -492,6 +508,11 @@ void FileIOThread::endSave(bool ok, const QString &error, const QString &done)
 
 bool FileIOThread::writeFile(const QString &path, const QByteArray &bytes, QString *error)
 {
+    return writeFile(path, QList<QByteArray>{bytes}, error);
+}
+
+bool FileIOThread::writeFile(const QString &path, const QList<QByteArray> &pieces, QString *error)
+{
     const QFileInfo target(path);
     if (target.exists() && !target.isFile()) {
         if (error)
@@ -506,13 +527,15 @@ bool FileIOThread::writeFile(const QString &path, const QByteArray &bytes, QStri
     }
     // Written in pieces, so that a full disk or a size limit shows at once.
     constexpr qsizetype PIECE = 1 << 20;
-    for (qsizetype at = 0; at < bytes.size(); at += PIECE) {
-        const qsizetype n = std::min(PIECE, bytes.size() - at);
-        if (file.write(bytes.constData() + at, n) != n) {
-            if (error)
-                *error = file.errorString();
-            file.cancelWriting();
-            return false;
+    for (const QByteArray &bytes : pieces) {
+        for (qsizetype at = 0; at < bytes.size(); at += PIECE) {
+            const qsizetype n = std::min(PIECE, bytes.size() - at);
+            if (file.write(bytes.constData() + at, n) != n) {
+                if (error)
+                    *error = file.errorString();
+                file.cancelWriting();
+                return false;
+            }
         }
     }
     if (!file.commit()) {
@@ -608,8 +631,19 @@ QByteArray FileIOThread::declaredEncoding(const arbolex::Document &document)
 bool FileIOThread::serialize(const arbolex::Document &document, QByteArray &bytes, QString *error,
                              const std::function<void()> &pause)
 {
+    QList<QByteArray> pieces;
+    const bool ok = serialize(document, pieces, error, pause);
+    bytes.clear();
+    for (const QByteArray &piece : std::as_const(pieces))
+        bytes += piece;
+    return ok;
+}
+
+bool FileIOThread::serialize(const arbolex::Document &document, QList<QByteArray> &pieces, QString *error,
+                             const std::function<void()> &pause)
+{
     const QByteArray encoding = declaredEncoding(document);
-    CollectingDevice device(bytes, pause);
+    CollectingDevice device(pieces, pause);
     try {
         arbolex::XMLOutputStream out(&device, encoding);
         out.setOutputStyle(arbolex::XMLOutputStream::PRETTY);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QThread>
@@ -115,6 +116,7 @@ public:
     // Writes bytes to path through QSaveFile. A target that exists and is
     // not a regular file (a folder, a device) is refused.
     static bool writeFile(const QString &path, const QByteArray &bytes, QString *error);
+    static bool writeFile(const QString &path, const QList<QByteArray> &pieces, QString *error);
     // Reads a regular local file of at most max bytes; a set stop flag ends
     // the read between two pieces.
     static bool readLocalFile(const QString &path, qint64 max, QByteArray &bytes, QString *error,
@@ -129,6 +131,9 @@ public:
     // must be written as it is (in a name or a comment). pause, when given,
     // is called now and then while the text is made.
     static bool serialize(const arbolex::Document &document, QByteArray &bytes, QString *error,
+                          const std::function<void()> &pause = {});
+    // The same in pieces of a few megabytes.
+    static bool serialize(const arbolex::Document &document, QList<QByteArray> &pieces, QString *error,
                           const std::function<void()> &pause = {});
 
 private:
