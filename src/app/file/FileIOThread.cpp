@@ -431,7 +431,8 @@ void FileIOThread::saveFile()
             record->loadDTD = false; // a relative DTD is found from the new place
         }
     });
-    endSave(true, QString(), message("orvex.status.save.successful", m_file));
+    const QString saved = message("orvex.status.save.successful", m_file);
+    endSave(true, QString(), saved.isNull() ? SAVED : saved);
 }
 
 void FileIOThread::saveTree()

@@ -51,7 +51,7 @@ public:
     static const QString LOADED;          // "File is successfully loaded"
     static const QString CANNOT_READ;     // "Cannot read file."
     static const QString CANNOT_READ_DTD; // "Cannot read specified DTD."
-    static const QString SAVED;           // "File is successfully saved."
+    static const QString SAVED;           // "File is successfully saved." (when the table has no text)
     static const QString TREE_SAVED;      // "Tree is successfully saved."
     static const QString SAVE_FAILED;     // "Saving is failed."
 

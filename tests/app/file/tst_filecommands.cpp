@@ -467,6 +467,7 @@ void TestFileCommands::roundTrips_data()
     QTest::newRow("utf-16 with mark") << "enc/utf16le-bom.xml";
     QTest::newRow("cr line ends") << "enc/cr.xml";
     QTest::newRow("across read pieces") << "across";
+    QTest::newRow("empty file") << "empty";
 }
 
 void TestFileCommands::roundTrips()
@@ -481,6 +482,9 @@ void TestFileCommands::roundTrips()
         bytes += QByteArray(2 * 8192 - bytes.size() - 1, 'y') + "\r\n</a>";
         path = m_dir.filePath(QStringLiteral("across.xml"));
         QVERIFY(writeAll(path, bytes));
+    } else if (file == QLatin1String("empty")) {
+        path = m_dir.filePath(QStringLiteral("empty.xml"));
+        QVERIFY(writeAll(path, QByteArray()));
     } else {
         path = copy(file, QStringLiteral("rt-") + QFileInfo(file).fileName());
     }
@@ -940,6 +944,13 @@ void TestFileCommands::reloadDTD()
     w.run("reloadDTD");
     QTRY_COMPARE(w.status(), FileMenu::SAVE_BEFORE_RELOAD);
     QCOMPARE(w.orvex->getEditingMode(), int(Editor::DOC_MODE));
+    // Nor does selecting the tab load anything for a document without a name.
+    w.orvex->getEditor()->setPlainText(QStringLiteral("as it was"));
+    w.orvex->changeEditingMode(Editor::DTD_MODE);
+    QVERIFY(w.settle());
+    QCOMPARE(w.orvex->getEditor()->toPlainText(), QStringLiteral("as it was"));
+    QVERIFY(!w.record()->loadDTD);
+    w.orvex->changeEditingMode(Editor::DOC_MODE);
 
     user.files << fixture(QStringLiteral("dtd/note.xml"));
     w.run("open");
