@@ -31,6 +31,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <limits>
 #include <cstring>
 #include <exception>
 
@@ -433,7 +434,7 @@ void TextCanvas::redoControls(int hvalue, int vvalue)
     QScrollBar *h = horizontalScrollBar();
     QScrollBar *v = verticalScrollBar();
     settingBar = true;
-    h->setRange(0, std::max(HORIZONTAL_RANGE, w) - w);
+    h->setRange(0, std::max(hExtent, w) - w);
     h->setPageStep(std::max(w, 1));
     h->setSingleStep(std::max(1, QFontMetrics(font).averageCharWidth()));
     settingBar = false;
@@ -527,10 +528,37 @@ bool TextCanvas::shiftHoriz(int x)
         return true;
     }
     if (x >= sx + w) {
+        growHorizontalExtent(x + w / 5);
         setBar(true, x + w / 5 - w);
         return true;
     }
     return false;
+}
+
+void TextCanvas::growHorizontalExtent(int width)
+{
+    if (width <= hExtent)
+        return;
+    hExtent = width;
+    const int w = std::max(dimension.width(), 0);
+    settingBar = true;
+    horizontalScrollBar()->setRange(0, std::max(hExtent, w) - w);
+    settingBar = false;
+}
+
+// The width of a row's text: measured for ordinary lines, estimated from the
+// length for very long ones (measuring megabytes on every paint
+// would stall the view; the caret grows the extent exactly when it gets there).
+int TextCanvas::estimatedRowWidth(int line)
+{
+    const LineInfo *li = getLineInfo(line);
+    if (!li)
+        return 0;
+    const int length = li->length();
+    if (length <= 4096)
+        return pixOf(line, length);
+    const qint64 average = std::max(1, QFontMetrics(font).averageCharWidth());
+    return int(std::min<qint64>(qint64(length) * average + EDGE, std::numeric_limits<int>::max() / 2));
 }
 
 void TextCanvas::cursorAdjust(bool force)
@@ -632,8 +660,15 @@ void TextCanvas::paintEvent(QPaintEvent *e)
     const int xmax = r.right() + 1;
     const int firstRow = std::max(r.top(), 0) / fontHeight;
     const int lastRow = r.bottom() / fontHeight;
-    for (int row = firstRow; row <= lastRow; ++row)
+    int widest = 0;
+    for (int row = firstRow; row <= lastRow; ++row) {
         drawLine(p, sy + row, xmin, xmax);
+        if (sy + row < getLineCount())
+            widest = std::max(widest, estimatedRowWidth(sy + row));
+    }
+    // A row wider than the bar reaches makes the bar reach it.
+    if (widest + EDGE > hExtent)
+        QMetaObject::invokeMethod(this, [this, widest] { growHorizontalExtent(widest + EDGE); }, Qt::QueuedConnection);
 
     const TextModel::Caret &k = m_model.caret();
     if (textCursor && textCursor->isDrawn() && gotFocus && !k.eactive) {

@@ -317,6 +317,9 @@ private:
 
     // Scrolling and measures.
     int sx = 0;
+    // Width in pixels the horizontal bar reaches: at least HORIZONTAL_RANGE,
+    // grown to the widest row painted and to every caret position shown.
+    int hExtent = HORIZONTAL_RANGE;
     int sy = 0;
     int ny = 0;
     int oldlines = 0;
@@ -326,6 +329,8 @@ private:
     QFont font;
     bool hasMetrics = false;
     QSize dimension;
+    void growHorizontalExtent(int width);
+    int estimatedRowWidth(int line);
     int lastVerticalSize = 10;
     int errorLine = -1;
     QString buffer; // the expanded text of the row being drawn

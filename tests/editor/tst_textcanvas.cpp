@@ -372,9 +372,16 @@ void TestTextCanvas::scrollBarRanges()
     QVERIFY(f.view->shiftHoriz(1000));
     QCOMPARE(f.view->getScrollX(), 1000 - width / 5);
 
-    // The range is the fixed width whatever the text: far columns stay out of sight.
+    // A caret far to the right is brought into sight: the bar reaches it.
     f.view->setCaretPosition(1, 2000);
-    QCOMPARE(f.view->getScrollX(), h->maximum());
+    const int caretX = f.view->getCursorPos().x();
+    QVERIFY2(caretX >= 0 && caretX < width, qPrintable(QString::number(caretX)));
+    QVERIFY(h->maximum() > TextCanvas::HORIZONTAL_RANGE - width);
+
+    // A long row that is painted lets the bar reach its end.
+    f.view->setText(QString(3000, u'y'));
+    f.view->grab();
+    QTRY_VERIFY(h->maximum() + width >= f.view->pixOf(0, 3000));
 }
 
 // ---------------------------------------------------------------- mouse
