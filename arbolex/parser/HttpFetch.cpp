@@ -52,6 +52,8 @@ bool HttpFetch::fetch(const QUrl &url, QByteArray &data, QString *error, const s
         xmlNanoHTTPClose(ctx);
         return fail(QStringLiteral("%1 answered %2").arg(url.toString()).arg(code));
     }
+    // What the server announced; a body that ends short of it broke off.
+    const int announced = xmlNanoHTTPContentLength(ctx);
     char buf[16384];
     for (;;) {
         if (stop && stop->load(std::memory_order_relaxed)) {
@@ -72,6 +74,8 @@ bool HttpFetch::fetch(const QUrl &url, QByteArray &data, QString *error, const s
         data.append(buf, n);
     }
     xmlNanoHTTPClose(ctx);
+    if (announced >= 0 && data.size() != announced)
+        return fail(QStringLiteral("%1 broke off after %2 of %3 bytes").arg(url.toString()).arg(data.size()).arg(announced));
     return true;
 }
 

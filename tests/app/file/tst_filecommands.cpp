@@ -180,7 +180,7 @@ private:
 };
 
 // A small http server on the loopback address: "/note.dtd" answers the DTD,
-// anything else 404.
+// "/cut.dtd" half of what it announces, anything else 404.
 class DtdServer
 {
 public:
@@ -229,10 +229,13 @@ private:
             }
             ++m_requests;
             const bool found = request.startsWith("GET /note.dtd ");
-            const QByteArray body = found ? m_body : QByteArray("not here");
-            const QByteArray head = (found ? QByteArray("HTTP/1.0 200 OK\r\n") : QByteArray("HTTP/1.0 404 Not Found\r\n"))
+            // "/cut.dtd" breaks off halfway.
+            const bool cut = request.startsWith("GET /cut.dtd ");
+            const QByteArray body = found || cut ? m_body : QByteArray("not here");
+            const QByteArray head = (found || cut ? QByteArray("HTTP/1.0 200 OK\r\n")
+                                                  : QByteArray("HTTP/1.0 404 Not Found\r\n"))
                                     + "Content-Type: application/xml-dtd\r\nContent-Length: "
-                                    + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n";
+                                    + QByteArray::number(body.size() * (cut ? 2 : 1)) + "\r\nConnection: close\r\n\r\n";
             const QByteArray answer = head + body;
             qsizetype sent = 0;
             while (sent < answer.size()) {
@@ -933,7 +936,14 @@ void TestFileCommands::httpDtd()
     w.run("reloadDTD");
     QTRY_COMPARE_WITH_TIMEOUT(w.status(), FileIOThread::CANNOT_READ_DTD, 20000);
     QCOMPARE(w.orvex->getEditor()->toPlainText(), QString());
-    QVERIFY(server.requests() >= 2);
+
+    // One that breaks off: nothing of it is shown.
+    nameDtd(server.url("/cut.dtd"));
+    w.run("reloadDTD");
+    QTRY_COMPARE(w.status(), FileMenu::DTD_READ);
+    QTRY_COMPARE_WITH_TIMEOUT(w.status(), FileIOThread::CANNOT_READ_DTD, 20000);
+    QCOMPARE(w.orvex->getEditor()->toPlainText(), QString());
+    QVERIFY(server.requests() >= 3);
 }
 
 void TestFileCommands::reloadDTD()
