@@ -30,6 +30,9 @@
 #include "app/Util.h"
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
+#include "gui/ContentDialog.h"
+#include "gui/FindResultTable.h"
+#include "gui/ListErrorBox.h"
 #include "gui/StatusBar.h"
 #include "gui/TOCPopupMenu.h"
 
@@ -246,6 +249,10 @@ void Editor::initEditor(bool clear)
 {
     removeAllListeners(getEditor());
     setPcdataContent(QString());
+    if (ErrorBox)
+        ErrorBox->clear();
+    if (findResultTable)
+        findResultTable->clear();
     if (statusBar) {
         statusBar->setValidated(false);
         statusBar->setSynchronized(false);
@@ -262,8 +269,8 @@ QWidget *Editor::buildUpperPanel()
 
 void Editor::buildLowerPanel()
 {
-    // The Interaction Manager reports this step while it builds its tabs.
-    setProgressText(QStringLiteral("Creating Interaction Manager"));
+    // The Interaction Manager reports its step while it builds its tabs.
+    contentDialog = new ContentDialog(frame, this);
 }
 
 QWidget *Editor::createUpperTabbedPane()

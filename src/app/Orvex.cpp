@@ -21,7 +21,9 @@
 #include "app/Util.h"
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
+#include "gui/ContentDialog.h"
 #include "gui/MessageDialog.h"
+#include "validate/ValMenu.h"
 
 #include <cstdio>
 #include <exception>
@@ -191,6 +193,10 @@ QMainWindow *Orvex::startUp()
     owner->update();
     owner->activateWindow();
     owner->setFocus();
+    if (ContentDialog *results = app->contentDialog) {
+        results->setLocation();
+        results->show();
+    }
     app->focusSourceView();
     app->setEditingMode(DOC_MODE);
     if (app->validatingLabel)
@@ -246,6 +252,8 @@ Orvex::~Orvex()
 void Orvex::init()
 {
     Editor::init();
+    if (!valMenu)
+        valMenu = new ValMenu(this);
 }
 
 QList<Action *> Orvex::getActions()
@@ -255,6 +263,8 @@ QList<Action *> Orvex::getActions()
     list = mergeActions(list, sourceViewActions());
     // Then, in this order, the lists of the file, view, search, validation
     // and help controllers and of the Component Manager.
+    if (valMenu)
+        list = mergeActions(list, valMenu->getActions());
     return list;
 }
 
