@@ -171,6 +171,8 @@ public:
     void treeToDocument();
     // True while a validation run has not yet been applied or stopped.
     bool isRunning() const;
+    // True while some worker, stopped or not, has not reported back.
+    bool hasWorkers() const { return !m_active.isEmpty(); }
 
     // The steps of a parse, for the commands and for tests.
     Request takeRequest(int openType, const QUrl &url) const;
