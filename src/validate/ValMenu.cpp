@@ -25,6 +25,8 @@
 #include "arbolex/util/IOException.h"
 #include "arbolex/util/Name.h"
 #include "editor/LineMan.h"
+#include "gui/ContentDialog.h"
+#include "gui/FindResultTable.h"
 #include "gui/ListErrorBox.h"
 #include "gui/MessageDialog.h"
 #include "gui/StatusBar.h"
@@ -44,6 +46,15 @@ using arbolex::DocumentRef;
 namespace {
 
 const QString VAL_FAIL = QStringLiteral("orvex.msg.val.fail");
+
+// The document (the node above the root) that node belongs to, if any.
+const arbolex::Element *documentOf(const arbolex::Element *node)
+{
+    const arbolex::Element *top = node;
+    while (top && top->getParent())
+        top = top->getParent();
+    return top && top->getType() == arbolex::Element::DOCUMENT ? top : nullptr;
+}
 
 void endOfParsing()
 {
@@ -152,6 +163,12 @@ ValMenu::ValMenu(Orvex *o) : QObject(o), orvex(o)
 
 ValMenu::~ValMenu()
 {
+    for (const QPointer<QThread> &t : std::as_const(m_releasers)) {
+        if (t) {
+            t->wait();
+            delete t;
+        }
+    }
     for (const std::shared_ptr<Run> &run : std::as_const(m_active)) {
         if (run->doc)
             run->doc->requestStop();
@@ -363,7 +380,9 @@ bool ValMenu::applyScreen(const Request &request, const Outcome &o)
     endOfParsing();
     XMLDocument *record = orvex->xman->getTop();
     StatusBar *bar = orvex->getStatusBar();
+    DocumentRef previous;
     if (o.result) {
+        previous = record->getDocument();
         orvex->setDocument(o.doc);
         if (bar)
             bar->setSynchronized(true);
@@ -384,6 +403,7 @@ bool ValMenu::applyScreen(const Request &request, const Outcome &o)
             bar->setValidated(false);
         }
     }
+    m_released = releaseDocument(std::move(previous));
     return o.result;
 }
 
@@ -393,13 +413,12 @@ bool ValMenu::applyScreen2(const Outcome &o)
     endOfParsing();
     XMLDocument *record = orvex->xman->getTop();
     StatusBar *bar = orvex->getStatusBar();
+    DocumentRef previous = record->getDocument();
+    orvex->setDocument(o.doc);
     if (o.result) {
-        orvex->setDocument(o.doc);
         if (bar)
             bar->setSynchronized(true);
         orvex->setEnableTab(Editor::TREE_MODE, true);
-    } else {
-        orvex->setDocument(o.doc);
     }
     showValResult(o.doc, o.result, true);
     record->setAllTagNames(o.doc->getTagNames());
@@ -411,6 +430,7 @@ bool ValMenu::applyScreen2(const Outcome &o)
             bar->setValidated(false);
         }
     }
+    m_released = releaseDocument(std::move(previous));
     return o.result;
 }
 
@@ -419,6 +439,7 @@ bool ValMenu::applyFile(const Outcome &o, bool ignoreError)
     reportFailure(o, FILE);
     endOfParsing();
     XMLDocument *record = orvex->xman->getTop();
+    DocumentRef previous = record->getDocument();
     if (o.result) {
         orvex->setDocument(o.doc);
         if (StatusBar *bar = orvex->getStatusBar())
@@ -435,6 +456,7 @@ bool ValMenu::applyFile(const Outcome &o, bool ignoreError)
     }
     if (o.doc->getErrorMsg().isEmpty())
         record->setUpdated(Editor::DOC_MODE, record->isUpdated(Editor::DOC_MODE));
+    m_released = releaseDocument(std::move(previous));
     return o.result;
 }
 
@@ -497,6 +519,40 @@ DocumentRef ValMenu::importTag(const QUrl &url)
     }
 }
 
+bool ValMenu::releaseDocument(DocumentRef previous)
+{
+    if (!previous || previous == orvex->getDocument())
+        return false;
+    // The content area no longer shows a node of the old document.
+    if (ContentDialog *content = orvex->contentDialog) {
+        if (documentOf(content->getContentNode()) == previous.get())
+            content->setContentNode(nullptr);
+    }
+    bool held = previous->refCount() > 1;
+    if (!held && orvex->findResultTable) {
+        for (const arbolex::ElementRef &e : orvex->findResultTable->getFindResult()) {
+            if (documentOf(e.get()) == previous.get()) {
+                held = true;
+                break;
+            }
+        }
+    }
+    if (held)
+        return false;
+    for (qsizetype i = m_releasers.size() - 1; i >= 0; --i) {
+        if (!m_releasers.at(i))
+            m_releasers.removeAt(i);
+    }
+    QThread *thread = QThread::create([doc = std::move(previous)]() mutable {
+        doc.reset();
+        Util::gc();
+    });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    m_releasers.append(thread);
+    thread->start(QThread::LowPriority);
+    return true;
+}
+
 // --- The validation run ---
 
 void ValMenu::startValidation(int openType, const QUrl &openFile, bool ignoreError)
@@ -532,6 +588,7 @@ void ValMenu::finish(const std::shared_ptr<Run> &run, const Outcome &o)
         return;
     const auto current = [this, &run] { return parsingThread == run; };
     bool result = false;
+    m_released = false;
     try {
         if (run->openType == VALINFILE)
             result = applyFile(o, run->ignoreError);
@@ -566,7 +623,9 @@ void ValMenu::finish(const std::shared_ptr<Run> &run, const Outcome &o)
         setStatusKey(VAL_FAIL);
     }
     orvex->setValidating(false);
-    Util::gc();
+    // A thread that frees the old tree asks for the memory itself.
+    if (!m_released)
+        Util::gc();
     if (QMainWindow *frame = orvex->getFrame())
         frame->setFocus();
     emit validationFinished(result);

@@ -225,10 +225,18 @@ private:
     // The worker's outcome is back on the GUI thread.
     void finish(const std::shared_ptr<Run> &run, const Outcome &o);
     void setStatusKey(const QString &key);
+    // Lets go of the document the record held before: on a thread of its
+    // own when nothing else holds it or a node of it (a large tree takes a
+    // while to free), here otherwise. True when a thread took it; that
+    // thread then asks for the memory to be reclaimed.
+    bool releaseDocument(arbolex::DocumentRef previous);
     // The main panel's result display (second: its form that goes on past errors).
     void showValResult(const arbolex::DocumentRef &d, bool ok, bool second);
 
     quint64 m_lastRun = 0;
     // Runs whose worker has not reported back yet.
     QList<std::shared_ptr<Run>> m_active;
+    // Threads freeing documents.
+    QList<QPointer<QThread>> m_releasers;
+    bool m_released = false;
 };
