@@ -28,10 +28,9 @@
 #include "app/XMLDocumentMan.h"
 #include "arbolex/om/Document.h"
 #include "arbolex/util/StringInputStream.h"
-#include "editor/TextModel.h"
+#include "editor/TextCanvas.h"
 #include "gui/ContentDialog.h"
 #include "gui/ListErrorBox.h"
-#include "validate/SourceView.h"
 #include "validate/ValMenu.h"
 
 #include <malloc.h>
@@ -50,22 +49,11 @@ QString bookPath()
     return QDir::tempPath() + QStringLiteral("/orvex-bench-docbook-100MB.xml");
 }
 
-// The source view: a text model holding the document's text.
-class ModelSource : public SourceView::StandIn
-{
-public:
-    LineMan *getLineMan() override { return &model.getLineMan(); }
-    void setText(const QString &text) override { model.setText(text); }
-    void setCaretPosition(int line, int column, bool) override { model.setCaretPosition(line, column); }
-    void requestFocus() override {}
-    TextModel model;
-};
-
 struct Window
 {
     std::unique_ptr<QMainWindow> frame;
     Orvex *orvex = nullptr;
-    ModelSource source;
+    TextCanvas *view() const { return orvex->getMyEditor(); }
 };
 
 Window *g_window = nullptr;
@@ -240,7 +228,7 @@ void BM_StopDuringValidation(benchmark::State &state)
 void BM_ManyErrors(benchmark::State &state)
 {
     Window &w = *g_window;
-    w.source.model.setText(g_invalidText);
+    w.view()->setText(g_invalidText);
     for (auto _ : state) {
         settle();
         QElapsedTimer a;
@@ -259,7 +247,7 @@ void BM_ManyErrors(benchmark::State &state)
         keepFastest("errors", s);
     }
     g_seconds["errors-rows"] = w.orvex->ErrorBox ? w.orvex->ErrorBox->rows().size() : 0;
-    w.source.model.setText(g_bookText);
+    w.view()->setText(g_bookText);
 }
 
 BENCHMARK(BM_ParseAlone)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
@@ -295,8 +283,7 @@ int main(int argc, char **argv)
     w.frame->setCentralWidget(w.orvex);
     w.frame->resize(600, 440);
     w.frame->show();
-    SourceView::setStandIn(&w.source);
-    w.source.model.setText(g_bookText);
+    w.view()->setText(g_bookText);
     XMLDocument *record = w.orvex->xman->getTop();
     record->setURLXML(QUrl::fromLocalFile(bookPath()));
     record->setCheckValidation(false);
@@ -312,7 +299,7 @@ int main(int argc, char **argv)
     const double parse = g_seconds["parse"];
     const double validate = g_seconds["validate"];
     std::printf("\n100 MB DocBook (%lld bytes, %d lines)\n", static_cast<long long>(QFileInfo(bookPath()).size()),
-                w.source.model.getLineCount());
+                w.view()->getLineCount());
     std::printf("  (fastest of the runs; each run builds its tree in fresh memory)\n");
     std::printf("  parse alone                    %8.3f s\n", parse);
     std::printf("  parse of the view's snapshot   %8.3f s\n", g_seconds["snapshot"]);
@@ -327,7 +314,6 @@ int main(int argc, char **argv)
                 g_seconds["errors-parse"] > 0 ? g_seconds["errors"] / g_seconds["errors-parse"] : 0.0,
                 int(g_seconds["errors-rows"]));
 
-    SourceView::setStandIn(nullptr);
     g_window = nullptr;
     return 0;
 }

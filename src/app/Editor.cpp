@@ -30,11 +30,14 @@
 #include "app/Util.h"
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
+#include "editor/OrvexTextEditor.h"
+#include "editor/TextCanvas.h"
 #include "gui/ContentDialog.h"
 #include "gui/FindResultTable.h"
 #include "gui/ListErrorBox.h"
 #include "gui/StatusBar.h"
 #include "gui/TOCPopupMenu.h"
+#include "gui/TOCTree.h"
 
 #include <cstdio>
 
@@ -247,6 +250,8 @@ void Editor::initMenuBar()
 
 void Editor::initEditor(bool clear)
 {
+    if (tocTree)
+        tocTree->clearTree();
     removeAllListeners(getEditor());
     setPcdataContent(QString());
     if (ErrorBox)
@@ -354,31 +359,55 @@ ElementDialog *Editor::createElementDialog()
 
 QWidget *Editor::createMyEditor()
 {
-    return new QWidget;
+    return new OrvexTextEditor(this);
 }
 
 TextCanvas *Editor::getMyEditor() const
 {
-    return nullptr;
+    auto *panel = qobject_cast<OrvexTextEditor *>(myEditor);
+    return panel ? panel->getEditor() : nullptr;
 }
 
 QList<Action *> Editor::sourceViewActions() const
 {
-    return {};
+    TextCanvas *view = getMyEditor();
+    return view ? view->getActions() : QList<Action *>{};
 }
 
-void Editor::clearSourceView() {}
+void Editor::clearSourceView()
+{
+    TextCanvas *view = getMyEditor();
+    if (!view)
+        return;
+    view->setEnableErrorLine(false);
+    view->setText(QString());
+    view->setCaretPosition(1, 1);
+}
 
 void Editor::sourceViewFocusGained()
 {
+    if (TextCanvas *view = getMyEditor())
+        view->focusGained();
     focusSourceView();
 }
 
-void Editor::sourceViewFocusLost() {}
+void Editor::sourceViewFocusLost()
+{
+    if (TextCanvas *view = getMyEditor())
+        view->focusLost();
+}
+
+void Editor::setEnableErrorLine(bool on)
+{
+    if (TextCanvas *view = getMyEditor())
+        view->setEnableErrorLine(on);
+}
 
 void Editor::focusSourceView()
 {
-    if (myEditor)
+    if (TextCanvas *view = getMyEditor())
+        view->setFocus();
+    else if (myEditor)
         myEditor->setFocus();
 }
 
@@ -672,6 +701,8 @@ void Editor::addAllListeners(QWidget *)
     QMutexLocker guard(&m_lock);
     if (addListener)
         return;
+    if (tocTree)
+        tocTree->addAllListeners();
     addListener = true;
 }
 
@@ -680,6 +711,8 @@ void Editor::removeAllListeners(QWidget *)
     QMutexLocker guard(&m_lock);
     if (!addListener)
         return;
+    if (tocTree)
+        tocTree->removeAllListeners();
     addListener = false;
 }
 

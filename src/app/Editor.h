@@ -169,6 +169,8 @@ public:
     virtual void sourceViewFocusGained();
     virtual void sourceViewFocusLost();
     virtual void focusSourceView();
+    // Switches the source view's error-line marking (off forgets the line).
+    virtual void setEnableErrorLine(bool on);
 
     // True while the Component Manager holds a sub-document lock.
     virtual bool isSubDocumentLocked() const;

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTextStream>
@@ -21,9 +22,17 @@
 #include "app/Util.h"
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
+#include "arbolex/util/Name.h"
 #include "gui/ContentDialog.h"
+#include "gui/ErrorSound.h"
+#include "editor/TextCanvas.h"
+#include "gui/ListErrorBox.h"
 #include "gui/MessageDialog.h"
+#include "gui/StatusBar.h"
+#include "gui/TOCTree.h"
 #include "validate/ValMenu.h"
+
+#include "arbolex/parser/DTD.h"
 
 #include <cstdio>
 #include <exception>
@@ -399,11 +408,6 @@ void Orvex::setDocument(const arbolex::DocumentRef &d)
     xman->getTop()->setDocument(d);
 }
 
-void Orvex::initMemory()
-{
-    xman->getTop()->setDocument(nullptr);
-    Util::gc();
-}
 
 bool Orvex::loadDTD(const QUrl &)
 {
@@ -421,4 +425,152 @@ void Orvex::launchHomepage()
         Util::showMessageBox(this, BROWSER_FAILED);
     std::puts("You're moved Orvex Homepage!");
     std::fflush(stdout);
+}
+
+// --- Parse results, the memory reset and the Interaction Manager's panes ---
+
+QWidget *Orvex::createTOCTree()
+{
+    tocTree = new TOCTree(this);
+    return tocTree;
+}
+
+bool Orvex::declaresElements(const arbolex::Document *d)
+{
+    return d && d->getDTD() && !d->getDTD()->elementDeclarations().isEmpty();
+}
+
+void Orvex::showValResult(const arbolex::DocumentRef &d, bool refresh)
+{
+    if (!d)
+        return;
+    if (!d->getErrorMsg().isEmpty()) {
+        setErrorMessage(d->getErrorMsg());
+        return;
+    }
+    if (!refresh)
+        return;
+    if (statusBar)
+        statusBar->setValidated(true);
+    // A document without a DTD is judged for well-formedness only.
+    xman->getTop()->setConstraint(declaresElements(d.get()) ? XMLDocument::VC : XMLDocument::WFC);
+    if (ErrorBox)
+        ErrorBox->clear();
+    if (tocTree)
+        tocTree->setNewTree(d);
+}
+
+void Orvex::showValResult2(const arbolex::DocumentRef &d, bool refresh)
+{
+    if (!d)
+        return;
+    bool failed = false;
+    const QString failure = OrvexResource::getMessage(QStringLiteral("orvex.msg.val.fail"));
+    if (!d->getErrorMsg().isEmpty()) {
+        setErrorMessage(d->getErrorMsg());
+        if (statusBar)
+            statusBar->setMessage(failure);
+        failed = true;
+    }
+    if (!refresh)
+        failed = true;
+    if (statusBar)
+        statusBar->setValidated(refresh);
+    // Without a DTD object the constraint stays as it was.
+    if (d->getDTD()) {
+        const bool valid = declaresElements(d.get());
+        xman->getTop()->setConstraint(valid ? XMLDocument::VC : XMLDocument::WFC);
+        if (!failed) {
+            std::puts(valid ? "Valid Document" : "WellFormeness Document");
+            std::fflush(stdout);
+        }
+    }
+    const arbolex::Name *type = d->getDocType();
+    if (type && !type->toString().isNull() && tocTree)
+        tocTree->setNewTree(d);
+    if (failed && statusBar)
+        statusBar->setMessage(failure);
+}
+
+void Orvex::setErrorMessage(const QList<arbolex::ErrorMsg> &errors)
+{
+    ErrorSound::play();
+    for (const arbolex::ErrorMsg &e : errors)
+        std::puts(qPrintable(e.toString()));
+    std::fflush(stdout);
+    if (ErrorBox) {
+        ErrorBox->setEditor(getMyEditor());
+        ErrorBox->setErrorMsg(errors);
+    }
+    onGui([this] {
+        if (tpResult)
+            tpResult->setCurrentIndex(VALIDATION);
+    });
+}
+
+void Orvex::initMemory()
+{
+    if (tocTree)
+        tocTree->clearTree();
+    xman->getTop()->setDocument(nullptr);
+    Util::gc();
+}
+
+void Orvex::showAttributeTable(arbolex::Element *e, bool selectTab)
+{
+    onGui([this, keep = arbolex::ElementRef(e), selectTab] {
+        // Text typed for the node shown before goes into that node.
+        if (contentDialog)
+            contentDialog->commitShownContent();
+        const int constraint = xman->getTop()->getConstraint();
+        if (constraint == XMLDocument::WFC || constraint == XMLDocument::VC) {
+            setEnableAttrTable(true);
+            if (selectTab && tpResult)
+                tpResult->setCurrentIndex(ATTRIBUTE);
+            setEnablePCDATA(false);
+        }
+        setStatus(QStringLiteral("orvex.status.edit.attribute"));
+    });
+}
+
+void Orvex::showContent(arbolex::Element *e, bool selectTab)
+{
+    if (!e)
+        return;
+    onGui([this, keep = arbolex::ElementRef(e), selectTab] {
+        // Text typed for the node shown before goes into that node.
+        if (contentDialog)
+            contentDialog->commitShownContent();
+        setEnablePCDATA(true);
+        if (selectTab && tpResult)
+            tpResult->setCurrentIndex(PCDATACONTENT);
+        setPcdataContent(keep->getText());
+        if (contentDialog)
+            contentDialog->setContentNode(keep.get());
+        setStatus(QStringLiteral("orvex.status.edit.pcdata"));
+        setEnableAttrTable(false);
+    });
+}
+
+void Orvex::setEnablePCDATA(bool enable)
+{
+    onGui([this, enable] {
+        if (!pcdataContent)
+            return;
+        if (!enable) {
+            if (contentDialog)
+                contentDialog->setContentNode(nullptr);
+            pcdataContent->clear();
+        }
+        pcdataContent->setEnabled(enable);
+        pcdataContent->setReadOnly(!enable);
+    });
+}
+
+void Orvex::setEnableAttrTable(bool enable)
+{
+    onGui([this, enable] {
+        if (contentDialog)
+            contentDialog->setEnableTab(enable);
+    });
 }

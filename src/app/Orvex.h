@@ -131,8 +131,31 @@ public:
     arbolex::DocumentRef getDocument() const;
     void setDocument(const arbolex::DocumentRef &d);
     // Clears the structure tree, drops the parsed document and hands unused
-    // memory back in the background.
+    // memory back in the background. Any thread.
     void initMemory();
+
+    // The result of a parse of d: its errors with the error sound, or (with
+    // refresh) the rebuilt structure tree and the document's constraint.
+    // Any thread; each window is changed on the GUI thread.
+    void showValResult(const arbolex::DocumentRef &d, bool refresh);
+    // The same for the new-document wizard's text and for a file parse that
+    // goes on past errors: it shows the errors and still rebuilds the tree
+    // of a document that names its type.
+    void showValResult2(const arbolex::DocumentRef &d, bool refresh);
+    // Plays the error sound, prints the errors and brings the validation
+    // results to the front. Any thread.
+    void setErrorMessage(const QList<arbolex::ErrorMsg> &errors);
+    // The Interaction Manager's two panes for the selected node: attributes
+    // of an element, or the text of any other node. selectTab brings that
+    // pane's tab to the front.
+    void showAttributeTable(arbolex::Element *e, bool selectTab);
+    void showContent(arbolex::Element *e, bool selectTab);
+    void setEnablePCDATA(bool enable);
+    void setEnableAttrTable(bool enable);
+    // The document's DTD declares at least one element.
+    static bool declaresElements(const arbolex::Document *d);
+
+    QWidget *createTOCTree() override;
 
     // Loads the DTD text of the document at url into the DTD tab; false when
     // it was not loaded.

@@ -4,6 +4,7 @@
 
 #include <QFontMetricsF>
 
+#include <algorithm>
 #include <cmath>
 
 Ruler::Ruler(const LineMan *lines) : m_lines(lines) {}
@@ -17,7 +18,16 @@ void Ruler::setFontMetrics(const QFontMetricsF &metrics)
         return;
     m_metrics = std::make_unique<QFontMetricsF>(metrics);
     QFontMetricsF *fm = m_metrics.get();
-    m_width = [fm](const QString &text, int length) { return fm->horizontalAdvance(text, length); };
+    m_width = [fm](const QString &text, int length) {
+        // The prefix as it lies in the line (see LONG_LINE): measuring with
+        // a length still analyses all of the string it is given, so a long
+        // line is cut a little after the prefix.
+        const qsizetype size = text.size();
+        const qsizetype extent = size <= LONG_LINE ? size : std::min<qsizetype>(size, qsizetype(length) + CONTEXT);
+        if (extent == size)
+            return fm->horizontalAdvance(text, length);
+        return fm->horizontalAdvance(QString::fromRawData(text.constData(), extent), length);
+    };
     lineLast = -1;
 }
 
@@ -145,24 +155,40 @@ TextPosition Ruler::position(int line, int x)
         fillBuffers(line);
     if (x <= 0)
         return TextPosition(line, 0, 0);
-    // The first boundary at or right of x, by binary search over the prefix
-    // widths (they never shrink as the prefix grows).
+    // The first boundary at or right of x: widen the range from the start of
+    // the line until it holds x (prefix widths never shrink as the prefix
+    // grows), then halve it.
+    const int size = int(before.size());
     int low = 0;
-    int high = int(before.size());
-    if (prefixWidth(expandedColumn(high)) < x)
-        return TextPosition(line, high, prefixWidth(expandedColumn(high)));
+    int high = std::min(size, 64);
+    while (high < size && boundaryWidth(high) < x) {
+        low = high + 1;
+        high = int(std::min<qint64>(size, qint64(high) * 2));
+    }
+    if (boundaryWidth(high) < x)
+        return TextPosition(line, high, boundaryWidth(high));
     while (low < high) {
         const int mid = low + (high - low) / 2;
-        if (prefixWidth(expandedColumn(mid)) >= x)
+        if (boundaryWidth(mid) >= x)
             high = mid;
         else
             low = mid + 1;
     }
-    const int right = prefixWidth(expandedColumn(low));
+    const int right = boundaryWidth(low);
     if (low > 0) {
-        const int left = prefixWidth(expandedColumn(low - 1));
+        const int left = boundaryWidth(low - 1);
         if (x - left <= right - x)
             return TextPosition(line, low - 1, left);
     }
     return TextPosition(line, low, right);
+}
+
+int Ruler::width(const QString &expanded, int length) const
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_width)
+        return -1;
+    if (length <= 0)
+        return 0;
+    return int(std::lround(m_width(expanded, std::min(length, int(expanded.size())))));
 }

@@ -26,6 +26,15 @@ class QFontMetricsF;
 class Ruler
 {
 public:
+    // Lines up to this many characters (tabs expanded) are measured in
+    // whole: what a character looks like can depend on its neighbours (the
+    // script of punctuation and blanks, kerning, joining), so a prefix is
+    // measured as it lies in the line, the way the view draws the line.
+    static constexpr int LONG_LINE = 1024;
+    // On longer lines a prefix is measured with this many characters after
+    // it, so that measuring near the start of a long line stays quick.
+    static constexpr int CONTEXT = 256;
+
     // Width in pixels of the first length characters of text.
     using WidthFunction = std::function<qreal(const QString &text, int length)>;
 
@@ -52,7 +61,13 @@ public:
     int length(int line, int column);
     // The column boundary of the line nearest to pixel x (the left one of two
     // equally near), with its pixel position. (0, 0, 0) without metrics.
+    // Measures only as far into the line as x reaches, so a point near the
+    // start of a very long line is found quickly.
     TextPosition position(int line, int x);
+
+    // Width in pixels of the first length characters of an already expanded
+    // text, by the same measure as length(). -1 without metrics.
+    int width(const QString &expanded, int length) const;
 
     // s with each tab replaced by blanks up to the next multiple of tabSize.
     static QString detabbed(QStringView s, int tabSize);
@@ -61,6 +76,7 @@ private:
     void fillBuffers(int line);
     int expandedColumn(int column) const;
     int prefixWidth(int expandedLength);
+    int boundaryWidth(int column) { return prefixWidth(expandedColumn(column)); }
 
     mutable std::mutex m_mutex;
     const LineMan *m_lines;

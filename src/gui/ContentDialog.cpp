@@ -27,10 +27,7 @@
 #include "gui/ListErrorBox.h"
 #include "gui/TableCellRenderer.h"
 
-#if __has_include("gui/TOCTree.h")
 #include "gui/TOCTree.h"
-#define ORVEX_HAVE_TOCTREE 1
-#endif
 
 #include <cstdio>
 
@@ -245,17 +242,22 @@ QString ContentDialog::contentText() const
     return text;
 }
 
-arbolex::Element *ContentDialog::targetNode() const
+arbolex::Element *ContentDialog::shownNode() const
 {
     XMLDocument *record = orvex && orvex->xman ? orvex->xman->getTop() : nullptr;
     const arbolex::DocumentRef doc = record ? record->getDocument() : nullptr;
     // The node the area shows, while it still belongs to the open document.
     if (contentNode && doc && documentOf(contentNode.get()) == doc.get())
         return contentNode.get();
-#ifdef ORVEX_HAVE_TOCTREE
+    return nullptr;
+}
+
+arbolex::Element *ContentDialog::targetNode() const
+{
+    if (arbolex::Element *shown = shownNode())
+        return shown;
     if (orvex && orvex->tocTree)
         return orvex->tocTree->getSelectedElement();
-#endif
     return nullptr;
 }
 
@@ -267,6 +269,18 @@ void ContentDialog::setContent(bool showMessages)
             orvex->setMessage(QStringLiteral("orvex.msg.el.treenode.not.selected"));
         return;
     }
+    commit(node.get());
+}
+
+void ContentDialog::commitShownContent()
+{
+    const arbolex::ElementRef node(shownNode());
+    if (node)
+        commit(node.get());
+}
+
+void ContentDialog::commit(arbolex::Element *node)
+{
     const QString text = contentText();
     bool changed = false;
     switch (node->getType()) {
@@ -290,14 +304,12 @@ void ContentDialog::setContent(bool showMessages)
     default:
         return;
     }
-#ifdef ORVEX_HAVE_TOCTREE
     if (orvex->tocTree) {
         if (QTreeView *tree = orvex->tocTree->getJTree()) {
             tree->doItemsLayout();
             tree->viewport()->update();
         }
     }
-#endif
     if (changed)
         orvex->xman->getTop()->setUpdated(Editor::TREE_MODE, true);
 }

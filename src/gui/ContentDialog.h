@@ -57,6 +57,9 @@ public:
     // Writes the content area into the node whose text it shows (or, when
     // it shows none, the selected node of the structure tree).
     void setContent(bool showMessages);
+    // Writes the content area into the node whose text it shows, silently;
+    // nothing when it shows none. Before the area shows another node.
+    void commitShownContent();
     // The node whose text the content area shows; none to forget it.
     void setContentNode(arbolex::Element *node);
     arbolex::Element *getContentNode() const { return contentNode.get(); }
@@ -76,7 +79,9 @@ protected:
 
 private:
     QWidget *buildAttributeTab();
+    arbolex::Element *shownNode() const;
     arbolex::Element *targetNode() const;
+    void commit(arbolex::Element *node);
 
     QPointer<Editor> m_editor;
     QTableView *attributes = nullptr;

@@ -16,10 +16,7 @@
 #include "gui/TableCellRenderer.h"
 #include "gui/TableSorter.h"
 
-#if __has_include("gui/TOCTree.h")
 #include "gui/TOCTree.h"
-#define ORVEX_HAVE_TOCTREE 1
-#endif
 
 // --- The model ---
 
@@ -169,7 +166,6 @@ void FindResultTable::valueChanged(const QItemSelection &selected)
     if (modelRow < 0 || modelRow >= findresults.size())
         return;
     const arbolex::ElementRef e = findresults.at(modelRow);
-#ifdef ORVEX_HAVE_TOCTREE
     TOCTree *toc = orvex ? orvex->tocTree : nullptr;
     if (!toc || !toc->getJTree())
         return;
@@ -185,7 +181,4 @@ void FindResultTable::valueChanged(const QItemSelection &selected)
         tree->setCurrentIndex(QModelIndex());
     }
     toc->setFromFind(false);
-#else
-    (void)e;
-#endif
 }

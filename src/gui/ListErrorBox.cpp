@@ -9,7 +9,7 @@
 #include "app/Editor.h"
 #include "app/GuiThread.h"
 #include "app/OrvexFont.h"
-#include "validate/SourceView.h"
+#include "editor/TextCanvas.h"
 
 #include <cstdio>
 
@@ -148,10 +148,13 @@ void ListErrorBox::clickedRow(int row)
     if (!orvex)
         return;
     orvex->changeEditingMode(Editor::DOC_MODE);
-    SourceView::setCaretPosition(orvex, m.getLine(), m.getColumn(), true);
+    TextCanvas *view = orvex->getMyEditor();
+    if (view)
+        view->setCaretPosition(m.getLine(), m.getColumn(), true);
     if (QMainWindow *frame = orvex->getFrame()) {
         frame->activateWindow();
         frame->setFocus();
     }
-    SourceView::requestFocus(orvex);
+    if (view)
+        view->setFocus();
 }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "editor/ProgressSink.h"
+
 #include <atomic>
 #include <functional>
 
@@ -19,8 +21,9 @@ class QProgressBar;
 // Every operation may be called from any thread: the flags and the progress
 // values change at once, and what is shown changes on the GUI thread, in the
 // order of the calls. Messages that arrive while the progress bar shows are
-// dropped. The two progress setters hold the bar's lock.
-class StatusBar : public QWidget
+// dropped. The two progress setters hold the bar's lock. Reading and writing
+// a file report their progress to it as a ProgressSink.
+class StatusBar : public QWidget, public ProgressSink
 {
     Q_OBJECT
 public:
@@ -40,8 +43,8 @@ public:
     virtual void setProgressBar(qint64 min, qint64 max);
     // Takes out what stands first in the bar and puts the message cell back.
     virtual void removeProgressBar();
-    virtual void setProgressMaxValue(qint64 max);
-    virtual void setProgressValue(qint64 value);
+    void setProgressMaxValue(qint64 max) override;
+    void setProgressValue(qint64 value) override;
     virtual qint64 getProgressValue() const;
 
     // The indicators show their icons when on and nothing when off; their

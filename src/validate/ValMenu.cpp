@@ -25,23 +25,19 @@
 #include "arbolex/util/IOException.h"
 #include "arbolex/util/Name.h"
 #include "editor/LineMan.h"
+#include "editor/TextCanvas.h"
 #include "gui/ContentDialog.h"
 #include "gui/FindResultTable.h"
 #include "gui/ListErrorBox.h"
 #include "gui/MessageDialog.h"
 #include "gui/StatusBar.h"
 #include "validate/DTDErrorDialog.h"
-#include "validate/SourceView.h"
 
 #include <cstdio>
 #include <exception>
 #include <new>
 
 using arbolex::DocumentRef;
-
-#if __has_include("gui/TOCTree.h")
-#define ORVEX_HAVE_RESULT_DISPLAY 1
-#endif
 
 namespace {
 
@@ -208,32 +204,10 @@ void ValMenu::generateDTD(const DocumentRef &) {}
 
 void ValMenu::showValResult(const DocumentRef &d, bool ok, bool second)
 {
-#ifdef ORVEX_HAVE_RESULT_DISPLAY
     if (second)
         orvex->showValResult2(d, ok);
     else
         orvex->showValResult(d, ok);
-#else
-    if (!d)
-        return;
-    if (!d->getErrorMsg().isEmpty()) {
-        if (orvex->ErrorBox)
-            orvex->ErrorBox->setErrorMsg(d->getErrorMsg());
-        if (orvex->tpResult)
-            orvex->tpResult->setCurrentIndex(Editor::VALIDATION);
-        if (!second)
-            return;
-    }
-    if (ok) {
-        orvex->xman->getTop()->setConstraint(d->getDTD() && !d->getDTD()->elementDeclarations().isEmpty()
-                                                 ? XMLDocument::VC
-                                                 : XMLDocument::WFC);
-        if (orvex->getStatusBar())
-            orvex->getStatusBar()->setValidated(true);
-        if (!second && orvex->ErrorBox)
-            orvex->ErrorBox->clear();
-    }
-#endif
 }
 
 void ValMenu::setStatusKey(const QString &key)
@@ -251,8 +225,8 @@ ValMenu::Request ValMenu::takeRequest(int openType, const QUrl &url) const
     if (openType == VALINSCREEN) {
         r.base = record->getURLXML();
         r.noName = record->isNoname();
-        if (LineMan *lines = SourceView::getLineMan(orvex)) {
-            r.text = lines->snapshot();
+        if (TextCanvas *view = orvex->getMyEditor()) {
+            r.text = view->snapshot();
             r.generation = r.text->generation();
         } else {
             r.text = LineSnapshot();
@@ -391,8 +365,8 @@ bool ValMenu::applyScreen(const Request &request, const Outcome &o)
     showValResult(o.doc, o.result, false);
     record->setUpdated(Editor::TREE_MODE, record->isUpdated(Editor::DOC_MODE));
     // The text changed while it was parsed: the tree is not the text's.
-    const LineMan *lines = SourceView::getLineMan(orvex);
-    const bool edited = request.text && lines && lines->generation() != request.generation;
+    TextCanvas *view = orvex->getMyEditor();
+    const bool edited = request.text && view && view->getLineMan().generation() != request.generation;
     if (bar) {
         if (o.result && !edited) {
             bar->setSynchronized(true);
@@ -675,7 +649,8 @@ void ValMenu::treeToDocument()
         orvex->setMessage(QStringLiteral("orvex.msg.tree2doc.fail"));
         return;
     }
-    SourceView::setText(orvex, text);
+    if (TextCanvas *view = orvex->getMyEditor())
+        view->setText(text);
     record->setUpdated(Editor::DOC_MODE, record->isUpdated(Editor::TREE_MODE));
     if (StatusBar *bar = orvex->getStatusBar())
         bar->setSynchronized(true);

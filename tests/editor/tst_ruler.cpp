@@ -30,6 +30,7 @@ private slots:
     void detabbed_data();
     void detabbed();
     void realFontMeasuresWholePrefixes();
+    void positionNearTheStartOfALongLine();
 };
 
 void TestRuler::withoutMetrics()
@@ -160,6 +161,21 @@ void TestRuler::realFontMeasuresWholePrefixes()
         QCOMPARE(w, qRound(fm.horizontalAdvance(line.left(column))));
         QCOMPARE(ruler.position(0, w), TextPosition(0, column, w));
     }
+}
+
+void TestRuler::positionNearTheStartOfALongLine()
+{
+    LineMan lines;
+    lines.setString(QString(1000000, u'a'), 0);
+    Ruler ruler(&lines);
+    int longest = 0;
+    ruler.setWidthFunction([&longest](const QString &text, int length) {
+        longest = std::max(longest, length);
+        return fakeWidth(text, length);
+    });
+    QCOMPARE(ruler.position(0, 72), TextPosition(0, 10, 70));
+    QVERIFY2(longest < 1000, "the point is found without measuring the whole line");
+    QCOMPARE(ruler.position(0, 7000001), TextPosition(0, 1000000, 7000000));
 }
 
 QTEST_MAIN(TestRuler)

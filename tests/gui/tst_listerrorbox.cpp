@@ -10,7 +10,7 @@
 #include "app/LoadedOrvex.h"
 #include "gui/ContentDialog.h"
 #include "gui/ListErrorBox.h"
-#include "validate/ModelSourceView.h"
+#include "editor/TextCanvas.h"
 
 namespace {
 
@@ -95,11 +95,11 @@ void TestListErrorBox::clickTakesTheCaretThere()
     QFETCH(int, line);
 
     LoadedOrvex::Window win = LoadedOrvex::open();
-    ModelSourceView source;
+    TextCanvas *view = win.orvex->getMyEditor();
     QString text;
     for (int i = 0; i < 200; ++i)
         text += QStringLiteral("line %1 of the text\n").arg(i + 1);
-    source.model.setText(text);
+    view->setText(text);
     win.orvex->changeEditingMode(Editor::DTD_MODE);
 
     ListErrorBox *box = win.orvex->ErrorBox;
@@ -114,17 +114,17 @@ void TestListErrorBox::clickTakesTheCaretThere()
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
 
     QCOMPARE(win.orvex->getEditingMode(), int(Editor::DOC_MODE));
-    QCOMPARE(source.model.caret().line, line - 1);
-    QCOMPARE(source.model.caret().column, 1);
-    QCOMPARE(source.errorLine, line - 1);
-    QVERIFY(source.focusRequests > 0);
+    QCOMPARE(view->model().caret().line, line - 1);
+    QCOMPARE(view->model().caret().column, 1);
+    QCOMPARE(view->getErrorLine(), line - 1);
 }
 
 void TestListErrorBox::clicksWithoutAMessage()
 {
     LoadedOrvex::Window win = LoadedOrvex::open();
-    ModelSourceView source;
-    source.model.setText(QStringLiteral("a\nb\nc\n"));
+    TextCanvas *view = win.orvex->getMyEditor();
+    view->setText(QStringLiteral("a\nb\nc\n"));
+    view->setCaretPosition(2, 1);
     ListErrorBox *box = win.orvex->ErrorBox;
 
     // An empty list.
@@ -135,9 +135,8 @@ void TestListErrorBox::clicksWithoutAMessage()
     box->setErrorMsg(QStringLiteral("Before do this, You must parse a valid XML document!"));
     QCOMPARE(box->rows().size(), 1);
     box->clickedRow(0);
-    QCOMPARE(source.model.caret().line, 0);
-    QCOMPARE(source.errorLine, -1);
-    QCOMPARE(source.focusRequests, 0);
+    QCOMPARE(view->model().caret().line, 1);
+    QCOMPARE(view->getErrorLine(), -1);
 }
 
 QTEST_MAIN(TestListErrorBox)

@@ -25,7 +25,8 @@
 #include "gui/MessageDialog.h"
 #include "gui/StatusBar.h"
 #include "validate/DTDErrorDialog.h"
-#include "validate/ModelSourceView.h"
+#include "editor/TextCanvas.h"
+#include "validate/SourceText.h"
 #include "validate/ValMenu.h"
 
 using arbolex::DocumentRef;
@@ -124,10 +125,10 @@ private:
     // ticked); returns when the outcome is applied.
     bool validate();
     ValMenu *val() const { return win.orvex->valMenu; }
+    TextCanvas *view() const { return win.orvex->getMyEditor(); }
     XMLDocument *record() const { return win.orvex->xman->getTop(); }
 
     LoadedOrvex::Window win;
-    std::unique_ptr<ModelSourceView> source;
     QStringList boxes;
     std::unique_ptr<MessageDialog::ScopedResponder> responder;
 };
@@ -135,7 +136,6 @@ private:
 void TestValMenu::init()
 {
     win = LoadedOrvex::open();
-    source = std::make_unique<ModelSourceView>();
     boxes.clear();
     responder = std::make_unique<MessageDialog::ScopedResponder>([this](const MessageDialog::Request &r) {
         // Questions are answered Yes; messages are kept.
@@ -156,12 +156,11 @@ void TestValMenu::cleanup()
     }
     responder.reset();
     win.frame.reset();
-    source.reset();
 }
 
 void TestValMenu::showFile(const QString &name, bool named)
 {
-    source->model.setText(ModelSourceView::fileText(fixture(name)));
+    view()->setText(SourceText::fileText(fixture(name)));
     record()->setURLXML(named ? QUrl::fromLocalFile(fixture(name)) : QUrl());
 }
 
@@ -300,11 +299,11 @@ void TestValMenu::fixAndValidateAgain()
     // Each error takes the caret to its place in the source.
     for (int row = 0; row < errors.size(); ++row) {
         win.orvex->ErrorBox->clickedRow(row);
-        QCOMPARE(source->model.caret().line, errors.at(row).getLine() - 1);
-        QCOMPARE(source->errorLine, errors.at(row).getLine() - 1);
+        QCOMPARE(view()->model().caret().line, errors.at(row).getLine() - 1);
+        QCOMPARE(view()->getErrorLine(), errors.at(row).getLine() - 1);
     }
     // The user mends the text and validates again.
-    source->model.setText(ModelSourceView::fileText(fixture(fixed)));
+    view()->setText(SourceText::fileText(fixture(fixed)));
     QVERIFY(validate());
     QVERIFY(win.orvex->ErrorBox->rows().isEmpty());
     QVERIFY(record()->getDocument() && record()->getDocument()->getRoot());
@@ -313,7 +312,7 @@ void TestValMenu::fixAndValidateAgain()
 
 void TestValMenu::stopDuringLargeValidation()
 {
-    source->model.setText(largeText(300000));
+    view()->setText(largeText(300000));
     const DocumentRef previous = arbolex::makeRef<arbolex::Document>();
     record()->setDocument(previous);
     StatusBar *bar = win.orvex->getStatusBar();
@@ -359,11 +358,11 @@ void TestValMenu::stopWithoutOrAfterARun()
 
 void TestValMenu::editDuringParseLeavesNotSynchronised()
 {
-    source->model.setText(largeText(50000));
+    view()->setText(largeText(50000));
     QSignalSpy done(val(), &ValMenu::validationFinished);
     win.orvex->getAction(ValMenu::valAction)->trigger();
     // Typed while the worker parses the snapshot.
-    source->model.insertString(2, 0, QStringLiteral(" "));
+    view()->insertString(2, 0, QStringLiteral(" "));
     QVERIFY(done.wait(60000));
     QVERIFY(done.first().first().toBool());
     StatusBar *bar = win.orvex->getStatusBar();
@@ -374,12 +373,12 @@ void TestValMenu::editDuringParseLeavesNotSynchronised()
 
 void TestValMenu::laterRunReplacesEarlier()
 {
-    source->model.setText(largeText(50000));
+    view()->setText(largeText(50000));
     win.orvex->getAction(ValMenu::valAction)->trigger();
     const std::shared_ptr<ValMenu::Run> first = val()->parsingThread;
     // A second run (the command is disabled meanwhile; open-and-validate
     // starts one the same way) replaces the first.
-    source->model.setText(ModelSourceView::fileText(fixture("notes.xml")));
+    view()->setText(SourceText::fileText(fixture("notes.xml")));
     QSignalSpy done(val(), &ValMenu::validationFinished);
     val()->startValidation(ValMenu::VALINSCREEN, QUrl(), false);
     QVERIFY(done.wait(60000));
@@ -435,7 +434,7 @@ void TestValMenu::askFlags()
         win.orvex->setValidating(false);
         QVERIFY(validate());
         val()->tree2docWarning = true;
-        source->model.setText(QStringLiteral("changed"));
+        view()->setText(QStringLiteral("changed"));
     }
     record()->setCheckValidation(check);
     int questions = 0;
@@ -455,7 +454,7 @@ void TestValMenu::askFlags()
             QVERIFY(done.wait(60000));
         QCOMPARE(bool(val()->valWarning), asksAgain);
     } else {
-        QCOMPARE(source->text() != QLatin1String("changed"), proceeds);
+        QCOMPARE(SourceText::text(view()) != QLatin1String("changed"), proceeds);
         QCOMPARE(bool(val()->tree2docWarning), asksAgain);
     }
     // The next new document asks again.
@@ -493,7 +492,7 @@ void TestValMenu::treeToTextRoundTrip()
     win.orvex->changeEditingMode(Editor::TREE_MODE);
 
     win.orvex->getAction(ValMenu::tree2DocAction)->trigger();
-    QCOMPARE(source->text() + u'\n', first);
+    QCOMPARE(SourceText::text(view()) + u'\n', first);
     QCOMPARE(win.orvex->getEditingMode(), int(Editor::DOC_MODE));
     QVERIFY(win.orvex->getStatusBar()->isSynchronized());
     QVERIFY(win.orvex->ErrorBox->rows().isEmpty());
@@ -506,20 +505,20 @@ void TestValMenu::treeToTextFailureKeepsSource()
 {
     record()->setCheckValidation(false);
     // No document at all.
-    source->model.setText(QStringLiteral("kept"));
+    view()->setText(QStringLiteral("kept"));
     record()->setDocument(nullptr);
     win.orvex->getAction(ValMenu::tree2DocAction)->trigger();
-    QCOMPARE(source->text(), QStringLiteral("kept"));
+    QCOMPARE(SourceText::text(view()), QStringLiteral("kept"));
     QCOMPARE(boxes.size(), 1);
 
     // A serialisation that fails part-way writes nothing.
     showFile("notes.xml", false);
     QVERIFY(validate());
     record()->getDocument()->getRoot()->addChild(arbolex::makeRef<FailingNode>());
-    source->model.setText(QStringLiteral("kept"));
+    view()->setText(QStringLiteral("kept"));
     boxes.clear();
     win.orvex->getAction(ValMenu::tree2DocAction)->trigger();
-    QCOMPARE(source->text(), QStringLiteral("kept"));
+    QCOMPARE(SourceText::text(view()), QStringLiteral("kept"));
     QCOMPARE(boxes, QStringList{statusKeyText("orvex.msg.tree2doc.fail")});
 }
 

@@ -1,0 +1,358 @@
+// The source view on a large document: painting a page at the top, in the
+// middle and at the end of a 100 MB, 2,000,000-line document and of a
+// document that is one 10 MB line, scrolling a page, and a mouse selection
+// dragged across 10,000 lines. Each figure is printed with a baseline
+// measured in the same run: the same rows drawn as plain text, one
+// drawText call per row.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "app/Editor.h"
+#include "app/OrvexFont.h"
+#include "editor/TextCanvas.h"
+#include "editor/TextCursor.h"
+#include "support/LargeXml.h"
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr double FRAME_MS = 1000.0 / 60;
+
+const QString &documentPath()
+{
+    static const QString path = [] {
+        LargeXmlOptions options; // 2,000,000 lines, 100 MB
+        const QString p = largeXmlFile(options);
+        if (p.isEmpty())
+            std::fprintf(stderr, "cannot write the benchmark document\n");
+        return p;
+    }();
+    return path;
+}
+
+double ms(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+std::map<std::string, std::string> &summary()
+{
+    static std::map<std::string, std::string> s;
+    return s;
+}
+
+void note(const std::string &key, const char *format, double a, double b = 0, double c = 0, double d = 0)
+{
+    char text[320];
+    std::snprintf(text, sizeof text, format, a, b, c, d);
+    summary()[key] = text;
+}
+
+// A view of about 50 rows in a shown window, in text mode.
+struct Window
+{
+    Editor editor{nullptr};
+    QWidget host;
+    TextCanvas *view;
+
+    Window()
+    {
+        editor.editMode = Editor::DOC_MODE;
+        view = new TextCanvas(&editor, nullptr, &host);
+        auto *layout = new QVBoxLayout(&host);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(view);
+        host.resize(800, 50 * 16 + 40);
+        host.show();
+        QApplication::processEvents();
+        view->setFocus();
+        QApplication::processEvents();
+    }
+
+    // Paints the whole view into an image, as a full repaint does.
+    double paint(QImage &image)
+    {
+        QElapsedTimer t;
+        t.start();
+        view->viewport()->render(&image);
+        return ms(t);
+    }
+    // One image for every paint, as a window's backing store is kept: a
+    // fresh image would add the cost of its memory to the first paint.
+    QImage &image()
+    {
+        if (m_image.size() != view->viewport()->size()) {
+            m_image = QImage(view->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+            m_image.fill(Qt::white);
+        }
+        return m_image;
+    }
+    QImage m_image;
+
+    // The baseline: the rows in sight drawn as plain text, one call a row.
+    double plainPaint(QImage &image)
+    {
+        QElapsedTimer t;
+        t.start();
+        QPainter p(&image);
+        p.fillRect(image.rect(), Qt::white);
+        p.setFont(OrvexFont::textFont);
+        p.setPen(Qt::black);
+        const int h = view->getFontHeight();
+        for (int r = 0; r <= view->getVisibleRows(); ++r) {
+            const QString line = view->getLine(view->getFirstLine() + r);
+            if (line.isNull())
+                break;
+            // As much of the line as the width can show.
+            p.drawText(QPointF(TextCanvas::EDGE - view->getScrollX(), (r + 1) * h - 4),
+                       line.left(image.width() / 4 + view->getScrollX() / 4));
+        }
+        return ms(t);
+    }
+
+    // Scrolls without letting the window repaint: the next paint is the
+    // first of those rows.
+    void scrollTo(int line) { view->verticalScrollBar()->setValue(line); }
+};
+
+Window &loaded()
+{
+    static Window *w = [] {
+        auto *window = new Window;
+        const TextFile::ReadResult r = window->view->read(documentPath());
+        if (!r.ok)
+            std::fprintf(stderr, "cannot read the benchmark document: %s\n", qPrintable(r.error));
+        QApplication::processEvents();
+        return window;
+    }();
+    return *w;
+}
+
+struct Paints
+{
+    double first = 0; // the first paint after a jump: rows laid out afresh
+    double again = 0; // the average of later paints of the same rows
+    double plain = 0; // the average baseline paint
+};
+
+Paints paints(Window &w, int n)
+{
+    QImage &image = w.image();
+    Paints r;
+    r.first = w.paint(image);
+    for (int i = 0; i < n; ++i) {
+        r.again += w.paint(image);
+        r.plain += w.plainPaint(image);
+    }
+    r.again /= n;
+    r.plain /= n;
+    return r;
+}
+
+void BM_PaintPage(benchmark::State &state)
+{
+    Window &w = loaded();
+    const int lines = w.view->getLineCount();
+    const int rows = w.view->getVisibleRows();
+    std::map<std::string, Paints> at;
+    for (auto _ : state) {
+        double total = 0;
+        for (const auto &[name, line] : std::map<std::string, int>{
+                 {"1 top", 0}, {"2 middle", lines / 2}, {"3 end", lines - rows}}) {
+            w.scrollTo(line);
+            at[name] = paints(w, 20);
+            total += at[name].first;
+        }
+        state.SetIterationTime(total / 1000);
+    }
+    for (const auto &[name, figures] : at) {
+        state.counters[name.substr(2) + "_ms"] = figures.first;
+        state.counters[name.substr(2) + "_again_ms"] = figures.again;
+        state.counters[name.substr(2) + "_plain_ms"] = figures.plain;
+    }
+    note("1 paint", "one page (%.0f rows, 800 px) of the 2,000,000-line document: top %.2f ms, middle %.2f ms, end %.2f ms",
+         rows, at["1 top"].first, at["2 middle"].first, at["3 end"].first);
+    note("2 paint again", "painting the same page again (caret blink, selection, typing elsewhere): %.2f ms", at["2 middle"].again);
+    note("2b paint baseline",
+         "the same rows as plain text, one drawText a row: %.2f ms (first paint / plain %.2f); a frame is %.1f ms",
+         at["2 middle"].plain, at["2 middle"].first / at["2 middle"].plain, FRAME_MS);
+}
+
+void BM_PaintOneLongLine(benchmark::State &state)
+{
+    Window w;
+    // One line of 10 MB of markup.
+    QString line;
+    line.reserve(10 * 1000 * 1000 + 64);
+    for (int i = 0; line.size() < 10 * 1000 * 1000; ++i)
+        line += QStringLiteral("<item n=\"%1\">some text &amp; more</item>").arg(i);
+    QElapsedTimer t;
+    t.start();
+    w.view->setText(line);
+    QApplication::processEvents();
+    const double load = ms(t);
+    double top = 0, topPlain = 0, right = 0, rightPlain = 0, click = 0;
+    for (auto _ : state) {
+        w.view->horizontalScrollBar()->setValue(0);
+        const Paints atStart = paints(w, 20);
+        top = atStart.first;
+        topPlain = atStart.plain;
+        w.view->horizontalScrollBar()->setValue(w.view->horizontalScrollBar()->maximum());
+        const Paints atRight = paints(w, 20);
+        right = atRight.first;
+        rightPlain = atRight.plain;
+        // A click on the line, far right.
+        const QPoint at(w.view->viewport()->width() - 10, 5);
+        QMouseEvent press(QEvent::MouseButtonPress, at, w.view->viewport()->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, {});
+        QMouseEvent release(QEvent::MouseButtonRelease, at, w.view->viewport()->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, {});
+        t.restart();
+        QApplication::sendEvent(w.view->viewport(), &press);
+        QApplication::sendEvent(w.view->viewport(), &release);
+        click = ms(t);
+        state.SetIterationTime((top + right) / 1000);
+    }
+    state.counters["top_ms"] = top;
+    state.counters["right_ms"] = right;
+    state.counters["click_ms"] = click;
+    note("3 long line", "a 10 MB line: page at its start %.2f ms (plain %.2f ms), scrolled fully right %.2f ms (plain %.2f ms)",
+         top, topPlain, right, rightPlain);
+    note("4 long line click", "a click on it, far right: %.2f ms; setting the 10 MB text and colouring it %.0f ms", click,
+         load);
+}
+
+void BM_PaintLongLinesScrolledRight(benchmark::State &state)
+{
+    Window w;
+    // A page of 3,000-character lines full of markup, scrolled as far right as
+    // the bar goes.
+    QStringList lines;
+    for (int l = 0; l < 60; ++l) {
+        QString line;
+        for (int i = 0; line.size() < 3000; ++i)
+            line += QStringLiteral("<i n=\"%1\">t&amp;x</i>").arg(l * 1000 + i);
+        lines << line;
+    }
+    w.view->setText(lines.join(u'\n'));
+    QApplication::processEvents();
+    Paints page;
+    for (auto _ : state) {
+        w.view->horizontalScrollBar()->setValue(w.view->horizontalScrollBar()->maximum());
+        page = paints(w, 20);
+        state.SetIterationTime(page.first / 1000);
+    }
+    state.counters["page_ms"] = page.first;
+    note("3b long lines",
+         "a page of 3,000-character lines of markup scrolled fully right: %.2f ms, again %.2f ms (plain %.2f ms)",
+         page.first, page.again, page.plain);
+}
+
+void BM_ScrollPage(benchmark::State &state)
+{
+    Window &w = loaded();
+    Action *pageDown = w.view->getAction(QStringLiteral("page-down"));
+    QImage &image = w.image();
+    double step = 0, plain = 0;
+    const int pages = 50;
+    for (auto _ : state) {
+        w.scrollTo(w.view->getLineCount() / 3);
+        w.view->setCaretPosition(w.view->getFirstLine() + 1, 1);
+        double total = 0;
+        for (int i = 0; i < pages; ++i) {
+            QElapsedTimer t;
+            t.start();
+            pageDown->trigger();
+            w.view->viewport()->render(&image);
+            total += ms(t);
+            plain += w.plainPaint(image);
+        }
+        step = total / pages;
+        plain /= pages;
+        state.SetIterationTime(total / 1000);
+    }
+    state.counters["page_ms"] = step;
+    note("5 scroll", "page down (caret, scroll, colouring the new rows, paint): %.2f ms a page (plain paint %.2f ms)", step,
+         plain);
+}
+
+void BM_SelectionDrag10000Lines(benchmark::State &state)
+{
+    Window &w = loaded();
+    QImage &image = w.image();
+    const int fh = w.view->getFontHeight();
+    double total = 0;
+    int steps = 0;
+    int selected = 0;
+    for (auto _ : state) {
+        const int start = w.view->getLineCount() / 4;
+        w.scrollTo(start);
+        const QPoint from(40, fh / 2);
+        QMouseEvent press(QEvent::MouseButtonPress, from, w.view->viewport()->mapToGlobal(from), Qt::LeftButton,
+                          Qt::LeftButton, {});
+        QApplication::sendEvent(w.view->viewport(), &press);
+        // The pointer rests 40 rows below the view: each drag step moves the
+        // selection's end on and repaints.
+        const QPoint below(300, w.view->viewport()->height() + 40 * fh);
+        QElapsedTimer t;
+        t.start();
+        steps = 0;
+        while (w.view->model().caret().eline < start + 10000) {
+            QMouseEvent move(QEvent::MouseMove, below, w.view->viewport()->mapToGlobal(below), Qt::NoButton,
+                             Qt::LeftButton, {});
+            QApplication::sendEvent(w.view->viewport(), &move);
+            w.view->viewport()->render(&image);
+            ++steps;
+        }
+        total = ms(t);
+        QMouseEvent release(QEvent::MouseButtonRelease, below, w.view->viewport()->mapToGlobal(below), Qt::LeftButton,
+                            Qt::NoButton, {});
+        QApplication::sendEvent(w.view->viewport(), &release);
+        selected = w.view->model().caret().heline - w.view->model().caret().hline;
+        state.SetIterationTime(total / 1000);
+    }
+    state.counters["total_ms"] = total;
+    state.counters["step_ms"] = total / steps;
+    note("6 drag", "a selection dragged across %.0f lines in %.0f steps: %.0f ms, %.2f ms a step with its repaint",
+         selected, steps, total, total / steps);
+}
+
+} // namespace
+
+BENCHMARK(BM_PaintPage)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintOneLongLine)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintLongLinesScrolledRight)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollPage)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelectionDrag10000Lines)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TextCursor::setBlinkingByDefault(false);
+    benchmark::Initialize(&argc, argv);
+    if (documentPath().isEmpty())
+        return 1;
+    std::printf("Document: %s (%lld bytes)\n", qPrintable(documentPath()),
+                static_cast<long long>(QFileInfo(documentPath()).size()));
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::printf("\nSource view on the document above (a frame is %.1f ms):\n", FRAME_MS);
+    for (const auto &[key, text] : summary())
+        std::printf("  %s\n", text.c_str());
+    return 0;
+}

@@ -1,0 +1,842 @@
+#include "gui/TOCTree.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMouseEvent>
+#include <QMutexLocker>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "app/Debug.h"
+#include "app/GuiThread.h"
+#include "app/Orvex.h"
+#include "app/OrvexBorder.h"
+#include "app/Util.h"
+#include "app/XMLDocument.h"
+#include "app/XMLDocumentMan.h"
+#include "gui/TOCPopupMenu.h"
+#include "gui/TOCTreeCellRenderer.h"
+
+#include <algorithm>
+#include <cstdio>
+
+using arbolex::Element;
+using arbolex::ElementRef;
+
+namespace {
+
+// Runs fn on the GUI thread while the pane exists.
+void onGui(TOCTree *pane, std::function<void()> fn)
+{
+    if (GuiThread::isGuiThread()) {
+        fn();
+        return;
+    }
+    GuiThread::post([p = QPointer<TOCTree>(pane), fn = std::move(fn)] {
+        if (p)
+            fn();
+    });
+}
+
+// The tree view: single clicks go to the pane's mouse listener (a right
+// click does not move the selection), and the laid-out height is readable.
+class StructureView : public QTreeView
+{
+public:
+    explicit StructureView(TOCTree *pane) : pane(pane) {}
+
+    int contentHeight() const
+    {
+        if (!model() || model()->rowCount(rootIndex()) == 0)
+            return 0;
+        return viewportSizeHint().height() + verticalOffset();
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        pressButton = event->button();
+        pressPos = event->position().toPoint();
+        clickCount = 1;
+        if (event->button() == Qt::RightButton) {
+            event->accept();
+            return;
+        }
+        QTreeView::mousePressEvent(event);
+    }
+
+    void mouseDoubleClickEvent(QMouseEvent *event) override
+    {
+        pressButton = event->button();
+        pressPos = event->position().toPoint();
+        clickCount = 2;
+        if (event->button() == Qt::RightButton) {
+            event->accept();
+            return;
+        }
+        QTreeView::mouseDoubleClickEvent(event);
+    }
+
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() != Qt::RightButton)
+            QTreeView::mouseReleaseEvent(event);
+        const QPoint pos = event->position().toPoint();
+        if (event->button() != pressButton ||
+            (pos - pressPos).manhattanLength() > QApplication::startDragDistance())
+            return;
+        pressButton = Qt::NoButton;
+        if (pane && pane->toctreeMouseListener)
+            pane->toctreeMouseListener->mouseClicked(pos, event->button(), event->modifiers(), clickCount,
+                                                     event->globalPosition().toPoint());
+    }
+
+private:
+    QPointer<TOCTree> pane;
+    Qt::MouseButton pressButton = Qt::NoButton;
+    QPoint pressPos;
+    int clickCount = 1;
+};
+
+// The outer panel asks for a small size, so that the tab can shrink.
+class SmallPanel : public QWidget
+{
+public:
+    QSize sizeHint() const override { return {10, 10}; }
+    QSize minimumSizeHint() const override { return {0, 0}; }
+};
+
+} // namespace
+
+// --- The model ---
+
+TOCTree::TOCTreeModel::TOCTreeModel(TOCTree *o, ElementTreeNode *root)
+    : QAbstractItemModel(o), owner(o), m_root(root)
+{
+    listener = std::make_unique<TOCTreeModelListener>(o, this);
+}
+
+TOCTree::TOCTreeModel::~TOCTreeModel() = default;
+
+ElementTreeNode *TOCTree::TOCTreeModel::nodeFromIndex(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return m_root.get();
+    return static_cast<ElementTreeNode *>(index.internalPointer());
+}
+
+bool TOCTree::TOCTreeModel::isShown(ElementTreeNode *node) const
+{
+    // A node has a row when every node above it, up to this model's root,
+    // shows its children.
+    if (!node)
+        return false;
+    for (ElementTreeNode *p = node->getParent(); p; p = p->getParent()) {
+        if (p->isLeaf())
+            return false;
+        if (p == m_root.get())
+            return true;
+    }
+    return false;
+}
+
+QModelIndex TOCTree::TOCTreeModel::indexOf(ElementTreeNode *node) const
+{
+    if (!node || node == m_root.get() || !isShown(node))
+        return {};
+    return createIndex(node->row(), 0, node);
+}
+
+QModelIndex TOCTree::TOCTreeModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (row < 0 || column != 0 || parent.column() > 0)
+        return {};
+    ElementTreeNode *p = nodeFromIndex(parent);
+    if (!p || p->isLeaf() || row >= p->getChildCount())
+        return {};
+    return createIndex(row, 0, p->getChildAt(row));
+}
+
+QModelIndex TOCTree::TOCTreeModel::parent(const QModelIndex &child) const
+{
+    if (!child.isValid())
+        return {};
+    ElementTreeNode *p = nodeFromIndex(child)->getParent();
+    if (!p || p == m_root.get())
+        return {};
+    return createIndex(p->row(), 0, p);
+}
+
+int TOCTree::TOCTreeModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.column() > 0)
+        return 0;
+    ElementTreeNode *p = nodeFromIndex(parent);
+    if (!p || p->isLeaf())
+        return 0;
+    return p->getChildCount();
+}
+
+int TOCTree::TOCTreeModel::columnCount(const QModelIndex &) const
+{
+    return 1;
+}
+
+bool TOCTree::TOCTreeModel::hasChildren(const QModelIndex &parent) const
+{
+    if (parent.column() > 0)
+        return false;
+    ElementTreeNode *p = nodeFromIndex(parent);
+    return p && !p->isLeaf();
+}
+
+QVariant TOCTree::TOCTreeModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const ElementTreeNode *node = nodeFromIndex(index);
+    switch (role) {
+    case Qt::DisplayRole:
+        return node->toString();
+    case Qt::ToolTipRole: {
+        const QString tip = TOCTreeCellRenderer::getToolTipText(node->getElement());
+        return tip.isNull() ? QVariant() : QVariant(tip);
+    }
+    default:
+        return {};
+    }
+}
+
+bool TOCTree::TOCTreeModel::setData(const QModelIndex &index, const QVariant &value, int)
+{
+    if (!index.isValid())
+        return false;
+    valueForPathChanged(index, value);
+    return true;
+}
+
+Qt::ItemFlags TOCTree::TOCTreeModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    const Element *e = nodeFromIndex(index)->getElement();
+    if (!e || e->getType() != Element::ELEMENT)
+        f |= nodeFromIndex(index)->isLeaf() ? Qt::ItemNeverHasChildren : Qt::NoItemFlags;
+    return f;
+}
+
+void TOCTree::TOCTreeModel::valueForPathChanged(const QModelIndex &path, const QVariant &)
+{
+    if (path.isValid())
+        emit dataChanged(path, path);
+}
+
+QModelIndex TOCTree::TOCTreeModel::insertNodeInto(ElementTreeNode *child, ElementTreeNode *parent, int index)
+{
+    if (!child || !parent || parent->getRoot() != m_root.get() || parent->isNodeAncestor(child))
+        return {};
+    const ElementTreeNodeRef keep(child);
+    if (child->getParent())
+        removeNodeFromParent(child);
+    if (!parent->isLoaded()) {
+        // Nobody has seen this node's rows yet: make them now, without the
+        // one for child's element, which arrives below.
+        parent->loadChildren();
+        for (int i = 0; i < parent->childCount(); ++i) {
+            if (parent->getChildAt(i)->getElement() == child->getElement()) {
+                parent->remove(i);
+                break;
+            }
+        }
+    }
+    index = std::clamp(index, 0, parent->childCount());
+    if (parent != m_root.get() && (!isShown(parent) || parent->isLeaf())) {
+        parent->insert(child, index);
+        return {};
+    }
+    beginInsertRows(indexOf(parent), index, index);
+    parent->insert(child, index);
+    endInsertRows();
+    return indexOf(child);
+}
+
+void TOCTree::TOCTreeModel::removeNodeFromParent(ElementTreeNode *node)
+{
+    ElementTreeNode *p = node ? node->getParent() : nullptr;
+    if (!p)
+        return;
+    const ElementTreeNodeRef keep(node);
+    const int row = node->row();
+    if (p->getRoot() != m_root.get() || (p != m_root.get() && !isShown(p)) || p->isLeaf()) {
+        p->remove(row);
+        return;
+    }
+    beginRemoveRows(indexOf(p), row, row);
+    p->remove(row);
+    endRemoveRows();
+}
+
+void TOCTree::TOCTreeModel::nodeChanged(ElementTreeNode *node)
+{
+    if (node == m_root.get()) {
+        emit layoutAboutToBeChanged();
+        emit layoutChanged();
+        return;
+    }
+    const QModelIndex i = indexOf(node);
+    if (i.isValid())
+        emit dataChanged(i, i);
+}
+
+void TOCTree::TOCTreeModel::nodeStructureChanged(ElementTreeNode *node)
+{
+    if (!node || node->getRoot() != m_root.get())
+        return;
+    if (node != m_root.get() && !isShown(node)) {
+        node->removeAllChildren();
+        node->hasLoaded = false;
+        return;
+    }
+    const QModelIndex at = indexOf(node);
+    // What the views have seen of the node's rows goes; then its rows are
+    // made again from its element.
+    const int seen = node->isLoaded() && !node->isLeaf() ? node->childCount() : 0;
+    if (seen > 0) {
+        beginRemoveRows(at, 0, seen - 1);
+        node->removeAllChildren();
+        endRemoveRows();
+    } else {
+        node->removeAllChildren();
+    }
+    node->hasLoaded = true;
+    node->numElements = 0;
+    const Element *e = node->getElement();
+    int shown = 0;
+    if (e && !node->isLeaf()) {
+        for (int i = 0, n = e->numElements(); i < n; ++i) {
+            const Element *c = e->getChild(i);
+            if (c && ElementTreeNode::isShownKind(c->getType()))
+                ++shown;
+        }
+    }
+    if (shown > 0) {
+        beginInsertRows(at, 0, shown - 1);
+        node->loadChildren();
+        endInsertRows();
+    }
+}
+
+TOCTree::TOCTreeModelListener::TOCTreeModelListener(TOCTree *o, TOCTreeModel *model) : owner(o)
+{
+    const auto changed = [this] { treeChanged(); };
+    QObject::connect(model, &QAbstractItemModel::dataChanged, model, changed);
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, model, changed);
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, model, changed);
+    QObject::connect(model, &QAbstractItemModel::rowsMoved, model, changed);
+    QObject::connect(model, &QAbstractItemModel::layoutChanged, model, changed);
+    QObject::connect(model, &QAbstractItemModel::modelReset, model, changed);
+}
+
+void TOCTree::TOCTreeModelListener::treeChanged()
+{
+    if (owner && owner->orvex && owner->orvex->xman)
+        owner->orvex->xman->getTop()->setUpdated(Editor::TREE_MODE, true);
+}
+
+// --- Listeners ---
+
+void TOCTree::TOCTreeSelectionListener::valueChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    if (!owner->isListenerAttached() || !owner->tree->model() || owner->tree->model() != owner->treeModel)
+        return;
+    const QModelIndex index = !selected.isEmpty() ? selected.indexes().value(0) : deselected.indexes().value(0);
+    if (!index.isValid() || index.model() != owner->treeModel)
+        return;
+    Element *e = owner->treeModel->nodeFromIndex(index)->getElement();
+    if (!e)
+        return;
+    const ElementRef keep(e);
+    Orvex *orvex = owner->orvex;
+    if (orvex && orvex->tocPopupMenu)
+        orvex->tocPopupMenu->updateMenu(e);
+    if (orvex)
+        orvex->updateElementMenu(e);
+    owner->elementSelection(e);
+}
+
+void TOCTree::TOCTreeMouseListener::mouseClicked(const QPoint &pos, Qt::MouseButton button,
+                                                 Qt::KeyboardModifiers modifiers, int clickCount,
+                                                 const QPoint &globalPos)
+{
+    if (!owner->isListenerAttached() || clickCount != 1 || !owner->tree->indexAt(pos).isValid())
+        return;
+    const QModelIndexList rows =
+        owner->tree->selectionModel() ? owner->tree->selectionModel()->selectedIndexes() : QModelIndexList();
+    if (rows.isEmpty() || rows.first().model() != owner->treeModel)
+        return;
+    const ElementTreeNodeRef node(owner->treeModel->nodeFromIndex(rows.first()));
+    const ElementRef e(node ? node->getElement() : nullptr);
+    if (!e)
+        return;
+    Orvex *orvex = owner->orvex;
+    if (modifiers & Qt::ShiftModifier) {
+        // The Component Manager's edit-attributes dialog follows once it exists.
+        owner->elementSelection(e);
+    } else if (button == Qt::LeftButton) {
+        owner->elementSelection(e);
+        switch (e->getType()) {
+        case Element::PCDATA:
+        case Element::COMMENT:
+        case Element::PI:
+        case Element::CDATA:
+            if (orvex && orvex->pcdataContent)
+                orvex->pcdataContent->setFocus();
+            break;
+        default:
+            break;
+        }
+    } else if (button == Qt::RightButton) {
+        if (orvex && orvex->tocPopupMenu) {
+            orvex->tocPopupMenu->correctSelectedIndex();
+            orvex->tocPopupMenu->popup(globalPos);
+            std::puts("Show PopupMenu");
+            std::fflush(stdout);
+        }
+    }
+}
+
+void TOCTree::TOCTreeExpansionListener::treeExpanded(const QModelIndex &index)
+{
+    if (!owner->isListenerAttached() || owner->stopExpanding || index.model() != owner->treeModel)
+        return;
+    const ElementTreeNodeRef n(owner->treeModel->nodeFromIndex(index));
+    // During a bulk expansion the height is looked at once, at its end.
+    if (!owner->expanding) {
+        const int height = owner->getViewHeight();
+        if (Debug::TOCTree()) {
+            std::printf("TOCTree height = %d\n", height);
+            std::fflush(stdout);
+        }
+        if (height > MAX_HEIGHT) {
+            owner->stopExpanding = true;
+            owner->collapseInExpandedHistory(n.get());
+            owner->stopExpanding = false;
+        }
+    }
+    if (n->isTopLevel())
+        return;
+    if (owner->expanding)
+        owner->expandedHistory.insert(std::clamp(owner->insertIndex, 0, int(owner->expandedHistory.size())), n);
+    else
+        owner->expandedHistory.append(n);
+}
+
+void TOCTree::TOCTreeExpansionListener::treeCollapsed(const QModelIndex &index)
+{
+    if (!owner->isListenerAttached() || owner->stopExpanding || index.model() != owner->treeModel)
+        return;
+    const ElementTreeNodeRef n(owner->treeModel->nodeFromIndex(index));
+    if (n->isTopLevel()) {
+        owner->tree->expand(index);
+        return;
+    }
+    owner->expandedHistory.removeOne(n);
+    owner->tree->scrollTo(index);
+}
+
+// --- The pane ---
+
+TOCTree::TOCTree(Orvex *o) : QWidget(nullptr), orvex(o)
+{
+    Util::toMetalLookAndFeel();
+    root = ElementTreeNodeRef(new ElementTreeNode(orvex, nullptr));
+    auto *view = new StructureView(this);
+    tree = view;
+    OrvexBorder::emptyBorder.install(tree);
+
+    treePanel = new QWidget;
+    treePanel->setBackgroundRole(QPalette::Button);
+    auto *treeLayout = new QVBoxLayout(treePanel);
+    treeLayout->setContentsMargins(0, 0, 0, 0);
+    treeLayout->addWidget(tree);
+
+    tree->setHeaderHidden(true);
+    tree->setRootIsDecorated(false);
+    tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    tree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tree->setUniformRowHeights(false);
+    tree->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    tree->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    tree->setAnimated(false);
+    tree->header()->setStretchLastSection(false);
+    // The column is as wide as the rows in view: measuring rows out of
+    // view on every expansion would make opening large trees slow.
+    tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    tree->header()->setResizeContentsPrecision(0);
+    // The renderer draws the selection itself; the view's own highlight
+    // (over the indentation, in some styles) stays invisible.
+    QPalette pal = tree->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        pal.setColor(group, QPalette::Highlight, pal.color(group, QPalette::Base));
+        pal.setColor(group, QPalette::HighlightedText, Qt::black);
+    }
+    tree->setPalette(pal);
+    renderer = new TOCTreeCellRenderer(this);
+    tree->setItemDelegate(renderer);
+    treeModel = new TOCTreeModel(this, root.get());
+
+    toctreeSelectionListener = new TOCTreeSelectionListener(this);
+    toctreeMouseListener = new TOCTreeMouseListener(this);
+    toctreeExpansionListener = new TOCTreeExpansionListener(this);
+    connect(tree, &QTreeView::expanded, this, [this](const QModelIndex &i) { toctreeExpansionListener->treeExpanded(i); });
+    connect(tree, &QTreeView::collapsed, this,
+            [this](const QModelIndex &i) { toctreeExpansionListener->treeCollapsed(i); });
+    connectSelection();
+    addAllListeners();
+
+    outterTreePanel = new SmallPanel;
+    auto *outerLayout = new QVBoxLayout(outterTreePanel);
+    outerLayout->setContentsMargins(0, 0, 0, 0);
+    outerLayout->addWidget(treePanel);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(outterTreePanel);
+    setFocusProxy(tree);
+    Util::toDefaultLookAndFeel();
+}
+
+TOCTree::~TOCTree()
+{
+    // The view lets go of the model before the model goes.
+    if (tree)
+        tree->setModel(nullptr);
+    delete toctreeSelectionListener;
+    delete toctreeMouseListener;
+    delete toctreeExpansionListener;
+}
+
+void TOCTree::connectSelection()
+{
+    if (QItemSelectionModel *s = tree->selectionModel()) {
+        connect(s, &QItemSelectionModel::selectionChanged, this,
+                [this](const QItemSelection &selected, const QItemSelection &deselected) {
+                    toctreeSelectionListener->valueChanged(selected, deselected);
+                });
+    }
+}
+
+void TOCTree::setTreeModel(TOCTreeModel *model, bool install)
+{
+    TOCTreeModel *old = treeModel;
+    QItemSelectionModel *oldSelection = tree->selectionModel();
+    treeModel = model;
+    tree->setModel(install ? model : nullptr);
+    if (oldSelection && oldSelection != tree->selectionModel()) {
+        oldSelection->disconnect(this);
+        oldSelection->deleteLater();
+    }
+    connectSelection();
+    if (old && old != model)
+        delete old;
+}
+
+ElementTreeNodeRef TOCTree::createNewNode(arbolex::Document *d)
+{
+    return ElementTreeNodeRef(new ElementTreeNode(orvex, d));
+}
+
+void TOCTree::setNewTree(const arbolex::DocumentRef &d)
+{
+    onGui(this, [this, d] {
+        expandedHistory.clear();
+        indexHistory = 0;
+        selElement = nullptr;
+        root = createNewNode(d.get());
+        setTreeModel(new TOCTreeModel(this, root.get()), true);
+        tree->viewport()->update();
+        Element *rootElement = d ? d->getRoot() : nullptr;
+        const QModelIndex path = parseTreePathToJTreePath(rootElement);
+        if (!path.isValid()) {
+            clearTree();
+            return;
+        }
+        if (!tree->isExpanded(path))
+            tree->expand(path);
+        tree->setCurrentIndex(path);
+        elementSelection(rootElement, false);
+        if (orvex)
+            orvex->setEnableTab(Editor::TREE_MODE, true);
+    });
+}
+
+void TOCTree::clearTree()
+{
+    onGui(this, [this] {
+        selElement = nullptr;
+        // Nothing is shown any more: no node is kept either.
+        expandedHistory.clear();
+        indexHistory = 0;
+        root = ElementTreeNodeRef(new ElementTreeNode(orvex, nullptr));
+        setTreeModel(new TOCTreeModel(this, root.get()), false);
+    });
+}
+
+void TOCTree::addAllListeners()
+{
+    QMutexLocker guard(&m_lock);
+    addListener = true;
+}
+
+void TOCTree::removeAllListeners()
+{
+    QMutexLocker guard(&m_lock);
+    addListener = false;
+}
+
+bool TOCTree::isListenerAttached() const
+{
+    QMutexLocker guard(&m_lock);
+    return addListener;
+}
+
+Element *TOCTree::getSelectedElement() const
+{
+    QItemSelectionModel *s = tree->selectionModel();
+    if (!s || !treeModel || !s->hasSelection())
+        return nullptr;
+    const QModelIndex i = s->selectedIndexes().value(0);
+    if (!i.isValid() || i.model() != treeModel)
+        return nullptr;
+    return treeModel->nodeFromIndex(i)->getElement();
+}
+
+ElementTreeNode *TOCTree::getSelectedNode()
+{
+    QItemSelectionModel *s = tree->selectionModel();
+    const QModelIndex i = s && treeModel ? s->selectedIndexes().value(0) : QModelIndex();
+    if (!i.isValid() || i.model() != treeModel) {
+        if (orvex)
+            orvex->setMessage(QStringLiteral("orvex.msg.el.treenode.not.selected"));
+        return nullptr;
+    }
+    return treeModel->nodeFromIndex(i);
+}
+
+QModelIndex TOCTree::parseTreePathToJTreePath(const Element *e)
+{
+    if (!e || !treeModel)
+        return {};
+    QList<const Element *> chain;
+    for (const Element *x = e; x; x = x->getParent())
+        chain.prepend(x);
+    ElementTreeNode *current = treeModel->getRoot();
+    if (!current || current->getElement() != chain.first())
+        return {};
+    for (qsizetype k = 1; k < chain.size(); ++k) {
+        if (current->isLeaf())
+            return {};
+        const Element *entry = chain.at(k);
+        const int count = current->getChildCount();
+        // The row stands at the element's own index or a little before it.
+        const int guess = std::min(entry->getParent()->getIndex(entry), count - 1);
+        ElementTreeNode *found = nullptr;
+        for (int i = guess; i >= 0 && !found; --i) {
+            if (current->getChildAt(i)->getElement() == entry)
+                found = current->getChildAt(i);
+        }
+        for (int i = guess + 1; i < count && !found; ++i) {
+            if (current->getChildAt(i)->getElement() == entry)
+                found = current->getChildAt(i);
+        }
+        if (!found)
+            return {};
+        current = found;
+    }
+    return treeModel->indexOf(current);
+}
+
+void TOCTree::elementSelection(Element *e, bool force)
+{
+    if (!e || e == selElement.get())
+        return;
+    const ElementRef keep(e);
+    const bool showAttr = force || (orvex && orvex->isTreeMode());
+    QPlainTextEdit *content = orvex ? orvex->pcdataContent : nullptr;
+    switch (e->getType()) {
+    case Element::ELEMENT:
+        if (orvex)
+            orvex->showAttributeTable(e, showAttr && !isFromFind());
+        break;
+    case Element::PCDATA:
+    case Element::COMMENT:
+    case Element::PI:
+    case Element::CDATA:
+        if (orvex)
+            orvex->showContent(e, !isFromFind());
+        if (content) {
+            content->setReadOnly(false);
+            content->window()->activateWindow();
+            content->setFocus();
+        }
+        break;
+    case Element::ENTITY:
+        if (orvex)
+            orvex->showContent(e, !isFromFind());
+        if (content)
+            content->setReadOnly(true);
+        break;
+    default:
+        break;
+    }
+    selElement = e;
+}
+
+void TOCTree::selectRootElement()
+{
+    const Element *doc = root ? root->getElement() : nullptr;
+    if (!doc || doc->getType() != Element::DOCUMENT)
+        return;
+    Element *rootElement = static_cast<const arbolex::Document *>(doc)->getRoot();
+    const QModelIndex path = parseTreePathToJTreePath(rootElement);
+    if (!path.isValid())
+        return;
+    tree->setCurrentIndex(path);
+    elementSelection(rootElement, true);
+}
+
+int TOCTree::getViewHeight() const
+{
+    return static_cast<StructureView *>(tree)->contentHeight();
+}
+
+void TOCTree::expandDescendents(ElementTreeNode *node)
+{
+    onGui(this, [this, n = ElementTreeNodeRef(node)] {
+        stopExpanding = false;
+        insertIndex = int(expandedHistory.size());
+        expanding = true;
+        if (n && n->getRoot() == treeModel->getRoot())
+            expandChild(n.get(), 3);
+        expanding = false;
+        ElementTreeNode *selected = getSelectedNode();
+        if (getViewHeight() > MAX_HEIGHT) {
+            stopExpanding = true;
+            collapseInExpandedHistory(selected);
+            stopExpanding = false;
+        }
+    });
+}
+
+void TOCTree::collapseDescendents(ElementTreeNode *node)
+{
+    onGui(this, [this, n = ElementTreeNodeRef(node)] {
+        if (n && n->getRoot() == treeModel->getRoot())
+            collapseChild(n.get());
+    });
+}
+
+void TOCTree::expandChild(ElementTreeNode *node, int depth)
+{
+    if (stopExpanding || !node)
+        return;
+    if (node->isLeaf())
+        return;
+    const QModelIndex path = treeModel->indexOf(node);
+    if (path.isValid() && !tree->isExpanded(path))
+        tree->expand(path);
+    if (depth < 0)
+        return;
+    const int count = node->getChildCount();
+    for (int i = 0; i < count; ++i) {
+        const ElementTreeNodeRef child(node->getChildAt(i));
+        expandChild(child.get(), depth - 1);
+    }
+}
+
+void TOCTree::collapseChild(ElementTreeNode *node)
+{
+    if (!node)
+        return;
+    const bool isRoot = node == treeModel->getRoot();
+    const QModelIndex path = treeModel->indexOf(node);
+    if (!isRoot && (!path.isValid() || node->isLeaf() || !tree->isExpanded(path)))
+        return;
+    const int count = node->getChildCount();
+    for (int i = 0; i < count; ++i) {
+        const ElementTreeNodeRef child(node->getChildAt(i));
+        collapseChild(child.get());
+    }
+    if (!isRoot)
+        tree->collapse(path);
+}
+
+int TOCTree::collapseWalk(int size, int start, int maxRemovals, const std::function<bool(int)> &keep,
+                          const std::function<void(int)> &remove)
+{
+    if (size <= 0)
+        return 0;
+    int i = start >= 0 && start < size ? start : 0;
+    const int begin = i;
+    const int pass = size;
+    int removed = 0;
+    for (int steps = 0; removed < maxRemovals && size > 1 && steps < pass; ++steps) {
+        const int at = i++;
+        if (!keep(at)) {
+            remove(at);
+            --size;
+            ++removed;
+        }
+        if (i >= size)
+            i = 0;
+        if (i == begin)
+            break;
+    }
+    return i;
+}
+
+void TOCTree::collapseInExpandedHistory(ElementTreeNode *n)
+{
+    if (expanding || !n || expandedHistory.isEmpty())
+        return;
+    const ElementTreeNodeRef keepN(n);
+    ElementTreeNode *p = n->getParent();
+    // Collapsing here must not change the history behind the walk's back.
+    const bool wasStopped = stopExpanding.exchange(true);
+    indexHistory = collapseWalk(
+        int(expandedHistory.size()), indexHistory, COLLAPSE_NODES,
+        [&](int i) {
+            ElementTreeNode *h = expandedHistory.at(i).get();
+            return h->isNodeAncestor(n) || (p && p->isNodeChild(h));
+        },
+        [&](int i) {
+            const ElementTreeNodeRef h = expandedHistory.at(i);
+            const QModelIndex path = treeModel->indexOf(h.get());
+            if (path.isValid() && tree->isExpanded(path))
+                tree->collapse(path);
+            expandedHistory.removeAt(i);
+        });
+    tree->viewport()->update();
+    if (p)
+        showNode(n);
+    stopExpanding = wasStopped;
+}
+
+void TOCTree::showNode(ElementTreeNode *n)
+{
+    const QModelIndex path = treeModel->indexOf(n);
+    if (!path.isValid())
+        return;
+    QList<QModelIndex> above;
+    for (QModelIndex a = path.parent(); a.isValid(); a = a.parent())
+        above.prepend(a);
+    for (const QModelIndex &a : above) {
+        if (!tree->isExpanded(a))
+            tree->expand(a);
+    }
+    tree->scrollTo(path);
+}

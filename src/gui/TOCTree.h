@@ -1,0 +1,220 @@
+#pragma once
+
+#include <QAbstractItemModel>
+#include <QList>
+#include <QMutex>
+#include <QPoint>
+#include <QWidget>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include "arbolex/om/Document.h"
+#include "gui/ElementTreeNode.h"
+
+class Orvex;
+class QItemSelection;
+class QTreeView;
+class TOCTreeCellRenderer;
+
+// The structure tab's pane: a tree view of the parsed document's nodes, one
+// ElementTreeNode per node, the document itself the hidden root. Selecting a
+// node shows it in the Interaction Manager and sets the enabling of the
+// commands; expanded nodes are remembered in an expansion history, and once
+// the tree grows taller than MAX_HEIGHT pixels, older expanded branches are
+// collapsed again.
+//
+// The view, its model and the history are used on the GUI thread. The
+// operations that other threads call (setNewTree, clearTree,
+// expandDescendents, collapseDescendents, addAllListeners,
+// removeAllListeners, setFromFind) hand their work to the GUI thread when
+// called elsewhere; the nodes they carry are held until the work has run.
+class TOCTree : public QWidget
+{
+    Q_OBJECT
+public:
+    // The tree's laid-out height above which older expansions are undone.
+    static constexpr int MAX_HEIGHT = 30000;
+    // The most history entries one collapse step removes.
+    static constexpr int COLLAPSE_NODES = 300;
+
+    class TOCTreeModelListener;
+
+    // The structure model: one column of ElementTreeNodes under a root node.
+    // Rows are made on first access; hasChildren follows the leaf rule
+    // without making rows. Edits go through insertNodeInto,
+    // removeNodeFromParent, nodeChanged and nodeStructureChanged, which keep
+    // every loaded node's rows equal to its element's shown children as long
+    // as the element tree is changed first.
+    class TOCTreeModel : public QAbstractItemModel
+    {
+    public:
+        TOCTreeModel(TOCTree *owner, ElementTreeNode *root);
+        ~TOCTreeModel() override;
+
+        ElementTreeNode *getRoot() const { return m_root.get(); }
+        // The node of index; the root for the invalid index.
+        ElementTreeNode *nodeFromIndex(const QModelIndex &index) const;
+        // The row of node; invalid for the root and for a node that has no
+        // row in this model.
+        QModelIndex indexOf(ElementTreeNode *node) const;
+
+        // Puts child at index among parent's rows (its element is expected
+        // among the parent element's children already) and returns its row.
+        QModelIndex insertNodeInto(ElementTreeNode *child, ElementTreeNode *parent, int index);
+        // Takes node out of its parent.
+        void removeNodeFromParent(ElementTreeNode *node);
+        // The node's element changed (its label, icon or size).
+        void nodeChanged(ElementTreeNode *node);
+        // The node's element's children changed: its rows are made again.
+        void nodeStructureChanged(ElementTreeNode *node);
+        void reload(ElementTreeNode *node) { nodeStructureChanged(node); }
+        // An edited value of a row: the row is announced as changed, nothing
+        // is stored.
+        void valueForPathChanged(const QModelIndex &path, const QVariant &value);
+
+        QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
+        QModelIndex parent(const QModelIndex &child) const override;
+        int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+        int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+        bool hasChildren(const QModelIndex &parent = QModelIndex()) const override;
+        QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+        bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+        Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    private:
+        bool isShown(ElementTreeNode *node) const;
+
+        TOCTree *owner;
+        ElementTreeNodeRef m_root;
+        std::unique_ptr<TOCTreeModelListener> listener;
+    };
+
+    // Every change of the structure model marks the structure view changed.
+    class TOCTreeModelListener
+    {
+    public:
+        TOCTreeModelListener(TOCTree *owner, TOCTreeModel *model);
+        void treeChanged();
+        TOCTree *owner;
+    };
+
+    // A new selection (or the one just cleared) is shown and sets the
+    // enabling of the commands.
+    class TOCTreeSelectionListener
+    {
+    public:
+        explicit TOCTreeSelectionListener(TOCTree *owner) : owner(owner) {}
+        void valueChanged(const QItemSelection &selected, const QItemSelection &deselected);
+        TOCTree *owner;
+    };
+
+    // Single clicks on a row act on the selected node: shift opens its
+    // attributes, the left button shows it, the right button the context menu.
+    class TOCTreeMouseListener
+    {
+    public:
+        explicit TOCTreeMouseListener(TOCTree *owner) : owner(owner) {}
+        void mouseClicked(const QPoint &pos, Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
+                          int clickCount, const QPoint &globalPos);
+        TOCTree *owner;
+    };
+
+    // Keeps the expansion history and the tree's height in bounds; top-level
+    // nodes never stay collapsed.
+    class TOCTreeExpansionListener
+    {
+    public:
+        explicit TOCTreeExpansionListener(TOCTree *owner) : owner(owner) {}
+        void treeExpanded(const QModelIndex &index);
+        void treeCollapsed(const QModelIndex &index);
+        TOCTree *owner;
+    };
+
+    explicit TOCTree(Orvex *orvex);
+    ~TOCTree() override;
+
+    QSize minimumSizeHint() const override { return {0, 0}; }
+
+    // The element of the selected row; none without a selection.
+    arbolex::Element *getSelectedElement() const;
+    // The row of a document node, found through its ancestors from the
+    // document down (making rows on the way); invalid when some link has no
+    // row (and for the document itself, which has none).
+    QModelIndex parseTreePathToJTreePath(const arbolex::Element *e);
+    // Expands node and four levels below it, then keeps the height in bounds.
+    void expandDescendents(ElementTreeNode *node);
+    // Collapses every expanded node of node's subtree, children first.
+    void collapseDescendents(ElementTreeNode *node);
+    // The selected node; without a selection says so in a message box and
+    // returns none.
+    ElementTreeNode *getSelectedNode();
+    // Shows the tree of d, its root element expanded and selected.
+    void setNewTree(const arbolex::DocumentRef &d);
+    void setFromFind(bool on) { fromFind = on; }
+    bool isFromFind() const { return fromFind; }
+    // Shows nothing, and lets go of every node.
+    void clearTree();
+    QTreeView *getJTree() const { return tree; }
+    ElementTreeNodeRef createNewNode(arbolex::Document *d);
+    // Attaching and detaching the selection, mouse and expansion listeners;
+    // while detached, nothing is watched.
+    void addAllListeners();
+    void removeAllListeners();
+    bool isListenerAttached() const;
+
+    // Shows e in the Interaction Manager (nothing when it is the element
+    // shown last) and recomputes what may be inserted there.
+    void elementSelection(arbolex::Element *e, bool force = false);
+    // Selects the root element and shows it with its attributes in front.
+    void selectRootElement();
+    // Expands node and, while depth is not negative, its children's
+    // subtrees with depth - 1.
+    void expandChild(ElementTreeNode *node, int depth);
+    // Collapses node's expanded subtree, children before their parent.
+    void collapseChild(ElementTreeNode *node);
+    // Collapses history entries away from n (not in its subtree, not its
+    // siblings), at most COLLAPSE_NODES, then shows n.
+    void collapseInExpandedHistory(ElementTreeNode *n);
+    // One collapse walk over a history of size entries, from start (a start
+    // outside the history counts as 0): keep(i) tells whether the entry now
+    // at position i stays; remove(i) takes it out. The position moves on by
+    // one after every entry, removed or not, and wraps around. The walk ends
+    // back at its start, after maxRemovals removals, with one entry left, or
+    // after one pass (as many steps as the history had entries). Returns
+    // the position where it stopped.
+    static int collapseWalk(int size, int start, int maxRemovals, const std::function<bool(int)> &keep,
+                            const std::function<void(int)> &remove);
+    // The tree's laid-out height in pixels.
+    int getViewHeight() const;
+
+    TOCTreeModel *getModel() const { return treeModel; }
+    ElementTreeNode *getRootNode() const { return root.get(); }
+
+    QWidget *treePanel = nullptr;
+    QWidget *outterTreePanel = nullptr;
+    QTreeView *tree = nullptr;
+    TOCTreeModel *treeModel = nullptr;
+    Orvex *orvex;
+    ElementTreeNodeRef root;
+    arbolex::ElementRef selElement;
+    std::atomic<bool> fromFind{false};
+    TOCTreeCellRenderer *renderer = nullptr;
+    TOCTreeSelectionListener *toctreeSelectionListener = nullptr;
+    TOCTreeMouseListener *toctreeMouseListener = nullptr;
+    TOCTreeExpansionListener *toctreeExpansionListener = nullptr;
+    QList<ElementTreeNodeRef> expandedHistory;
+    std::atomic<bool> stopExpanding{false};
+    std::atomic<bool> expanding{false};
+    int indexHistory = 0;
+    int insertIndex = 0;
+
+private:
+    void setTreeModel(TOCTreeModel *model, bool install);
+    void connectSelection();
+    void showNode(ElementTreeNode *n);
+
+    mutable QMutex m_lock;
+    bool addListener = false;
+};
