@@ -37,6 +37,13 @@ ListErrorBox::ListErrorBox(Editor *e, QObject *parent)
     listErrorBox->setEditTriggers(QAbstractItemView::NoEditTriggers);
     listErrorBox->setSelectionMode(QAbstractItemView::SingleSelection);
     listErrorBox->setUniformItemSizes(true);
+    // Selected rows are light yellow with black text, as in every list.
+    QPalette pal = listErrorBox->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        pal.setColor(group, QPalette::Highlight, QColor(255, 241, 151));
+        pal.setColor(group, QPalette::HighlightedText, Qt::black);
+    }
+    listErrorBox->setPalette(pal);
     listErrorBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     listErrorBox->viewport()->installEventFilter(this);
 }

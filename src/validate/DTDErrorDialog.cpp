@@ -33,6 +33,12 @@ DTDErrorDialog::DTDErrorDialog(QWidget *owner, Editor *editor) : QDialog(owner),
     messageLayout->addWidget(heading);
     listErrorBox = new QListWidget(messagePanel);
     listErrorBox->setFrameShape(QFrame::NoFrame);
+    QPalette pal = listErrorBox->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        pal.setColor(group, QPalette::Highlight, QColor(255, 241, 151));
+        pal.setColor(group, QPalette::HighlightedText, Qt::black);
+    }
+    listErrorBox->setPalette(pal);
     auto *listPanel = new QWidget(messagePanel);
     OrvexBorder::bevelBorder.install(listPanel);
     auto *listLayout = new QVBoxLayout(listPanel);

@@ -10,6 +10,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTreeView>
 
 #include "app/LoadedOrvex.h"
 #include "app/OrvexResource.h"
@@ -23,6 +24,7 @@
 #include "gui/FindResultTable.h"
 #include "gui/MessageDialog.h"
 #include "gui/TableSorter.h"
+#include "gui/TOCTree.h"
 #include "validate/ValMenu.h"
 
 using arbolex::Element;
@@ -73,6 +75,8 @@ private slots:
     void commitTriggers();
     void commitGoesToTheShownNode();
     void withoutANode();
+    void selectionMovesBeforeTheCommit();
+    void findResultSelectsInTheTree();
     void findCells_data();
     void findCells();
     void findResultsSortAndReset();
@@ -265,6 +269,68 @@ void TestContentDialog::withoutANode()
     dialog()->setContent(true);
     QCOMPARE(boxes, QStringList{OrvexResource::getMessage(QStringLiteral("orvex.msg.el.treenode.not.selected"))});
     QVERIFY(!record()->isUpdated(Editor::TREE_MODE));
+}
+
+void TestContentDialog::selectionMovesBeforeTheCommit()
+{
+    arbolex::DocumentRef d = parsed(QStringLiteral("notes.xml"));
+    record()->setDocument(d);
+    TOCTree *tree = win.orvex->tocTree;
+    tree->setNewTree(d);
+    QTreeView *view = tree->getJTree();
+    Element *first = firstOfType(d->getRoot(), Element::ELEMENT);
+    Element *firstText = first->getChild(0);
+    Element *secondText = first->getParent()->getChild(first->getParent()->getIndex(first) + 2)->getChild(0);
+    QCOMPARE(secondText->getText(), QStringLiteral("<rain> & wind"));
+
+    view->setCurrentIndex(tree->parseTreePathToJTreePath(firstText));
+    QCOMPARE(win.orvex->pcdataContent->toPlainText(), firstText->getText());
+    record()->setUpdated(Editor::TREE_MODE, false);
+    win.orvex->pcdataContent->setPlainText(QStringLiteral("typed"));
+    // The tree moves on before the text is committed.
+    view->setCurrentIndex(tree->parseTreePathToJTreePath(secondText));
+    QCOMPARE(firstText->getText(), QStringLiteral("typed"));
+    QCOMPARE(secondText->getText(), QStringLiteral("<rain> & wind"));
+    QCOMPARE(win.orvex->pcdataContent->toPlainText(), QStringLiteral("<rain> & wind"));
+    QVERIFY(record()->isUpdated(Editor::TREE_MODE));
+
+    // Ctrl+Enter with nothing selected and nothing shown.
+    win.orvex->setEnablePCDATA(false);
+    view->clearSelection();
+    view->setCurrentIndex(QModelIndex());
+    dialog()->setContent();
+    QCOMPARE(boxes, QStringList{OrvexResource::getMessage(QStringLiteral("orvex.msg.el.treenode.not.selected"))});
+}
+
+void TestContentDialog::findResultSelectsInTheTree()
+{
+    arbolex::DocumentRef d = parsed(QStringLiteral("notes.xml"));
+    record()->setDocument(d);
+    TOCTree *tree = win.orvex->tocTree;
+    tree->setNewTree(d);
+    FindResultTable *found = win.orvex->findResultTable;
+    QList<arbolex::ElementRef> results;
+    for (int i = 0; i < d->getRoot()->numElements(); ++i)
+        if (d->getRoot()->getChild(i)->getType() == Element::ELEMENT)
+            results << d->getRoot()->getChild(i);
+    found->setData(results);
+    found->getSorter()->sortByColumn(0, false);
+
+    // Row 0 shows the last node found, after the sort.
+    found->getTable()->selectRow(0);
+    QCOMPARE(tree->getSelectedElement(), results.last().get());
+    QVERIFY(!tree->isFromFind());
+    found->getTable()->selectRow(1);
+    QCOMPARE(tree->getSelectedElement(), results.first().get());
+    // An empty selection does nothing.
+    found->getTable()->clearSelection();
+    QCOMPARE(tree->getSelectedElement(), results.first().get());
+    // A node taken out of the tree clears the tree's selection.
+    d->getRoot()->removeChild(results.last().get());
+    tree->setNewTree(d);
+    found->getTable()->selectRow(0);
+    QVERIFY(!tree->getSelectedElement());
+    QCOMPARE(FindResultTable::cellText(results.last().get(), 0), QStringLiteral("<rain> & wind"));
 }
 
 void TestContentDialog::findCells_data()

@@ -4,6 +4,9 @@
 // validity marks after tree edits.
 
 #include <QAction>
+#include <QDir>
+#include <QImage>
+#include <QListView>
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
@@ -21,9 +24,11 @@
 #include "arbolex/om/ElementFactory.h"
 #include "arbolex/util/IOException.h"
 #include "arbolex/util/Name.h"
+#include "gui/ContentDialog.h"
 #include "gui/ListErrorBox.h"
 #include "gui/MessageDialog.h"
 #include "gui/StatusBar.h"
+#include "gui/TOCTree.h"
 #include "validate/DTDErrorDialog.h"
 #include "editor/TextCanvas.h"
 #include "validate/SourceText.h"
@@ -99,6 +104,7 @@ private slots:
     void commandsAreRegistered();
     void validateText_data();
     void validateText();
+    void pictures();
     void fixAndValidateAgain_data();
     void fixAndValidateAgain();
     void stopDuringLargeValidation();
@@ -249,8 +255,11 @@ void TestValMenu::validateText()
         QCOMPARE(rows.size(), errorRows);
 
     const DocumentRef now = record()->getDocument();
-    if (document == QLatin1String("new"))
+    if (document == QLatin1String("new")) {
         QVERIFY(now && now != previous && now->getRoot());
+        // The structure tree shows it, its root selected.
+        QCOMPARE(win.orvex->tocTree->getSelectedElement(), now->getRoot());
+    }
     else if (document == QLatin1String("kept"))
         QCOMPARE(now, previous);
     else
@@ -278,6 +287,41 @@ void TestValMenu::validateText()
     }
     // Whatever happened, the window is no longer validating.
     QVERIFY(!win.orvex->stopButton->isEnabled());
+}
+
+void TestValMenu::pictures()
+{
+    QDir().mkpath(QStringLiteral(ORVEX_BIN_DIR "/screenshots"));
+    // The Interaction Manager with the errors of a DocBook article, one selected.
+    showFile("article-invalid.xml", true);
+    QVERIFY(!validate());
+    ContentDialog *results = win.orvex->contentDialog;
+    Editor::orvexWidth = 600;
+    results->setLocation();
+    results->show();
+    QVERIFY(QTest::qWaitForWindowExposed(results));
+    QListView *list = win.orvex->ErrorBox->getList();
+    list->setCurrentIndex(list->model()->index(1, 0));
+    const QImage manager = results->grab().toImage();
+    QVERIFY(manager.save(QStringLiteral(ORVEX_BIN_DIR "/screenshots/interaction-manager-errors.png")));
+    QCOMPARE(manager.size(), QSize(Editor::orvexWidth, ContentDialog::HEIGHT));
+    // A click on that error: the source view with its line marked.
+    win.orvex->ErrorBox->clickedRow(1);
+    QCOMPARE(win.orvex->getMyEditor()->getErrorLine(), 12);
+    QVERIFY(win.frame->grab().toImage().save(QStringLiteral(ORVEX_BIN_DIR "/screenshots/main-window-error-line.png")));
+
+    // The DTD error window of a faulty DTD.
+    showFile("broken-dtd.xml", true);
+    QVERIFY(!validate());
+    DTDErrorDialog *shown = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *d = qobject_cast<DTDErrorDialog *>(w); d && d->isVisible())
+            shown = d;
+    }
+    QVERIFY(shown);
+    const QImage dialog = shown->grab().toImage();
+    QVERIFY(dialog.save(QStringLiteral(ORVEX_BIN_DIR "/screenshots/dtd-error.png")));
+    QCOMPARE(dialog.size(), QSize(DTDErrorDialog::WIDTH, DTDErrorDialog::HEIGHT));
 }
 
 void TestValMenu::fixAndValidateAgain_data()
@@ -308,6 +352,8 @@ void TestValMenu::fixAndValidateAgain()
     QVERIFY(win.orvex->ErrorBox->rows().isEmpty());
     QVERIFY(record()->getDocument() && record()->getDocument()->getRoot());
     QVERIFY(win.orvex->tpane->isTabEnabled(Editor::TREE_MODE));
+    QCOMPARE(win.orvex->tocTree->getSelectedElement(), record()->getDocument()->getRoot());
+    QCOMPARE(record()->getConstraint(), XMLDocument::VC);
 }
 
 void TestValMenu::stopDuringLargeValidation()
