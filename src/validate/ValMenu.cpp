@@ -125,10 +125,7 @@ void ValMenu::OpenValAction::actionPerformed(const QString &)
 
 ValMenu::SubValidateAction::SubValidateAction(ValMenu *o) : Action(subvalAction, o), owner(o) {}
 
-void ValMenu::SubValidateAction::actionPerformed(const QString &)
-{
-    owner->editSubDocument();
-}
+void ValMenu::SubValidateAction::actionPerformed(const QString &) {}
 
 ValMenu::GenDTDAction::GenDTDAction(ValMenu *o) : Action(dtdgenAction, o), owner(o) {}
 
@@ -198,8 +195,6 @@ QString ValMenu::showFileDialog()
 
 void ValMenu::load(const QString &) {}
 
-void ValMenu::editSubDocument() {}
-
 void ValMenu::generateDTD(const DocumentRef &) {}
 
 void ValMenu::showValResult(const DocumentRef &d, bool ok, bool second)
@@ -244,6 +239,11 @@ ValMenu::Request ValMenu::takeRequest(int openType, const QUrl &url) const
 DocumentRef ValMenu::newDocument()
 {
     return arbolex::makeRef<arbolex::Document>(std::make_shared<ElementViewFactory>());
+}
+
+DocumentRef ValMenu::createDocument() const
+{
+    return newDocument();
 }
 
 ValMenu::Outcome ValMenu::runParse(const Request &request, const DocumentRef &doc)
@@ -440,7 +440,7 @@ bool ValMenu::parseXMLInScreen()
     DocumentRef doc;
     apply([&] {
         request = takeRequest(VALINSCREEN, QUrl());
-        doc = newDocument();
+        doc = createDocument();
         return true;
     });
     const Outcome o = runParse(request, doc);
@@ -453,7 +453,7 @@ bool ValMenu::parseXMLInScreen2()
     DocumentRef doc;
     apply([&] {
         request = takeRequest(VALINSCREEN, QUrl());
-        doc = newDocument();
+        doc = createDocument();
         return true;
     });
     const Outcome o = runParse(request, doc);
@@ -467,7 +467,7 @@ bool ValMenu::parseXMLInFile(const QUrl &url, bool ignoreError)
         request = takeRequest(VALINFILE, url);
         return true;
     });
-    const Outcome o = runParse(request, newDocument());
+    const Outcome o = runParse(request, createDocument());
     return apply([&] { return applyFile(o, ignoreError); });
 }
 
@@ -479,7 +479,7 @@ DocumentRef ValMenu::importTag(const QUrl &url)
         return true;
     });
     request.stopOnError = false;
-    const Outcome o = runParse(request, newDocument());
+    const Outcome o = runParse(request, createDocument());
     switch (o.failure) {
     case NONE:
         return o.doc;
@@ -536,7 +536,7 @@ void ValMenu::startValidation(int openType, const QUrl &openFile, bool ignoreErr
     run->openType = openType;
     run->ignoreError = ignoreError;
     run->request = takeRequest(openType, openFile);
-    run->doc = newDocument();
+    run->doc = createDocument();
     parsingThread = run;
     m_active.append(run);
     orvex->setValidating(true);

@@ -118,7 +118,8 @@ public:
         ValMenu *owner;
     };
     // "editSubDoc": the Component Manager edits the selected element's
-    // content as a sub-document.
+    // content as a sub-document; its own command of this name takes this
+    // one's place in the command table.
     class SubValidateAction : public Action
     {
     public:
@@ -176,7 +177,10 @@ public:
 
     // The steps of a parse, for the commands and for tests.
     Request takeRequest(int openType, const QUrl &url) const;
+    // A document on the program's factory.
     static arbolex::DocumentRef newDocument();
+    // The document a parse of this controller fills (newDocument()).
+    virtual arbolex::DocumentRef createDocument() const;
     // Parses on the calling thread (any thread).
     static Outcome runParse(const Request &request, const arbolex::DocumentRef &doc);
 
@@ -186,8 +190,7 @@ public:
     virtual int saveDirtyDocument();
     virtual QString showFileDialog();
     virtual void load(const QString &file);
-    // The sub-document and DTD-generation targets.
-    virtual void editSubDocument();
+    // Makes a DTD from the parsed document and shows it.
     virtual void generateDTD(const arbolex::DocumentRef &document);
 
     Orvex *orvex;

@@ -16,6 +16,7 @@
 
 #include "app/LoadedOrvex.h"
 #include "app/ElementView.h"
+#include "app/ElementViewFactory.h"
 #include "app/OrvexResource.h"
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
@@ -66,11 +67,31 @@ public:
     void save(arbolex::XMLOutputStream &) const override { throw arbolex::IOException(QStringLiteral("no room")); }
 };
 
+// A factory that fails in a way no parse foresees.
+class FailingFactory : public ElementViewFactory
+{
+public:
+    arbolex::Ref<arbolex::Element> createElement(arbolex::Element *parent, int type, arbolex::Name *tag,
+                                                 const QString &text, int a, int b) override
+    {
+        if (++made > 3)
+            throw std::logic_error("unforeseen");
+        return ElementViewFactory::createElement(parent, type, tag, text, a, b);
+    }
+    int made = 0;
+};
+
 // The panel's validation with its file commands played by the test.
 class ScriptedValMenu : public ValMenu
 {
 public:
     using ValMenu::ValMenu;
+    DocumentRef createDocument() const override
+    {
+        return failing ? arbolex::makeRef<arbolex::Document>(std::make_shared<FailingFactory>())
+                       : ValMenu::createDocument();
+    }
+    bool failing = false;
     int saveDirtyDocument() override { return dirtyAnswer; }
     QString showFileDialog() override { return chosen; }
     void load(const QString &file) override { loaded << file; }
@@ -112,6 +133,7 @@ private slots:
     void editDuringParseLeavesNotSynchronised();
     void laterRunReplacesEarlier();
     void lockedSubDocumentRefuses();
+    void unforeseenFailure();
     void askFlags_data();
     void askFlags();
     void saveFirstMessageByRoutine();
@@ -443,6 +465,22 @@ void TestValMenu::lockedSubDocumentRefuses()
     QCOMPARE(boxes, QStringList{ValMenu::LOCKED});
     QVERIFY(!val()->parsingThread);
     QVERIFY(!win.orvex->stopButton->isEnabled());
+}
+
+void TestValMenu::unforeseenFailure()
+{
+    showFile("notes.xml", false);
+    ScriptedValMenu menu(win.orvex);
+    menu.failing = true;
+    QSignalSpy done(&menu, &ValMenu::validationFinished);
+    menu.startValidation(ValMenu::VALINSCREEN, QUrl(), false);
+    QVERIFY(win.orvex->stopButton->isEnabled());
+    QVERIFY(done.wait(60000));
+    QCOMPARE(done.first().first().toBool(), false);
+    // The window is not left validating, and says the validation failed.
+    QVERIFY(!win.orvex->stopButton->isEnabled());
+    QCOMPARE(win.orvex->getStatusBar()->messageCell()->text(), statusKeyText("orvex.msg.val.fail"));
+    QVERIFY(!record()->getDocument());
 }
 
 void TestValMenu::askFlags_data()
