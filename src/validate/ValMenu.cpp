@@ -193,7 +193,52 @@ QString ValMenu::showFileDialog()
                                         QString(), QStringLiteral("XML (*.xml)"));
 }
 
-void ValMenu::load(const QString &) {}
+void ValMenu::load(const QString &file)
+{
+    // Reads the file into the source view on a thread of its own, with
+    // the status line's progress, then gives the panel its listeners back.
+    TextCanvas *view = orvex->getMyEditor();
+    StatusBar *bar = orvex->getStatusBar();
+    if (!view) {
+        orvex->addAllListeners(orvex->getEditor());
+        return;
+    }
+    if (bar)
+        bar->setProgressBar(0, QFileInfo(file).size());
+    QPointer<TextCanvas> target(view);
+    QPointer<ValMenu> self(this);
+    QThread *thread = QThread::create([self, target, bar, file] {
+        bool ok = false;
+        QString error;
+        if (target) {
+            const TextFile::ReadResult r = target->read(file, bar);
+            ok = r.ok;
+            error = r.error;
+        }
+        GuiThread::post([self, target, bar, ok, error] {
+            if (!self)
+                return;
+            Orvex *o = self->orvex;
+            if (bar)
+                bar->removeProgressBar();
+            if (target)
+                target->setCaretPosition(1, 1);
+            if (ok) {
+                if (bar)
+                    bar->setMessage(QStringLiteral("File is successfully loaded"));
+                o->xman->getTop()->setUpdated(Editor::TREE_MODE, false);
+                o->xman->getTop()->setUpdated(Editor::DOC_MODE, false);
+            } else {
+                std::fprintf(stderr, "Error - could not read file %s\n", qPrintable(error));
+                std::fflush(stderr);
+            }
+            o->addAllListeners(o->getEditor());
+        });
+    });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    m_releasers.append(thread);
+    thread->start(QThread::LowPriority);
+}
 
 void ValMenu::generateDTD(const DocumentRef &) {}
 

@@ -239,7 +239,7 @@ private:
     quint64 m_lastRun = 0;
     // Runs whose worker has not reported back yet.
     QList<std::shared_ptr<Run>> m_active;
-    // Threads freeing documents.
+    // Threads freeing documents or loading a file.
     QList<QPointer<QThread>> m_releasers;
     bool m_released = false;
 };

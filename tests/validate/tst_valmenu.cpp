@@ -94,7 +94,11 @@ public:
     bool failing = false;
     int saveDirtyDocument() override { return dirtyAnswer; }
     QString showFileDialog() override { return chosen; }
-    void load(const QString &file) override { loaded << file; }
+    void load(const QString &file) override
+    {
+        loaded << file;
+        ValMenu::load(file);
+    }
 
     int dirtyAnswer = 0;
     QString chosen;
@@ -650,6 +654,11 @@ void TestValMenu::openAndValidate()
     QCOMPARE(d->getErrorMsg().isEmpty(), result);
     QCOMPARE(win.orvex->ErrorBox->rows().isEmpty(), result);
     QVERIFY(!record()->getAllTagNames().isEmpty());
+    // The file's text reaches the source view, both views unchanged, the
+    // panel's listeners back.
+    QTRY_COMPARE(SourceText::text(view()) + u'\n', SourceText::fileText(chosen));
+    QTRY_VERIFY(win.orvex->isListenerAttached());
+    QVERIFY(!record()->isUpdated(Editor::DOC_MODE));
 }
 
 void TestValMenu::importTag()
