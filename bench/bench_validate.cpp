@@ -81,7 +81,7 @@ double seconds(const QElapsedTimer &t)
 void settle()
 {
     QEventLoop loop;
-    QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(4000, &loop, &QEventLoop::quit);
     loop.exec();
     malloc_trim(0);
 }
