@@ -32,6 +32,9 @@
 #include "app/XMLDocumentMan.h"
 #include "editor/OrvexTextEditor.h"
 #include "editor/TextCanvas.h"
+#include "gui/ContentDialog.h"
+#include "gui/FindResultTable.h"
+#include "gui/ListErrorBox.h"
 #include "gui/StatusBar.h"
 #include "gui/TOCPopupMenu.h"
 #include "gui/TOCTree.h"
@@ -251,6 +254,10 @@ void Editor::initEditor(bool clear)
         tocTree->clearTree();
     removeAllListeners(getEditor());
     setPcdataContent(QString());
+    if (ErrorBox)
+        ErrorBox->clear();
+    if (findResultTable)
+        findResultTable->clear();
     if (statusBar) {
         statusBar->setValidated(false);
         statusBar->setSynchronized(false);
@@ -267,8 +274,8 @@ QWidget *Editor::buildUpperPanel()
 
 void Editor::buildLowerPanel()
 {
-    // The Interaction Manager reports this step while it builds its tabs.
-    setProgressText(QStringLiteral("Creating Interaction Manager"));
+    // The Interaction Manager reports its step while it builds its tabs.
+    contentDialog = new ContentDialog(frame, this);
 }
 
 QWidget *Editor::createUpperTabbedPane()

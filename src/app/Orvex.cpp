@@ -25,10 +25,14 @@
 #include "app/file/FileMenu.h"
 #include "app/file/IOMan.h"
 #include "arbolex/util/Name.h"
+#include "gui/ContentDialog.h"
 #include "gui/ErrorSound.h"
+#include "editor/TextCanvas.h"
+#include "gui/ListErrorBox.h"
 #include "gui/MessageDialog.h"
 #include "gui/StatusBar.h"
 #include "gui/TOCTree.h"
+#include "validate/ValMenu.h"
 
 #include "arbolex/parser/DTD.h"
 
@@ -200,6 +204,10 @@ QMainWindow *Orvex::startUp()
     owner->update();
     owner->activateWindow();
     owner->setFocus();
+    if (ContentDialog *results = app->contentDialog) {
+        results->setLocation();
+        results->show();
+    }
     app->focusSourceView();
     app->setEditingMode(DOC_MODE);
     if (app->validatingLabel)
@@ -260,6 +268,8 @@ void Orvex::init()
 {
     Editor::init();
     fileMenu = new FileMenu(this);
+    if (!valMenu)
+        valMenu = new ValMenu(this);
 }
 
 QList<Action *> Orvex::getActions()
@@ -271,6 +281,8 @@ QList<Action *> Orvex::getActions()
     // and help controllers and of the Component Manager.
     if (fileMenu)
         list = mergeActions(list, fileMenu->getActions());
+    if (valMenu)
+        list = mergeActions(list, valMenu->getActions());
     return list;
 }
 
@@ -454,6 +466,8 @@ void Orvex::showValResult(const arbolex::DocumentRef &d, bool refresh)
         statusBar->setValidated(true);
     // A document without a DTD is judged for well-formedness only.
     xman->getTop()->setConstraint(declaresElements(d.get()) ? XMLDocument::VC : XMLDocument::WFC);
+    if (ErrorBox)
+        ErrorBox->clear();
     if (tocTree)
         tocTree->setNewTree(d);
 }
@@ -496,6 +510,10 @@ void Orvex::setErrorMessage(const QList<arbolex::ErrorMsg> &errors)
     for (const arbolex::ErrorMsg &e : errors)
         std::puts(qPrintable(e.toString()));
     std::fflush(stdout);
+    if (ErrorBox) {
+        ErrorBox->setEditor(getMyEditor());
+        ErrorBox->setErrorMsg(errors);
+    }
     onGui([this] {
         if (tpResult)
             tpResult->setCurrentIndex(VALIDATION);
@@ -513,6 +531,9 @@ void Orvex::initMemory()
 void Orvex::showAttributeTable(arbolex::Element *e, bool selectTab)
 {
     onGui([this, keep = arbolex::ElementRef(e), selectTab] {
+        // Text typed for the node shown before goes into that node.
+        if (contentDialog)
+            contentDialog->commitShownContent();
         const int constraint = xman->getTop()->getConstraint();
         if (constraint == XMLDocument::WFC || constraint == XMLDocument::VC) {
             setEnableAttrTable(true);
@@ -529,10 +550,15 @@ void Orvex::showContent(arbolex::Element *e, bool selectTab)
     if (!e)
         return;
     onGui([this, keep = arbolex::ElementRef(e), selectTab] {
+        // Text typed for the node shown before goes into that node.
+        if (contentDialog)
+            contentDialog->commitShownContent();
         setEnablePCDATA(true);
         if (selectTab && tpResult)
             tpResult->setCurrentIndex(PCDATACONTENT);
         setPcdataContent(keep->getText());
+        if (contentDialog)
+            contentDialog->setContentNode(keep.get());
         setStatus(QStringLiteral("orvex.status.edit.pcdata"));
         setEnableAttrTable(false);
     });
@@ -543,14 +569,20 @@ void Orvex::setEnablePCDATA(bool enable)
     onGui([this, enable] {
         if (!pcdataContent)
             return;
-        if (!enable)
+        if (!enable) {
+            if (contentDialog)
+                contentDialog->setContentNode(nullptr);
             pcdataContent->clear();
+        }
         pcdataContent->setEnabled(enable);
         pcdataContent->setReadOnly(!enable);
     });
 }
 
-void Orvex::setEnableAttrTable(bool)
+void Orvex::setEnableAttrTable(bool enable)
 {
-    // The attribute table is emptied and switched here once it exists.
+    onGui([this, enable] {
+        if (contentDialog)
+            contentDialog->setEnableTab(enable);
+    });
 }

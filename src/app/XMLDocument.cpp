@@ -6,8 +6,10 @@
 
 #include "app/Editor.h"
 #include "app/GuiThread.h"
+#include "app/Orvex.h"
 #include "app/OrvexResource.h"
 #include "gui/StatusBar.h"
+#include "validate/ValMenu.h"
 
 #include <cstdio>
 
@@ -48,6 +50,10 @@ void XMLDocument::initNewFile()
     setConstraint(WFC);
     setUpdated(0, false);
     setUpdated(1, false);
+    if (auto *app = qobject_cast<Orvex *>(orvex); app && app->valMenu) {
+        app->valMenu->valWarning = true;
+        app->valMenu->tree2docWarning = true;
+    }
     if (orvex) {
         orvex->initEditor();
         orvex->setEnableTab(Editor::TREE_MODE, false);

@@ -1,0 +1,337 @@
+#include "gui/ContentDialog.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QShortcut>
+#include <QStandardItemModel>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "app/Editor.h"
+#include "app/OrvexBorder.h"
+#include "app/OrvexFont.h"
+#include "app/OrvexResource.h"
+#include "app/Util.h"
+#include "app/XMLDocument.h"
+#include "app/XMLDocumentMan.h"
+#include "arbolex/om/Document.h"
+#include "gui/FindResultTable.h"
+#include "gui/HeaderCellRenderer.h"
+#include "gui/ListErrorBox.h"
+#include "gui/TableCellRenderer.h"
+
+#include "gui/TOCTree.h"
+
+#include <cstdio>
+
+namespace {
+
+QString message(const char *key)
+{
+    return OrvexResource::getMessage(QString::fromLatin1(key));
+}
+
+// A panel in the control colour with the compound border around one part.
+QWidget *borderedPanel(QWidget *content)
+{
+    auto *panel = new QWidget;
+    panel->setBackgroundRole(QPalette::Button);
+    panel->setAutoFillBackground(true);
+    OrvexBorder::compoundBorder.install(panel);
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(OrvexBorder::compoundBorder.insets());
+    layout->addWidget(content);
+    return panel;
+}
+
+// The document that node belongs to, if any.
+const arbolex::Element *documentOf(const arbolex::Element *node)
+{
+    const arbolex::Element *top = node;
+    while (top && top->getParent())
+        top = top->getParent();
+    return top && top->getType() == arbolex::Element::DOCUMENT ? top : nullptr;
+}
+
+} // namespace
+
+ContentDialog::PcdataContentAction::PcdataContentAction(ContentDialog *o)
+    : Action(QStringLiteral("Ctrl+Enter"), o), owner(o)
+{
+}
+
+void ContentDialog::PcdataContentAction::actionPerformed(const QString &)
+{
+    owner->setContent();
+}
+
+QRect ContentDialog::placement(const QRect &frame, int screenHeight, int width)
+{
+    int y = frame.y() + frame.height();
+    if (y + HEIGHT > screenHeight)
+        y = screenHeight - HEIGHT;
+    return {frame.x(), y, width, HEIGHT};
+}
+
+ContentDialog::ContentDialog(QWidget *frame, Editor *editor) : QDialog(frame), orvex(editor), m_editor(editor)
+{
+    setWindowTitle(TITLE);
+    setModal(false);
+    loadComponent();
+    adjustSize();
+}
+
+ContentDialog::~ContentDialog()
+{
+    // The parts go with the window: the panel no longer reaches them.
+    if (Editor *e = m_editor) {
+        if (e->pcdataContent)
+            e->pcdataContent->removeEventFilter(this);
+        e->tpResult = nullptr;
+        e->pcdataContent = nullptr;
+        e->findResultTable = nullptr;
+        e->ErrorBox = nullptr;
+        e->listErrorBox = nullptr;
+        if (e->contentDialog == this)
+            e->contentDialog = nullptr;
+    }
+}
+
+QSize ContentDialog::getPreferredSize() const
+{
+    return {Editor::orvexWidth, HEIGHT};
+}
+
+void ContentDialog::loadComponent()
+{
+    Editor::setProgressText(QStringLiteral("Creating Interaction Manager"));
+
+    auto *tabs = new QTabWidget;
+    orvex->tpResult = tabs;
+    tabs->setTabPosition(QTabWidget::North);
+    tabs->setBackgroundRole(QPalette::Button);
+    connect(tabs, &QTabWidget::currentChanged, this, &ContentDialog::stateChanged);
+
+    auto *errors = new ListErrorBox(orvex, this);
+    orvex->ErrorBox = errors;
+    orvex->listErrorBox = errors->getJComponent();
+    orvex->listErrorBox->setFont(OrvexFont::smallFont);
+    if (auto *frame = qobject_cast<QFrame *>(orvex->listErrorBox))
+        frame->setFrameShape(QFrame::NoFrame);
+    errors->getList()->setFont(OrvexFont::listErrorFont);
+    QWidget *errorPanel = borderedPanel(orvex->listErrorBox);
+
+    tabs->insertTab(Editor::ATTRIBUTE, buildAttributeTab(), message("orvex.text.ed.result.attr"));
+
+    auto *content = new QPlainTextEdit;
+    orvex->pcdataContent = content;
+    content->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    content->document()->setDocumentMargin(2);
+    content->setFont(OrvexFont::pcdataFont);
+    content->setFrameShape(QFrame::NoFrame);
+    content->installEventFilter(this);
+    pcdataAction = new PcdataContentAction(this);
+    for (const QKeySequence &keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+        auto *shortcut = new QShortcut(keys, content, nullptr, nullptr, Qt::WidgetShortcut);
+        connect(shortcut, &QShortcut::activated, pcdataAction, [this] { pcdataAction->trigger(pcdataAction->getName()); });
+    }
+    Util::toMetalLookAndFeel();
+    QWidget *contentPanel = borderedPanel(content);
+    Util::toDefaultLookAndFeel();
+    tabs->insertTab(Editor::PCDATACONTENT, contentPanel, message("orvex.text.ed.result.content"));
+
+    auto *found = new FindResultTable(orvex);
+    orvex->findResultTable = found;
+    tabs->insertTab(Editor::FINDRESULT, found, message("orvex.text.ed.result.find"));
+
+    tabs->tabBar()->setFont(OrvexFont::tabFont);
+    tabs->insertTab(Editor::VALIDATION, errorPanel, message("orvex.text.ed.result.val"));
+
+    tabs->setTabToolTip(Editor::ATTRIBUTE, message("orvex.text.ed.result.attr.tooltip"));
+    tabs->setTabToolTip(Editor::PCDATACONTENT, message("orvex.text.ed.result.content.tooltip"));
+    tabs->setTabToolTip(Editor::FINDRESULT, message("orvex.text.ed.result.find.tooltip"));
+    tabs->setTabToolTip(Editor::VALIDATION, message("orvex.text.ed.result.val.tooltip"));
+
+    auto *outer = new QWidget;
+    outer->setBackgroundRole(QPalette::Button);
+    outer->setAutoFillBackground(true);
+    OrvexBorder::bevelBorder.install(outer);
+    auto *outerLayout = new QVBoxLayout(outer);
+    outerLayout->setContentsMargins(OrvexBorder::bevelBorder.insets());
+    outerLayout->addWidget(tabs);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(outer);
+    fromMode = tabs->currentIndex() < 0 ? 0 : tabs->currentIndex();
+}
+
+QWidget *ContentDialog::buildAttributeTab()
+{
+    // The attribute table's look: two columns, name and value, until a
+    // node's attributes are shown.
+    auto *panel = new QWidget;
+    panel->setBackgroundRole(QPalette::Button);
+    panel->setAutoFillBackground(true);
+    auto *model = new QStandardItemModel(0, 2, panel);
+    model->setHorizontalHeaderLabels({message("orvex.text.attr.h0"), message("orvex.text.attr.h1")});
+    attributes = new QTableView(panel);
+    attributes->setModel(model);
+    HeaderCellRenderer::install(attributes);
+    attributes->setItemDelegate(new TableCellRenderer(attributes));
+    attributes->setGridStyle(Qt::SolidLine);
+    attributes->setStyleSheet(QStringLiteral("QTableView { gridline-color: black; border: 1px solid darkgray; "
+                                             "background: white; }"));
+    attributes->verticalHeader()->hide();
+    attributes->horizontalHeader()->setStretchLastSection(true);
+    attributes->horizontalHeader()->setMinimumSectionSize(20);
+    attributes->setSelectionBehavior(QAbstractItemView::SelectRows);
+    attributes->setSelectionMode(QAbstractItemView::SingleSelection);
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(attributes);
+    return panel;
+}
+
+void ContentDialog::setLocation()
+{
+    QWidget *frame = orvex ? static_cast<QWidget *>(orvex->getFrame()) : nullptr;
+    const QRect frameRect = frame ? frame->frameGeometry() : QRect();
+    QScreen *screen = frame && frame->screen() ? frame->screen() : QGuiApplication::primaryScreen();
+    const int screenHeight = screen ? screen->geometry().height() : frameRect.bottom() + HEIGHT;
+    const QRect r = placement(frameRect, screenHeight, Editor::orvexWidth);
+    resize(r.size());
+    move(r.topLeft());
+    std::printf("Orvex Width = %d\n", Editor::orvexWidth);
+    std::printf("Content Dialog = %d, %d\n", r.x(), r.y());
+    std::fflush(stdout);
+}
+
+void ContentDialog::setEnableTab(bool enable)
+{
+    if (attributes)
+        attributes->setEnabled(enable);
+}
+
+void ContentDialog::stateChanged(int index)
+{
+    if (fromMode == Editor::PCDATACONTENT)
+        setContent(false);
+    fromMode = index;
+}
+
+void ContentDialog::setContentNode(arbolex::Element *node)
+{
+    contentNode = node;
+}
+
+QString ContentDialog::contentText() const
+{
+    if (!orvex || !orvex->pcdataContent)
+        return QString();
+    // Raw: non-breaking spaces stay what they are; paragraph breaks are line feeds.
+    QString text = orvex->pcdataContent->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    return text;
+}
+
+arbolex::Element *ContentDialog::shownNode() const
+{
+    XMLDocument *record = orvex && orvex->xman ? orvex->xman->getTop() : nullptr;
+    const arbolex::DocumentRef doc = record ? record->getDocument() : nullptr;
+    // The node the area shows, while it still belongs to the open document.
+    if (contentNode && doc && documentOf(contentNode.get()) == doc.get())
+        return contentNode.get();
+    return nullptr;
+}
+
+arbolex::Element *ContentDialog::targetNode() const
+{
+    if (arbolex::Element *shown = shownNode())
+        return shown;
+    if (orvex && orvex->tocTree)
+        return orvex->tocTree->getSelectedElement();
+    return nullptr;
+}
+
+void ContentDialog::setContent(bool showMessages)
+{
+    const arbolex::ElementRef node(targetNode());
+    if (!node) {
+        if (showMessages)
+            orvex->setMessage(QStringLiteral("orvex.msg.el.treenode.not.selected"));
+        return;
+    }
+    commit(node.get());
+}
+
+void ContentDialog::commitShownContent()
+{
+    const arbolex::ElementRef node(shownNode());
+    if (node)
+        commit(node.get());
+}
+
+void ContentDialog::commit(arbolex::Element *node)
+{
+    const QString text = contentText();
+    bool changed = false;
+    switch (node->getType()) {
+    case arbolex::Element::PCDATA:
+    case arbolex::Element::CDATA:
+        if (text != node->getText()) {
+            node->setText(text);
+            changed = true;
+        }
+        break;
+    case arbolex::Element::COMMENT:
+    case arbolex::Element::PI:
+        if (text != node->getText()) {
+            if (arbolex::Element *first = node->getChild(0))
+                first->setText(text);
+            else
+                node->setText(text);
+            changed = true;
+        }
+        break;
+    default:
+        return;
+    }
+    if (orvex->tocTree) {
+        if (QTreeView *tree = orvex->tocTree->getJTree()) {
+            tree->doItemsLayout();
+            tree->viewport()->update();
+        }
+    }
+    if (changed)
+        orvex->xman->getTop()->setUpdated(Editor::TREE_MODE, true);
+}
+
+void ContentDialog::reject()
+{
+    // Escape does not close the window.
+}
+
+void ContentDialog::closeEvent(QCloseEvent *event)
+{
+    if (orvex) {
+        if (QAction *item = orvex->getCheckMenuItem(QStringLiteral("resultWindow")))
+            item->setChecked(false);
+    }
+    hide();
+    event->ignore();
+}
+
+bool ContentDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusOut && orvex && watched == orvex->pcdataContent)
+        setContent(false);
+    return QDialog::eventFilter(watched, event);
+}

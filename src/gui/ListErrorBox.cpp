@@ -1,0 +1,167 @@
+#include "gui/ListErrorBox.h"
+
+#include <QEvent>
+#include <QListView>
+#include <QMainWindow>
+#include <QMouseEvent>
+#include <QStringListModel>
+
+#include "app/Editor.h"
+#include "app/GuiThread.h"
+#include "app/OrvexFont.h"
+#include "editor/TextCanvas.h"
+
+#include <cstdio>
+
+QStringList ListErrorBox::rowsFor(const QList<arbolex::ErrorMsg> &errors)
+{
+    QStringList rows;
+    int count = 0;
+    for (const arbolex::ErrorMsg &m : errors) {
+        if (count > MAX_ROWS - 1) {
+            rows << TOO_MANY;
+            break;
+        }
+        rows << m.toString().left(MAX_TEXT);
+        ++count;
+    }
+    return rows;
+}
+
+ListErrorBox::ListErrorBox(Editor *e, QObject *parent)
+    : QObject(parent), orvex(e), modelListErrorBox(new QStringListModel(this))
+{
+    listErrorBox = new QListView;
+    listErrorBox->setModel(modelListErrorBox);
+    listErrorBox->setFont(OrvexFont::listErrorFont);
+    listErrorBox->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    listErrorBox->setSelectionMode(QAbstractItemView::SingleSelection);
+    listErrorBox->setUniformItemSizes(true);
+    // Selected rows are light yellow with black text, as in every list.
+    QPalette pal = listErrorBox->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        pal.setColor(group, QPalette::Highlight, QColor(255, 241, 151));
+        pal.setColor(group, QPalette::HighlightedText, Qt::black);
+    }
+    listErrorBox->setPalette(pal);
+    listErrorBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    listErrorBox->viewport()->installEventFilter(this);
+}
+
+ListErrorBox::~ListErrorBox()
+{
+    // The list lives in the window that placed it; unplaced, it is ours.
+    if (listErrorBox && !listErrorBox->parent())
+        delete listErrorBox;
+}
+
+QWidget *ListErrorBox::getJComponent() const
+{
+    return listErrorBox;
+}
+
+void ListErrorBox::onGui(std::function<void()> fn)
+{
+    if (GuiThread::isGuiThread()) {
+        fn();
+        return;
+    }
+    GuiThread::post([self = QPointer<ListErrorBox>(this), fn = std::move(fn)] {
+        if (self)
+            fn();
+    });
+}
+
+void ListErrorBox::setErrorMsg(const QList<arbolex::ErrorMsg> &errors)
+{
+    onGui([this, errors] {
+        clear();
+        addErrorMsg(errors);
+    });
+}
+
+void ListErrorBox::addErrorMsg(const QList<arbolex::ErrorMsg> &errors)
+{
+    std::printf("에러 개수 = %lld\n", static_cast<long long>(errors.size()));
+    std::fflush(stdout);
+    onGui([this, errors] {
+        ErrorMsg = errors;
+        QStringList all = modelListErrorBox->stringList();
+        all += rowsFor(errors);
+        modelListErrorBox->setStringList(all);
+        if (listErrorBox)
+            listErrorBox->updateGeometry();
+    });
+}
+
+void ListErrorBox::setErrorMsg(const QString &text)
+{
+    onGui([this, text] {
+        clear();
+        ErrorMsg.clear();
+        modelListErrorBox->setStringList({text});
+    });
+}
+
+void ListErrorBox::addErrorMsg(const QString &text)
+{
+    onGui([this, text] {
+        QStringList all = modelListErrorBox->stringList();
+        all << text;
+        modelListErrorBox->setStringList(all);
+    });
+}
+
+void ListErrorBox::clear()
+{
+    onGui([this] {
+        modelListErrorBox->setStringList({});
+        if (listErrorBox)
+            listErrorBox->updateGeometry();
+    });
+}
+
+void ListErrorBox::setEditor(QWidget *e)
+{
+    editor = e;
+}
+
+QStringList ListErrorBox::rows() const
+{
+    return modelListErrorBox->stringList();
+}
+
+bool ListErrorBox::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease && listErrorBox && watched == listErrorBox->viewport())
+        clicked(static_cast<QMouseEvent *>(event)->position().toPoint());
+    return QObject::eventFilter(watched, event);
+}
+
+void ListErrorBox::clicked(const QPoint &pos)
+{
+    const QModelIndex index = listErrorBox ? listErrorBox->indexAt(pos) : QModelIndex();
+    clickedRow(index.isValid() ? index.row() : -1);
+}
+
+void ListErrorBox::clickedRow(int row)
+{
+    if (row < 0 || row >= ErrorMsg.size() || row >= modelListErrorBox->rowCount()) {
+        std::fputs("incorrect selection!\n", stderr);
+        std::fflush(stderr);
+        return;
+    }
+    const arbolex::ErrorMsg m = ErrorMsg.at(row);
+    if (!orvex)
+        return;
+    orvex->changeEditingMode(Editor::DOC_MODE);
+    TextCanvas *view = orvex->getMyEditor();
+    if (view)
+        view->setCaretPosition(m.getLine(), m.getColumn(), true);
+    if (QMainWindow *frame = orvex->getFrame()) {
+        frame->activateWindow();
+        frame->setFocus();
+    }
+    if (view)
+        view->setFocus();
+}

@@ -1,0 +1,143 @@
+// The validation error list: rows capped after 101 messages with the
+// closing row, texts cut to 300 characters, and clicks that take the source
+// view's caret to the message behind the row (the closing row too) or do
+// nothing for rows that stand for no message.
+
+#include <QListView>
+#include <QTabWidget>
+#include <QTest>
+
+#include "app/LoadedOrvex.h"
+#include "gui/ContentDialog.h"
+#include "gui/ListErrorBox.h"
+#include "editor/TextCanvas.h"
+
+namespace {
+
+QList<arbolex::ErrorMsg> messages(int n, int textLength = 10)
+{
+    QList<arbolex::ErrorMsg> list;
+    for (int i = 0; i < n; ++i)
+        list << arbolex::ErrorMsg(i + 1, 2, QString(textLength, QChar(u'a' + i % 26)));
+    return list;
+}
+
+} // namespace
+
+class TestListErrorBox : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void rows_data();
+    void rows();
+    void longTextIsCut();
+    void clickTakesTheCaretThere_data();
+    void clickTakesTheCaretThere();
+    void clicksWithoutAMessage();
+};
+
+void TestListErrorBox::rows_data()
+{
+    QTest::addColumn<int>("messages");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("closing");
+    QTest::newRow("none") << 0 << 0 << false;
+    QTest::newRow("one") << 1 << 1 << false;
+    QTest::newRow("101") << 101 << 101 << false;
+    QTest::newRow("102") << 102 << 102 << true;
+    QTest::newRow("250") << 250 << 102 << true;
+    QTest::newRow("100000") << 100000 << 102 << true;
+}
+
+void TestListErrorBox::rows()
+{
+    QFETCH(int, messages);
+    QFETCH(int, rows);
+    QFETCH(bool, closing);
+
+    ListErrorBox box(nullptr);
+    box.setErrorMsg(QStringLiteral("earlier"));
+    box.setErrorMsg(::messages(messages));
+    const QStringList shown = box.rows();
+    QCOMPARE(shown.size(), rows);
+    QCOMPARE(!shown.isEmpty() && shown.last() == ListErrorBox::TOO_MANY, closing);
+    if (messages > 0)
+        QCOMPARE(shown.first(), ::messages(1).first().toString());
+    QCOMPARE(box.messages().size(), messages);
+    box.clear();
+    QVERIFY(box.rows().isEmpty());
+}
+
+void TestListErrorBox::longTextIsCut()
+{
+    ListErrorBox box(nullptr);
+    const QList<arbolex::ErrorMsg> list{arbolex::ErrorMsg(3, 4, QString(1000, u'x'))};
+    box.setErrorMsg(list);
+    QCOMPARE(box.rows().first(), list.first().toString().left(300));
+    QCOMPARE(box.rows().first().size(), 300);
+}
+
+void TestListErrorBox::clickTakesTheCaretThere_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("line"); // 1-based
+    QTest::newRow("first") << 20 << 0 << 1;
+    QTest::newRow("twelfth") << 20 << 11 << 12;
+    QTest::newRow("closing row: the first message not listed") << 150 << 101 << 102;
+}
+
+void TestListErrorBox::clickTakesTheCaretThere()
+{
+    QFETCH(int, count);
+    QFETCH(int, row);
+    QFETCH(int, line);
+
+    LoadedOrvex::Window win = LoadedOrvex::open();
+    TextCanvas *view = win.orvex->getMyEditor();
+    QString text;
+    for (int i = 0; i < 200; ++i)
+        text += QStringLiteral("line %1 of the text\n").arg(i + 1);
+    view->setText(text);
+    win.orvex->changeEditingMode(Editor::DTD_MODE);
+
+    ListErrorBox *box = win.orvex->ErrorBox;
+    QVERIFY(box);
+    box->setErrorMsg(messages(count));
+    win.orvex->tpResult->setCurrentIndex(Editor::VALIDATION);
+    win.orvex->contentDialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(win.orvex->contentDialog));
+    QListView *list = box->getList();
+    list->scrollTo(list->model()->index(row, 0));
+    const QRect r = list->visualRect(list->model()->index(row, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+
+    QCOMPARE(win.orvex->getEditingMode(), int(Editor::DOC_MODE));
+    QCOMPARE(view->model().caret().line, line - 1);
+    QCOMPARE(view->model().caret().column, 1);
+    QCOMPARE(view->getErrorLine(), line - 1);
+}
+
+void TestListErrorBox::clicksWithoutAMessage()
+{
+    LoadedOrvex::Window win = LoadedOrvex::open();
+    TextCanvas *view = win.orvex->getMyEditor();
+    view->setText(QStringLiteral("a\nb\nc\n"));
+    view->setCaretPosition(2, 1);
+    ListErrorBox *box = win.orvex->ErrorBox;
+
+    // An empty list.
+    box->clickedRow(-1);
+    box->clickedRow(0);
+    // The one-line form, after a validation with errors.
+    box->setErrorMsg(messages(3));
+    box->setErrorMsg(QStringLiteral("Before do this, You must parse a valid XML document!"));
+    QCOMPARE(box->rows().size(), 1);
+    box->clickedRow(0);
+    QCOMPARE(view->model().caret().line, 1);
+    QCOMPARE(view->getErrorLine(), -1);
+}
+
+QTEST_MAIN(TestListErrorBox)
+#include "tst_listerrorbox.moc"

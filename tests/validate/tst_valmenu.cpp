@@ -1,0 +1,731 @@
+// The validation commands on a loaded main panel: validating real documents
+// and broken ones from the source text, stopping a large validation, the
+// question boxes, writing the tree back as text, open-and-validate, and the
+// validity marks after tree edits.
+
+#include <QAction>
+#include <QDir>
+#include <QImage>
+#include <QListView>
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+
+#include "app/LoadedOrvex.h"
+#include "app/ElementView.h"
+#include "app/ElementViewFactory.h"
+#include "app/OrvexResource.h"
+#include "app/XMLDocument.h"
+#include "app/XMLDocumentMan.h"
+#include "app/XMLOutputString.h"
+#include "arbolex/om/Document.h"
+#include "arbolex/om/ElementFactory.h"
+#include "arbolex/util/IOException.h"
+#include "arbolex/util/Name.h"
+#include "gui/ContentDialog.h"
+#include "gui/ListErrorBox.h"
+#include "gui/MessageDialog.h"
+#include "gui/StatusBar.h"
+#include "gui/TOCTree.h"
+#include "validate/DTDErrorDialog.h"
+#include "editor/TextCanvas.h"
+#include "validate/SourceText.h"
+#include "validate/ValMenu.h"
+
+using arbolex::DocumentRef;
+
+namespace {
+
+QString fixture(const QString &name)
+{
+    return QStringLiteral(ORVEX_TEST_DATA "/validate/") + name;
+}
+
+QString statusKeyText(const char *key)
+{
+    return OrvexResource::getMessage(QString::fromLatin1(key));
+}
+
+// The tree of a document as text, to compare two parses.
+QString serialise(const DocumentRef &d)
+{
+    XMLOutputString out;
+    out.setOutputStyle(arbolex::XMLOutputStream::PRETTY);
+    out.setDTD(d->getDTD());
+    d->save(out);
+    return out.toString();
+}
+
+// A node whose serialisation fails, as a stream that runs out of room would.
+class FailingNode : public ElementView
+{
+public:
+    FailingNode() : ElementView(arbolex::Name::create(QStringLiteral("bad")), arbolex::Element::ELEMENT, 0, 0) {}
+    void save(arbolex::XMLOutputStream &) const override { throw arbolex::IOException(QStringLiteral("no room")); }
+};
+
+// A factory that fails in a way no parse foresees.
+class FailingFactory : public ElementViewFactory
+{
+public:
+    arbolex::Ref<arbolex::Element> createElement(arbolex::Element *parent, int type, arbolex::Name *tag,
+                                                 const QString &text, int a, int b) override
+    {
+        if (++made > 3)
+            throw std::logic_error("unforeseen");
+        return ElementViewFactory::createElement(parent, type, tag, text, a, b);
+    }
+    int made = 0;
+};
+
+// The panel's validation with its file commands played by the test.
+class ScriptedValMenu : public ValMenu
+{
+public:
+    using ValMenu::ValMenu;
+    DocumentRef createDocument() const override
+    {
+        return failing ? arbolex::makeRef<arbolex::Document>(std::make_shared<FailingFactory>())
+                       : ValMenu::createDocument();
+    }
+    bool failing = false;
+    int saveDirtyDocument() override { return dirtyAnswer; }
+    QString showFileDialog() override { return chosen; }
+    void load(const QString &file) override
+    {
+        loaded << file;
+        ValMenu::load(file);
+    }
+
+    int dirtyAnswer = 0;
+    QString chosen;
+    QStringList loaded;
+};
+
+// A large valid document with an internal DTD.
+QString largeText(int items)
+{
+    QString t = QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ELEMENT r (i*)><!ELEMENT i (#PCDATA)>]>\n<r>\n");
+    t.reserve(items * 32);
+    for (int i = 0; i < items; ++i)
+        t += QStringLiteral("<i>item number %1</i>\n").arg(i);
+    t += QStringLiteral("</r>\n");
+    return t;
+}
+
+} // namespace
+
+class TestValMenu : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void commandsAreRegistered();
+    void validateText_data();
+    void validateText();
+    void pictures();
+    void fixAndValidateAgain_data();
+    void fixAndValidateAgain();
+    void stopDuringLargeValidation();
+    void stopWithoutOrAfterARun();
+    void editDuringParseLeavesNotSynchronised();
+    void laterRunReplacesEarlier();
+    void lockedSubDocumentRefuses();
+    void unforeseenFailure();
+    void askFlags_data();
+    void askFlags();
+    void saveFirstMessageByRoutine();
+    void treeToTextRoundTrip_data();
+    void treeToTextRoundTrip();
+    void treeToTextFailureKeepsSource();
+    void openAndValidate_data();
+    void openAndValidate();
+    void importTag();
+    void checkValidity_data();
+    void checkValidity();
+
+private:
+    // Sets the source text (and the record's place) as opening the file would.
+    void showFile(const QString &name, bool named);
+    // Runs the "val" command, answering every box with Yes (check box
+    // ticked); returns when the outcome is applied.
+    bool validate();
+    ValMenu *val() const { return win.orvex->valMenu; }
+    TextCanvas *view() const { return win.orvex->getMyEditor(); }
+    XMLDocument *record() const { return win.orvex->xman->getTop(); }
+
+    LoadedOrvex::Window win;
+    QStringList boxes;
+    std::unique_ptr<MessageDialog::ScopedResponder> responder;
+};
+
+void TestValMenu::init()
+{
+    win = LoadedOrvex::open();
+    boxes.clear();
+    responder = std::make_unique<MessageDialog::ScopedResponder>([this](const MessageDialog::Request &r) {
+        // Questions are answered Yes; messages are kept.
+        if (r.kind != MessageDialog::ASK_WARNING_OPTION)
+            boxes << r.message;
+        MessageDialog::Answer a;
+        a.yesNo = 0;
+        a.warning = false;
+        return a;
+    });
+}
+
+void TestValMenu::cleanup()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (qobject_cast<DTDErrorDialog *>(w))
+            delete w;
+    }
+    responder.reset();
+    win.frame.reset();
+}
+
+void TestValMenu::showFile(const QString &name, bool named)
+{
+    view()->setText(SourceText::fileText(fixture(name)));
+    record()->setURLXML(named ? QUrl::fromLocalFile(fixture(name)) : QUrl());
+}
+
+bool TestValMenu::validate()
+{
+    QSignalSpy done(val(), &ValMenu::validationFinished);
+    Action *command = win.orvex->getAction(ValMenu::valAction);
+    if (!command)
+        return false;
+    command->trigger();
+    if (!done.wait(60000))
+        return false;
+    return done.first().first().toBool();
+}
+
+void TestValMenu::commandsAreRegistered()
+{
+    for (const QString &name : {ValMenu::valAction, ValMenu::stopvalAction, ValMenu::openvalAction,
+                                ValMenu::subvalAction, ValMenu::dtdgenAction, ValMenu::tree2DocAction})
+        QVERIFY2(win.orvex->getAction(name), qPrintable(name));
+    QCOMPARE(val()->getActions().size(), 6);
+    // Start-up made a new document: both commands ask first.
+    QVERIFY(val()->valWarning);
+    QVERIFY(val()->tree2docWarning);
+}
+
+void TestValMenu::validateText_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("named");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("indicators"); // synchronised and validated
+    QTest::addColumn<bool>("treeTab");
+    QTest::addColumn<int>("errorRows"); // -1: some
+    QTest::addColumn<QString>("document"); // new, kept (the previous one), none
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<bool>("dtdDialog");
+
+    const QString valid = statusKeyText("orvex.msg.val.success.valid");
+    const QString wf = statusKeyText("orvex.msg.val.success.wf");
+    const QString fail = statusKeyText("orvex.msg.val.fail");
+    QTest::newRow("valid DocBook") << "article.xml" << true << valid << true << true << 0 << "new" << "" << false;
+    QTest::newRow("valid XHTML") << "page.html" << true << valid << true << true << 0 << "new" << "" << false;
+    QTest::newRow("DTD beside the file") << "memo.xml" << true << valid << true << true << 0 << "new" << "" << false;
+    QTest::newRow("well-formed only") << "notes.xml" << false << wf << true << true << 0 << "new" << "" << false;
+    QTest::newRow("invalid DocBook") << "article-invalid.xml" << true << fail << false << false << 3 << "kept" << ""
+                                     << false;
+    QTest::newRow("invalid XHTML") << "page-invalid.html" << true << fail << false << false << -1 << "kept" << ""
+                                   << false;
+    QTest::newRow("malformed") << "malformed.xml" << false << fail << false << false << -1 << "none" << "" << false;
+    QTest::newRow("DTD missing") << "missing-dtd.xml" << true << fail << false << false << 0 << "none"
+                                 << ValMenu::DTD_NOT_FOUND << false;
+    QTest::newRow("DTD broken") << "broken-dtd.xml" << true << fail << false << false << 0 << "none" << "" << true;
+    QTest::newRow("unnamed, relative DTD") << "memo.xml" << false << fail << false << false << 0 << "none"
+                                           << ValMenu::SAVE_FIRST + u'.' << false;
+}
+
+void TestValMenu::validateText()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, named);
+    QFETCH(QString, status);
+    QFETCH(bool, indicators);
+    QFETCH(bool, treeTab);
+    QFETCH(int, errorRows);
+    QFETCH(QString, document);
+    QFETCH(QString, box);
+    QFETCH(bool, dtdDialog);
+
+    showFile(file, named);
+    const DocumentRef previous = arbolex::makeRef<arbolex::Document>();
+    record()->setDocument(previous);
+    StatusBar *bar = win.orvex->getStatusBar();
+    bar->setMessage(QStringLiteral("before"));
+
+    const bool result = validate();
+    QCOMPARE(result, status != statusKeyText("orvex.msg.val.fail"));
+    QCOMPARE(bar->messageCell()->text(), status);
+    QCOMPARE(bar->isSynchronized(), indicators);
+    QCOMPARE(bar->isValidated(), indicators);
+    QCOMPARE(win.orvex->tpane->isTabEnabled(Editor::TREE_MODE), treeTab);
+    const QStringList rows = win.orvex->ErrorBox->rows();
+    if (errorRows < 0)
+        QVERIFY(!rows.isEmpty());
+    else
+        QCOMPARE(rows.size(), errorRows);
+
+    const DocumentRef now = record()->getDocument();
+    if (document == QLatin1String("new")) {
+        QVERIFY(now && now != previous && now->getRoot());
+        // The structure tree shows it, its root selected.
+        QCOMPARE(win.orvex->tocTree->getSelectedElement(), now->getRoot());
+    }
+    else if (document == QLatin1String("kept"))
+        QCOMPARE(now, previous);
+    else
+        QVERIFY(!now);
+
+    QCOMPARE(boxes, box.isEmpty() ? QStringList() : QStringList{box});
+    DTDErrorDialog *shown = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *d = qobject_cast<DTDErrorDialog *>(w); d && d->isVisible())
+            shown = d;
+    }
+    QCOMPARE(shown != nullptr, dtdDialog);
+    if (shown)
+        QVERIFY(shown->getList()->count() > 0);
+
+    if (!result) {
+        // The source view and the error list are in front.
+        QCOMPARE(win.orvex->getEditingMode(), int(Editor::DOC_MODE));
+        QCOMPARE(win.orvex->tpResult->currentIndex(), int(Editor::VALIDATION));
+    } else {
+        QCOMPARE(record()->getConstraint(), status == statusKeyText("orvex.msg.val.success.valid")
+                                                ? XMLDocument::VC
+                                                : XMLDocument::WFC);
+        QVERIFY(!record()->getAllTagNames().isEmpty());
+    }
+    // Whatever happened, the window is no longer validating.
+    QVERIFY(!win.orvex->stopButton->isEnabled());
+}
+
+void TestValMenu::pictures()
+{
+    QDir().mkpath(QStringLiteral(ORVEX_BIN_DIR "/screenshots"));
+    // The Interaction Manager with the errors of a DocBook article, one selected.
+    showFile("article-invalid.xml", true);
+    QVERIFY(!validate());
+    ContentDialog *results = win.orvex->contentDialog;
+    Editor::orvexWidth = 600;
+    results->setLocation();
+    results->show();
+    QVERIFY(QTest::qWaitForWindowExposed(results));
+    QListView *list = win.orvex->ErrorBox->getList();
+    list->setCurrentIndex(list->model()->index(1, 0));
+    const QImage manager = results->grab().toImage();
+    QVERIFY(manager.save(QStringLiteral(ORVEX_BIN_DIR "/screenshots/interaction-manager-errors.png")));
+    QCOMPARE(manager.size(), QSize(Editor::orvexWidth, ContentDialog::HEIGHT));
+    // A click on that error: the source view with its line marked.
+    win.orvex->ErrorBox->clickedRow(1);
+    QCOMPARE(win.orvex->getMyEditor()->getErrorLine(), 12);
+    QVERIFY(win.frame->grab().toImage().save(QStringLiteral(ORVEX_BIN_DIR "/screenshots/main-window-error-line.png")));
+
+    // The DTD error window of a faulty DTD.
+    showFile("broken-dtd.xml", true);
+    QVERIFY(!validate());
+    DTDErrorDialog *shown = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *d = qobject_cast<DTDErrorDialog *>(w); d && d->isVisible())
+            shown = d;
+    }
+    QVERIFY(shown);
+    const QImage dialog = shown->grab().toImage();
+    QVERIFY(dialog.save(QStringLiteral(ORVEX_BIN_DIR "/screenshots/dtd-error.png")));
+    QCOMPARE(dialog.size(), QSize(DTDErrorDialog::WIDTH, DTDErrorDialog::HEIGHT));
+}
+
+void TestValMenu::fixAndValidateAgain_data()
+{
+    QTest::addColumn<QString>("broken");
+    QTest::addColumn<QString>("fixed");
+    QTest::newRow("DocBook") << "article-invalid.xml" << "article.xml";
+    QTest::newRow("XHTML") << "page-invalid.html" << "page.html";
+}
+
+void TestValMenu::fixAndValidateAgain()
+{
+    QFETCH(QString, broken);
+    QFETCH(QString, fixed);
+    showFile(broken, true);
+    QVERIFY(!validate());
+    const QList<arbolex::ErrorMsg> errors = win.orvex->ErrorBox->messages();
+    QVERIFY(!errors.isEmpty());
+    // Each error takes the caret to its place in the source.
+    for (int row = 0; row < errors.size(); ++row) {
+        win.orvex->ErrorBox->clickedRow(row);
+        QCOMPARE(view()->model().caret().line, errors.at(row).getLine() - 1);
+        QCOMPARE(view()->getErrorLine(), errors.at(row).getLine() - 1);
+    }
+    // The user mends the text and validates again.
+    view()->setText(SourceText::fileText(fixture(fixed)));
+    QVERIFY(validate());
+    QVERIFY(win.orvex->ErrorBox->rows().isEmpty());
+    QVERIFY(record()->getDocument() && record()->getDocument()->getRoot());
+    QVERIFY(win.orvex->tpane->isTabEnabled(Editor::TREE_MODE));
+    QCOMPARE(win.orvex->tocTree->getSelectedElement(), record()->getDocument()->getRoot());
+    QCOMPARE(record()->getConstraint(), XMLDocument::VC);
+}
+
+void TestValMenu::stopDuringLargeValidation()
+{
+    view()->setText(largeText(300000));
+    const DocumentRef previous = arbolex::makeRef<arbolex::Document>();
+    record()->setDocument(previous);
+    StatusBar *bar = win.orvex->getStatusBar();
+    bar->setMessage(QStringLiteral("before"));
+    QSignalSpy applied(val(), &ValMenu::validationFinished);
+
+    win.orvex->getAction(ValMenu::valAction)->trigger();
+    QVERIFY(val()->isRunning());
+    QVERIFY(win.orvex->stopButton->isEnabled());
+    win.orvex->getAction(ValMenu::stopvalAction)->trigger();
+
+    // The window is back at once; the worker ends by itself.
+    QVERIFY(!val()->isRunning());
+    QVERIFY(!val()->parsingThread);
+    QVERIFY(!win.orvex->stopButton->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!val()->hasWorkers(), 30000);
+    QCoreApplication::processEvents();
+    QCOMPARE(applied.count(), 0);
+    QCOMPARE(record()->getDocument(), previous);
+    QCOMPARE(bar->messageCell()->text(), QStringLiteral("before"));
+    QVERIFY(win.orvex->ErrorBox->rows().isEmpty());
+}
+
+void TestValMenu::stopWithoutOrAfterARun()
+{
+    // Nothing started: nothing happens.
+    win.orvex->setValidating(true);
+    win.orvex->getAction(ValMenu::stopvalAction)->trigger();
+    QVERIFY(win.orvex->stopButton->isEnabled());
+    win.orvex->setValidating(false);
+
+    // After a finished run the run is still known: Stop turns the state off.
+    showFile("notes.xml", false);
+    QVERIFY(validate());
+    QVERIFY(val()->parsingThread);
+    win.orvex->setValidating(true);
+    win.orvex->getAction(ValMenu::stopvalAction)->trigger();
+    QVERIFY(!val()->parsingThread);
+    QVERIFY(!win.orvex->stopButton->isEnabled());
+    // The finished run's document stays.
+    QVERIFY(record()->getDocument() && record()->getDocument()->getRoot());
+}
+
+void TestValMenu::editDuringParseLeavesNotSynchronised()
+{
+    view()->setText(largeText(50000));
+    QSignalSpy done(val(), &ValMenu::validationFinished);
+    win.orvex->getAction(ValMenu::valAction)->trigger();
+    // Typed while the worker parses the snapshot.
+    view()->insertString(2, 0, QStringLiteral(" "));
+    QVERIFY(done.wait(60000));
+    QVERIFY(done.first().first().toBool());
+    StatusBar *bar = win.orvex->getStatusBar();
+    QVERIFY(!bar->isSynchronized());
+    QVERIFY(!bar->isValidated());
+    QVERIFY(record()->getDocument() && record()->getDocument()->getRoot());
+}
+
+void TestValMenu::laterRunReplacesEarlier()
+{
+    view()->setText(largeText(50000));
+    win.orvex->getAction(ValMenu::valAction)->trigger();
+    const std::shared_ptr<ValMenu::Run> first = val()->parsingThread;
+    // A second run (the command is disabled meanwhile; open-and-validate
+    // starts one the same way) replaces the first.
+    view()->setText(SourceText::fileText(fixture("notes.xml")));
+    QSignalSpy done(val(), &ValMenu::validationFinished);
+    val()->startValidation(ValMenu::VALINSCREEN, QUrl(), false);
+    QVERIFY(done.wait(60000));
+    QTRY_VERIFY_WITH_TIMEOUT(!val()->hasWorkers(), 60000);
+    QCoreApplication::processEvents();
+    QCOMPARE(done.count(), 1);
+    QCOMPARE(record()->getDocument()->getRoot()->getTagName()->toString(), QStringLiteral("notes"));
+    QVERIFY(first != val()->parsingThread);
+}
+
+void TestValMenu::lockedSubDocumentRefuses()
+{
+    showFile("notes.xml", false);
+    win.orvex->locked = true;
+    win.orvex->getAction(ValMenu::valAction)->trigger();
+    QCOMPARE(boxes, QStringList{ValMenu::LOCKED});
+    QVERIFY(!val()->parsingThread);
+    QVERIFY(!win.orvex->stopButton->isEnabled());
+}
+
+void TestValMenu::unforeseenFailure()
+{
+    showFile("notes.xml", false);
+    ScriptedValMenu menu(win.orvex);
+    menu.failing = true;
+    QSignalSpy done(&menu, &ValMenu::validationFinished);
+    menu.startValidation(ValMenu::VALINSCREEN, QUrl(), false);
+    QVERIFY(win.orvex->stopButton->isEnabled());
+    QVERIFY(done.wait(60000));
+    QCOMPARE(done.first().first().toBool(), false);
+    // The window is not left validating, and says the validation failed.
+    QVERIFY(!win.orvex->stopButton->isEnabled());
+    QCOMPARE(win.orvex->getStatusBar()->messageCell()->text(), statusKeyText("orvex.msg.val.fail"));
+    QVERIFY(!record()->getDocument());
+}
+
+void TestValMenu::askFlags_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("check");
+    QTest::addColumn<int>("yesNo"); // 0 Yes, 1 No (a closed box answers No)
+    QTest::addColumn<bool>("ticked");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("proceeds");
+    QTest::addColumn<bool>("asksAgain");
+
+    for (const QString &command : {ValMenu::valAction, ValMenu::tree2DocAction}) {
+        const QByteArray c = command.toUtf8();
+        QTest::newRow(c + ": yes") << command << true << 0 << false << true << true << true;
+        QTest::newRow(c + ": yes, do not ask") << command << true << 0 << true << true << true << false;
+        QTest::newRow(c + ": no") << command << true << 1 << false << true << false << true;
+        QTest::newRow(c + ": no, do not ask") << command << true << 1 << true << true << false << false;
+        QTest::newRow(c + ": checks off") << command << false << 1 << false << false << true << true;
+    }
+}
+
+void TestValMenu::askFlags()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, check);
+    QFETCH(int, yesNo);
+    QFETCH(bool, ticked);
+    QFETCH(bool, asked);
+    QFETCH(bool, proceeds);
+    QFETCH(bool, asksAgain);
+
+    showFile("notes.xml", false);
+    if (command == ValMenu::tree2DocAction) {
+        win.orvex->setValidating(false);
+        QVERIFY(validate());
+        val()->tree2docWarning = true;
+        view()->setText(QStringLiteral("changed"));
+    }
+    record()->setCheckValidation(check);
+    int questions = 0;
+    MessageDialog::ScopedResponder answer([&](const MessageDialog::Request &) {
+        ++questions;
+        MessageDialog::Answer a;
+        a.yesNo = yesNo;
+        a.warning = !ticked;
+        return a;
+    });
+    QSignalSpy done(val(), &ValMenu::validationFinished);
+    win.orvex->getAction(command)->trigger();
+    QCOMPARE(questions, asked ? 1 : 0);
+    if (command == ValMenu::valAction) {
+        QCOMPARE(bool(val()->parsingThread), proceeds);
+        if (proceeds)
+            QVERIFY(done.wait(60000));
+        QCOMPARE(bool(val()->valWarning), asksAgain);
+    } else {
+        QCOMPARE(SourceText::text(view()) != QLatin1String("changed"), proceeds);
+        QCOMPARE(bool(val()->tree2docWarning), asksAgain);
+    }
+    // The next new document asks again.
+    record()->initNewFile();
+    QVERIFY(val()->valWarning);
+    QVERIFY(val()->tree2docWarning);
+}
+
+void TestValMenu::saveFirstMessageByRoutine()
+{
+    showFile("memo.xml", false);
+    QVERIFY(!val()->parseXMLInScreen());
+    QVERIFY(!val()->parseXMLInScreen2());
+    QCOMPARE(boxes, (QStringList{ValMenu::SAVE_FIRST + u'.', ValMenu::SAVE_FIRST}));
+}
+
+void TestValMenu::treeToTextRoundTrip_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("named");
+    QTest::newRow("DocBook") << "article.xml" << true;
+    QTest::newRow("XHTML") << "page.html" << true;
+    QTest::newRow("well-formed") << "notes.xml" << false;
+    QTest::newRow("local DTD") << "memo.xml" << true;
+}
+
+void TestValMenu::treeToTextRoundTrip()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, named);
+    showFile(file, named);
+    QVERIFY(validate());
+    const QString first = serialise(record()->getDocument());
+    win.orvex->ErrorBox->setErrorMsg(QStringLiteral("stale"));
+    win.orvex->changeEditingMode(Editor::TREE_MODE);
+
+    win.orvex->getAction(ValMenu::tree2DocAction)->trigger();
+    QCOMPARE(SourceText::text(view()) + u'\n', first);
+    QCOMPARE(win.orvex->getEditingMode(), int(Editor::DOC_MODE));
+    QVERIFY(win.orvex->getStatusBar()->isSynchronized());
+    QVERIFY(win.orvex->ErrorBox->rows().isEmpty());
+
+    QVERIFY(validate());
+    QCOMPARE(serialise(record()->getDocument()), first);
+}
+
+void TestValMenu::treeToTextFailureKeepsSource()
+{
+    record()->setCheckValidation(false);
+    // No document at all.
+    view()->setText(QStringLiteral("kept"));
+    record()->setDocument(nullptr);
+    win.orvex->getAction(ValMenu::tree2DocAction)->trigger();
+    QCOMPARE(SourceText::text(view()), QStringLiteral("kept"));
+    QCOMPARE(boxes.size(), 1);
+
+    // A serialisation that fails part-way writes nothing.
+    showFile("notes.xml", false);
+    QVERIFY(validate());
+    record()->getDocument()->getRoot()->addChild(arbolex::makeRef<FailingNode>());
+    view()->setText(QStringLiteral("kept"));
+    boxes.clear();
+    win.orvex->getAction(ValMenu::tree2DocAction)->trigger();
+    QCOMPARE(SourceText::text(view()), QStringLiteral("kept"));
+    QCOMPARE(boxes, QStringList{statusKeyText("orvex.msg.tree2doc.fail")});
+}
+
+void TestValMenu::openAndValidate_data()
+{
+    QTest::addColumn<int>("dirtyAnswer");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<bool>("opens");
+    QTest::addColumn<bool>("result");
+    QTest::newRow("valid file") << 0 << fixture("article.xml") << true << true;
+    QTest::newRow("file with errors") << 0 << fixture("article-invalid.xml") << true << false;
+    QTest::newRow("well-formed file") << 1 << fixture("notes.xml") << true << true;
+    QTest::newRow("cancelled") << 2 << fixture("article.xml") << false << false;
+    QTest::newRow("nothing chosen") << 0 << QString() << false << false;
+    QTest::newRow("missing file") << 0 << fixture("gone.xml") << false << false;
+}
+
+void TestValMenu::openAndValidate()
+{
+    QFETCH(int, dirtyAnswer);
+    QFETCH(QString, chosen);
+    QFETCH(bool, opens);
+    QFETCH(bool, result);
+
+    ScriptedValMenu menu(win.orvex);
+    menu.dirtyAnswer = dirtyAnswer;
+    menu.chosen = chosen;
+    record()->setURLXML(QUrl::fromLocalFile(fixture("before.xml")));
+    QSignalSpy done(&menu, &ValMenu::validationFinished);
+    ValMenu::OpenValAction(&menu).actionPerformed(QString());
+    if (!opens) {
+        QVERIFY(menu.loaded.isEmpty());
+        QVERIFY(!menu.parsingThread);
+        QCOMPARE(record()->getURLXML(), QUrl::fromLocalFile(fixture("before.xml")));
+        return;
+    }
+    QCOMPARE(menu.loaded, QStringList{chosen});
+    QCOMPARE(record()->getURLXML(), QUrl::fromLocalFile(chosen));
+    QVERIFY(!win.orvex->tpane->isTabEnabled(Editor::DTD_MODE));
+    QVERIFY(done.wait(60000));
+    QCOMPARE(done.first().first().toBool(), result);
+    // Past errors the failed document is kept and its tree shown.
+    const DocumentRef d = record()->getDocument();
+    QVERIFY(d && d->getRoot());
+    QCOMPARE(d->getErrorMsg().isEmpty(), result);
+    QCOMPARE(win.orvex->ErrorBox->rows().isEmpty(), result);
+    QVERIFY(!record()->getAllTagNames().isEmpty());
+    // The file's text reaches the source view, both views unchanged, the
+    // panel's listeners back.
+    QTRY_COMPARE(SourceText::text(view()) + u'\n', SourceText::fileText(chosen));
+    QTRY_VERIFY(win.orvex->isListenerAttached());
+    QVERIFY(!record()->isUpdated(Editor::DOC_MODE));
+}
+
+void TestValMenu::importTag()
+{
+    const DocumentRef withErrors = val()->importTag(QUrl::fromLocalFile(fixture("article-invalid.xml")));
+    QVERIFY(withErrors && !withErrors->getErrorMsg().isEmpty());
+    QVERIFY(!val()->importTag(QUrl::fromLocalFile(fixture("malformed.xml"))));
+    QVERIFY(!val()->importTag(QUrl::fromLocalFile(fixture("gone.xml"))));
+    // The record is not touched.
+    QVERIFY(!record()->getDocument());
+    QVERIFY(boxes.isEmpty());
+}
+
+void TestValMenu::checkValidity_data()
+{
+    QTest::addColumn<QString>("children"); // the parent's children, by tag
+    QTest::addColumn<int>("changed");
+    QTest::addColumn<int>("constraint");
+    QTest::addColumn<QString>("parent"); // memo, document (the change is the root), undeclared
+    QTest::addColumn<QString>("flags");  // per child; "=" leaves every flag as it was
+
+    QTest::newRow("all fit") << "to from body" << 0 << XMLDocument::VC << "memo" << "111";
+    QTest::newRow("none fit") << "from to body" << 1 << XMLDocument::VC << "memo" << "000";
+    QTest::newRow("first two fit") << "to to em" << 2 << XMLDocument::VC << "memo" << "110";
+    QTest::newRow("incomplete") << "to to" << 1 << XMLDocument::VC << "memo" << "11";
+    QTest::newRow("well-formed only") << "from to body" << 1 << XMLDocument::WFC << "memo" << "=";
+    QTest::newRow("child of the document") << "from to body" << 0 << XMLDocument::VC << "document" << "=";
+    QTest::newRow("undeclared parent") << "from to body" << 0 << XMLDocument::VC << "undeclared" << "=";
+}
+
+void TestValMenu::checkValidity()
+{
+    QFETCH(QString, children);
+    QFETCH(int, changed);
+    QFETCH(int, constraint);
+    QFETCH(QString, parent);
+    QFETCH(QString, flags);
+
+    showFile("memo.xml", true);
+    QVERIFY(validate());
+    const DocumentRef d = record()->getDocument();
+    arbolex::Element *memo = d->getRoot();
+    while (memo->numElements() > 0)
+        memo->removeChild(memo->getChild(0));
+    arbolex::Element *host = memo;
+    if (parent == QLatin1String("undeclared"))
+        host = d->getFactory()->createElement(memo, arbolex::Element::ELEMENT, arbolex::Name::create(QStringLiteral("x")),
+                                              QString(), 0, 0);
+    QList<ElementView *> views;
+    for (const QString &tag : children.split(u' ')) {
+        arbolex::ElementRef c = d->getFactory()->createElement(host, arbolex::Element::ELEMENT,
+                                                               arbolex::Name::create(tag), QString(), 0, 0);
+        views << dynamic_cast<ElementView *>(c.get());
+    }
+    record()->setConstraint(constraint);
+    arbolex::Element *target = parent == QLatin1String("document") ? memo : views.at(changed);
+
+    for (bool before : {false, true}) {
+        for (ElementView *v : views)
+            v->valid = before;
+        val()->checkValidity(target);
+        QString marks;
+        for (ElementView *v : views)
+            marks += v->valid ? u'1' : u'0';
+        QCOMPARE(marks, flags == QLatin1String("=") ? QString(views.size(), before ? u'1' : u'0') : flags);
+    }
+}
+
+QTEST_MAIN(TestValMenu)
+#include "tst_valmenu.moc"
