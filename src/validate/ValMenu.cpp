@@ -17,6 +17,8 @@
 #include "app/XMLDocumentMan.h"
 #include "app/XMLInputScreen.h"
 #include "app/XMLOutputString.h"
+#include "app/file/FileMenu.h"
+#include "app/file/IOMan.h"
 #include "arbolex/om/ElementEnumeration.h"
 #include "arbolex/parser/ContentModel.h"
 #include "arbolex/parser/DTD.h"
@@ -181,6 +183,8 @@ bool ValMenu::isRunning() const
 
 int ValMenu::saveDirtyDocument()
 {
+    if (orvex->fileMenu)
+        return orvex->fileMenu->saveDirtyDocument();
     // Without the file commands nothing can be saved: a changed document
     // is not replaced.
     XMLDocument *record = orvex->xman->getTop();
@@ -189,12 +193,18 @@ int ValMenu::saveDirtyDocument()
 
 QString ValMenu::showFileDialog()
 {
+    if (orvex->fileMenu)
+        return orvex->fileMenu->showFileDialog(FileMenu::LOAD);
     return QFileDialog::getOpenFileName(orvex->getFrame(), OrvexResource::getMessage(QStringLiteral("orvex.text.open")),
                                         QString(), QStringLiteral("XML (*.xml)"));
 }
 
 void ValMenu::load(const QString &file)
 {
+    if (orvex->ioMan) {
+        orvex->ioMan->load(orvex, file, orvex->getMyEditor());
+        return;
+    }
     // Reads the file into the source view on a thread of its own, with
     // the status line's progress, then gives the panel its listeners back.
     TextCanvas *view = orvex->getMyEditor();

@@ -23,6 +23,7 @@
 #include "editor/TextCanvas.h"
 #include "gui/MessageDialog.h"
 #include "gui/StatusBar.h"
+#include "validate/ValMenu.h"
 
 #include <cstdio>
 #include <exception>
@@ -290,22 +291,7 @@ void FileMenu::showNewWizard()
 
 arbolex::DocumentRef FileMenu::importTag(const QUrl &url)
 {
-    using namespace arbolex;
-    Name::clearTagNames();
-    DocumentRef d = makeRef<Document>(std::make_shared<ElementViewFactory>());
-    Document::setLanguage(Orvex::lang);
-    d->setIgnoreCase(!orvex->xman->getTop()->isCaseSensitive());
-    d->setStopOnError(false);
-    try {
-        d->parse(url);
-        return d;
-    } catch (const std::bad_alloc &) {
-        orvex->setMessage(QStringLiteral("orvex.msg.parsing.outofmemory"));
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "%s\n", e.what());
-    }
-    Util::gc();
-    return nullptr;
+    return orvex->valMenu ? orvex->valMenu->importTag(url) : nullptr;
 }
 
 void FileMenu::importTagNames()

@@ -33,6 +33,7 @@
 #include "editor/TextCursor.h"
 #include "gui/MessageDialog.h"
 #include "gui/StatusBar.h"
+#include "validate/ValMenu.h"
 
 #include <arpa/inet.h>
 #include <csignal>
@@ -307,6 +308,7 @@ private slots:
     void httpDtd();
     void reloadDTD();
     void importTagNames();
+    void openAndValidateGoesThroughTheFileCommands();
     void aUserOpensADocumentAndItsDTD();
 
 private:
@@ -998,6 +1000,32 @@ void TestFileCommands::importTagNames()
     user.files << dtd;
     w.run("importTag");
     QCOMPARE(record->getImportedNames().size(), 6);
+}
+
+void TestFileCommands::openAndValidateGoesThroughTheFileCommands()
+{
+    const QString path = copy(QStringLiteral("dtd/note.xml"), QStringLiteral("openval.xml"));
+    Window w = openWindow();
+    User user;
+    w.view()->insertString(0, 0, QStringLiteral("<changed/>"));
+    QVERIFY(w.record()->isUpdated(Editor::DOC_MODE));
+
+    // Cancelled at the question: nothing else happens.
+    user.answers << 2;
+    w.run("openval");
+    QCOMPARE(user.asked.size(), 1);
+    QCOMPARE(user.asked.at(0).title, FileMenu::UPDATE_TITLE);
+    QVERIFY(user.titles.isEmpty());
+
+    // Not saved: the file dialog, then the load on the document's worker.
+    user.answers << 1;
+    user.files << path;
+    w.run("openval");
+    QCOMPARE(user.titles, QStringList{QStringLiteral("Open")});
+    QVERIFY(w.settle());
+    QTRY_COMPARE(w.text(), QString::fromUtf8(readAll(path)).trimmed());
+    QCOMPARE(w.record()->getURLXML(), QUrl::fromLocalFile(path));
+    QTRY_VERIFY(!w.orvex->valMenu->hasWorkers());
 }
 
 // As a user sees it: the program as it starts, a DocBook article opened
