@@ -1,6 +1,5 @@
 #include "app/file/FileIOThread.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
