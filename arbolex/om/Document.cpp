@@ -246,6 +246,21 @@ void Document::finish(Job &job)
         throw ParseException(job.fatalMessage);
 }
 
+// A document parse into this node, with the switches set on it.
+template <typename Job>
+void Document::parseDocument(Job &job)
+{
+    job.top = this;
+    LibraryFactory library;
+    job.factory = m_factory ? m_factory.get() : &library;
+    job.ignoreCase = m_ignoreCase;
+    job.stopOnError = m_stopOnError;
+    job.validate = m_fullParse;
+    job.stop = &m_stop;
+    runParse(job);
+    finish(job);
+}
+
 void Document::parse(const QUrl &url)
 {
     if (m_docTypeOnly) {
@@ -266,15 +281,7 @@ void Document::parse(const QUrl &url)
     job.mode = ParseJob::DOCUMENT;
     job.url = url;
     job.base = url;
-    job.top = this;
-    LibraryFactory library;
-    job.factory = m_factory ? m_factory.get() : &library;
-    job.ignoreCase = m_ignoreCase;
-    job.stopOnError = m_stopOnError;
-    job.validate = m_fullParse;
-    job.stop = &m_stop;
-    runParse(job);
-    finish(job);
+    parseDocument(job);
 }
 
 void Document::parse(TextInputStream &in, const QUrl &baseURL, bool noName)
@@ -290,15 +297,7 @@ void Document::parse(TextInputStream &in, const QUrl &baseURL, bool noName)
     job.text = &in;
     job.base = noName ? QUrl() : baseURL;
     job.noName = noName || baseURL.isEmpty();
-    job.top = this;
-    LibraryFactory library;
-    job.factory = m_factory ? m_factory.get() : &library;
-    job.ignoreCase = m_ignoreCase;
-    job.stopOnError = m_stopOnError;
-    job.validate = m_fullParse;
-    job.stop = &m_stop;
-    runParse(job);
-    finish(job);
+    parseDocument(job);
 }
 
 void Document::parseDTD(const QUrl &url)

@@ -107,6 +107,8 @@ private:
     void reset();
     template <typename Job>
     void finish(Job &job);
+    template <typename Job>
+    void parseDocument(Job &job);
 
     std::shared_ptr<ElementFactory> m_factory;
     std::shared_ptr<DTD> m_dtd;

@@ -366,14 +366,7 @@ void ElementImpl::save(XMLOutputStream &out) const
     case PI: {
         out.writeChars(u"<?");
         out.writeQualifiedName(m_tag);
-        if (m_extra) {
-            for (const Attribute &a : m_extra->attributes) {
-                out.write(' ');
-                out.writeQualifiedName(a.getName());
-                out.write('=');
-                out.writeQuotedString(a.getValue());
-            }
-        }
+        saveAttributes(out);
         QString t = getText();
         if (!t.isEmpty()) {
             if (m_tag)
@@ -416,6 +409,18 @@ void ElementImpl::save(XMLOutputStream &out) const
     }
     default:
         return;
+    }
+}
+
+void ElementImpl::saveAttributes(XMLOutputStream &out) const
+{
+    if (!m_extra)
+        return;
+    for (const Attribute &a : m_extra->attributes) {
+        out.write(' ');
+        out.writeQualifiedName(a.getName());
+        out.write('=');
+        out.writeQuotedString(a.getValue());
     }
 }
 
@@ -467,14 +472,7 @@ void ElementImpl::saveElement(XMLOutputStream &out) const
     }
     out.write('<');
     out.writeQualifiedName(m_tag);
-    if (m_extra) {
-        for (const Attribute &a : m_extra->attributes) {
-            out.write(' ');
-            out.writeQualifiedName(a.getName());
-            out.write('=');
-            out.writeQuotedString(a.getValue());
-        }
-    }
+    saveAttributes(out);
     if (numElements() == 0) {
         if (out.getExpandEmptyElements()) {
             out.writeChars(u"></");

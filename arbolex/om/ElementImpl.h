@@ -88,6 +88,7 @@ private:
     void renumber(size_t from);
     void saveElement(XMLOutputStream &out) const;
     void saveChildren(XMLOutputStream &out) const;
+    void saveAttributes(XMLOutputStream &out) const;
 
     Name *m_tag = nullptr;
     std::unique_ptr<Extra> m_extra;

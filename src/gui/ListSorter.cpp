@@ -1,4 +1,5 @@
 #include "gui/ListSorter.h"
+#include "gui/ShuttleSort.h"
 
 #include "arbolex/util/Name.h"
 
@@ -107,25 +108,7 @@ void ListSorter::sort()
 
 void ListSorter::shuttlesort(std::vector<int> &from, std::vector<int> &to, int low, int high)
 {
-    if (high - low < 2)
-        return;
-    const int middle = (low + high) / 2;
-    shuttlesort(to, from, low, middle);
-    shuttlesort(to, from, middle, high);
-
-    int p = low;
-    int q = middle;
-    if (high - low >= 4 && compare(from[size_t(middle - 1)], from[size_t(middle)]) <= 0) {
-        for (int i = low; i < high; ++i)
-            to[size_t(i)] = from[size_t(i)];
-        return;
-    }
-    for (int i = low; i < high; ++i) {
-        if (q >= high || (p < middle && compare(from[size_t(p)], from[size_t(q)]) <= 0))
-            to[size_t(i)] = from[size_t(p++)];
-        else
-            to[size_t(i)] = from[size_t(q++)];
-    }
+    shuttleSortIndexes(from, to, low, high, [this](int a, int b) { return compare(a, b); });
 }
 
 int ListSorter::rowCount(const QModelIndex &parent) const
