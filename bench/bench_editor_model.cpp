@@ -19,6 +19,7 @@
 #include "editor/TextFile.h"
 #include "editor/TextModel.h"
 #include "editor/TextModelView.h"
+#include "support/BenchReport.h"
 #include "support/LargeXml.h"
 
 #include <malloc.h>
@@ -29,24 +30,6 @@
 #include <string>
 
 namespace {
-
-const QString &documentPath()
-{
-    static const QString path = [] {
-        LargeXmlOptions options; // 2,000,000 lines, 100 MB
-        const QString p = largeXmlFile(options);
-        if (p.isEmpty())
-            std::fprintf(stderr, "cannot write the benchmark document\n");
-        return p;
-    }();
-    return path;
-}
-
-qint64 heapInUse()
-{
-    const struct mallinfo2 m = mallinfo2();
-    return qint64(m.uordblks + m.hblkhd);
-}
 
 double seconds(const QElapsedTimer &t)
 {
@@ -60,19 +43,6 @@ public:
     int getHighest() const override { return top + 49; }
     int top = 0;
 };
-
-std::map<std::string, std::string> &summary()
-{
-    static std::map<std::string, std::string> s;
-    return s;
-}
-
-void note(const std::string &key, const char *format, double a, double b = 0, double c = 0)
-{
-    char text[256];
-    std::snprintf(text, sizeof text, format, a, b, c);
-    summary()[key] = text;
-}
 
 QByteArray bytesOf(const TextModel &model)
 {
@@ -96,14 +66,14 @@ std::unique_ptr<TextModel> loadModel(PageView *view)
 {
     auto model = std::make_unique<TextModel>();
     model->setView(view);
-    if (!model->read(documentPath()).ok)
+    if (!model->read(defaultLargeXmlFile()).ok)
         std::fprintf(stderr, "cannot read the benchmark document\n");
     return model;
 }
 
 void BM_LoadAgainstPlainRead(benchmark::State &state)
 {
-    const double fileSize = double(QFileInfo(documentPath()).size());
+    const double fileSize = double(QFileInfo(defaultLargeXmlFile()).size());
     double plainTotal = 0, loadTotal = 0, plainMemory = 0, loadMemory = 0;
     int runs = 0;
     for (auto _ : state) {
@@ -111,7 +81,7 @@ void BM_LoadAgainstPlainRead(benchmark::State &state)
         qint64 before = heapInUse();
         QElapsedTimer t;
         t.start();
-        QStringList plain = plainLoad(documentPath());
+        QStringList plain = plainLoad(defaultLargeXmlFile());
         const double plainTime = seconds(t);
         plainMemory = double(heapInUse() - before);
         benchmark::DoNotOptimize(plain.size());
@@ -146,7 +116,7 @@ void BM_FullColouring(benchmark::State &state)
     PageView view;
     std::unique_ptr<TextModel> model = loadModel(&view);
     const int last = model->getLineCount() - 1;
-    const double fileSize = double(QFileInfo(documentPath()).size());
+    const double fileSize = double(QFileInfo(defaultLargeXmlFile()).size());
     double total = 0, memory = 0;
     int runs = 0;
     for (auto _ : state) {
@@ -314,7 +284,7 @@ void BM_PasteAndCut10000Lines(benchmark::State &state)
         state.SetIterationTime(paste + cut);
     }
     // Baseline: the same on a plain list of the document's lines.
-    QStringList plain = plainLoad(documentPath());
+    QStringList plain = plainLoad(defaultLargeXmlFile());
     QElapsedTimer t;
     t.start();
     plain = plain.mid(0, 10) + block + plain.mid(10);
@@ -340,7 +310,7 @@ void BM_SearchWithoutMatch(benchmark::State &state)
         state.SetIterationTime(search);
     }
     // Baseline: QString's case-insensitive indexOf over a plain list of the lines.
-    const QStringList plain = plainLoad(documentPath());
+    const QStringList plain = plainLoad(defaultLargeXmlFile());
     QElapsedTimer t;
     t.start();
     int hits = 0;
@@ -367,14 +337,12 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    if (documentPath().isEmpty())
+    if (defaultLargeXmlFile().isEmpty())
         return 1;
-    std::printf("Document: %s (%lld bytes)\n", qPrintable(documentPath()),
-                static_cast<long long>(QFileInfo(documentPath()).size()));
+    std::printf("Document: %s (%lld bytes)\n", qPrintable(defaultLargeXmlFile()),
+                static_cast<long long>(QFileInfo(defaultLargeXmlFile()).size()));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("\nSource editor model on the document above:\n");
-    for (const auto &[key, text] : summary())
-        std::printf("  %s\n", text.c_str());
+    printSummary("Source editor model on the document above:");
     return 0;
 }

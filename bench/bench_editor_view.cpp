@@ -20,6 +20,7 @@
 #include "app/OrvexFont.h"
 #include "editor/TextCanvas.h"
 #include "editor/TextCursor.h"
+#include "support/BenchReport.h"
 #include "support/LargeXml.h"
 
 #include <cstdio>
@@ -31,34 +32,9 @@ namespace {
 
 constexpr double FRAME_MS = 1000.0 / 60;
 
-const QString &documentPath()
-{
-    static const QString path = [] {
-        LargeXmlOptions options; // 2,000,000 lines, 100 MB
-        const QString p = largeXmlFile(options);
-        if (p.isEmpty())
-            std::fprintf(stderr, "cannot write the benchmark document\n");
-        return p;
-    }();
-    return path;
-}
-
 double ms(const QElapsedTimer &t)
 {
     return double(t.nsecsElapsed()) / 1e6;
-}
-
-std::map<std::string, std::string> &summary()
-{
-    static std::map<std::string, std::string> s;
-    return s;
-}
-
-void note(const std::string &key, const char *format, double a, double b = 0, double c = 0, double d = 0)
-{
-    char text[320];
-    std::snprintf(text, sizeof text, format, a, b, c, d);
-    summary()[key] = text;
 }
 
 // A view of about 50 rows in a shown window, in text mode.
@@ -132,7 +108,7 @@ Window &loaded()
 {
     static Window *w = [] {
         auto *window = new Window;
-        const TextFile::ReadResult r = window->view->read(documentPath());
+        const TextFile::ReadResult r = window->view->read(defaultLargeXmlFile());
         if (!r.ok)
             std::fprintf(stderr, "cannot read the benchmark document: %s\n", qPrintable(r.error));
         QApplication::processEvents();
@@ -345,14 +321,14 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     TextCursor::setBlinkingByDefault(false);
     benchmark::Initialize(&argc, argv);
-    if (documentPath().isEmpty())
+    if (defaultLargeXmlFile().isEmpty())
         return 1;
-    std::printf("Document: %s (%lld bytes)\n", qPrintable(documentPath()),
-                static_cast<long long>(QFileInfo(documentPath()).size()));
+    std::printf("Document: %s (%lld bytes)\n", qPrintable(defaultLargeXmlFile()),
+                static_cast<long long>(QFileInfo(defaultLargeXmlFile()).size()));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("\nSource view on the document above (a frame is %.1f ms):\n", FRAME_MS);
-    for (const auto &[key, text] : summary())
-        std::printf("  %s\n", text.c_str());
+    char heading[80];
+    std::snprintf(heading, sizeof heading, "Source view on the document above (a frame is %.1f ms):", FRAME_MS);
+    printSummary(heading);
     return 0;
 }

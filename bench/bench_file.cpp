@@ -30,6 +30,7 @@
 #include "editor/TextFile.h"
 #include "editor/TextModel.h"
 #include "gui/MessageDialog.h"
+#include "support/BenchReport.h"
 #include "support/LargeXml.h"
 
 #include <libxml/parser.h>
@@ -42,18 +43,6 @@
 
 namespace {
 
-const QString &documentPath()
-{
-    static const QString path = [] {
-        LargeXmlOptions options; // 2,000,000 lines, 100 MB
-        const QString p = largeXmlFile(options);
-        if (p.isEmpty())
-            std::fprintf(stderr, "cannot write the benchmark document\n");
-        return p;
-    }();
-    return path;
-}
-
 QTemporaryDir &outDir()
 {
     static QTemporaryDir dir;
@@ -63,19 +52,6 @@ QTemporaryDir &outDir()
 double seconds(const QElapsedTimer &t)
 {
     return double(t.nsecsElapsed()) / 1e9;
-}
-
-std::map<std::string, std::string> &summary()
-{
-    static std::map<std::string, std::string> s;
-    return s;
-}
-
-void note(const std::string &key, const char *format, double a, double b = 0, double c = 0, double d = 0)
-{
-    char text[320];
-    std::snprintf(text, sizeof text, format, a, b, c, d);
-    summary()[key] = text;
 }
 
 // The main window, built once.
@@ -177,22 +153,22 @@ void BM_Open(benchmark::State &state)
     int over = 0, runs = 0;
     for (auto _ : state) {
         qsizetype n = 0;
-        plainTotal += plainRead(documentPath(), &n);
+        plainTotal += plainRead(defaultLargeXmlFile(), &n);
         {
             TextModel model;
             QElapsedTimer t;
             t.start();
-            model.read(documentPath());
+            model.read(defaultLargeXmlFile());
             modelTotal += seconds(t);
         }
-        const Responsiveness r = runUntilIdle([&] { w.orvex->fileMenu->openFile(documentPath()); });
+        const Responsiveness r = runUntilIdle([&] { w.orvex->fileMenu->openFile(defaultLargeXmlFile()); });
         state.SetIterationTime(r.seconds);
         total += r.seconds;
         gap = std::max(gap, r.longestGapMs);
         over += r.gapsOverFrame;
         ++runs;
     }
-    const double mb = double(QFileInfo(documentPath()).size()) / 1e6;
+    const double mb = double(QFileInfo(defaultLargeXmlFile()).size()) / 1e6;
     state.counters["open_ms"] = total / runs * 1000;
     state.counters["longest_gui_gap_ms"] = gap;
     note("1 open", "open %.0f ms (%.0f MB/s); the model's own read %.0f ms, plain read+decode+split %.0f ms",
@@ -205,9 +181,9 @@ void BM_SaveText(benchmark::State &state)
 {
     Window &w = window();
     if (w.orvex->getMyEditor()->getLineCount() < 1000)
-        runUntilIdle([&] { w.orvex->fileMenu->openFile(documentPath()); });
+        runUntilIdle([&] { w.orvex->fileMenu->openFile(defaultLargeXmlFile()); });
     const QString out = outDir().filePath(QStringLiteral("text.xml"));
-    QFile in(documentPath());
+    QFile in(defaultLargeXmlFile());
     in.open(QIODevice::ReadOnly);
     const QByteArray bytes = in.readAll();
     double total = 0, plainTotal = 0, modelTotal = 0, gap = 0;
@@ -258,7 +234,7 @@ void BM_SaveTree(benchmark::State &state)
     {
         QElapsedTimer t;
         t.start();
-        document->parse(QUrl::fromLocalFile(documentPath()));
+        document->parse(QUrl::fromLocalFile(defaultLargeXmlFile()));
         std::printf("tree parsed in %.0f ms\n", seconds(t) * 1000);
     }
     w.orvex->setDocument(document);
@@ -266,7 +242,7 @@ void BM_SaveTree(benchmark::State &state)
     const QString libxmlOut = outDir().filePath(QStringLiteral("libxml2.xml"));
 
     // Baseline: libxml2 writes its own tree of the same document, indented.
-    xmlDocPtr doc = xmlReadFile(QFile::encodeName(documentPath()).constData(), nullptr, XML_PARSE_HUGE);
+    xmlDocPtr doc = xmlReadFile(QFile::encodeName(defaultLargeXmlFile()).constData(), nullptr, XML_PARSE_HUGE);
     double libxml = 0;
     double total = 0, serialise = 0, gap = 0;
     int over = 0, runs = 0;
@@ -324,15 +300,13 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    if (documentPath().isEmpty())
+    if (defaultLargeXmlFile().isEmpty())
         return 1;
-    std::printf("Document: %s (%lld bytes)\n", qPrintable(documentPath()),
-                static_cast<long long>(QFileInfo(documentPath()).size()));
+    std::printf("Document: %s (%lld bytes)\n", qPrintable(defaultLargeXmlFile()),
+                static_cast<long long>(QFileInfo(defaultLargeXmlFile()).size()));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("\nFile commands on the document above:\n");
-    for (const auto &[key, text] : summary())
-        std::printf("  %s\n", text.c_str());
+    printSummary("File commands on the document above:");
     std::fflush(stdout);
     // The window goes before the application object.
     g_window.reset();

@@ -5,6 +5,7 @@
 // size ratio of 10), and the parse of each book is the yardstick the times
 // are set against.
 
+#include "support/BenchReport.h"
 #include "support/DocBookGenerator.h"
 
 #include "app/ElementViewFactory.h"
@@ -37,12 +38,6 @@ const int SIZES[] = {10, 100};
 QString bookPath(int mb)
 {
     return QDir::tempPath() + QStringLiteral("/orvex-bench-docbook-%1MB.xml").arg(mb);
-}
-
-qint64 heapInUse()
-{
-    const struct mallinfo2 m = mallinfo2();
-    return qint64(m.uordblks + m.hblkhd);
 }
 
 double now()

@@ -172,3 +172,14 @@ QString largeXmlFile(const LargeXmlOptions &options)
     }
     return path;
 }
+
+const QString &defaultLargeXmlFile()
+{
+    static const QString path = [] {
+        const QString p = largeXmlFile(LargeXmlOptions());
+        if (p.isEmpty())
+            std::fprintf(stderr, "cannot write the benchmark document\n");
+        return p;
+    }();
+    return path;
+}

@@ -25,3 +25,6 @@ QByteArray largeXml(const LargeXmlOptions &options);
 // A file holding the document, generated on first use and kept in the
 // temporary directory for later runs. Empty when it cannot be written.
 QString largeXmlFile(const LargeXmlOptions &options);
+// The default document (2,000,000 lines, 100 MB) as a file, made once per
+// run; empty, with a message on standard error, when it cannot be written.
+const QString &defaultLargeXmlFile();

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <map>
+#include <string>
+
+// What the benchmarks share: the heap in use, and a summary of figures
+// printed after Google Benchmark's own table.
+
+// Bytes of heap in use (mallinfo2).
+qint64 heapInUse();
+
+// The summary lines, by key; printed in key order.
+std::map<std::string, std::string> &summary();
+// Formats up to four figures into the summary line `key`.
+void note(const std::string &key, const char *format, double a, double b = 0, double c = 0, double d = 0);
+// Prints the heading and the summary lines.
+void printSummary(const char *heading);
