@@ -228,11 +228,8 @@ void FileIOThread::readFromFile()
             if (r.ok)
                 m_view->setCaretPosition(1, 1);
         } catch (const std::bad_alloc &) {
-            printError(QStringLiteral("Out of Memory!"));
             r.ok = false;
-            r.error = QStringLiteral("out of memory");
-            if (m_orvex)
-                m_orvex->initMemory();
+            r.error = readOutOfMemory();
         }
         ok = r.ok;
         if (!ok) {
@@ -260,11 +257,8 @@ void FileIOThread::readFromFile()
         if (ok)
             ok = readIntoEditor(decodeText(bytes));
     } catch (const std::bad_alloc &) {
-        printError(QStringLiteral("Out of Memory!"));
-        m_error = QStringLiteral("out of memory");
+        m_error = readOutOfMemory();
         ok = false;
-        if (m_orvex)
-            m_orvex->initMemory();
     }
     if (m_stop.load())
         return; // a newer request owns the area now
@@ -273,6 +267,16 @@ void FileIOThread::readFromFile()
         printError(QStringLiteral("IOMan.readFromFile - FileNotFoundException : IOException"));
     }
     endRead(ok, false);
+}
+
+// A read ran out of memory: says so, lets the window give back what it can,
+// and returns the error text.
+QString FileIOThread::readOutOfMemory()
+{
+    printError(QStringLiteral("Out of Memory!"));
+    if (m_orvex)
+        m_orvex->initMemory();
+    return QStringLiteral("out of memory");
 }
 
 void FileIOThread::readFromInputStream()
@@ -284,11 +288,8 @@ void FileIOThread::readFromInputStream()
         if (ok && !m_stop.load())
             ok = readIntoEditor(decodeText(bytes));
     } catch (const std::bad_alloc &) {
-        printError(QStringLiteral("Out of Memory!"));
-        m_error = QStringLiteral("out of memory");
+        m_error = readOutOfMemory();
         ok = false;
-        if (m_orvex)
-            m_orvex->initMemory();
     }
     if (m_stop.load())
         return;

@@ -146,6 +146,7 @@ private:
     bool readIntoEditor(const QString &text);
     // The end of every read: progress bar, listeners, status, changed marks.
     void endRead(bool ok, bool progressShown);
+    QString readOutOfMemory();
     void endSave(bool ok, const QString &error, const QString &done);
     void untitleAfterFailedRead();
     void warnAboutDecoding(bool invalidBytes, bool unknownEncoding, const QByteArray &encoding);
