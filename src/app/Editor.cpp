@@ -133,14 +133,7 @@ Editor::~Editor()
 
 void Editor::onGui(std::function<void()> fn)
 {
-    if (GuiThread::isGuiThread()) {
-        fn();
-        return;
-    }
-    GuiThread::post([self = QPointer<Editor>(this), fn = std::move(fn)] {
-        if (self)
-            fn();
-    });
+    GuiThread::run(this, std::move(fn));
 }
 
 void Editor::loadComponent()

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QPointer>
 #include <QThread>
 
 bool GuiThread::isGuiThread()
@@ -18,6 +19,18 @@ void GuiThread::post(std::function<void()> fn)
         return;
     }
     QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+}
+
+void GuiThread::run(QObject *owner, std::function<void()> fn)
+{
+    if (isGuiThread()) {
+        fn();
+        return;
+    }
+    post([p = QPointer<QObject>(owner), fn = std::move(fn)] {
+        if (p)
+            fn();
+    });
 }
 
 void GuiThread::call(const std::function<void()> &fn)

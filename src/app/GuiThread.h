@@ -2,9 +2,12 @@
 
 #include <functional>
 
+class QObject;
+
 // Hands work to the GUI thread. Workers (load, save, validation, DTD tools)
 // never touch widgets themselves: every user-interface change goes through
-// here. On the GUI thread both calls run the function at once.
+// here. post always queues, even on the GUI thread; call and run, made on
+// the GUI thread, run the function at once.
 class GuiThread
 {
 public:
@@ -13,6 +16,10 @@ public:
 
     // Queues fn to run on the GUI thread and returns at once.
     static void post(std::function<void()> fn);
+
+    // Runs fn at once on the GUI thread; from a worker, queues it to run
+    // there only if owner still exists by then.
+    static void run(QObject *owner, std::function<void()> fn);
 
     // Runs fn on the GUI thread and waits for it (a question box asked from
     // a worker, a snapshot of the text). Must not be called from a worker

@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QMainWindow>
-#include <QPointer>
 
 #include "app/Editor.h"
 #include "app/GuiThread.h"
@@ -18,14 +17,7 @@ namespace {
 // Runs fn on the GUI thread while the panel exists.
 void onGui(Editor *editor, std::function<void()> fn)
 {
-    if (GuiThread::isGuiThread()) {
-        fn();
-        return;
-    }
-    GuiThread::post([p = QPointer<Editor>(editor), fn = std::move(fn)] {
-        if (p)
-            fn();
-    });
+    GuiThread::run(editor, std::move(fn));
 }
 
 } // namespace

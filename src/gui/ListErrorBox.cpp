@@ -62,14 +62,7 @@ QWidget *ListErrorBox::getJComponent() const
 
 void ListErrorBox::onGui(std::function<void()> fn)
 {
-    if (GuiThread::isGuiThread()) {
-        fn();
-        return;
-    }
-    GuiThread::post([self = QPointer<ListErrorBox>(this), fn = std::move(fn)] {
-        if (self)
-            fn();
-    });
+    GuiThread::run(this, std::move(fn));
 }
 
 void ListErrorBox::setErrorMsg(const QList<arbolex::ErrorMsg> &errors)

@@ -81,14 +81,7 @@ StatusBar::~StatusBar() = default;
 
 void StatusBar::onGui(std::function<void()> fn)
 {
-    if (GuiThread::isGuiThread()) {
-        fn();
-        return;
-    }
-    GuiThread::post([self = QPointer<StatusBar>(this), fn = std::move(fn)] {
-        if (self)
-            fn();
-    });
+    GuiThread::run(this, std::move(fn));
 }
 
 void StatusBar::setMessage(const QString &text)

@@ -31,14 +31,7 @@ namespace {
 // Runs fn on the GUI thread while the pane exists.
 void onGui(TOCTree *pane, std::function<void()> fn)
 {
-    if (GuiThread::isGuiThread()) {
-        fn();
-        return;
-    }
-    GuiThread::post([p = QPointer<TOCTree>(pane), fn = std::move(fn)] {
-        if (p)
-            fn();
-    });
+    GuiThread::run(pane, std::move(fn));
 }
 
 // The tree view: single clicks go to the pane's mouse listener (a right

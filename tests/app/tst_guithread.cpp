@@ -1,0 +1,85 @@
+// Handing work from a worker thread to the GUI thread.
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QPointer>
+#include <QTest>
+#include <QThread>
+
+#include "app/GuiThread.h"
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+class TestGuiThread : public QObject
+{
+    Q_OBJECT
+private slots:
+    void onTheGuiThread();
+    void callFromWorkerWaitsForTheResult();
+    void postFromWorkerRunsLaterInOrder();
+    void runSkipsAnOwnerDeletedBeforeItsTurn();
+};
+
+void TestGuiThread::onTheGuiThread()
+{
+    QVERIFY(GuiThread::isGuiThread());
+    int ran = 0;
+    GuiThread::post([&] { ran |= 1; });
+    GuiThread::call([&] { ran |= 2; });
+    QObject owner;
+    GuiThread::run(&owner, [&] { ran |= 4; });
+    GuiThread::run(nullptr, [&] { ran |= 8; });
+    // call and run at once; post waits for the event loop.
+    QCOMPARE(ran, 14);
+    QTRY_COMPARE(ran, 15);
+}
+
+void TestGuiThread::callFromWorkerWaitsForTheResult()
+{
+    QThread *seen = nullptr;
+    int answer = 0;
+    std::thread worker([&] {
+        QVERIFY(!GuiThread::isGuiThread());
+        answer = GuiThread::call(std::function<int()>([&] {
+            seen = QThread::currentThread();
+            return 42;
+        }));
+    });
+    // The worker's call is served by the GUI thread's event loop.
+    QTRY_COMPARE(answer, 42);
+    worker.join();
+    QCOMPARE(seen, qApp->thread());
+}
+
+void TestGuiThread::postFromWorkerRunsLaterInOrder()
+{
+    QList<int> order;
+    std::thread worker([&] {
+        for (int i = 0; i < 5; ++i)
+            GuiThread::post([&order, i] { order << i; });
+    });
+    worker.join();
+    QVERIFY(order.isEmpty());
+    QTRY_COMPARE(order, (QList<int>{0, 1, 2, 3, 4}));
+}
+
+void TestGuiThread::runSkipsAnOwnerDeletedBeforeItsTurn()
+{
+    auto gone = std::make_unique<QObject>();
+    QObject alive;
+    std::atomic<int> ranGone{0};
+    int ranAlive = 0;
+    std::thread worker([&] {
+        GuiThread::run(gone.get(), [&] { ++ranGone; });
+        GuiThread::run(&alive, [&] { ++ranAlive; });
+    });
+    worker.join();
+    gone.reset();
+    QTRY_COMPARE(ranAlive, 1);
+    QCOMPARE(ranGone.load(), 0);
+}
+
+QTEST_MAIN(TestGuiThread)
+#include "tst_guithread.moc"
