@@ -77,6 +77,15 @@ struct LineInfo::Deco
     }
 };
 
+bool LineInfo::fitsLatin1(QStringView text)
+{
+    for (QChar c : text) {
+        if (c.unicode() > 0xFF)
+            return false;
+    }
+    return true;
+}
+
 LineInfo::LineInfo(QStringView text)
 {
     setData(text);
@@ -144,13 +153,7 @@ void LineInfo::setData(QStringView text)
         setText(nullptr, 0, 0, false);
         return;
     }
-    bool latin1 = true;
-    for (QChar c : text) {
-        if (c.unicode() > 0xFF) {
-            latin1 = false;
-            break;
-        }
-    }
+    const bool latin1 = LineInfo::fitsLatin1(text);
     TextBlock *block = TextBlock::create(latin1 ? n : qsizetype(n) * 2);
     if (latin1) {
         char *out = block->data();

@@ -22,6 +22,8 @@ class LineInfo
 public:
     // Longest line a record holds, in characters.
     static constexpr int MAX_LENGTH = (1 << 28) - 1;
+    // True when every character fits one byte, so the text is stored compactly.
+    static bool fitsLatin1(QStringView text);
 
     LineInfo() = default;
     explicit LineInfo(QStringView text);

@@ -81,13 +81,7 @@ void LineList::append(QStringView text)
         m_lines.append(new LineInfo);
         return;
     }
-    bool latin1 = true;
-    for (QChar c : text) {
-        if (c.unicode() > 0xFF) {
-            latin1 = false;
-            break;
-        }
-    }
+    const bool latin1 = LineInfo::fitsLatin1(text);
     TextBlock *block = nullptr;
     quint32 offset = 0;
     if (latin1) {
