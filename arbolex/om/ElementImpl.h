@@ -54,6 +54,12 @@ public:
     QString getElementContent() const override;
     void setElementContent(const QString &text) override;
 
+    // The parse dropped blanks of this element's content as ignorable: the
+    // DTD declares element content and the blanks stood between the
+    // children (or were all the content there was).
+    bool hasIgnorableBlanks() const { return m_ignorableBlanks; }
+    void setIgnorableBlanks(bool on) { m_ignorableBlanks = on; }
+
     int getLine() const override { return m_line; }
     int getColumn() const override { return m_column; }
     void setPosition(int line, int column) override
@@ -101,6 +107,7 @@ private:
     qint8 m_composite = NONE;
     qint8 m_repeator = ONCE;
     qint8 m_any = 0;
+    bool m_ignorableBlanks = false;
 };
 
 } // namespace arbolex

@@ -1175,6 +1175,16 @@ void onCharacters(void *ctx, const xmlChar *ch, int len)
     });
 }
 
+// The element being built had blanks dropped from its content, so that a
+// reader of the tree knows it was not written empty.
+void markIgnorable(State *st)
+{
+    if (!building(st) || st->stack.empty())
+        return;
+    if (auto *impl = dynamic_cast<ElementImpl *>(st->stack.back()))
+        impl->setIgnorableBlanks(true);
+}
+
 // Blanks that libxml2 thinks ignorable. They are dropped where the DTD
 // declares element content; elsewhere (no DTD, an undeclared element) they
 // are text like any other.
@@ -1197,6 +1207,7 @@ void onIgnorable(void *ctx, const xmlChar *ch, int len)
     if (mixed == 0) {
         guarded(st, [&] {
             flushText(st);
+            markIgnorable(st);
             st->lastPos = adjust(st, current(ctxt));
         });
         return;

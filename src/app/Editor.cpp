@@ -38,6 +38,8 @@
 #include "gui/StatusBar.h"
 #include "gui/TOCPopupMenu.h"
 #include "gui/TOCTree.h"
+#include "view/ViewDTDDialog.h"
+#include "view/ViewMenu.h"
 
 #include <cstdio>
 
@@ -245,6 +247,8 @@ void Editor::initEditor(bool clear)
 {
     if (tocTree)
         tocTree->clearTree();
+    if (ViewDTDDialog *dtd = viewMenu ? viewMenu->getViewDTDDialog() : nullptr)
+        dtd->clearTree();
     removeAllListeners(getEditor());
     setPcdataContent(QString());
     if (ErrorBox)

@@ -33,6 +33,8 @@
 #include "gui/StatusBar.h"
 #include "gui/TOCTree.h"
 #include "validate/ValMenu.h"
+#include "view/ViewDTDDialog.h"
+#include "view/ViewMenu.h"
 
 #include "arbolex/parser/DTD.h"
 
@@ -43,6 +45,7 @@
 namespace {
 
 const QString FRAME_ICON = QStringLiteral("images/orvex.gif");
+const QString DTD_TREE_ICON = QStringLiteral("images/dtdtreeDialog.gif");
 
 void enable(QAction *a, bool on)
 {
@@ -193,6 +196,12 @@ QMainWindow *Orvex::startUp()
     detectSizeAndLocation(owner.get());
     setProgressText(QStringLiteral("Creating Find Dialog"));
     setProgressText(QStringLiteral("Creating DTD Tree Dialog"));
+    if (orvex->viewMenu && !orvex->viewMenu->viewDTDDialog) {
+        // The window keeps the icon the frame has when it is made.
+        owner->setWindowIcon(OrvexIcon::getImage(DTD_TREE_ICON));
+        orvex->viewMenu->viewDTDDialog = new ViewDTDDialog(owner.get(), orvex.get());
+        orvex->viewMenu->viewDTDDialog->adjustSize();
+    }
     logo->hide();
 
     Orvex *app = orvex.get();
@@ -268,6 +277,7 @@ void Orvex::init()
 {
     Editor::init();
     fileMenu = new FileMenu(this);
+    viewMenu = new ViewMenu(this);
     if (!valMenu)
         valMenu = new ValMenu(this);
 }
@@ -281,6 +291,8 @@ QList<Action *> Orvex::getActions()
     // and help controllers and of the Component Manager.
     if (fileMenu)
         list = mergeActions(list, fileMenu->getActions());
+    if (viewMenu)
+        list = mergeActions(list, viewMenu->getActions());
     if (valMenu)
         list = mergeActions(list, valMenu->getActions());
     return list;
@@ -470,6 +482,7 @@ void Orvex::showValResult(const arbolex::DocumentRef &d, bool refresh)
         ErrorBox->clear();
     if (tocTree)
         tocTree->setNewTree(d);
+    showDTDTree(d, false);
 }
 
 void Orvex::showValResult2(const arbolex::DocumentRef &d, bool refresh)
@@ -500,8 +513,27 @@ void Orvex::showValResult2(const arbolex::DocumentRef &d, bool refresh)
     const arbolex::Name *type = d->getDocType();
     if (type && !type->toString().isNull() && tocTree)
         tocTree->setNewTree(d);
+    showDTDTree(d, true);
     if (failed && statusBar)
         statusBar->setMessage(failure);
+}
+
+void Orvex::showDTDTree(const arbolex::DocumentRef &d, bool reportMalformed)
+{
+    onGui([this, d, reportMalformed] {
+        ViewDTDDialog *window = viewMenu ? viewMenu->getViewDTDDialog() : nullptr;
+        if (!window || !window->isVisible() || d->getDTDURL().isNull())
+            return;
+        const QUrl location = FileMenu::resolveDTD(xman->getTop()->getURLXML(), d->getDTDURL());
+        if (location.isEmpty()) {
+            if (reportMalformed) {
+                std::fputs("ERROR! : MalformedURLException\n", stderr);
+                std::fflush(stderr);
+            }
+            return;
+        }
+        window->setDTD(d, location);
+    });
 }
 
 void Orvex::setErrorMessage(const QList<arbolex::ErrorMsg> &errors)

@@ -142,6 +142,8 @@ public:
     // goes on past errors: it shows the errors and still rebuilds the tree
     // of a document that names its type.
     void showValResult2(const arbolex::DocumentRef &d, bool refresh);
+    // The DTD window, while it shows, shows the DTD that d names.
+    void showDTDTree(const arbolex::DocumentRef &d, bool reportMalformed);
     // Plays the error sound, prints the errors and brings the validation
     // results to the front. Any thread.
     void setErrorMessage(const QList<arbolex::ErrorMsg> &errors);

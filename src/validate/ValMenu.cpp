@@ -34,6 +34,7 @@
 #include "gui/MessageDialog.h"
 #include "gui/StatusBar.h"
 #include "validate/DTDErrorDialog.h"
+#include "validate/GenerateDTDDialog.h"
 
 #include <cstdio>
 #include <exception>
@@ -250,7 +251,14 @@ void ValMenu::load(const QString &file)
     thread->start(QThread::LowPriority);
 }
 
-void ValMenu::generateDTD(const DocumentRef &) {}
+void ValMenu::generateDTD(const DocumentRef &document)
+{
+    if (!generateDTDDialog)
+        generateDTDDialog = new GenerateDTDDialog(orvex->getFrame(), orvex);
+    generateDTDDialog->generate(document);
+    generateDTDDialog->show();
+    generateDTDDialog->raise();
+}
 
 void ValMenu::showValResult(const DocumentRef &d, bool ok, bool second)
 {

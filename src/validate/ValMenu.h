@@ -16,6 +16,7 @@
 #include "arbolex/om/Document.h"
 #include "editor/LineSnapshot.h"
 
+class GenerateDTDDialog;
 class Orvex;
 class QThread;
 
@@ -190,14 +191,18 @@ public:
     virtual int saveDirtyDocument();
     virtual QString showFileDialog();
     virtual void load(const QString &file);
-    // Makes a DTD from the parsed document and shows it.
+    // Makes a DTD from the parsed document and shows it in the Generate
+    // DTD window (made on first use).
     virtual void generateDTD(const arbolex::DocumentRef &document);
+    GenerateDTDDialog *getGenerateDTDDialog() const { return generateDTDDialog; }
 
     Orvex *orvex;
     // Ask before Tree to text / before Validate.
     std::atomic<bool> tree2docWarning{false};
     std::atomic<bool> valWarning{false};
     QList<Action *> valActions;
+    // The Generate DTD window; none until the first Generate DTD.
+    QPointer<GenerateDTDDialog> generateDTDDialog;
 
     // One validation run.
     struct Run

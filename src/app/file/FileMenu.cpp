@@ -24,6 +24,7 @@
 #include "gui/MessageDialog.h"
 #include "gui/StatusBar.h"
 #include "validate/ValMenu.h"
+#include "view/ViewMenu.h"
 
 #include <cstdio>
 #include <exception>
@@ -242,7 +243,9 @@ QString FileMenu::chooseFile(int kind)
     else if (dialog->exec() == QDialog::Accepted)
         chosen = dialog->selectedFiles().value(0);
 
-    if (QMainWindow *frame = orvex ? orvex->getFrame() : nullptr)
+    if (orvex && orvex->viewMenu)
+        orvex->viewMenu->redrawOrvex();
+    else if (QMainWindow *frame = orvex ? orvex->getFrame() : nullptr)
         frame->update();
     if (chosen.isEmpty())
         return QString();
@@ -350,6 +353,11 @@ QUrl FileMenu::resolveDTD(const QUrl &document, const QString &reference)
 
 bool FileMenu::loadDTD(const QUrl &documentUrl)
 {
+    // The record, the DTD tab and the memory reset belong to the GUI
+    // thread; what runs there is cheap (the document type of the text on
+    // screen and the start of the load).
+    if (!GuiThread::isGuiThread())
+        return GuiThread::call<bool>([this, documentUrl] { return loadDTD(documentUrl); });
     DTDLoad load;
     if (!prepareDTD(documentUrl, load))
         return false;

@@ -123,7 +123,8 @@ public:
     // Reads the document type from the source view's text and loads the DTD
     // it names, resolved against documentUrl, into the DTD tab on a worker;
     // stores the DTD's place and the document type in the record. False,
-    // after saying why, when nothing could be started. Any thread.
+    // after saying why, when nothing could be started. Any thread: from a
+    // worker it runs on the GUI thread while the worker waits.
     bool loadDTD(const QUrl &documentUrl);
     // Where a DTD reference of a document at document points; empty when
     // the reference is empty or malformed.
