@@ -130,7 +130,9 @@ QString GenerateDTDDialog::writeFile(const QString &file, const QByteArray &byte
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly))
         return out.errorString();
-    if (out.write(bytes) != bytes.size()) {
+    // What the write buffer holds is written here: a failure there would
+    // otherwise go unseen by commit().
+    if (out.write(bytes) != bytes.size() || !out.flush()) {
         const QString why = out.errorString();
         out.cancelWriting();
         return why;

@@ -202,7 +202,7 @@ public:
     std::atomic<bool> valWarning{false};
     QList<Action *> valActions;
     // The Generate DTD window; none until the first Generate DTD.
-    QPointer<GenerateDTDDialog> generateDTDDialog;
+    GenerateDTDDialog *generateDTDDialog = nullptr;
 
     // One validation run.
     struct Run

@@ -118,6 +118,11 @@ const QList<Action *> &ViewMenu::getActions()
     return viewActions;
 }
 
+ViewDTDDialog *ViewMenu::getViewDTDDialog() const
+{
+    return viewDTDDialog;
+}
+
 QWidget *ViewMenu::componentManager() const
 {
     // The Component Manager is not part of the program yet.

@@ -88,7 +88,7 @@ public:
     // The five commands. The Component Manager's item is enabled only
     // while that window exists.
     const QList<Action *> &getActions();
-    ViewDTDDialog *getViewDTDDialog() const { return viewDTDDialog; }
+    ViewDTDDialog *getViewDTDDialog() const;
     // Invalidates and repaints the main window, the Interaction Manager,
     // the Component Manager and the DTD window.
     void redrawOrvex();

@@ -21,6 +21,7 @@
 #include "app/XMLOutputString.h"
 #include "app/file/FileMenu.h"
 #include "arbolex/om/Document.h"
+#include "arbolex/util/Name.h"
 #include "arbolex/util/StringInputStream.h"
 #include "gui/MessageDialog.h"
 #include "gui/StatusBar.h"
@@ -128,7 +129,7 @@ private slots:
             << "<!DOCTYPE r [<!ELEMENT r (#PCDATA)*><!ENTITY a 'x'><!ENTITY b 'see &a;'>]><r>&b;</r>"
             << "<!ELEMENT r (#PCDATA)* >\n<!ENTITY  b \"see &#38;a;\" >\n<!ENTITY  a \"x\" >\n";
         QTest::newRow("entity holding markup")
-            << "<!DOCTYPE r [<!ELEMENT r (#PCDATA|i)*><!ELEMENT i (#PCDATA)><!ENTITY e '<i k=\"v\">t</i>'>]><r>&e;</r>"
+            << "<!DOCTYPE r [<!ELEMENT r (#PCDATA|i)*><!ELEMENT i (#PCDATA)><!ATTLIST i k CDATA #IMPLIED><!ENTITY e '<i k=\"v\">t</i>'>]><r>&e;</r>"
             << "<!ELEMENT r (#PCDATA|i)* >\n<!ELEMENT i (#PCDATA)* >\n<!ATTLIST i k CDATA #IMPLIED>\n<!ENTITY  e "
                "\"<i k=&#34;v&#34;>t</i>\" >\n";
         QTest::newRow("external entity keeps its identifiers")
@@ -251,7 +252,7 @@ private slots:
         getrlimit(RLIMIT_FSIZE, &previous);
         rlimit small = previous;
         small.rlim_cur = 1024;
-        setrlimit(RLIMIT_FSIZE, &small);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
         const bool saved = dialog.save();
         setrlimit(RLIMIT_FSIZE, &previous);
         QVERIFY(!saved);

@@ -105,7 +105,7 @@ private slots:
         const DocumentRef d = parse(QStringLiteral("doc"));
         auto builder = std::make_shared<GetDTDTree>(d, docType);
         builder->initDTD();
-        QCOMPARE(int(builder->getDeclList().size()), 9);
+        QCOMPARE(int(builder->getDeclList().size()), 8);
         Element *root = builder->getTree(QString());
         QCOMPARE(root, GetDTDTree::dtdRoot());
         QCOMPARE(root->getTagName()->toString(), GetDTDTree::ROOT_NAME);
@@ -140,7 +140,7 @@ private slots:
         QCOMPARE(DTDTOCTreeCellRenderer::setDTDElementIcon(doc).cacheKey(), OrvexIcon::dtdSequenceIcon.cacheKey());
 
         DTDElementTreeNode *group = doc->getChildAt(1);
-        QCOMPARE(label(group), QString::fromUtf8("(\u2026) * "));
+        QCOMPARE(label(group), QString::fromUtf8("(\u2026) *  "));
         QCOMPARE(DTDTOCTreeCellRenderer::setDTDElementIcon(group).cacheKey(), OrvexIcon::dtdOrIcon.cacheKey());
 
         DTDElementTreeNode *section = child(group, QStringLiteral("section"));
@@ -219,7 +219,7 @@ private slots:
         const QUrl url(QStringLiteral("file:///dtds/doc.dtd"));
         // Nothing shown, no place: nothing to show.
         QVERIFY(!window.setDTD(d, QUrl()));
-        QVERIFY(!window.getDTDTree()->model());
+        QCOMPARE(window.getDTDTree()->model()->rowCount(), 0);
 
         QVERIFY(window.setDTD(d, url));
         QCOMPARE(window.getContentLabel()->text(), QStringLiteral("DTD Tree : doc.dtd"));

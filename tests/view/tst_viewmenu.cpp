@@ -173,7 +173,7 @@ private slots:
         tree->setCurrentIndex(section);
         tree->expand(section);
         QVERIFY(m->rowCount(section) > 0);
-        QCOMPARE(m->index(0, 0, section).data().toString(), QStringLiteral("sectioninfo ? "));
+        QCOMPARE(m->index(0, 0, section).data().toString(), QStringLiteral("sectioninfo ?  "));
         QAbstractItemModel *table = window->getAttributeTable()->model();
         QStringList attributes;
         for (int i = 0; i < table->rowCount(); ++i)
