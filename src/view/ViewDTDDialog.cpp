@@ -26,6 +26,7 @@
 #include "view/GetDTDTree.h"
 #include "view/ViewMenu.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
@@ -101,6 +102,8 @@ ViewDTDDialog::ViewDTDDialog(QWidget *owner, Editor *editor, const arbolex::Docu
         setWindowIcon(owner->windowIcon());
     loadComponent();
     adjustSize();
+    // Wide enough for the three columns of the table.
+    resize(std::max(width(), 300), std::max(height(), 440));
     setLocation();
 }
 
@@ -173,7 +176,6 @@ void ViewDTDDialog::loadComponent()
     buttonLayout->addWidget(ok, 0, 0, Qt::AlignRight);
     layout->addWidget(buttons);
     connect(ok, &QPushButton::clicked, this, [this] { close(); });
-    resize(220, 440);
 }
 
 bool ViewDTDDialog::setDTD(const arbolex::DocumentRef &doc, const QUrl &url)
