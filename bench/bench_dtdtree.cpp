@@ -104,6 +104,16 @@ void BM_ParseDocBookDTD(benchmark::State &state)
     g_parseDTD = best;
 }
 
+// The DTD read on its own, named for an article as the document record
+// names it.
+arbolex::DocumentRef articleDTD()
+{
+    arbolex::DocumentRef d = ViewMenu::parseDTD(QUrl::fromLocalFile(DOCBOOK_DTD));
+    if (d)
+        d->setDocType(arbolex::Name::create(QStringLiteral("article")));
+    return d;
+}
+
 // What "dtdTree" does for a DocBook document: the DTD parsed, the tree
 // built, the window painted.
 void BM_DTDTreeShown(benchmark::State &state)
@@ -113,9 +123,12 @@ void BM_DTDTreeShown(benchmark::State &state)
         g_window->clearTree();
         QCoreApplication::processEvents();
         const double t0 = now();
-        arbolex::DocumentRef d = ViewMenu::parseDTD(QUrl::fromLocalFile(DOCBOOK_DTD));
-        g_window->setDTD(d, QUrl::fromLocalFile(DOCBOOK_DTD));
+        g_window->setDTD(articleDTD(), QUrl::fromLocalFile(DOCBOOK_DTD));
         g_window->grab();
+        if (!g_window->getDTDTree()->model()) {
+            state.SkipWithError("no tree");
+            return;
+        }
         best = std::min(best, now() - t0);
     }
     g_shown = best;
@@ -147,9 +160,13 @@ void BM_OpenTenLevels(benchmark::State &state)
     double slowest = 0;
     for (auto _ : state) {
         g_window->clearTree();
-        g_window->setDTD(ViewMenu::parseDTD(QUrl::fromLocalFile(DOCBOOK_DTD)), QUrl::fromLocalFile(DOCBOOK_DTD));
+        g_window->setDTD(articleDTD(), QUrl::fromLocalFile(DOCBOOK_DTD));
         QTreeView *tree = g_window->getDTDTree()->tree;
         QAbstractItemModel *m = tree->model();
+        if (!m) {
+            state.SkipWithError("no tree");
+            return;
+        }
         QModelIndex at = findChild(m, m->index(0, 0), QStringLiteral("section"));
         for (int level = 0; level < 10 && at.isValid(); ++level) {
             const double t0 = now();

@@ -2,12 +2,14 @@
 
 #include "arbolex/om/Attributes.h"
 
+#include <algorithm>
+
 void DTDAttrNode::merge(const arbolex::Attributes &attributes)
 {
     for (const arbolex::Attribute &a : attributes) {
-        if (m_seen.contains(a.getName()))
+        if (std::find(m_seen.begin(), m_seen.end(), a.getName()) != m_seen.end())
             continue;
-        m_seen.insert(a.getName());
+        m_seen.push_back(a.getName());
         Att.append(a);
     }
 }

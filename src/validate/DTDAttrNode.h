@@ -1,8 +1,9 @@
 #pragma once
 
 #include <QList>
-#include <QSet>
 #include <QString>
+
+#include <vector>
 
 #include "arbolex/om/Attribute.h"
 
@@ -25,5 +26,6 @@ public:
     QList<arbolex::Attribute> Att;
 
 private:
-    QSet<const arbolex::Name *> m_seen;
+    // The names in Att (an element has few attributes: a scan is quick).
+    std::vector<const arbolex::Name *> m_seen;
 };

@@ -4,7 +4,10 @@
 
 void DTDElementNode::addChildName(const arbolex::Name *name)
 {
-    if (!name || m_names.contains(name))
+    if (!name || name == m_last)
+        return;
+    m_last = name;
+    if (m_names.contains(name))
         return;
     m_names.insert(name);
     const QString text = name->toString();

@@ -35,5 +35,7 @@ public:
 
 private:
     QSet<const arbolex::Name *> m_names;
+    // The name added last: children of one kind tend to follow each other.
+    const arbolex::Name *m_last = nullptr;
     bool m_text = false;
 };

@@ -112,13 +112,15 @@ void DTDGenerator::tick()
     m_clock.restart();
 }
 
-DTDElementNode &DTDGenerator::nodeFor(arbolex::Name *name)
+size_t DTDGenerator::nodeFor(arbolex::Name *name)
 {
     const auto it = m_elementIndex.constFind(name);
     if (it != m_elementIndex.constEnd())
-        return ElementList[*it];
-    m_elementIndex.insert(name, ElementList.size());
-    return ElementList.emplace_back(name);
+        return *it;
+    const size_t index = ElementList.size();
+    m_elementIndex.insert(name, index);
+    ElementList.emplace_back(name);
+    return index;
 }
 
 DTDAttrNode &DTDGenerator::attributesFor(const arbolex::Name *name)
@@ -150,8 +152,7 @@ void DTDGenerator::createDTD(Element *start)
 
 void DTDGenerator::visitElement(Element *e)
 {
-    nodeFor(e->getTagName());
-    const size_t index = m_elementIndex.value(e->getTagName());
+    const size_t index = nodeFor(e->getTagName());
     bool content = false;
     for (int i = 0, n = e->numElements(); i < n; ++i) {
         const Element *c = e->getChild(i);

@@ -70,7 +70,7 @@ private:
         bool done = false;
     };
 
-    DTDElementNode &nodeFor(arbolex::Name *name);
+    size_t nodeFor(arbolex::Name *name);
     DTDAttrNode &attributesFor(const arbolex::Name *name);
     void visitElement(arbolex::Element *e);
     void meetEntity(const arbolex::Element *entity, size_t node);

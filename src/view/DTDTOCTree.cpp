@@ -162,7 +162,8 @@ DTDTOCTree::DTDTOCTree(Orvex *o, QWidget *parent) : QWidget(parent), orvex(o)
     tree = new QTreeView;
     tree->setHeaderHidden(true);
     tree->setRootIsDecorated(true);
-    tree->setUniformRowHeights(false);
+    // Every row has the icon's height and one font size.
+    tree->setUniformRowHeights(true);
     tree->setItemDelegate(new DTDTOCTreeCellRenderer(tree));
     tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tree->setSelectionMode(QAbstractItemView::SingleSelection);
