@@ -44,12 +44,6 @@ namespace {
 
 const QString FRAME_ICON = QStringLiteral("images/orvex.gif");
 
-void enable(QAction *a, bool on)
-{
-    if (a)
-        a->setEnabled(on);
-}
-
 } // namespace
 
 // --- Commands and listeners ---
@@ -318,15 +312,15 @@ void Orvex::setMenuEditingMode(int mode)
         return;
     }
     for (QAction *a : {mab->cut, mab->copy, mab->paste, mab->undo, mab->redo})
-        enable(a, edit);
-    enable(mab->val, val);
-    enable(mab->subval, tree);
-    enable(mab->tree2Doc, tree);
+        enableItem(a, edit);
+    enableItem(mab->val, val);
+    enableItem(mab->subval, tree);
+    enableItem(mab->tree2Doc, tree);
     for (QAction *a : {mab->insertElement, mab->insertPCDATA, mab->insertCDATA, mab->insertPI, mab->insertComment})
-        enable(a, insert);
+        enableItem(a, insert);
     for (QAction *a : {mab->deleteElement, mab->editAttribute, mab->expandTree, mab->collapseTree, mab->moveUp,
                        mab->moveDown})
-        enable(a, element);
+        enableItem(a, element);
 }
 
 void Orvex::setToolbarEditingMode(int mode)
@@ -349,9 +343,9 @@ void Orvex::setToolbarEditingMode(int mode)
         return;
     }
     for (QAction *a : {mab->copyButton, mab->cutButton, mab->pasteButton})
-        enable(a, edit);
-    enable(mab->valButton, val);
-    enable(mab->tree2DocButton, tree);
+        enableItem(a, edit);
+    enableItem(mab->valButton, val);
+    enableItem(mab->tree2DocButton, tree);
 }
 
 void Orvex::updateElementMenu(const arbolex::Element *e)
@@ -379,17 +373,17 @@ void Orvex::updateElementMenu(const arbolex::Element *e)
         if (!mab->isLoadedMenu())
             mab->setMenu();
         for (QAction *a : {mab->insertElement, mab->insertPCDATA, mab->insertCDATA})
-            enable(a, insert);
-        enable(mab->deleteElement, true);
+            enableItem(a, insert);
+        enableItem(mab->deleteElement, true);
         for (QAction *a : {mab->editAttribute, mab->expandTree, mab->collapseTree, mab->subval})
-            enable(a, edit);
+            enableItem(a, edit);
     });
 }
 
 void Orvex::setValidating(bool running)
 {
     onGui([this, running] {
-        enable(stopButton, running);
+        enableItem(stopButton, running);
         if (validatingLabel)
             validatingLabel->setPixmap(
                 OrvexIcon::pixmap(running ? OrvexIcon::validatingIcon : OrvexIcon::stopValidatingIcon));
@@ -398,12 +392,12 @@ void Orvex::setValidating(bool running)
         if (!mab->isLoadedMenu())
             mab->setMenu();
         if (isDocMode()) {
-            enable(mab->val, !running);
-            enable(mab->valButton, !running);
+            enableItem(mab->val, !running);
+            enableItem(mab->valButton, !running);
         }
         for (QAction *a : {mab->_new, mab->newwizard, mab->save, mab->saveas, mab->open, mab->openval, mab->print,
                            mab->newwizardButton, mab->openvalButton, mab->saveButton, mab->printButton})
-            enable(a, !running);
+            enableItem(a, !running);
     });
 }
 

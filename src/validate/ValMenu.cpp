@@ -152,8 +152,11 @@ void ValMenu::Tree2DocAction::actionPerformed(const QString &)
 
 ValMenu::ValMenu(Orvex *o) : QObject(o), orvex(o)
 {
-    valActions = {new ValidateAction(this),    new StopValidateAction(this), new OpenValAction(this),
-                  new SubValidateAction(this), new GenDTDAction(this),       new Tree2DocAction(this)};
+    // Editing a sub-document and generating a DTD are registered once the
+    // sub-document editor and the DTD generator exist: until then their
+    // items stay disabled.
+    valActions = {new ValidateAction(this), new StopValidateAction(this), new OpenValAction(this),
+                  new Tree2DocAction(this)};
 }
 
 ValMenu::~ValMenu()

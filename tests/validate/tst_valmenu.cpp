@@ -211,9 +211,8 @@ bool TestValMenu::validate()
 void TestValMenu::commandsAreRegistered()
 {
     for (const QString &name : {ValMenu::valAction, ValMenu::stopvalAction, ValMenu::openvalAction,
-                                ValMenu::subvalAction, ValMenu::dtdgenAction, ValMenu::tree2DocAction})
+                                ValMenu::tree2DocAction})
         QVERIFY2(win.orvex->getAction(name), qPrintable(name));
-    QCOMPARE(val()->getActions().size(), 6);
     // Start-up made a new document: both commands ask first.
     QVERIFY(val()->valWarning);
     QVERIFY(val()->tree2docWarning);

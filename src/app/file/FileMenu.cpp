@@ -135,9 +135,10 @@ void FileMenu::ReloadDTDAction::actionPerformed(const QString &)
 
 FileMenu::FileMenu(Orvex *o) : QObject(o), orvex(o), currentDirectory(QDir::currentPath())
 {
-    fileActions = {new NewAction(this),    new NewWizardAction(this), new OpenAction(this),
-                   new SaveAction(this),   new SaveAsAction(this),    new ImportTagAction(this),
-                   new ReloadDTDAction(this)};
+    // New with wizard is registered once the wizard exists: until then its
+    // items stay disabled.
+    fileActions = {new NewAction(this),    new OpenAction(this),      new SaveAction(this),
+                   new SaveAsAction(this), new ImportTagAction(this), new ReloadDTDAction(this)};
 }
 
 FileMenu::~FileMenu() = default;

@@ -110,7 +110,8 @@ public:
     explicit FileMenu(Orvex *orvex);
     ~FileMenu() override;
 
-    // The seven file commands (and the print commands, once printing exists).
+    // The file commands whose work is built (and the print commands, once
+    // printing exists).
     QList<Action *> getActions();
 
     // Shows the file dialog of kind modally and returns the chosen file, or
