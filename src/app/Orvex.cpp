@@ -214,8 +214,30 @@ QMainWindow *Orvex::startUp()
     return owner.release();
 }
 
+bool Orvex::asksForHelp(const QStringList &args)
+{
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("-lang"))
+            ++i; // its language, whatever it reads
+        else if (args.at(i) == QLatin1String("-help"))
+            return true;
+    }
+    return false;
+}
+
 int Orvex::main(int argc, char *argv[])
 {
+    // The usage needs no display: it is written before the toolkit starts.
+    {
+        QStringList all;
+        for (int i = 1; i < argc; ++i)
+            all << QString::fromLocal8Bit(argv[i]);
+        if (asksForHelp(all)) {
+            QTextStream out(stdout);
+            printUsage(out);
+            return 1;
+        }
+    }
     QApplication application(argc, argv);
     lang = QStringLiteral("en");
 

@@ -103,6 +103,9 @@ public:
     // written to out and the program ends with status 1.
     static bool parseArgs(const QStringList &args, QTextStream &out);
     static void printUsage(QTextStream &out);
+    // True when the arguments ask for the usage text ("-help", not as the
+    // language after "-lang"); read before the toolkit starts.
+    static bool asksForHelp(const QStringList &args);
     // Chooses and applies the frame's size and place by the screen.
     static void detectSizeAndLocation(QMainWindow *frame);
     // Builds and shows the splash, the frame and the main panel; the caller
