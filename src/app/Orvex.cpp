@@ -538,10 +538,13 @@ void Orvex::setErrorMessage(const QList<arbolex::ErrorMsg> &errors)
 
 void Orvex::initMemory()
 {
-    if (tocTree)
-        tocTree->clearTree();
-    xman->getTop()->setDocument(nullptr);
-    Util::gc();
+    // The record and the tree belong to the GUI thread, whoever calls.
+    onGui([this] {
+        if (tocTree)
+            tocTree->clearTree();
+        xman->getTop()->setDocument(nullptr);
+        Util::gc();
+    });
 }
 
 void Orvex::showAttributeTable(arbolex::Element *e, bool selectTab)

@@ -134,7 +134,8 @@ public:
     arbolex::DocumentRef getDocument() const;
     void setDocument(const arbolex::DocumentRef &d);
     // Clears the structure tree, drops the parsed document and hands unused
-    // memory back in the background. Any thread.
+    // memory back in the background. Any thread: from a worker the reset is
+    // queued to the GUI thread and done there.
     void initMemory();
 
     // The result of a parse of d: its errors with the error sound, or (with
