@@ -146,6 +146,7 @@ private slots:
     void treeToTextFailureKeepsSource();
     void openAndValidate_data();
     void openAndValidate();
+    void emptyTextReportedAtLineOne();
     void importTag();
     void checkValidity_data();
     void checkValidity();
@@ -658,6 +659,17 @@ void TestValMenu::openAndValidate()
     QTRY_COMPARE(SourceText::text(view()) + u'\n', SourceText::fileText(chosen));
     QTRY_VERIFY(win.orvex->isListenerAttached());
     QVERIFY(!record()->isUpdated(Editor::DOC_MODE));
+}
+
+void TestValMenu::emptyTextReportedAtLineOne()
+{
+    view()->setText(QString());
+    record()->setURLXML(QUrl());
+    QVERIFY(!validate());
+    const QStringList rows = win.orvex->ErrorBox->rows();
+    QCOMPARE(rows.size(), 1);
+    QVERIFY2(rows.first().startsWith(QLatin1String("Line 1")) && rows.first().contains(QLatin1String("Document is empty")),
+             qPrintable(rows.first()));
 }
 
 void TestValMenu::importTag()
