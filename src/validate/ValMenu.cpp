@@ -472,9 +472,13 @@ bool ValMenu::applyFile(const Outcome &o, bool ignoreError)
     endOfParsing();
     XMLDocument *record = orvex->xman->getTop();
     DocumentRef previous = record->getDocument();
+    // What was validated is the file, not the text on screen: a file parse
+    // never turns the validated indicator on.
+    StatusBar *bar = orvex->getStatusBar();
+    const bool wasValidated = bar && bar->isValidated();
     if (o.result) {
         orvex->setDocument(o.doc);
-        if (StatusBar *bar = orvex->getStatusBar())
+        if (bar)
             bar->setSynchronized(true);
         orvex->setEnableTab(Editor::TREE_MODE, true);
     } else {
@@ -486,6 +490,8 @@ bool ValMenu::applyFile(const Outcome &o, bool ignoreError)
         record->setAllTagNames(o.doc->getTagNames());
         showValResult(o.doc, o.result, true);
     }
+    if (bar && !wasValidated)
+        bar->setValidated(false);
     if (o.doc->getErrorMsg().isEmpty())
         record->setUpdated(Editor::DOC_MODE, record->isUpdated(Editor::DOC_MODE));
     m_released = releaseDocument(std::move(previous));

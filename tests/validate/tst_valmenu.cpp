@@ -648,6 +648,7 @@ void TestValMenu::openAndValidate()
     QVERIFY(!win.orvex->tpane->isTabEnabled(Editor::DTD_MODE));
     QVERIFY(done.wait(60000));
     QCOMPARE(done.first().first().toBool(), result);
+    QVERIFY(!win.orvex->getStatusBar()->isValidated());
     // Past errors the failed document is kept and its tree shown.
     const DocumentRef d = record()->getDocument();
     QVERIFY(d && d->getRoot());
@@ -659,6 +660,9 @@ void TestValMenu::openAndValidate()
     QTRY_COMPARE(SourceText::text(view()) + u'\n', SourceText::fileText(chosen));
     QTRY_VERIFY(win.orvex->isListenerAttached());
     QVERIFY(!record()->isUpdated(Editor::DOC_MODE));
+    // What was validated is the file, not the text on screen: the validated
+    // indicator stays off, whatever the parse found.
+    QVERIFY(!win.orvex->getStatusBar()->isValidated());
 }
 
 void TestValMenu::emptyTextReportedAtLineOne()
