@@ -207,6 +207,8 @@ private:
     };
 
     QString chooseFile(int kind);
+    static void clearFileName(QFileDialog *dialog);
+    static void closeCompletion(QFileDialog *dialog);
     void importTagNames();
     void reloadDTD();
     void newDocument();
@@ -217,4 +219,6 @@ private:
     QString unsavedChangesQuestion(int mode, bool treeChanged, bool textChanged, bool replacing) const;
 
     bool m_quitting = false;
+    // Where the last choice was made; the next one starts there.
+    QString m_lastDirectory;
 };
