@@ -256,7 +256,7 @@ void TestParseResult::memoryResetFromWorker()
     // thread, which reads them.
     std::thread([&] { w.orvex->initMemory(); }).join();
     QTRY_VERIFY(freedOn.load());
-    QCOMPARE(freedOn.load(), QThread::currentThread());
+    QVERIFY2(freedOn.load() == QThread::currentThread(), "the document was let go of off the GUI thread");
     QVERIFY(!w.orvex->getDocument());
     QVERIFY(!tree->getSelectedElement());
 }
