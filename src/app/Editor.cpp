@@ -601,13 +601,18 @@ QAction *Editor::buildMenuItem(const QString &key, bool registerItem)
 
 void Editor::bindItem(QAction *item, const QString &command)
 {
-    item->setProperty(ACTION_COMMAND, command);
     // The command is looked up by name when the item is chosen.
     connect(item, &QAction::triggered, this, [this, item] {
         const QString name = commandOf(item);
         if (Action *action = getAction(name))
             action->trigger(name);
     });
+    guardItem(item, command);
+}
+
+void Editor::guardItem(QAction *item, const QString &command)
+{
+    item->setProperty(ACTION_COMMAND, command);
     connect(item, &QAction::enabledChanged, this, [this, item](bool on) {
         if (on && !hasCommand(item))
             item->setEnabled(false);
@@ -706,12 +711,13 @@ TOCPopupMenu *Editor::buildPopupMenu(const QString &name)
             QString label = getResourceString(key + labelSuffix);
             getMnemonic(label);
             menu->addInsertElement(label);
-            // The sub-menu inserts what the element command inserts.
+            // The sub-menu inserts what the element command inserts: it is
+            // offered while that command is registered.
             QString command = getResourceString(key + actionSuffix);
             if (command.isNull())
                 command = key;
             if (menu->elementSubMenu)
-                bindItem(menu->elementSubMenu->menuAction(), command);
+                guardItem(menu->elementSubMenu->menuAction(), command);
         } else if (QAction *item = buildMenuItem(key, false)) {
             item->setFont(OrvexFont::menuFont);
             menu->addAction(item);

@@ -246,6 +246,9 @@ protected:
     // Makes item run the command of that name and keeps it disabled for as
     // long as no command of that name is registered, whoever enables it.
     void bindItem(QAction *item, const QString &command);
+    // Only the second half: item is disabled while no command of that name
+    // is registered.
+    void guardItem(QAction *item, const QString &command);
     // The source view's own commands (undo, redo, copy, cut, paste).
     QList<Action *> sourceViewActions() const;
     // Empties the source view: no error line, no text, caret at (1, 1).
