@@ -215,13 +215,13 @@ void Editor::loadComponent()
     // The validate command waits for a document; writing the tree out is
     // offered. The first missing one ends this.
     if (QAction *b = getToolbarButton(QStringLiteral("val"))) {
-        b->setEnabled(false);
+        enableItem(b, false);
         if ((b = getToolbarButton(QStringLiteral("treeToDoc")))) {
-            b->setEnabled(true);
+            enableItem(b, true);
             if (QAction *item = getMenuItem(QStringLiteral("val"))) {
-                item->setEnabled(false);
+                enableItem(item, false);
                 if ((item = getMenuItem(QStringLiteral("treeToDoc"))))
-                    item->setEnabled(true);
+                    enableItem(item, true);
             }
         }
     }
@@ -585,13 +585,10 @@ QAction *Editor::buildMenuItem(const QString &key, bool registerItem)
     QString command = getResourceString(key + actionSuffix);
     if (command.isNull())
         command = key;
-    item->setProperty(ACTION_COMMAND, command);
+    bindItem(item, command);
     if (Action *action = getAction(command)) {
-        connect(item, &QAction::triggered, action, [action, command] { action->trigger(command); });
         createActionChangeListener(item);
         item->setEnabled(action->isEnabled());
-    } else {
-        item->setEnabled(false);
     }
 
     if (registerItem) {
@@ -604,6 +601,45 @@ QAction *Editor::buildMenuItem(const QString &key, bool registerItem)
     if (!hotkey.isNull())
         item->setShortcut(buildMenuHotkey(hotkey));
     return item;
+}
+
+void Editor::bindItem(QAction *item, const QString &command)
+{
+    // The command is looked up by name when the item is chosen.
+    connect(item, &QAction::triggered, this, [this, item] {
+        const QString name = commandOf(item);
+        if (Action *action = getAction(name))
+            action->trigger(name);
+    });
+    guardItem(item, command);
+}
+
+void Editor::guardItem(QAction *item, const QString &command)
+{
+    item->setProperty(ACTION_COMMAND, command);
+    connect(item, &QAction::enabledChanged, this, [this, item](bool on) {
+        if (on && !hasCommand(item))
+            item->setEnabled(false);
+    });
+    if (!hasCommand(item))
+        item->setEnabled(false);
+}
+
+QString Editor::commandOf(const QAction *item)
+{
+    return item ? item->property(ACTION_COMMAND).toString() : QString();
+}
+
+bool Editor::hasCommand(const QAction *item) const
+{
+    const QString name = commandOf(item);
+    return !name.isEmpty() && getAction(name);
+}
+
+void Editor::enableItem(QAction *item, bool on) const
+{
+    if (item)
+        item->setEnabled(on && hasCommand(item));
 }
 
 QObject *Editor::createActionChangeListener(QAction *item)
@@ -656,11 +692,7 @@ QAction *Editor::buildToolBarIcon(const QString &key)
     QString command = getResourceString(key + actionSuffix);
     if (command.isNull())
         command = key;
-    button->setProperty(ACTION_COMMAND, command);
-    if (Action *action = getAction(command))
-        connect(button, &QAction::triggered, action, [action, command] { action->trigger(command); });
-    else
-        button->setEnabled(false);
+    bindItem(button, command);
     return button;
 }
 
@@ -680,9 +712,16 @@ TOCPopupMenu *Editor::buildPopupMenu(const QString &name)
         if (key == QLatin1String("-")) {
             menu->addSeparator();
         } else if (key == QLatin1String("insertElement")) {
-            QString label = getResourceString(QStringLiteral("insertElement") + labelSuffix);
+            QString label = getResourceString(key + labelSuffix);
             getMnemonic(label);
             menu->addInsertElement(label);
+            // The sub-menu inserts what the element command inserts: it is
+            // offered while that command is registered.
+            QString command = getResourceString(key + actionSuffix);
+            if (command.isNull())
+                command = key;
+            if (menu->elementSubMenu)
+                guardItem(menu->elementSubMenu->menuAction(), command);
         } else if (QAction *item = buildMenuItem(key, false)) {
             item->setFont(OrvexFont::menuFont);
             menu->addAction(item);

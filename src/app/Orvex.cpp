@@ -47,12 +47,6 @@ namespace {
 const QString FRAME_ICON = QStringLiteral("images/orvex.gif");
 const QString DTD_TREE_ICON = QStringLiteral("images/dtdtreeDialog.gif");
 
-void enable(QAction *a, bool on)
-{
-    if (a)
-        a->setEnabled(on);
-}
-
 } // namespace
 
 // --- Commands and listeners ---
@@ -229,8 +223,30 @@ QMainWindow *Orvex::startUp()
     return owner.release();
 }
 
+bool Orvex::asksForHelp(const QStringList &args)
+{
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("-lang"))
+            ++i; // its language, whatever it reads
+        else if (args.at(i) == QLatin1String("-help"))
+            return true;
+    }
+    return false;
+}
+
 int Orvex::main(int argc, char *argv[])
 {
+    // The usage needs no display: it is written before the toolkit starts.
+    {
+        QStringList all;
+        for (int i = 1; i < argc; ++i)
+            all << QString::fromLocal8Bit(argv[i]);
+        if (asksForHelp(all)) {
+            QTextStream out(stdout);
+            printUsage(out);
+            return 1;
+        }
+    }
     QApplication application(argc, argv);
     lang = QStringLiteral("en");
 
@@ -330,15 +346,15 @@ void Orvex::setMenuEditingMode(int mode)
         return;
     }
     for (QAction *a : {mab->cut, mab->copy, mab->paste, mab->undo, mab->redo})
-        enable(a, edit);
-    enable(mab->val, val);
-    enable(mab->subval, tree);
-    enable(mab->tree2Doc, tree);
+        enableItem(a, edit);
+    enableItem(mab->val, val);
+    enableItem(mab->subval, tree);
+    enableItem(mab->tree2Doc, tree);
     for (QAction *a : {mab->insertElement, mab->insertPCDATA, mab->insertCDATA, mab->insertPI, mab->insertComment})
-        enable(a, insert);
+        enableItem(a, insert);
     for (QAction *a : {mab->deleteElement, mab->editAttribute, mab->expandTree, mab->collapseTree, mab->moveUp,
                        mab->moveDown})
-        enable(a, element);
+        enableItem(a, element);
 }
 
 void Orvex::setToolbarEditingMode(int mode)
@@ -361,9 +377,9 @@ void Orvex::setToolbarEditingMode(int mode)
         return;
     }
     for (QAction *a : {mab->copyButton, mab->cutButton, mab->pasteButton})
-        enable(a, edit);
-    enable(mab->valButton, val);
-    enable(mab->tree2DocButton, tree);
+        enableItem(a, edit);
+    enableItem(mab->valButton, val);
+    enableItem(mab->tree2DocButton, tree);
 }
 
 void Orvex::updateElementMenu(const arbolex::Element *e)
@@ -391,17 +407,17 @@ void Orvex::updateElementMenu(const arbolex::Element *e)
         if (!mab->isLoadedMenu())
             mab->setMenu();
         for (QAction *a : {mab->insertElement, mab->insertPCDATA, mab->insertCDATA})
-            enable(a, insert);
-        enable(mab->deleteElement, true);
+            enableItem(a, insert);
+        enableItem(mab->deleteElement, true);
         for (QAction *a : {mab->editAttribute, mab->expandTree, mab->collapseTree, mab->subval})
-            enable(a, edit);
+            enableItem(a, edit);
     });
 }
 
 void Orvex::setValidating(bool running)
 {
     onGui([this, running] {
-        enable(stopButton, running);
+        enableItem(stopButton, running);
         if (validatingLabel)
             validatingLabel->setPixmap(
                 OrvexIcon::pixmap(running ? OrvexIcon::validatingIcon : OrvexIcon::stopValidatingIcon));
@@ -410,12 +426,12 @@ void Orvex::setValidating(bool running)
         if (!mab->isLoadedMenu())
             mab->setMenu();
         if (isDocMode()) {
-            enable(mab->val, !running);
-            enable(mab->valButton, !running);
+            enableItem(mab->val, !running);
+            enableItem(mab->valButton, !running);
         }
         for (QAction *a : {mab->_new, mab->newwizard, mab->save, mab->saveas, mab->open, mab->openval, mab->print,
                            mab->newwizardButton, mab->openvalButton, mab->saveButton, mab->printButton})
-            enable(a, !running);
+            enableItem(a, !running);
     });
 }
 
@@ -554,10 +570,13 @@ void Orvex::setErrorMessage(const QList<arbolex::ErrorMsg> &errors)
 
 void Orvex::initMemory()
 {
-    if (tocTree)
-        tocTree->clearTree();
-    xman->getTop()->setDocument(nullptr);
-    Util::gc();
+    // The record and the tree belong to the GUI thread, whoever calls.
+    onGui([this] {
+        if (tocTree)
+            tocTree->clearTree();
+        xman->getTop()->setDocument(nullptr);
+        Util::gc();
+    });
 }
 
 void Orvex::showAttributeTable(arbolex::Element *e, bool selectTab)

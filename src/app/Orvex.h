@@ -103,6 +103,9 @@ public:
     // written to out and the program ends with status 1.
     static bool parseArgs(const QStringList &args, QTextStream &out);
     static void printUsage(QTextStream &out);
+    // True when the arguments ask for the usage text ("-help", not as the
+    // language after "-lang"); read before the toolkit starts.
+    static bool asksForHelp(const QStringList &args);
     // Chooses and applies the frame's size and place by the screen.
     static void detectSizeAndLocation(QMainWindow *frame);
     // Builds and shows the splash, the frame and the main panel; the caller
@@ -131,7 +134,8 @@ public:
     arbolex::DocumentRef getDocument() const;
     void setDocument(const arbolex::DocumentRef &d);
     // Clears the structure tree, drops the parsed document and hands unused
-    // memory back in the background. Any thread.
+    // memory back in the background. Any thread: from a worker the reset is
+    // queued to the GUI thread and done there.
     void initMemory();
 
     // The result of a parse of d: its errors with the error sound, or (with

@@ -7,7 +7,8 @@
 class TextLineSource;
 
 // The text on screen as a parse reads it: the lines of the source editor's
-// line store, each followed by the line separator (the last one too). The
+// line store, each followed by the line separator (the last one too; an
+// empty text, one empty line, is read as nothing). The
 // number of lines is taken when the stream is made; lines are read one at a
 // time, when the parse gets to them, and copied straight into the parse's
 // buffer.

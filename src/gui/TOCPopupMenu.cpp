@@ -74,11 +74,11 @@ void TOCPopupMenu::fillElementList(const QList<ElementEntry> &list)
     if (!elementSubMenu)
         return;
     elementSubMenu->clear();
-    if (list.isEmpty()) {
-        elementSubMenu->setEnabled(false);
+    // Without the element command behind it the sub-menu stays disabled.
+    const bool offered = !orvex || orvex->hasCommand(elementSubMenu->menuAction());
+    elementSubMenu->setEnabled(offered && !list.isEmpty());
+    if (list.isEmpty())
         return;
-    }
-    elementSubMenu->setEnabled(true);
     for (const ElementEntry &entry : list) {
         const QString name = entry.value ? entry.value->toString() : QString();
         QAction *item = elementSubMenu->addAction(QString(name).replace(u'&', QStringLiteral("&&")));
@@ -115,9 +115,10 @@ void TOCPopupMenu::updateMenu(const Element *e)
     default:
         return;
     }
+    // An item whose command is not registered stays disabled.
     const auto set = [this](int position, bool on) {
         if (QAction *item = getComponentAtIndex(position))
-            item->setEnabled(on);
+            orvex ? orvex->enableItem(item, on) : item->setEnabled(on);
     };
     set(INSERTELEMENT, insert);
     set(INSERTPCDATA, insert);

@@ -153,8 +153,11 @@ void ValMenu::Tree2DocAction::actionPerformed(const QString &)
 
 ValMenu::ValMenu(Orvex *o) : QObject(o), orvex(o)
 {
-    valActions = {new ValidateAction(this),    new StopValidateAction(this), new OpenValAction(this),
-                  new SubValidateAction(this), new GenDTDAction(this),       new Tree2DocAction(this)};
+    // Editing a sub-document and generating a DTD are registered once the
+    // sub-document editor and the DTD generator exist: until then their
+    // items stay disabled.
+    valActions = {new ValidateAction(this), new StopValidateAction(this), new OpenValAction(this),
+                  new Tree2DocAction(this)};
 }
 
 ValMenu::~ValMenu()
@@ -477,9 +480,13 @@ bool ValMenu::applyFile(const Outcome &o, bool ignoreError)
     endOfParsing();
     XMLDocument *record = orvex->xman->getTop();
     DocumentRef previous = record->getDocument();
+    // What was validated is the file, not the text on screen: a file parse
+    // never turns the validated indicator on.
+    StatusBar *bar = orvex->getStatusBar();
+    const bool wasValidated = bar && bar->isValidated();
     if (o.result) {
         orvex->setDocument(o.doc);
-        if (StatusBar *bar = orvex->getStatusBar())
+        if (bar)
             bar->setSynchronized(true);
         orvex->setEnableTab(Editor::TREE_MODE, true);
     } else {
@@ -491,6 +498,8 @@ bool ValMenu::applyFile(const Outcome &o, bool ignoreError)
         record->setAllTagNames(o.doc->getTagNames());
         showValResult(o.doc, o.result, true);
     }
+    if (bar && !wasValidated)
+        bar->setValidated(false);
     if (o.doc->getErrorMsg().isEmpty())
         record->setUpdated(Editor::DOC_MODE, record->isUpdated(Editor::DOC_MODE));
     m_released = releaseDocument(std::move(previous));

@@ -149,7 +149,7 @@ public:
     // Stops every worker still running and waits for it.
     ~ValMenu() override;
 
-    // The six commands.
+    // The validation commands whose work is built.
     const QList<Action *> &getActions() const { return valActions; }
 
     // The parse routines, run on the calling thread (what they show is

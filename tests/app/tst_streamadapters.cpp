@@ -74,7 +74,8 @@ void TestStreamAdapters::screenDeliversEveryLine_data()
     QTest::addColumn<int>("chunk");
     const QString straddle = QString(2047, QLatin1Char('a')) + emoji + QStringLiteral("b");
     QTest::newRow("empty store") << QStringList() << 2048;
-    QTest::newRow("one empty line") << QStringList{QString()} << 2048;
+    QTest::newRow("one empty line: an empty text") << QStringList{QString()} << 2048;
+    QTest::newRow("two empty lines") << QStringList{QString(), QString()} << 2048;
     QTest::newRow("three short lines") << QStringList{"<a>", "x", "</a>"} << 2048;
     QTest::newRow("three short lines, by character") << QStringList{"<a>", "x", "</a>"} << 1;
     QTest::newRow("long line") << QStringList{"s", QString(5000, QLatin1Char('x')), "e"} << 2048;
@@ -98,6 +99,9 @@ void TestStreamAdapters::screenDeliversEveryLine()
     QString expected;
     for (const QString &l : lines)
         expected += l + XMLInputScreen::newLine();
+    // An empty text is nothing to read, not one line break.
+    if (lines == QStringList{QString()})
+        expected.clear();
     QCOMPARE(drain(in, chunk), expected);
     QCOMPARE(in.read(), -1);
     char16_t c;

@@ -43,7 +43,8 @@ private:
 
 void TestXMLDocument::init()
 {
-    w = LoadedOrvex::open();
+    // The Component Manager's commands stood in for: their items follow the record.
+    w = LoadedOrvex::open(LoadedOrvex::standInCommands());
     record = w.orvex->xman->getTop();
 }
 

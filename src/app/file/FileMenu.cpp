@@ -1,9 +1,12 @@
 #include "app/file/FileMenu.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 
@@ -136,9 +139,10 @@ void FileMenu::ReloadDTDAction::actionPerformed(const QString &)
 
 FileMenu::FileMenu(Orvex *o) : QObject(o), orvex(o), currentDirectory(QDir::currentPath())
 {
-    fileActions = {new NewAction(this),    new NewWizardAction(this), new OpenAction(this),
-                   new SaveAction(this),   new SaveAsAction(this),    new ImportTagAction(this),
-                   new ReloadDTDAction(this)};
+    // New with wizard is registered once the wizard exists: until then its
+    // items stay disabled.
+    fileActions = {new NewAction(this),    new OpenAction(this),      new SaveAction(this),
+                   new SaveAsAction(this), new ImportTagAction(this), new ReloadDTDAction(this)};
 }
 
 FileMenu::~FileMenu() = default;
@@ -235,13 +239,20 @@ QString FileMenu::chooseFile(int kind)
     }
     dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog->selectFile(QString());
+    // The choice starts where the last one was made, from an empty name:
+    // nothing typed or chosen before is proposed again (an unreadable file
+    // to save over, a DTD's path that a typed name would be appended to).
+    if (!m_lastDirectory.isEmpty())
+        dialog->setDirectory(m_lastDirectory);
+    clearFileName(dialog);
 
     QString chosen;
     if (const Chooser &chooser = chooserRef())
         chosen = chooser(*dialog);
     else if (dialog->exec() == QDialog::Accepted)
         chosen = dialog->selectedFiles().value(0);
+    // Nothing of the dialog stays on screen once it is closed.
+    closeCompletion(dialog);
 
     if (orvex && orvex->viewMenu)
         orvex->viewMenu->redrawOrvex();
@@ -250,9 +261,30 @@ QString FileMenu::chooseFile(int kind)
     if (chosen.isEmpty())
         return QString();
     const QFileInfo info(chosen);
-    // The next choice starts where this one was made.
-    dialog->setDirectory(info.absolutePath());
+    m_lastDirectory = info.absolutePath();
     return info.absoluteFilePath();
+}
+
+void FileMenu::clearFileName(QFileDialog *dialog)
+{
+    // Qt ignores an empty name given to selectFile: its own dialog's name
+    // field and the selection of its file lists are emptied here.
+    if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+        name->clear();
+    for (QAbstractItemView *view : dialog->findChildren<QAbstractItemView *>()) {
+        if (view->selectionModel())
+            view->selectionModel()->clearSelection();
+    }
+}
+
+void FileMenu::closeCompletion(QFileDialog *dialog)
+{
+    // A completion list still open when the name was confirmed with Enter
+    // outlives the dialog: it would cover the window and take the next key.
+    for (QCompleter *completer : dialog->findChildren<QCompleter *>()) {
+        if (QAbstractItemView *list = completer->popup())
+            list->hide();
+    }
 }
 
 // --- New, Open, import, reload ---

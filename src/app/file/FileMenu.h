@@ -110,7 +110,8 @@ public:
     explicit FileMenu(Orvex *orvex);
     ~FileMenu() override;
 
-    // The seven file commands (and the print commands, once printing exists).
+    // The file commands whose work is built (and the print commands, once
+    // printing exists).
     QList<Action *> getActions();
 
     // Shows the file dialog of kind modally and returns the chosen file, or
@@ -207,6 +208,8 @@ private:
     };
 
     QString chooseFile(int kind);
+    static void clearFileName(QFileDialog *dialog);
+    static void closeCompletion(QFileDialog *dialog);
     void importTagNames();
     void reloadDTD();
     void newDocument();
@@ -217,4 +220,6 @@ private:
     QString unsavedChangesQuestion(int mode, bool treeChanged, bool textChanged, bool replacing) const;
 
     bool m_quitting = false;
+    // Where the last choice was made; the next one starts there.
+    QString m_lastDirectory;
 };

@@ -11,12 +11,16 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "app/ElementViewFactory.h"
 #include "app/Orvex.h"
@@ -286,6 +290,9 @@ private slots:
     void initTestCase();
     void fileDialogKinds_data();
     void fileDialogKinds();
+    void dialogStartsWithoutAName_data();
+    void dialogStartsWithoutAName();
+    void completionListClosesWithTheDialog();
     void open_data();
     void open();
     void failedReadLeavesTheDocumentUntitled();
@@ -377,6 +384,82 @@ void TestFileCommands::fileDialogKinds()
     // The same dialog, in the folder of the last choice.
     QCOMPARE(user.directories.value(1), QFileInfo(chosen).absolutePath());
     QCOMPARE(w.files()->getFileDialog(), w.files()->fileDialog.data());
+}
+
+void TestFileCommands::dialogStartsWithoutAName_data()
+{
+    QTest::addColumn<int>("first");
+    QTest::addColumn<QString>("name"); // what the user chose in the first dialog
+    QTest::addColumn<bool>("confirmed");
+    QTest::addColumn<int>("second");
+    QTest::newRow("unreadable file opened, then saved as") << FileMenu::LOAD << "gone.xml" << true
+                                                           << FileMenu::SAVEAS;
+    QTest::newRow("tag names imported from a DTD, then open") << FileMenu::LOADALL << "note.dtd" << true
+                                                              << FileMenu::LOAD;
+    QTest::newRow("name typed and cancelled, then new") << FileMenu::SAVEAS << "typed.xml" << false << FileMenu::NEW;
+}
+
+void TestFileCommands::dialogStartsWithoutAName()
+{
+    QFETCH(int, first);
+    QFETCH(QString, name);
+    QFETCH(bool, confirmed);
+    QFETCH(int, second);
+    Window w = openWindow();
+    QStringList proposed;
+    FileMenu::ScopedChooser chooser{[&](QFileDialog &d) {
+        auto *field = d.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        proposed << (field ? field->text() : QStringLiteral("<no name field>"));
+        if (proposed.size() > 1)
+            return QString();
+        const QString path = m_dir.filePath(name);
+        d.selectFile(path); // what the user typed or picked
+        return confirmed ? path : QString();
+    }};
+    w.files()->showFileDialog(first);
+    QCOMPARE(w.files()->showFileDialog(second), QString());
+    // A confirmed overwrite never lands on a name the user did not give here.
+    QCOMPARE(proposed, (QStringList{QString(), QString()}));
+}
+
+void TestFileCommands::completionListClosesWithTheDialog()
+{
+    const QString folder = m_dir.filePath(QStringLiteral("pick"));
+    QVERIFY(QDir().mkpath(folder));
+    for (const char *n : {"testone.xml", "testtwo.xml"})
+        QVERIFY(writeAll(QDir(folder).filePath(QString::fromLatin1(n)), "<a/>\n"));
+    Window w = openWindow();
+    QList<QPointer<QWidget>> lists;
+    // The user types the start of a name, picks from the completion list
+    // and confirms with Enter while the list is open.
+    FileMenu::ScopedChooser chooser{[&](QFileDialog &d) {
+        d.setDirectory(folder);
+        QTimer::singleShot(20000, &d, &QDialog::reject); // never waits for anyone
+        QTimer::singleShot(0, &d, [&] {
+            auto *field = d.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            if (!field)
+                return;
+            // Once the dialog has read the folder, names complete.
+            auto *files = d.findChild<QFileSystemModel *>();
+            if (!files || !QTest::qWaitFor([&] { return files->rowCount(files->index(folder)) == 2; }, 10000))
+                return;
+            field->setFocus();
+            QTest::keyClicks(field, QStringLiteral("test"));
+            if (!QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 10000))
+                return;
+            lists << QApplication::activePopupWidget();
+            QTest::keyClicks(QApplication::activePopupWidget(), QStringLiteral("one.xml"));
+            QWidget *list = QApplication::activePopupWidget();
+            QTest::keyClick(list ? list : field, Qt::Key_Return);
+        });
+        return d.exec() == QDialog::Accepted ? d.selectedFiles().value(0) : QString();
+    }};
+    QCOMPARE(w.files()->showFileDialog(FileMenu::LOAD), QDir(folder).filePath(QStringLiteral("testone.xml")));
+    QVERIFY(!lists.isEmpty());
+    QTest::qWait(200);
+    QVERIFY(!QApplication::activePopupWidget());
+    for (const QPointer<QWidget> &list : std::as_const(lists))
+        QVERIFY(!list || !list->isVisible());
 }
 
 // --- Open ---
