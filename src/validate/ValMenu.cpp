@@ -153,11 +153,10 @@ void ValMenu::Tree2DocAction::actionPerformed(const QString &)
 
 ValMenu::ValMenu(Orvex *o) : QObject(o), orvex(o)
 {
-    // Editing a sub-document and generating a DTD are registered once the
-    // sub-document editor and the DTD generator exist: until then their
-    // items stay disabled.
+    // Editing a sub-document is registered once the sub-document editor
+    // exists: until then its items stay disabled.
     valActions = {new ValidateAction(this), new StopValidateAction(this), new OpenValAction(this),
-                  new Tree2DocAction(this)};
+                  new GenDTDAction(this), new Tree2DocAction(this)};
 }
 
 ValMenu::~ValMenu()

@@ -212,7 +212,7 @@ bool TestValMenu::validate()
 void TestValMenu::commandsAreRegistered()
 {
     for (const QString &name : {ValMenu::valAction, ValMenu::stopvalAction, ValMenu::openvalAction,
-                                ValMenu::tree2DocAction})
+                                ValMenu::dtdgenAction, ValMenu::tree2DocAction})
         QVERIFY2(win.orvex->getAction(name), qPrintable(name));
     // Start-up made a new document: both commands ask first.
     QVERIFY(val()->valWarning);
