@@ -570,41 +570,63 @@ Name *makeName(const xmlChar *local, const xmlChar *prefix)
     return Name::create(str(local));
 }
 
-ContentModel::Particle convertParticle(xmlElementContentPtr c);
-
-void flattenInto(xmlElementContentPtr c, int type, std::vector<ContentModel::Particle> &out)
+// libxml2 keeps a group as a binary tree, nested once per particle:
+// (a, b, c) is SEQ(a, SEQ(b, c)). The model gets one group per pair of
+// parentheses, with its particles side by side. Works without recursion:
+// such chains are as long as the model.
+ContentModel::Particle convertParticle(xmlElementContentPtr root)
 {
-    if (!c)
-        return;
-    if (c->type == type && c->ocur == XML_ELEMENT_CONTENT_ONCE) {
-        flattenInto(c->c1, type, out);
-        flattenInto(c->c2, type, out);
-        return;
+    ContentModel::Particle top;
+    struct Step
+    {
+        xmlElementContentPtr from;
+        ContentModel::Particle *into;
+    };
+    std::vector<Step> todo{{root, &top}};
+    std::vector<xmlElementContentPtr> chain;
+    std::vector<xmlElementContentPtr> members;
+    while (!todo.empty()) {
+        const Step step = todo.back();
+        todo.pop_back();
+        xmlElementContentPtr c = step.from;
+        ContentModel::Particle &p = *step.into;
+        p.repeat = repeatOf(c->ocur);
+        switch (c->type) {
+        case XML_ELEMENT_CONTENT_PCDATA:
+            p.type = ContentModel::Particle::PCDATA;
+            break;
+        case XML_ELEMENT_CONTENT_ELEMENT:
+            p.type = ContentModel::Particle::NAME;
+            p.name = makeName(c->name, c->prefix);
+            break;
+        case XML_ELEMENT_CONTENT_SEQ:
+        case XML_ELEMENT_CONTENT_OR: {
+            p.type = c->type == XML_ELEMENT_CONTENT_SEQ ? ContentModel::Particle::SEQUENCE
+                                                        : ContentModel::Particle::CHOICE;
+            // the particles of this group, left to right: nodes of the same
+            // kind without a repetition of their own belong to the group
+            members.clear();
+            chain.assign({c->c2, c->c1});
+            while (!chain.empty()) {
+                xmlElementContentPtr m = chain.back();
+                chain.pop_back();
+                if (!m)
+                    continue;
+                if (m->type == c->type && m->ocur == XML_ELEMENT_CONTENT_ONCE) {
+                    chain.push_back(m->c2);
+                    chain.push_back(m->c1);
+                } else {
+                    members.push_back(m);
+                }
+            }
+            p.children.resize(members.size());
+            for (size_t i = members.size(); i-- > 0;)
+                todo.push_back({members[i], &p.children[i]});
+            break;
+        }
+        }
     }
-    out.push_back(convertParticle(c));
-}
-
-ContentModel::Particle convertParticle(xmlElementContentPtr c)
-{
-    ContentModel::Particle p;
-    p.repeat = repeatOf(c->ocur);
-    switch (c->type) {
-    case XML_ELEMENT_CONTENT_PCDATA:
-        p.type = ContentModel::Particle::PCDATA;
-        break;
-    case XML_ELEMENT_CONTENT_ELEMENT:
-        p.type = ContentModel::Particle::NAME;
-        p.name = makeName(c->name, c->prefix);
-        break;
-    case XML_ELEMENT_CONTENT_SEQ:
-    case XML_ELEMENT_CONTENT_OR:
-        p.type = c->type == XML_ELEMENT_CONTENT_SEQ ? ContentModel::Particle::SEQUENCE
-                                                    : ContentModel::Particle::CHOICE;
-        flattenInto(c->c1, c->type, p.children);
-        flattenInto(c->c2, c->type, p.children);
-        break;
-    }
-    return p;
+    return top;
 }
 
 int attType(int t)
