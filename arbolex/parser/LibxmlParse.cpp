@@ -140,9 +140,9 @@ void cutAtFault(QString &text, LineCounter &lines, DecodingFault &fault, const Q
 // three-byte form. The parser refuses both where they stand.
 QByteArray parserBytes(const char16_t *s, qsizetype n)
 {
-    bool surrogates = false;
+    unsigned surrogates = 0; // a loop the compiler turns into vector code
     for (qsizetype i = 0; i < n; ++i)
-        surrogates |= (s[i] & 0xF800) == 0xD800;
+        surrogates |= unsigned(s[i]) - 0xD800u < 0x800u;
     if (!surrogates)
         return QStringView(s, n).toUtf8();
     QByteArray out;
@@ -1234,8 +1234,9 @@ void onExternalSubset(void *ctx, const xmlChar *name, const xmlChar *externalId,
 // The elements of an entity's replacement text reach us from libxml2's own
 // parse of the entity, not as the document's events: their IDs and IDREFs
 // are noted here, at the place of the reference.
-void noteEntityIds(State *st, const xmlChar *localname, const xmlChar *prefix, int nbAttributes, int nbDefaulted,
-                   const xmlChar **attributes)
+// (Kept out of line: the document's own start tags take the path beside it.)
+[[gnu::noinline]] void noteEntityIds(State *st, const xmlChar *localname, const xmlChar *prefix, int nbAttributes,
+                                     int nbDefaulted, const xmlChar **attributes)
 {
     if (!st->validating || !st->job.dtd)
         return;
@@ -1243,6 +1244,14 @@ void noteEntityIds(State *st, const xmlChar *localname, const xmlChar *prefix, i
     if (!decl)
         return;
     const Pos at = adjust(st, current(st->main));
+    auto valueOf = [st](const xmlChar **a) {
+        const QString value = QString::fromUtf8(cstr(a[3]), int(a[4] - a[3]));
+        if (!value.contains(QLatin1Char('&')))
+            return value;
+        QString out;
+        appendEntityText(st, value, true, 0, out);
+        return out;
+    };
     const int given = nbAttributes - nbDefaulted;
     for (int i = 0; i < given; ++i) {
         const xmlChar **a = attributes + 5 * i;
@@ -1251,9 +1260,9 @@ void noteEntityIds(State *st, const xmlChar *localname, const xmlChar *prefix, i
         if (!def)
             continue;
         if (def->getType() == AttDef::ID)
-            st->ids.insert(attributeValue(st, a[3], a[4]).trimmed());
+            st->ids.insert(valueOf(a).trimmed());
         else if (def->getType() == AttDef::IDREF || def->getType() == AttDef::IDREFS)
-            st->refs.push_back(RefRecord{attributeValue(st, a[3], a[4]), n->toString(), at});
+            st->refs.push_back(RefRecord{valueOf(a), n->toString(), at});
     }
 }
 
