@@ -336,7 +336,11 @@ AttributeTable::AttributeTable(Editor *editor, QWidget *parent) : QWidget(parent
     layout->addWidget(inner);
 }
 
-AttributeTable::~AttributeTable() = default;
+AttributeTable::~AttributeTable()
+{
+    // The view lets go of the model while the titles it reads are still there.
+    attributeTable->setModel(nullptr);
+}
 
 const arbolex::Attributes *AttributeTable::getAttributeList() const
 {
