@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/Editor.h"
+#include "app/OrvexFont.h"
 #include "app/OrvexResource.h"
 #include "app/Util.h"
 #include "app/XMLDocument.h"
@@ -28,8 +29,10 @@
 
 namespace {
 
-const int WIDE_MIN_WIDTHS[4] = {20, 45, 20, 15};
-const int NARROW_MIN_WIDTHS[2] = {3, 7};
+// The narrowest a column gets with four columns and with two (the columns
+// share the table's width).
+const int WIDE_MIN_WIDTH = 15;
+const int NARROW_MIN_WIDTH = 3;
 
 QString qualified(const arbolex::Name *name)
 {
@@ -315,14 +318,15 @@ AttributeTable::AttributeTable(Editor *editor, QWidget *parent) : QWidget(parent
     attributeTable->setStyleSheet(
         QStringLiteral("QTableView { gridline-color: black; border: 1px solid darkgray; background: white; }"));
     attributeTable->verticalHeader()->hide();
-    attributeTable->horizontalHeader()->setStretchLastSection(true);
+    // Rows as tall as the cell font needs; the columns share the width.
+    attributeTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    attributeTable->verticalHeader()->setDefaultSectionSize(QFontMetrics(OrvexFont::smallFont).height() + 6);
+    attributeTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     attributeTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     attributeTable->setSelectionMode(QAbstractItemView::SingleSelection);
     attributeTable->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                     | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
-    attributeTable->horizontalHeader()->setMinimumSectionSize(WIDE_MIN_WIDTHS[3]);
-    for (int i = 0; i < 4; ++i)
-        attributeTable->setColumnWidth(i, std::max(attributeTable->columnWidth(i), WIDE_MIN_WIDTHS[i]));
+    attributeTable->horizontalHeader()->setMinimumSectionSize(WIDE_MIN_WIDTH);
 
     Util::toMetalLookAndFeel();
     auto *inner = new QWidget(this);
@@ -430,13 +434,11 @@ void AttributeTable::setConstraint(int c)
     if (c == WFC && visibleColumns() == 4) {
         attributeTable->setColumnHidden(2, true);
         attributeTable->setColumnHidden(3, true);
-        header->setMinimumSectionSize(NARROW_MIN_WIDTHS[0]);
+        header->setMinimumSectionSize(NARROW_MIN_WIDTH);
     } else if (c == VC && visibleColumns() == 2) {
         attributeTable->setColumnHidden(2, false);
         attributeTable->setColumnHidden(3, false);
-        header->setMinimumSectionSize(WIDE_MIN_WIDTHS[3]);
-        for (int i = 0; i < 4; ++i)
-            attributeTable->setColumnWidth(i, std::max(attributeTable->columnWidth(i), WIDE_MIN_WIDTHS[i]));
+        header->setMinimumSectionSize(WIDE_MIN_WIDTH);
     }
     model->refresh();
     attributeTable->viewport()->update();

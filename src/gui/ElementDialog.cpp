@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -60,6 +61,17 @@ QString message(const char *key)
 {
     return OrvexResource::getMessage(QString::fromLatin1(key));
 }
+
+// The desktop's tabs with less room beside each title.
+class NarrowTabs : public QProxyStyle
+{
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        const int m = QProxyStyle::pixelMetric(metric, option, widget);
+        return metric == PM_TabBarTabHSpace ? std::min(m, 10) : m;
+    }
+};
 
 ElementDialog::DialogRunner &dialogRunner()
 {
@@ -265,6 +277,10 @@ void ElementDialog::loadComponent()
     tpane = new QTabWidget;
     tpane->setTabPosition(QTabWidget::North);
     tpane->tabBar()->setFont(OrvexFont::tabFont);
+    // The three titles fit the narrow window side by side.
+    auto *narrow = new NarrowTabs;
+    narrow->setParent(tpane->tabBar());
+    tpane->tabBar()->setStyle(narrow);
     tpane->setBackgroundRole(QPalette::Button);
     tpane->insertTab(ElementPane, createElementListPanel(), message("orvex.text.el.element"));
     tpane->setTabToolTip(ElementPane, message("orvex.text.el.element.tooltip"));
