@@ -301,8 +301,12 @@ QList<Action *> Orvex::getActions()
 void Orvex::setEditingMode(int mode)
 {
     onGui([this, mode] {
-        if (elementDialog)
-            elementDialog->setEditingMode(mode);
+        try {
+            if (elementDialog)
+                elementDialog->setEditingMode(mode);
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "ERROR! : %s\n", e.what());
+        }
         for (void (Orvex::*step)(int) : {&Orvex::setMenuEditingMode, &Orvex::setToolbarEditingMode}) {
             try {
                 (this->*step)(mode);

@@ -80,13 +80,13 @@ ValidElementList::Result ValidElementList::allElements(const Snapshot &s)
     Name *text = arbolex::Parser::namePCDATA();
     QSet<const Name *> seen;
     seen.reserve(s.allTagNames.size());
-    const auto add = [&](Name *name, bool imported) {
+    const auto add = [&](Name *name) {
         if (!name)
             return;
-        if (imported && seen.contains(name))
+        // A name imported twice, or known already, makes one row.
+        if (seen.contains(name))
             return;
-        if (!imported)
-            seen.insert(name);
+        seen.insert(name);
         if (name == text || name->equals(text)) {
             r.textEnabled = true;
             r.clearText = true;
@@ -95,9 +95,9 @@ ValidElementList::Result ValidElementList::allElements(const Snapshot &s)
         r.rows.append(ListData(name, true));
     };
     for (Name *name : s.allTagNames)
-        add(name, false);
+        add(name);
     for (Name *name : s.importedNames)
-        add(name, true);
+        add(name);
     return r;
 }
 

@@ -377,10 +377,10 @@ void TestComponentRules::lists()
         at(doc.get(), selected.section(u'/', 0, anyMark - 1))->setANY(ContentModel::ANY);
     const Element *e = selected.isEmpty() ? nullptr : at(doc.get(), selected);
     QVERIFY(selected.isEmpty() || e);
-    // The imported names repeat one known name; only the new one is added.
+    // The imported names repeat a known name and one of their own: one row each.
     const ValidElementList::Snapshot s =
         ValidElementList::take(e, constraint, filter, doc->getDTD(), names(QStringLiteral("doc head para")),
-                               names(QStringLiteral("para extra")));
+                               names(QStringLiteral("para extra extra")));
     const ValidElementList::Result r = ValidElementList::compute(s);
     QCOMPARE(rowsText(r.rows), rows);
     const QString choices = !r.textEnabled ? QStringLiteral("same") : *r.textEnabled ? QStringLiteral("on")

@@ -25,6 +25,7 @@
 
 #include "app/LoadedOrvex.h"
 #include "app/XMLDocument.h"
+#include "app/file/FileMenu.h"
 #include "app/XMLDocumentMan.h"
 #include "app/XMLOutputString.h"
 #include "arbolex/om/Document.h"
@@ -138,6 +139,7 @@ private slots:
     void tagTextInSourceView();
     void tabsKeepTheFilter();
     void sourceViewKeys();
+    void importedNames();
     void expandAndCollapse();
     void startUp();
 
@@ -707,6 +709,19 @@ void TestElementDialog::sourceViewKeys()
     QCOMPARE(SourceText::text(view()), QStringLiteral("x<b></b>y"));
     QCOMPARE(view()->getCaretPosition(), QPoint(4, 0));
     QVERIFY(!dialog->fromDocument);
+}
+
+void TestElementDialog::importedNames()
+{
+    // Tag names imported from another document join the list at once.
+    QCOMPARE(record()->getConstraint(), int(XMLDocument::WFC));
+    QCOMPARE(dialog->getElementModel()->getSize(), 0);
+    FileMenu::ScopedChooser chooser([](QFileDialog &) { return fixture(QStringLiteral("memo.xml")); });
+    w.orvex->getAction(QStringLiteral("importTag"))->trigger();
+    QVERIFY2(rows().split(u' ').contains(QStringLiteral("memo")), qPrintable(rows()));
+    const int once = dialog->getElementModel()->getSize();
+    w.orvex->getAction(QStringLiteral("importTag"))->trigger();
+    QCOMPARE(dialog->getElementModel()->getSize(), once);
 }
 
 void TestElementDialog::expandAndCollapse()
