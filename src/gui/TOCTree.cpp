@@ -381,7 +381,8 @@ void TOCTree::TOCTreeMouseListener::mouseClicked(const QPoint &pos, Qt::MouseBut
         return;
     Orvex *orvex = owner->orvex;
     if (modifiers & Qt::ShiftModifier) {
-        // The Component Manager's edit-attributes dialog follows once it exists.
+        // The Component Manager opens its edit-attributes dialog here once
+        // editing attributes is built.
         owner->elementSelection(e);
     } else if (button == Qt::LeftButton) {
         owner->elementSelection(e);
