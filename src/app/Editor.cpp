@@ -32,7 +32,9 @@
 #include "app/XMLDocumentMan.h"
 #include "editor/OrvexTextEditor.h"
 #include "editor/TextCanvas.h"
+#include "app/Orvex.h"
 #include "gui/ContentDialog.h"
+#include "gui/ElementDialog.h"
 #include "gui/FindResultTable.h"
 #include "gui/ListErrorBox.h"
 #include "gui/StatusBar.h"
@@ -203,8 +205,7 @@ void Editor::loadComponent()
     buildLowerPanel();
 
     setProgressText(QStringLiteral("Creating Component Manager"));
-    if (!elementDialog)
-        elementDialog = createElementDialog();
+    elementDialog = createElementDialog();
 
     setProgressText(QStringLiteral("Creating Popup Menu"), false);
     tocPopupMenu = buildPopupMenu(QStringLiteral("tocPopup"));
@@ -348,7 +349,13 @@ QWidget *Editor::createTOCTree()
 
 ElementDialog *Editor::createElementDialog()
 {
-    return nullptr;
+    // The application made the window with its commands; here it is built.
+    auto *app = qobject_cast<Orvex *>(this);
+    if (!elementDialog && app)
+        elementDialog = new ElementDialog(frame, app);
+    if (elementDialog)
+        elementDialog->loadComponent();
+    return elementDialog;
 }
 
 // --- The source view ---
@@ -842,7 +849,7 @@ QList<Action *> Editor::mergeActions(const QList<Action *> &list, const QList<Ac
 
 bool Editor::isSubDocumentLocked() const
 {
-    return false;
+    return elementDialog && elementDialog->isLock();
 }
 
 // --- View tabs ---

@@ -25,7 +25,9 @@
 #include "app/file/FileMenu.h"
 #include "app/file/IOMan.h"
 #include "arbolex/util/Name.h"
+#include "gui/AttributeTable.h"
 #include "gui/ContentDialog.h"
+#include "gui/ElementDialog.h"
 #include "gui/ErrorSound.h"
 #include "editor/TextCanvas.h"
 #include "gui/ListErrorBox.h"
@@ -37,6 +39,7 @@
 #include "view/ViewMenu.h"
 
 #include "arbolex/parser/DTD.h"
+#include "arbolex/parser/ElementDecl.h"
 
 #include <cstdio>
 #include <exception>
@@ -211,6 +214,10 @@ QMainWindow *Orvex::startUp()
         results->setLocation();
         results->show();
     }
+    if (ElementDialog *components = app->elementDialog) {
+        components->setLocation();
+        components->show();
+    }
     app->focusSourceView();
     app->setEditingMode(DOC_MODE);
     if (app->validatingLabel)
@@ -296,6 +303,9 @@ void Orvex::init()
     viewMenu = new ViewMenu(this);
     if (!valMenu)
         valMenu = new ValMenu(this);
+    // The Component Manager's commands exist before the menus are built.
+    if (!elementDialog)
+        elementDialog = new ElementDialog(frame, this);
 }
 
 QList<Action *> Orvex::getActions()
@@ -311,12 +321,20 @@ QList<Action *> Orvex::getActions()
         list = mergeActions(list, viewMenu->getActions());
     if (valMenu)
         list = mergeActions(list, valMenu->getActions());
+    if (elementDialog)
+        list = mergeActions(list, elementDialog->getActions());
     return list;
 }
 
 void Orvex::setEditingMode(int mode)
 {
     onGui([this, mode] {
+        try {
+            if (elementDialog)
+                elementDialog->setEditingMode(mode);
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "ERROR! : %s\n", e.what());
+        }
         for (void (Orvex::*step)(int) : {&Orvex::setMenuEditingMode, &Orvex::setToolbarEditingMode}) {
             try {
                 (this->*step)(mode);
@@ -493,7 +511,10 @@ void Orvex::showValResult(const arbolex::DocumentRef &d, bool refresh)
     if (statusBar)
         statusBar->setValidated(true);
     // A document without a DTD is judged for well-formedness only.
-    xman->getTop()->setConstraint(declaresElements(d.get()) ? XMLDocument::VC : XMLDocument::WFC);
+    const bool valid = declaresElements(d.get());
+    setListFilter(valid);
+    xman->getTop()->setConstraint(valid ? XMLDocument::VC : XMLDocument::WFC);
+    setAttributeConstraint();
     if (ErrorBox)
         ErrorBox->clear();
     if (tocTree)
@@ -520,12 +541,14 @@ void Orvex::showValResult2(const arbolex::DocumentRef &d, bool refresh)
     // Without a DTD object the constraint stays as it was.
     if (d->getDTD()) {
         const bool valid = declaresElements(d.get());
+        setListFilter(valid);
         xman->getTop()->setConstraint(valid ? XMLDocument::VC : XMLDocument::WFC);
         if (!failed) {
             std::puts(valid ? "Valid Document" : "WellFormeness Document");
             std::fflush(stdout);
         }
     }
+    setAttributeConstraint();
     const arbolex::Name *type = d->getDocType();
     if (type && !type->toString().isNull() && tocTree)
         tocTree->setNewTree(d);
@@ -568,6 +591,37 @@ void Orvex::setErrorMessage(const QList<arbolex::ErrorMsg> &errors)
     });
 }
 
+void Orvex::setListFilter(bool declaresElements)
+{
+    onGui([this, declaresElements] {
+        if (!elementDialog)
+            return;
+        if (!declaresElements) {
+            elementDialog->setValidMode(ElementDialog::AllElement);
+            return;
+        }
+        switch (getEditingMode()) {
+        case TREE_MODE:
+            elementDialog->setValidMode(ElementDialog::ValidElement);
+            break;
+        case DOC_MODE:
+        case DTD_MODE:
+            elementDialog->setValidMode(ElementDialog::AllElement);
+            break;
+        default:
+            break;
+        }
+    });
+}
+
+void Orvex::setAttributeConstraint()
+{
+    onGui([this] {
+        if (attrTable)
+            attrTable->setConstraint(xman->getTop()->getConstraint());
+    });
+}
+
 void Orvex::initMemory()
 {
     // The record and the tree belong to the GUI thread, whoever calls.
@@ -590,6 +644,18 @@ void Orvex::showAttributeTable(arbolex::Element *e, bool selectTab)
             setEnableAttrTable(true);
             if (selectTab && tpResult)
                 tpResult->setCurrentIndex(ATTRIBUTE);
+            if (attrTable) {
+                attrTable->setConstraint(constraint);
+                // Under VC the definitions of the element's declaration, when
+                // the DTD declares it.
+                const arbolex::ElementDecl *decl = nullptr;
+                if (constraint == XMLDocument::VC) {
+                    const arbolex::DocumentRef doc = getDocument();
+                    const arbolex::DTD *dtd = doc ? doc->getDTD().get() : nullptr;
+                    decl = dtd && keep && keep->getTagName() ? dtd->findElementDecl(keep->getTagName()) : nullptr;
+                }
+                attrTable->setAttribute(keep.get(), decl ? &decl->getAttDefs() : nullptr);
+            }
             setEnablePCDATA(false);
         }
         setStatus(QStringLiteral("orvex.status.edit.attribute"));
@@ -633,6 +699,8 @@ void Orvex::setEnablePCDATA(bool enable)
 void Orvex::setEnableAttrTable(bool enable)
 {
     onGui([this, enable] {
+        if (!enable && attrTable)
+            attrTable->clear();
         if (contentDialog)
             contentDialog->setEnableTab(enable);
     });

@@ -160,6 +160,11 @@ public:
     void setEnableAttrTable(bool enable);
     // The document's DTD declares at least one element.
     static bool declaresElements(const arbolex::Document *d);
+    // After a parse: the Component Manager's list filter by whether the DTD
+    // declares elements and by the editing mode; the attribute table's
+    // columns by the record's constraint.
+    void setListFilter(bool declaresElements);
+    void setAttributeConstraint();
 
     QWidget *createTOCTree() override;
 

@@ -7,6 +7,7 @@
 #include "app/GuiThread.h"
 #include "app/Orvex.h"
 #include "app/OrvexResource.h"
+#include "gui/ElementDialog.h"
 #include "gui/StatusBar.h"
 #include "validate/ValMenu.h"
 
@@ -50,6 +51,7 @@ void XMLDocument::initNewFile()
         orvex->initEditor();
         orvex->setEnableTab(Editor::TREE_MODE, false);
     }
+    clearComponentManager();
 }
 
 void XMLDocument::initSaveAs()
@@ -60,6 +62,17 @@ void XMLDocument::initSaveAs()
     setDocument(nullptr);
     if (orvex)
         orvex->initEditor(false);
+    clearComponentManager();
+}
+
+void XMLDocument::clearComponentManager()
+{
+    if (!orvex)
+        return;
+    onGui(orvex, [editor = orvex] {
+        if (ElementDialog *components = editor->getElementDialog())
+            components->initContent();
+    });
 }
 
 void XMLDocument::setURLXML(const QUrl &url)
@@ -153,6 +166,8 @@ void XMLDocument::setConstraint(int c)
                     item->setEnabled(wfc);
             }
             editor->setEnableTab(Editor::DTD_MODE, !wfc);
+            if (ElementDialog *components = editor->getElementDialog())
+                components->setEnableCreate(wfc);
         });
     }
     std::printf("constraint : %d\n", c);

@@ -87,6 +87,9 @@ public:
     std::atomic<bool> loadDTD{false};
 
 private:
+    // The Component Manager starts again: all elements, empty lists.
+    void clearComponentManager();
+
     int constraint = 0;
     bool caseSensitive = true;
     bool stopOnError = false;

@@ -9,6 +9,7 @@
 #include "app/Orvex.h"
 #include "arbolex/om/Document.h"
 #include "arbolex/util/Name.h"
+#include "gui/ElementDialog.h"
 #include "gui/MetalPopupMenuUI.h"
 
 #include <cstdio>
@@ -159,7 +160,11 @@ void TOCPopupMenu::actionPerformed(QAction *item)
     insertElementAtTree(element);
 }
 
-void TOCPopupMenu::insertElementAtTree(const arbolex::ElementRef &) {}
+void TOCPopupMenu::insertElementAtTree(const arbolex::ElementRef &element)
+{
+    if (ElementDialog *components = orvex ? orvex->getElementDialog() : nullptr)
+        components->insertElementAtTree(element);
+}
 
 void TOCPopupMenu::paintEvent(QPaintEvent *event)
 {

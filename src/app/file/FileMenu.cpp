@@ -24,6 +24,7 @@
 #include "arbolex/util/Name.h"
 #include "editor/LineSnapshot.h"
 #include "editor/TextCanvas.h"
+#include "gui/ElementDialog.h"
 #include "gui/MessageDialog.h"
 #include "gui/StatusBar.h"
 #include "validate/ValMenu.h"
@@ -341,8 +342,11 @@ void FileMenu::importTagNames()
         return;
     }
     arbolex::DocumentRef d = importTag(Util::file2URL(file));
-    if (d)
+    if (d) {
         record->getImportedNames().append(d->getTagNames());
+        if (ElementDialog *components = orvex->getElementDialog())
+            components->showAllElement();
+    }
     d = nullptr;
     Util::gc();
 }
