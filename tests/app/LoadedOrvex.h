@@ -40,8 +40,9 @@ public:
         for (const QString &name : standIns) {
             extra << new FunctionAction(name, [this, name](const QString &) { ran << name; }, this);
         }
-        // The program's own command of a name wins over a stand-in.
-        return mergeActions(extra, real);
+        // The program's own command of a name wins over a stand-in, unless
+        // the test asked for its stand-ins to win.
+        return standInsWin ? mergeActions(real, extra) : mergeActions(extra, real);
     }
 
     bool isSubDocumentLocked() const override { return locked; }
@@ -56,6 +57,7 @@ public:
     }
 
     QStringList standIns;
+    bool standInsWin = false;
     QStringList ran;
     bool locked = false;
     int loads = 0;
@@ -69,11 +71,12 @@ public:
         std::unique_ptr<QMainWindow> frame;
         LoadedOrvex *orvex;
     };
-    static Window open(const QStringList &standIns = {})
+    static Window open(const QStringList &standIns = {}, bool standInsWin = false)
     {
         OrvexResource::setLanguage(QStringLiteral("en"));
         Window w{std::make_unique<QMainWindow>(), nullptr};
         w.orvex = new LoadedOrvex(w.frame.get(), standIns);
+        w.orvex->standInsWin = standInsWin;
         Editor::progressCount = 0;
         Editor::orvexHeight = 580;
         w.orvex->loadComponent();

@@ -145,8 +145,10 @@ void TestCommandEnabling::enabledItemsHaveCommands()
 void TestCommandEnabling::registeredCommandEnablesItsItems()
 {
     // A feature registers its commands through its controller's list; the
-    // items of those names follow the enabling rules from then on.
-    w = LoadedOrvex::open({QStringLiteral("deleteElement"), QStringLiteral("insertElement")});
+    // items of those names follow the enabling rules from then on. The
+    // stand-ins replace the real commands, so that choosing an item only
+    // records that its command ran.
+    w = LoadedOrvex::open({QStringLiteral("deleteElement"), QStringLiteral("insertElement")}, true);
     LoadedOrvex *orvex = w.orvex;
     TOCPopupMenu *popup = orvex->tocPopupMenu;
     orvex->setEditingMode(Editor::TREE_MODE);

@@ -21,6 +21,7 @@
 #include "app/file/FileMenu.h"
 #include "editor/TextCanvas.h"
 #include "gui/ContentDialog.h"
+#include "gui/ElementDialog.h"
 #include "gui/StatusBar.h"
 #include "validate/ValMenu.h"
 #include "view/DTDTOCTree.h"
@@ -115,8 +116,13 @@ private slots:
         QVERIFY(!results->isVisible());
         press(p.orvex, ViewMenu::resultWindowAction, true);
         QVERIFY(results->isVisible());
-        // Without a Component Manager its item does nothing and is off.
-        QVERIFY(!p.orvex->getCheckMenuItem(ViewMenu::elementlistAction)->isEnabled());
+        QWidget *manager = p.orvex->getElementDialog();
+        QVERIFY(manager);
+        manager->show();
+        press(p.orvex, ViewMenu::elementlistAction, false);
+        QVERIFY(!manager->isVisible());
+        press(p.orvex, ViewMenu::elementlistAction, true);
+        QVERIFY(manager->isVisible());
         for (const QString &name : {ViewMenu::dtdtreeAction, ViewMenu::positionAction, ViewMenu::redrawAction})
             QVERIFY2(p.orvex->getMenuItem(name)->isEnabled(), qPrintable(name));
     }
