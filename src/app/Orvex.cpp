@@ -24,6 +24,7 @@
 #include "app/XMLDocumentMan.h"
 #include "app/file/FileMenu.h"
 #include "app/file/IOMan.h"
+#include "find/FindMenu.h"
 #include "arbolex/util/Name.h"
 #include "gui/ContentDialog.h"
 #include "gui/ErrorSound.h"
@@ -192,6 +193,8 @@ QMainWindow *Orvex::startUp()
 
     detectSizeAndLocation(owner.get());
     setProgressText(QStringLiteral("Creating Find Dialog"));
+    if (orvex->findMenu)
+        orvex->findMenu->createFindDialog(); // unless it is there already
     setProgressText(QStringLiteral("Creating DTD Tree Dialog"));
     logo->hide();
 
@@ -268,6 +271,8 @@ void Orvex::init()
 {
     Editor::init();
     fileMenu = new FileMenu(this);
+    if (!findMenu)
+        findMenu = new FindMenu(this);
     if (!valMenu)
         valMenu = new ValMenu(this);
 }
@@ -281,6 +286,8 @@ QList<Action *> Orvex::getActions()
     // and help controllers and of the Component Manager.
     if (fileMenu)
         list = mergeActions(list, fileMenu->getActions());
+    if (findMenu)
+        list = mergeActions(list, findMenu->getActions());
     if (valMenu)
         list = mergeActions(list, valMenu->getActions());
     return list;
