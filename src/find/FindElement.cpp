@@ -1,9 +1,9 @@
 #include "find/FindElement.h"
 
+#include <QSet>
 #include <QStringMatcher>
 
 #include <algorithm>
-#include <unordered_set>
 #include <vector>
 
 #include "arbolex/om/Attributes.h"
@@ -89,8 +89,8 @@ public:
         flush(true);
     }
 
-    bool isEmpty() const { return m_marked.empty(); }
-    bool contains(const Element *e) const { return m_marked.count(e) != 0; }
+    bool isEmpty() const { return m_marked.isEmpty(); }
+    bool contains(const Element *e) const { return m_marked.contains(e); }
 
 private:
     struct Span
@@ -163,8 +163,14 @@ private:
             }
             x = a;
         }
+        // Occurrences come in clusters: the element of the last one is known.
+        if (x == m_lastMarked)
+            return;
+        m_lastMarked = x;
         for (; x && x->getType() != Element::DOCUMENT; x = x->getParent()) {
-            if (!m_marked.insert(x).second)
+            const qsizetype before = m_marked.size();
+            m_marked.insert(x);
+            if (m_marked.size() == before)
                 break; // and so is everything above it
         }
     }
@@ -176,7 +182,8 @@ private:
     qint64 m_windowStart = 0;
     std::vector<Span> m_spans;
     size_t m_first = 0;
-    std::unordered_set<const Element *> m_marked;
+    QSet<const Element *> m_marked;
+    const Element *m_lastMarked = nullptr;
 };
 
 FindElement::FindElement() = default;

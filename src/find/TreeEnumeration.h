@@ -76,6 +76,7 @@ private:
     bool m_forward = true;
     bool m_includeStart = false;
     bool m_started = false;
+    int m_steps = 0;
 };
 
 template <typename Test, typename Due, typename Pause>
@@ -91,7 +92,6 @@ arbolex::Element *TreeEnumeration::advanceTo(Test &&test, Due &&due, Pause &&pau
     // The tree does not change between pauses: walk on bare nodes and hold
     // the current one only where control leaves the loop.
     arbolex::Element *at = curr.get();
-    int count = 0;
     for (;;) {
         arbolex::Element *n = stepFrom(at);
         if (!n) {
@@ -99,16 +99,17 @@ arbolex::Element *TreeEnumeration::advanceTo(Test &&test, Due &&due, Pause &&pau
             return nullptr;
         }
         at = n;
-        if (test(n)) {
-            curr = at;
-            return n;
-        }
-        if (++count >= check) {
-            count = 0;
+        // Counted across calls: a search that returns often still pauses.
+        if (++m_steps >= check) {
+            m_steps = 0;
             if (due()) {
                 curr = at;
                 pause();
             }
+        }
+        if (test(n)) {
+            curr = at;
+            return n;
         }
     }
 }

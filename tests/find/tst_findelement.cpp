@@ -353,6 +353,11 @@ void TestFindElement::pausingWalkGivesTheSameHits()
     QCOMPARE(all.size(), 111); // x29, x290..x299, x2900..x2999
     QCOMPARE(all.first()->getText(), QStringLiteral("x29"));
     QVERIFY(pauses > 0);
+    // Hits close together do not keep the walk from pausing.
+    pauses = 0;
+    engine.setCondition(d->getRoot(), QStringLiteral("b"), QString());
+    QCOMPARE(engine.findAll().size(), 3000);
+    QVERIFY(pauses >= 3000 * 3 / 1024);
 }
 
 void TestFindElement::textAcrossManyWindows()
