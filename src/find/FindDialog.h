@@ -7,8 +7,6 @@
 
 #include <memory>
 
-#include "arbolex/om/Element.h"
-
 class FindElement;
 class Orvex;
 class QCheckBox;
@@ -18,6 +16,10 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
+
+namespace arbolex {
+class Element;
+}
 
 // The search window "Find": five pages on tabs. Element, other node kinds
 // and Attribute search the parsed document from the node selected in the

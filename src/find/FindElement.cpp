@@ -30,6 +30,31 @@ Element *topOf(Element *e)
     return e;
 }
 
+// text.toLower(), without a table lookup per character for ASCII text.
+QString lowered(const QString &text)
+{
+    const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype n = text.size();
+    unsigned bits = 0;
+    unsigned upper = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned c = p[i];
+        bits |= c;
+        upper |= unsigned(c - u'A' < 26u);
+    }
+    if (bits >= 0x80)
+        return text.toLower();
+    if (!upper)
+        return text;
+    QString out = text;
+    char16_t *q = reinterpret_cast<char16_t *>(out.data());
+    for (qsizetype i = 0; i < n; ++i) {
+        if (unsigned(q[i] - u'A') < 26u)
+            q[i] = char16_t(q[i] + (u'a' - u'A'));
+    }
+    return out;
+}
+
 int depthOf(const Element *e)
 {
     int d = 0;
@@ -65,7 +90,7 @@ public:
                 const Element *c = parent->getChild(i);
                 const int t = c->getType();
                 if (isTextLike(t)) {
-                    add(c, m_lower ? c->getText().toLower() : c->getText());
+                    add(c, m_lower ? lowered(c->getText()) : c->getText());
                     ++i;
                 } else if (t == Element::ELEMENT && c->numElements() > 0) {
                     parent = c;
@@ -200,12 +225,19 @@ void FindElement::store(const QString &given, QString &exact, QString &lower)
     }
 }
 
+void FindElement::forgetNames()
+{
+    m_nameAnswers.clear();
+    m_attrNameAnswers.clear();
+    for (NameAnswer &a : m_recentNames)
+        a = {};
+}
+
 void FindElement::newWalk(Element *start)
 {
     caseSensitive = false;
     m_startIncluded = false;
-    m_nameAnswers.clear();
-    m_attrNameAnswers.clear();
+    forgetNames();
     treeEnum = std::make_unique<TreeEnumeration>(start);
 }
 
@@ -261,8 +293,7 @@ void FindElement::setCondition(Element *start, const QList<int> &kinds, const QS
 void FindElement::setCaseSensitive(bool b)
 {
     caseSensitive = b;
-    m_nameAnswers.clear();
-    m_attrNameAnswers.clear();
+    forgetNames();
 }
 
 void FindElement::setForward(bool b)
@@ -299,18 +330,26 @@ bool FindElement::contains(const QString &text, const QString &exact, const QStr
 {
     if (caseSensitive)
         return text.contains(exact);
-    return text.toLower().contains(lower);
+    return lowered(text).contains(lower);
 }
 
 bool FindElement::nameMatches(const arbolex::Name *name)
 {
     if (!name)
         return false;
+    // A few names come back again and again: the last answers by name first.
+    NameAnswer &recent = m_recentNames[(quintptr(name) >> 4) % RECENT_NAMES];
+    if (recent.name == name)
+        return recent.yes;
+    bool yes;
     const auto known = m_nameAnswers.constFind(name);
-    if (known != m_nameAnswers.constEnd())
-        return *known;
-    const bool yes = caseSensitive ? name->getName() == findName : name->getName().toLower() == findNameLowerCase;
-    m_nameAnswers.insert(name, yes);
+    if (known != m_nameAnswers.constEnd()) {
+        yes = *known;
+    } else {
+        yes = caseSensitive ? name->getName() == findName : lowered(name->getName()) == findNameLowerCase;
+        m_nameAnswers.insert(name, yes);
+    }
+    recent = {name, yes};
     return yes;
 }
 

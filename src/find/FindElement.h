@@ -96,6 +96,7 @@ private:
     // The condition's texts as stored: trimmed, and lower-cased then trimmed.
     static void store(const QString &given, QString &exact, QString &lower);
     bool nameMatches(const arbolex::Name *name);
+    void forgetNames();
     bool attributeMatches(const arbolex::Element *e);
     bool contains(const QString &text, const QString &exact, const QString &lower) const;
     // One search with the work it needs prepared once (the text of a kind-0
@@ -107,6 +108,13 @@ private:
 
     bool m_startIncluded = false;
     // Answers of the name tests by interned name.
+    struct NameAnswer
+    {
+        const arbolex::Name *name = nullptr;
+        bool yes = false;
+    };
+    static constexpr int RECENT_NAMES = 64;
+    NameAnswer m_recentNames[RECENT_NAMES];
     QHash<const arbolex::Name *, bool> m_nameAnswers;
     QHash<const arbolex::Name *, bool> m_attrNameAnswers;
     quint32 m_kindMask = 0;

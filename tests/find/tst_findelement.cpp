@@ -32,7 +32,7 @@ const char *const FIXTURE = "<?xml version=\"1.0\"?>"
                             "<?tool run this?>"
                             "<!--inline this remark-->"
                             "<para>th<b>is</b> split</para>"
-                            "<TITLE>Upper</TITLE>"
+                            "<TITLE>Upper \xC3\x89t\xC3\xA9</TITLE>"
                             "</doc>"
                             "<!--after-->";
 
@@ -98,7 +98,7 @@ private:
 
 void TestFindElement::initTestCase()
 {
-    doc = parse(QString::fromLatin1(FIXTURE));
+    doc = parse(QString::fromUtf8(FIXTURE));
     QVERIFY(doc->getErrorMsg().isEmpty());
     QVERIFY(doc->getRoot());
     rootPath = QString::number(doc->getIndex(doc->getRoot()));
@@ -151,6 +151,9 @@ void TestFindElement::search_data()
                                    << QStringList{"items", "item"};
     QTest::newRow("text, case on, other case") << 0 << QStringList{"", "beta"} << none << true << true << "" << false
                                                << QStringList{};
+    QTest::newRow("element text, case off beyond ASCII")
+        << 0 << QStringList{"", "UPPER \xC3\xA9T\xC3\x89"} << none << false << true << "" << true
+        << QStringList{"doc", "TITLE"};
     QTest::newRow("comment and PI text are not element text")
         << 0 << QStringList{"", "remark"} << none << false << true << "" << true << QStringList{};
     QTest::newRow("CDATA text is element text")
@@ -193,7 +196,11 @@ void TestFindElement::search_data()
                        "#text:First Title"};
     QTest::newRow("from the beginning up starts with the last node")
         << 1 << QStringList{"upper"} << QList<int>{FindElement::iPCDATA} << false << false << "" << true
-        << QStringList{"#text:Upper"};
+        << QStringList{"#text:Upper \xC3\x89t\xC3\xA9"};
+    QTest::newRow("case off beyond ASCII") << 1 << QStringList{"\xC3\xA9T\xC3\x89"} << allKinds << false << true
+                                           << "" << false << QStringList{"#text:Upper \xC3\x89t\xC3\xA9"};
+    QTest::newRow("case on beyond ASCII") << 1 << QStringList{"\xC3\xA9T\xC3\x89"} << allKinds << true << true
+                                          << "" << false << QStringList{};
     QTest::newRow("an empty kind list finds nothing")
         << 1 << QStringList{""} << none << false << true << "" << true << QStringList{};
 
@@ -301,7 +308,7 @@ void TestFindElement::walkerEdges()
 
     // A node taken out of the tree keeps the walker valid: its walk ends
     // inside it.
-    arbolex::DocumentRef copy = parse(QString::fromLatin1(FIXTURE));
+    arbolex::DocumentRef copy = parse(QString::fromUtf8(FIXTURE));
     ElementRef items = copy->getRoot()->getChild(2);
     FindElement engine;
     engine.setCondition(items.get(), QString(), QString());
