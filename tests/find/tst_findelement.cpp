@@ -390,5 +390,5 @@ void TestFindElement::textAcrossManyWindows()
     QCOMPARE(found, QStringList({"r", "c"}));
 }
 
-QTEST_MAIN(TestFindElement)
+QTEST_GUILESS_MAIN(TestFindElement)
 #include "tst_findelement.moc"
