@@ -25,6 +25,7 @@
 #include "app/file/FileMenu.h"
 #include "app/file/IOMan.h"
 #include "arbolex/util/Name.h"
+#include "find/FindMenu.h"
 #include "gui/AttributeTable.h"
 #include "gui/ContentDialog.h"
 #include "gui/ElementDialog.h"
@@ -192,6 +193,8 @@ QMainWindow *Orvex::startUp()
 
     detectSizeAndLocation(owner.get());
     setProgressText(QStringLiteral("Creating Find Dialog"));
+    if (orvex->findMenu)
+        orvex->findMenu->createFindDialog(); // unless it is there already
     setProgressText(QStringLiteral("Creating DTD Tree Dialog"));
     if (orvex->viewMenu && !orvex->viewMenu->viewDTDDialog) {
         // The window keeps the icon the frame has when it is made.
@@ -301,6 +304,8 @@ void Orvex::init()
     Editor::init();
     fileMenu = new FileMenu(this);
     viewMenu = new ViewMenu(this);
+    if (!findMenu)
+        findMenu = new FindMenu(this);
     if (!valMenu)
         valMenu = new ValMenu(this);
     // The Component Manager's commands exist before the menus are built.
@@ -319,6 +324,8 @@ QList<Action *> Orvex::getActions()
         list = mergeActions(list, fileMenu->getActions());
     if (viewMenu)
         list = mergeActions(list, viewMenu->getActions());
+    if (findMenu)
+        list = mergeActions(list, findMenu->getActions());
     if (valMenu)
         list = mergeActions(list, valMenu->getActions());
     if (elementDialog)
