@@ -240,7 +240,7 @@ protected:
         }
         const qsizetype n = m_in->read(buf + off, qsizetype(sizeof buf / sizeof buf[0]) - off);
         if (n < 0) {
-            out = QString(reinterpret_cast<const QChar *>(buf), off).toUtf8();
+            out = TextCodec::toUtf8KeepingBytes(QStringView(buf, off));
             return 0;
         }
         qsizetype len = off + n;
@@ -248,7 +248,9 @@ protected:
             m_highSurrogate = buf[len - 1];
             --len;
         }
-        out = QString(reinterpret_cast<const QChar *>(buf), len).toUtf8();
+        // A byte kept from the file goes in as that byte: the parse meets it
+        // where the file has it, and reports it as the file's parse would.
+        out = TextCodec::toUtf8KeepingBytes(QStringView(buf, len));
         return 1;
     }
 

@@ -118,6 +118,36 @@ qsizetype incompleteTail(QStringConverter::Encoding enc, QByteArrayView in)
     }
 }
 
+// The length of the well-formed UTF-8 character at p (at most n bytes
+// there), or 0 when the byte at p does not start one: overlong forms,
+// surrogates and code points above U+10FFFF are not well-formed.
+int utf8Length(const uchar *p, qsizetype n)
+{
+    const uchar c = p[0];
+    if (c < 0x80)
+        return 1;
+    auto cont = [&](qsizetype i, uchar lo = 0x80, uchar hi = 0xBF) { return i < n && p[i] >= lo && p[i] <= hi; };
+    if (c >= 0xC2 && c <= 0xDF)
+        return cont(1) ? 2 : 0;
+    if (c >= 0xE0 && c <= 0xEF) {
+        const uchar lo = c == 0xE0 ? 0xA0 : 0x80;
+        const uchar hi = c == 0xED ? 0x9F : 0xBF;
+        return cont(1, lo, hi) && cont(2) ? 3 : 0;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        const uchar lo = c == 0xF0 ? 0x90 : 0x80;
+        const uchar hi = c == 0xF4 ? 0x8F : 0xBF;
+        return cont(1, lo, hi) && cont(2) && cont(3) ? 4 : 0;
+    }
+    return 0;
+}
+
+bool isByteEncoding(const QByteArray &name)
+{
+    const QByteArray upper = name.toUpper();
+    return upper == "UTF-8" || upper == "UTF8" || !isUnicodeName(upper);
+}
+
 } // namespace
 
 struct TextCodec::Impl
@@ -180,6 +210,8 @@ void TextCodec::reset()
     m_bomWritten = false;
     m_decodeError = false;
     m_encodeError = false;
+    m_keptBytes = false;
+    m_lastEncodedHigh = false;
     d->pendingBytes.clear();
     d->pendingHigh = 0;
     if (d->qt) {
@@ -189,6 +221,62 @@ void TextCodec::reset()
         iconv(d->toUtf16, nullptr, nullptr, nullptr, nullptr);
         iconv(d->fromUtf16, nullptr, nullptr, nullptr, nullptr);
     }
+}
+
+void TextCodec::setKeepInvalidBytes(bool on)
+{
+    m_keepBytes = on && isByteEncoding(m_name);
+}
+
+QByteArray TextCodec::toUtf8KeepingBytes(QStringView text)
+{
+    qsizetype first = 0;
+    while (first < text.size() && keptByteAt(text, first) < 0)
+        ++first;
+    if (first == text.size())
+        return text.toUtf8();
+    QByteArray out = text.first(first).toUtf8();
+    qsizetype start = first;
+    for (qsizetype i = first; i < text.size(); ++i) {
+        const int b = keptByteAt(text, i);
+        if (b < 0)
+            continue;
+        out += text.mid(start, i - start).toUtf8();
+        out += char(b);
+        start = i + 1;
+    }
+    out += text.mid(start).toUtf8();
+    return out;
+}
+
+QString TextCodec::decodeUtf8KeepingBytes(QByteArrayView in)
+{
+    QString out;
+    out.reserve(in.size());
+    const auto *p = reinterpret_cast<const uchar *>(in.data());
+    const qsizetype n = in.size();
+    qsizetype i = 0;
+    while (i < n) {
+        // Runs of well-formed characters go through Qt's decoder at once.
+        const qsizetype start = i;
+        int len = 0;
+        while (i < n && (len = utf8Length(p + i, n - i)) > 0)
+            i += len;
+        qsizetype from = start;
+        if (i - from >= 3 && p[from] == 0xEF && p[from + 1] == 0xBB && p[from + 2] == 0xBF) {
+            // fromUtf8 would drop a byte-order mark at the start of a run.
+            out += QChar(0xFEFF);
+            from += 3;
+        }
+        if (i > from)
+            out += QString::fromUtf8(reinterpret_cast<const char *>(p + from), i - from);
+        if (i < n) {
+            out += QChar(char16_t(0xDC00 + p[i]));
+            m_keptBytes = true;
+            ++i;
+        }
+    }
+    return out;
 }
 
 QByteArray TextCodec::detect(const QByteArray &head)
@@ -244,8 +332,15 @@ QString TextCodec::decode(const char *data, qsizetype size)
             in.chop(keep);
         }
         out = d->qtDecoder->decode(in);
-        if (d->qtDecoder->hasError())
-            m_decodeError = true;
+        if (d->qtDecoder->hasError()) {
+            if (m_keepBytes && d->qtEncoding == QStringConverter::Utf8) {
+                // Qt does not say which bytes were wrong: decode the piece again.
+                d->qtDecoder->resetState();
+                out = decodeUtf8KeepingBytes(in);
+            } else {
+                m_decodeError = true;
+            }
+        }
     } else {
         QByteArray input;
         const char *in = data;
@@ -276,14 +371,19 @@ QString TextCodec::decode(const char *data, qsizetype size)
             } else if (errno == EINVAL) { // incomplete character: wait for more input
                 d->pendingBytes = QByteArray(in, qsizetype(inLeft));
                 break;
-            } else { // invalid byte: one replacement character, then go on
-                m_decodeError = true;
+            } else { // invalid byte: one replacement character (or the byte kept), then go on
+                const uchar bad = uchar(*in);
+                const bool keep = m_keepBytes && bad >= 0x80;
+                if (keep)
+                    m_keptBytes = true;
+                else
+                    m_decodeError = true;
                 if (outLeft - used < 2) {
                     out.resize(out.size() * 2 + 16);
                     outBuf = reinterpret_cast<char *>(out.data());
                     outLeft = size_t(out.size()) * 2;
                 }
-                const char16_t repl = 0xFFFD;
+                const char16_t repl = keep ? char16_t(0xDC00 + bad) : char16_t(0xFFFD);
                 memcpy(outBuf + used, &repl, 2);
                 used += 2;
                 ++in;
@@ -305,7 +405,21 @@ QString TextCodec::decode(const char *data, qsizetype size)
 QString TextCodec::finishDecoding()
 {
     QString out;
-    if (d->qt && !d->pendingBytes.isEmpty()) {
+    if (m_keepBytes && !d->pendingBytes.isEmpty()) {
+        // A character cut off by the end: its bytes are kept as they are.
+        for (const char b : std::as_const(d->pendingBytes)) {
+            if (uchar(b) >= 0x80) {
+                out += QChar(char16_t(0xDC00 + uchar(b)));
+                m_keptBytes = true;
+            } else {
+                out += QChar(0xFFFD);
+                m_decodeError = true;
+            }
+        }
+        d->pendingBytes.clear();
+        if (d->qt)
+            d->qtDecoder->resetState();
+    } else if (d->qt && !d->pendingBytes.isEmpty()) {
         // Whatever the decoder makes of the held-back bytes; what it still
         // holds is a character cut off by the end of the input.
         out = d->qtDecoder->decode(d->pendingBytes);
@@ -333,6 +447,33 @@ QByteArray TextCodec::encode(QStringView text)
         out += encode(QStringView(&bom, 1));
     }
     m_bomWritten = true;
+    if (text.isEmpty())
+        return out;
+    if (!m_keepBytes) {
+        out += encodeText(text);
+        return out;
+    }
+    // Kept bytes go out as the bytes they are; the text between them is encoded.
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0xDC80 || c > 0xDCFF)
+            continue;
+        const bool afterHigh = i > 0 ? QChar::isHighSurrogate(text[i - 1].unicode()) : m_lastEncodedHigh;
+        if (afterHigh)
+            continue;
+        out += encodeText(text.mid(start, i - start));
+        out += char(c - 0xDC00);
+        start = i + 1;
+    }
+    out += encodeText(text.mid(start));
+    m_lastEncodedHigh = text.back().isHighSurrogate();
+    return out;
+}
+
+QByteArray TextCodec::encodeText(QStringView text)
+{
+    QByteArray out;
     if (text.isEmpty())
         return out;
     if (d->qt) {
