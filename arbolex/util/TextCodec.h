@@ -97,8 +97,10 @@ private:
     bool m_keepBytes = false;
     bool m_keptBytes = false;
     bool m_lastEncodedHigh = false; // the text last encoded ended with a high surrogate
+    bool m_keptWritten = false;     // a kept byte was encoded
 
     QString decodeUtf8KeepingBytes(QByteArrayView in);
+    QByteArray encodeUtf8KeepingBytes(QStringView text);
     QByteArray encodeText(QStringView text);
 };
 

@@ -903,6 +903,8 @@ void TestFileCommands::documentUpdateBox()
     QCOMPARE(box.saveButton()->isVisible(), chooseAtOnce);
     if (!chooseAtOnce)
         QCOMPARE(QApplication::focusWidget(), box.yesButton());
+    else
+        QVERIFY(box.grab().save(QStringLiteral(ORVEX_BIN_DIR "/document-update-choice.png")));
     for (const QString &click : clicks.split(u' ')) {
         QVERIFY2(box.isVisible(), qPrintable(click));
         if (click == QLatin1String("yes"))

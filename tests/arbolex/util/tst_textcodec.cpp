@@ -136,6 +136,10 @@ void TestTextCodec::keptBytesRoundTripInPieces_data()
                                           << u({'a', 0xDCF0, 0xDC9F, 0xDC98});
     QTest::newRow("utf-8 surrogate and overlong") << QByteArray("UTF-8") << QByteArray("\xed\xb3\xa9\xc1\x81")
                                                   << u({0xDCED, 0xDCB3, 0xDCA9, 0xDCC1, 0xDC81});
+    // Once a byte was kept, the rest goes through the same hands: every size of character.
+    QTest::newRow("utf-8 characters after a kept byte") << QByteArray("UTF-8")
+                                                        << QByteArray("\xff\xc3\xa9\xe6\xbc\xa2\xf0\x9f\x98\x80z\xfe")
+                                                        << u({0xDCFF, 0xE9, 0x6F22, 0xD83D, 0xDE00, 'z', 0xDCFE});
     QTest::newRow("euc-kr") << QByteArray("EUC-KR") << QByteArray("\xff\xb0\xa1\xc7") << u({0xDCFF, 0xAC00, 0xDCC7});
     QTest::newRow("shift_jis") << QByteArray("Shift_JIS") << QByteArray("\x80\x82\xa0") << u({0xDC80, 0x3042});
 }
