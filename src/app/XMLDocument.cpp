@@ -210,6 +210,9 @@ void XMLDocument::retitle(int view)
         edits = !holdsAll(m_forms[2], m_forms[view]);
         behind = !holdsAll(m_forms[view], m_forms[2]);
     }
+    // Without a parsed document there is no tree to be out of step.
+    if (view == Editor::TREE_MODE && !d)
+        behind = false;
     const char *key = nullptr;
     if (view == Editor::TREE_MODE) {
         updatedTree = edits;

@@ -52,10 +52,11 @@ public:
     // Writes "Noname is true|false" on standard output and returns the flag.
     bool isNoname() const;
 
-    // Marks a view (0 structure, 1 source) changed or unchanged. Unless force
-    // is set, nothing happens while the Component Manager holds a
-    // sub-document lock. Marking a change clears the status line's in-step
-    // and validated indicators.
+    // Marks a view (0 structure, 1 source) changed (an edit of that form) or
+    // unchanged (the form holds what the file holds). Unless force is set,
+    // nothing happens while the Component Manager holds a sub-document lock.
+    // Marking a change clears the status line's in-step and validated
+    // indicators.
     void setUpdated(int view, bool changed, bool force = false);
     bool isUpdated(int view) const;
     // How often a view has been marked changed: a save that finds the same

@@ -264,6 +264,7 @@ void TestXMLDocument::whatEachFormHolds()
     QFETCH(QString, structureTab);
     QFETCH(QString, sourceTab);
     QFETCH(bool, inStep);
+    record->setDocument(arbolex::makeRef<arbolex::Document>()); // a tree to be in or out of step
     for (QChar step : steps) {
         switch (step.unicode()) {
         case 'X': record->setUpdated(1, true); break;
@@ -292,6 +293,11 @@ void TestXMLDocument::whatEachFormHolds()
     QCOMPARE(record->lacksSavedEdits(1), sourceTab.contains(QLatin1String("out of step")));
     QCOMPARE(record->isInStep(), inStep);
     QCOMPARE(record->lastSavedForm(), steps.contains(u'S') && !steps.contains(u's') ? 0 : 1);
+
+    // Without a parsed document the structure tab never says it is out of step.
+    record->setDocument(nullptr);
+    record->setUpdated(0, record->isUpdated(0));
+    QVERIFY(!tab(0).contains(QLatin1String("out of step")));
 }
 
 QTEST_MAIN(TestXMLDocument)
