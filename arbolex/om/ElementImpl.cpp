@@ -432,16 +432,9 @@ void ElementImpl::saveChildren(XMLOutputStream &out) const
             getChild(i)->save(out);
         return;
     }
-    bool keepText = false;
-    for (int i = 0; i < n && !keepText; ++i)
-        keepText = isTextLike(getChild(i)->getType());
-    if (!keepText && m_extra) {
-        const Attribute *space = m_extra->attributes.find(u"xml:space");
-        keepText = space && space->getValue() == QLatin1String("preserve");
-    }
-    if (keepText) {
-        // Mixed or text content, or preserved space: written exactly, and
-        // nothing below it is indented either.
+    if (out.keepsContent(*this)) {
+        // Text in the content, mixed content or preserved space: written
+        // exactly, and nothing below it is indented either.
         struct Restore
         {
             XMLOutputStream &out;

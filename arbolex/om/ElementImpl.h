@@ -71,8 +71,9 @@ public:
     using Element::save;
     // Serialises by node type. Inside element-only content, the PRETTY style
     // of the stream puts every child on a line of its own, indented one level
-    // per depth; mixed content, text-only content and the content of an
-    // element with xml:space="preserve" are written exactly as they are.
+    // per depth; content that holds text, mixed content by the DTD and the
+    // content of an element with xml:space="preserve" (written, or the DTD's
+    // default) are written exactly as they are (XMLOutputStream::keepsContent).
     void save(XMLOutputStream &out) const override;
 
     // The tag names of the element children, each once, in order.

@@ -288,6 +288,7 @@ ValMenu::Request ValMenu::takeRequest(int openType, const QUrl &url) const
         if (TextCanvas *view = orvex->getMyEditor()) {
             r.text = view->snapshot();
             r.generation = r.text->generation();
+            r.form = orvex->xman->getTop()->takeForm(Editor::DOC_MODE);
         } else {
             r.text = LineSnapshot();
         }
@@ -428,7 +429,10 @@ bool ValMenu::applyScreen(const Request &request, const Outcome &o)
         orvex->setEnableTab(Editor::TREE_MODE, true);
     }
     showValResult(o.doc, o.result, false);
-    record->setUpdated(Editor::TREE_MODE, record->isUpdated(Editor::DOC_MODE));
+    // The new tree holds what the text held when it was taken; a failed
+    // parse leaves the tree, and what it holds, as it was.
+    if (o.result)
+        record->copyForm(Editor::TREE_MODE, request.form);
     // The text changed while it was parsed: the tree is not the text's.
     TextCanvas *view = orvex->getMyEditor();
     const bool edited = request.text && view && view->getLineMan().generation() != request.generation;
@@ -720,9 +724,15 @@ void ValMenu::treeToDocument()
         orvex->setMessage(QStringLiteral("orvex.msg.tree2doc.fail"));
         return;
     }
-    if (TextCanvas *view = orvex->getMyEditor())
+    if (TextCanvas *view = orvex->getMyEditor()) {
+        // The text stays stored as the document's file is: encoding,
+        // byte-order mark, line ends and the last line end.
+        const TextFormat format = view->model().getFormat();
         view->setText(text);
-    record->setUpdated(Editor::DOC_MODE, record->isUpdated(Editor::TREE_MODE));
+        view->model().setFormat(format);
+    }
+    // The text now holds what the tree holds.
+    record->copyForm(Editor::DOC_MODE, record->takeForm(Editor::TREE_MODE));
     if (StatusBar *bar = orvex->getStatusBar())
         bar->setSynchronized(true);
     orvex->changeEditingMode(Editor::DOC_MODE);

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "app/Action.h"
+#include "app/XMLDocument.h"
 #include "arbolex/om/Document.h"
 #include "editor/LineSnapshot.h"
 
@@ -66,6 +67,7 @@ public:
         QUrl url;                         // VALINFILE: the file
         std::optional<LineSnapshot> text; // VALINSCREEN: the text
         quint64 generation = 0;           // the text's change count
+        XMLDocument::FormState form;      // VALINSCREEN: the edits the text holds
         QUrl base;                        // the record's URL (none for a file)
         bool noName = true;
         bool ignoreCase = false;

@@ -18,6 +18,7 @@
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
 #include "app/XMLInputScreen.h"
+#include "app/file/DocUpdateDialog.h"
 #include "app/file/IOMan.h"
 #include "arbolex/parser/Catalog.h"
 #include "arbolex/parser/XMLException.h"
@@ -48,9 +49,10 @@ FileMenu::ExitHandler &exitRef()
     return handler;
 }
 
-QString message(const char *key, const QVariant &a0 = QVariant(), const QVariant &a1 = QVariant())
+QString message(const char *key, const QVariant &a0 = QVariant(), const QVariant &a1 = QVariant(),
+                const QVariant &a2 = QVariant())
 {
-    return OrvexResource::getMessage(OrvexResource::ORVEX, QString::fromLatin1(key), a0, a1, QVariant(), QVariant());
+    return OrvexResource::getMessage(OrvexResource::ORVEX, QString::fromLatin1(key), a0, a1, a2, QVariant());
 }
 
 void printLine(const char *text)
@@ -119,7 +121,9 @@ FileMenu::SaveAsAction::SaveAsAction(FileMenu *f) : Action(saveasAction, f), fil
 
 void FileMenu::SaveAsAction::actionPerformed(const QString &)
 {
-    fileMenu->saveAs(fileMenu->getSaveMode(), SAVEAS);
+    const int mode = fileMenu->confirmSave(fileMenu->getSaveMode(), false);
+    if (mode == TREESAVE || mode == DOCSAVE)
+        fileMenu->saveAs(mode, SAVEAS);
 }
 
 FileMenu::ImportTagAction::ImportTagAction(FileMenu *f) : Action(importTagAction, f), fileMenu(f) {}
@@ -498,20 +502,45 @@ void FileMenu::startDTD(const DTDLoad &load)
 
 // --- Saving ---
 
-int FileMenu::saveModeFor(bool treeChanged, bool textChanged, bool treeInFront, bool hasDocument)
+FileMenu::Forms FileMenu::getForms() const
 {
-    if (!hasDocument)
+    XMLDocument *record = orvex->xman->getTop();
+    Forms f;
+    f.hasTree = orvex->getDocument() != nullptr;
+    f.treeEdits = f.hasTree && record->isUpdated(Editor::TREE_MODE);
+    f.textEdits = record->isUpdated(Editor::DOC_MODE);
+    f.treeBehind = f.hasTree && record->lacksSavedEdits(Editor::TREE_MODE);
+    f.textBehind = record->lacksSavedEdits(Editor::DOC_MODE);
+    f.inStep = f.hasTree && record->isInStep();
+    f.treeInFront = orvex->isTreeMode();
+    f.lastSaved = record->lastSavedForm() == Editor::TREE_MODE && f.hasTree ? TREESAVE : DOCSAVE;
+    return f;
+}
+
+int FileMenu::saveModeFor(const Forms &f)
+{
+    if (!f.hasTree || f.inStep)
         return DOCSAVE;
-    if (treeChanged != textChanged)
-        return treeChanged ? TREESAVE : DOCSAVE;
-    return treeInFront ? TREESAVE : DOCSAVE;
+    const int front = f.treeInFront ? TREESAVE : DOCSAVE;
+    const int other = f.treeInFront ? DOCSAVE : TREESAVE;
+    const auto edits = [&f](int mode) { return mode == TREESAVE ? f.treeEdits : f.textEdits; };
+    if (edits(front))
+        return front;
+    if (edits(other))
+        return other;
+    return f.lastSaved;
+}
+
+bool FileMenu::mustAsk(const Forms &f, int mode, bool overOwnFile)
+{
+    if (mode == TREESAVE)
+        return (f.textEdits && !f.inStep) || (overOwnFile && f.treeBehind);
+    return (f.treeEdits && !f.inStep) || (overOwnFile && f.textBehind);
 }
 
 int FileMenu::getSaveMode() const
 {
-    XMLDocument *record = orvex->xman->getTop();
-    return saveModeFor(record->isUpdated(Editor::TREE_MODE), record->isUpdated(Editor::DOC_MODE), orvex->isTreeMode(),
-                       orvex->getDocument() != nullptr);
+    return saveModeFor(getForms());
 }
 
 void FileMenu::saveXMLDocument(int mode)
@@ -570,11 +599,51 @@ bool FileMenu::saveAs(int mode, int kind, bool async)
 void FileMenu::save()
 {
     XMLDocument *record = orvex->xman->getTop();
-    const int mode = getSaveMode();
-    if (record->isNoname())
+    const bool noname = record->isNoname();
+    const int mode = confirmSave(getSaveMode(), !noname);
+    if (mode != TREESAVE && mode != DOCSAVE)
+        return;
+    if (noname)
         saveAs(mode, SAVE);
     else
         saveXMLDocument(mode);
+}
+
+QString FileMenu::documentName() const
+{
+    const QUrl url = orvex->xman->getTop()->getURLXML();
+    return url.isEmpty() ? message("orvex.text.untitled") : QFileInfo(url.toLocalFile()).fileName();
+}
+
+QString FileMenu::conflictText(int mode, const Forms &f) const
+{
+    const QString tree = message("orvex.text.save.form.tree");
+    const QString text = message("orvex.text.save.form.text");
+    const QString saved = mode == TREESAVE ? tree : text;
+    const QString other = mode == TREESAVE ? text : tree;
+    const bool otherEdits = mode == TREESAVE ? f.textEdits : f.treeEdits;
+    if (otherEdits && !f.inStep)
+        return message("orvex.msg.save.differ", saved, other);
+    return message("orvex.msg.save.overwrites", saved, other);
+}
+
+int FileMenu::confirmSave(int mode, bool overOwnFile)
+{
+    const Forms f = getForms();
+    if (!mustAsk(f, mode, overOwnFile))
+        return mode;
+    DocUpdateDialog::Request r;
+    r.owner = orvex;
+    r.proposed = mode;
+    if (f.hasTree) {
+        // Both forms can be written: the user picks the one the file keeps.
+        r.chooseAtOnce = true;
+        r.message = message("orvex.msg.save.choose", documentName(), conflictText(mode, f));
+    } else {
+        r.message = message("orvex.msg.save.confirm", documentName(), conflictText(mode, f),
+                            message("orvex.text.save.form.text"));
+    }
+    return DocUpdateDialog::ask(r);
 }
 
 // --- The unsaved-changes question ---
@@ -597,34 +666,36 @@ int FileMenu::saveDirtyDocument(bool, bool replacing)
     if (IOMan *io = orvex->ioMan)
         io->waitForIdle();
     XMLDocument *record = orvex->xman->getTop();
-    const bool tree = record->isUpdated(Editor::TREE_MODE);
-    const bool text = record->isUpdated(Editor::DOC_MODE);
-    if (!tree && !text)
+    const Forms f = getForms();
+    // Only edits the file lacks are asked about.
+    if (!f.treeEdits && !f.textEdits)
         return 1;
-    const int mode = saveModeFor(tree, text, orvex->isTreeMode(), orvex->getDocument() != nullptr);
-    const int answer = MessageDialog::showYesNoCancelDialog(orvex, unsavedChangesQuestion(mode, tree, text, replacing),
-                                                            UPDATE_TITLE);
-    if (answer == 2)
-        return 2;
-    if (answer == 1)
-        return 1;
-    const bool saved = record->isNoname() ? saveAs(mode, NEW, false)
-                                          : saveTo(mode, record->getURLXML(), false, false);
-    return saved ? mode : 2;
+    int mode = saveModeFor(f);
+    if (!(mode == TREESAVE ? f.treeEdits : f.textEdits))
+        mode = mode == TREESAVE ? DOCSAVE : TREESAVE;
+    DocUpdateDialog::Request r;
+    r.owner = orvex;
+    r.proposed = mode;
+    r.choice = f.hasTree && mustAsk(f, mode);
+    r.message = unsavedChangesQuestion(mode, f, replacing);
+    const int answer = DocUpdateDialog::ask(r);
+    if (answer != TREESAVE && answer != DOCSAVE)
+        return answer == 1 ? 1 : 2;
+    const bool saved = record->isNoname() ? saveAs(answer, NEW, false)
+                                          : saveTo(answer, record->getURLXML(), false, false);
+    return saved ? answer : 2;
 }
 
-QString FileMenu::unsavedChangesQuestion(int mode, bool treeChanged, bool textChanged, bool replacing) const
+QString FileMenu::unsavedChangesQuestion(int mode, const Forms &f, bool replacing) const
 {
-    XMLDocument *record = orvex->xman->getTop();
-    const QString name = record->getURLXML().isEmpty() ? message("orvex.text.untitled")
-                                                       : QFileInfo(record->getURLXML().toLocalFile()).fileName();
-    const QString tree = message("orvex.text.save.form.tree");
-    const QString text = message("orvex.text.save.form.text");
-    QString question = message(replacing ? "orvex.msg.save.dirty" : "orvex.msg.save.dirty.quit", name,
-                               mode == TREESAVE ? tree : text);
-    if (treeChanged && textChanged)
-        question += u'\n' + message("orvex.msg.save.dirty.both", mode == TREESAVE ? tree : text,
-                                    mode == TREESAVE ? text : tree);
+    const QString form = message(mode == TREESAVE ? "orvex.text.save.form.tree" : "orvex.text.save.form.text");
+    QString question = message(replacing ? "orvex.msg.save.dirty" : "orvex.msg.save.dirty.quit", documentName(), form);
+    if (mustAsk(f, mode)) {
+        const bool otherEdits = mode == TREESAVE ? f.textEdits : f.treeEdits;
+        question += u'\n' + conflictText(mode, f);
+        if (otherEdits && f.hasTree && !f.inStep)
+            question += u' ' + message("orvex.msg.save.dirty.both");
+    }
     return question;
 }
 
