@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -16,11 +17,16 @@ namespace arbolex {
 // returned as the same 32 bits, signed. "abc" hashes to 136518.
 int stringHash(QStringView s) noexcept;
 
-// A chained hash table with string keys and a number of buckets fixed when it
-// is made (13 by default): it never grows, its chains get longer instead. A
-// key can also be looked up straight from a range of characters, which
-// allocates nothing. Every operation is safe to call from several threads.
-// A value of T{} stands for "none".
+// A hash of the whole text, for choosing buckets: unlike stringHash, texts
+// that differ anywhere hash apart (with the odds of any good hash).
+quint32 wholeHash(QStringView s) noexcept;
+
+// A chained hash table with string keys. Its bucket count (13 by default)
+// grows as keys are added, so that chains stay short however many keys it
+// holds (at most one key per bucket on average); a key's bucket is chosen by
+// a hash of the whole key. A key can also be looked up straight from a range
+// of characters, which allocates nothing. Every operation is safe to call
+// from several threads. A value of T{} stands for "none".
 template <typename T>
 class StringHashtable
 {
@@ -34,7 +40,7 @@ public:
     // the key's chain and T{} is returned.
     T put(const QString &key, T value)
     {
-        const int h = stringHash(key);
+        const quint32 h = wholeHash(key);
         std::lock_guard<std::mutex> lock(m_lock);
         auto &chain = m_entries[bucket(h)];
         for (Entry &e : chain) {
@@ -42,6 +48,7 @@ public:
                 return std::exchange(e.value, std::move(value));
         }
         chain.push_back(Entry{h, key, std::move(value)});
+        grown();
         return T{};
     }
 
@@ -53,7 +60,7 @@ public:
 
     T get(QStringView key) const
     {
-        const int h = stringHash(key);
+        const quint32 h = wholeHash(key);
         std::lock_guard<std::mutex> lock(m_lock);
         return find(m_entries[bucket(h)], h, key);
     }
@@ -64,7 +71,7 @@ public:
     template <typename Make>
     T getOrPut(QStringView key, Make make)
     {
-        const int h = stringHash(key);
+        const quint32 h = wholeHash(key);
         std::lock_guard<std::mutex> lock(m_lock);
         auto &chain = m_entries[bucket(h)];
         if (T found = find(chain, h, key); found != T{})
@@ -72,14 +79,17 @@ public:
         QString k = key.toString();
         T value = make(k);
         chain.push_back(Entry{h, std::move(k), value});
+        grown();
         return value;
     }
 
-    // Every value, bucket by bucket from the first, each chain in order.
+    // Every value, bucket by bucket from the first, each chain in order (an
+    // order that says nothing about when the keys came).
     QList<T> getAllTagNames() const
     {
         std::lock_guard<std::mutex> lock(m_lock);
         QList<T> all;
+        all.reserve(qsizetype(m_size));
         for (const auto &chain : m_entries)
             for (const Entry &e : chain)
                 all.append(e.value);
@@ -89,27 +99,52 @@ public:
     int size() const
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        int n = 0;
-        for (const auto &chain : m_entries)
-            n += int(chain.size());
-        return n;
+        return int(m_size);
     }
 
-    int bucketCount() const { return int(m_entries.size()); }
+    int bucketCount() const
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return int(m_entries.size());
+    }
+
+    // The length of the longest chain (what a failed lookup may have to
+    // compare).
+    int longestChain() const
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        size_t n = 0;
+        for (const auto &chain : m_entries)
+            n = std::max(n, chain.size());
+        return int(n);
+    }
 
 private:
     struct Entry
     {
-        int hash;
+        quint32 hash; // wholeHash of the key
         QString key;
         T value;
     };
 
-    size_t bucket(int h) const { return size_t(unsigned(h) & 0x7FFFFFFFu) % m_entries.size(); }
+    size_t bucket(quint32 h) const { return h % m_entries.size(); }
+
+    // After an entry was added (under the lock): more keys than buckets
+    // doubles the buckets, so a chain holds one key on average.
+    void grown()
+    {
+        if (++m_size <= m_entries.size())
+            return;
+        std::vector<std::vector<Entry>> more(m_entries.size() * 2 + 1);
+        for (auto &chain : m_entries)
+            for (Entry &e : chain)
+                more[e.hash % more.size()].push_back(std::move(e));
+        m_entries.swap(more);
+    }
 
     // Every entry of the chain with the same hash is compared with the whole
     // key, from its last character to its first.
-    static T find(const std::vector<Entry> &chain, int h, QStringView key)
+    static T find(const std::vector<Entry> &chain, quint32 h, QStringView key)
     {
         for (const Entry &e : chain) {
             if (e.hash != h || e.key.size() != key.size())
@@ -124,6 +159,7 @@ private:
     }
 
     std::vector<std::vector<Entry>> m_entries;
+    size_t m_size = 0;
     mutable std::mutex m_lock;
 };
 
