@@ -31,9 +31,19 @@ template <typename T>
 class StringHashtable
 {
 public:
-    explicit StringHashtable(int buckets = 13) : m_entries(size_t(buckets > 0 ? buckets : 1)) {}
+    explicit StringHashtable(int buckets = 13) : m_heads(size_t(buckets > 0 ? buckets : 1), nullptr) {}
     StringHashtable(const StringHashtable &) = delete;
     StringHashtable &operator=(const StringHashtable &) = delete;
+    ~StringHashtable()
+    {
+        for (Entry *e : m_heads) {
+            while (e) {
+                Entry *next = e->next;
+                delete e;
+                e = next;
+            }
+        }
+    }
 
     // Stores value under key. When the key is present its value is replaced
     // and the old value returned; otherwise a new entry goes to the end of
@@ -42,12 +52,13 @@ public:
     {
         const quint32 h = wholeHash(key);
         std::lock_guard<std::mutex> lock(m_lock);
-        auto &chain = m_entries[bucket(h)];
-        for (Entry &e : chain) {
-            if (e.hash == h && e.key == key)
-                return std::exchange(e.value, std::move(value));
+        Entry **link = &m_heads[bucket(h)];
+        for (; *link; link = &(*link)->next) {
+            Entry *e = *link;
+            if (e->hash == h && e->key == key)
+                return std::exchange(e->value, std::move(value));
         }
-        chain.push_back(Entry{h, key, std::move(value)});
+        *link = new Entry{nullptr, h, key, std::move(value)};
         grown();
         return T{};
     }
@@ -62,7 +73,8 @@ public:
     {
         const quint32 h = wholeHash(key);
         std::lock_guard<std::mutex> lock(m_lock);
-        return find(m_entries[bucket(h)], h, key);
+        const Entry *e = find(m_heads[bucket(h)], h, key);
+        return e ? e->value : T{};
     }
 
     // Stores the value that make(key) returns unless the key is present;
@@ -73,12 +85,14 @@ public:
     {
         const quint32 h = wholeHash(key);
         std::lock_guard<std::mutex> lock(m_lock);
-        auto &chain = m_entries[bucket(h)];
-        if (T found = find(chain, h, key); found != T{})
-            return found;
+        Entry **link = &m_heads[bucket(h)];
+        if (const Entry *e = find(*link, h, key))
+            return e->value;
+        while (*link)
+            link = &(*link)->next;
         QString k = key.toString();
         T value = make(k);
-        chain.push_back(Entry{h, std::move(k), value});
+        *link = new Entry{nullptr, h, std::move(k), value};
         grown();
         return value;
     }
@@ -90,9 +104,9 @@ public:
         std::lock_guard<std::mutex> lock(m_lock);
         QList<T> all;
         all.reserve(qsizetype(m_size));
-        for (const auto &chain : m_entries)
-            for (const Entry &e : chain)
-                all.append(e.value);
+        for (const Entry *e : m_heads)
+            for (; e; e = e->next)
+                all.append(e->value);
         return all;
     }
 
@@ -105,7 +119,7 @@ public:
     int bucketCount() const
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        return int(m_entries.size());
+        return int(m_heads.size());
     }
 
     // The length of the longest chain (what a failed lookup may have to
@@ -113,52 +127,68 @@ public:
     int longestChain() const
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        size_t n = 0;
-        for (const auto &chain : m_entries)
-            n = std::max(n, chain.size());
-        return int(n);
+        int longest = 0;
+        for (const Entry *e : m_heads) {
+            int n = 0;
+            for (; e; e = e->next)
+                ++n;
+            longest = std::max(longest, n);
+        }
+        return longest;
     }
 
 private:
     struct Entry
     {
+        Entry *next;
         quint32 hash; // wholeHash of the key
         QString key;
         T value;
     };
 
-    size_t bucket(quint32 h) const { return h % m_entries.size(); }
+    size_t bucket(quint32 h) const { return h % m_heads.size(); }
 
     // After an entry was added (under the lock): more keys than buckets
-    // doubles the buckets, so a chain holds one key on average.
+    // doubles the buckets, so that a chain holds one key on average. Chains
+    // keep their order.
     void grown()
     {
-        if (++m_size <= m_entries.size())
+        if (++m_size <= m_heads.size())
             return;
-        std::vector<std::vector<Entry>> more(m_entries.size() * 2 + 1);
-        for (auto &chain : m_entries)
-            for (Entry &e : chain)
-                more[e.hash % more.size()].push_back(std::move(e));
-        m_entries.swap(more);
+        std::vector<Entry *> heads(m_heads.size() * 2 + 1, nullptr);
+        std::vector<Entry **> tails(heads.size());
+        for (size_t i = 0; i < heads.size(); ++i)
+            tails[i] = &heads[i];
+        for (Entry *e : m_heads) {
+            while (e) {
+                Entry *next = e->next;
+                const size_t b = e->hash % heads.size();
+                e->next = nullptr;
+                *tails[b] = e;
+                tails[b] = &e->next;
+                e = next;
+            }
+        }
+        m_heads.swap(heads);
     }
 
     // Every entry of the chain with the same hash is compared with the whole
     // key, from its last character to its first.
-    static T find(const std::vector<Entry> &chain, quint32 h, QStringView key)
+    static const Entry *find(const Entry *e, quint32 h, QStringView key)
     {
-        for (const Entry &e : chain) {
-            if (e.hash != h || e.key.size() != key.size())
+        for (; e; e = e->next) {
+            if (e->hash != h || e->key.size() != key.size())
                 continue;
             qsizetype i = key.size();
-            while (i > 0 && e.key.at(i - 1) == key.at(i - 1))
+            while (i > 0 && e->key.at(i - 1) == key.at(i - 1))
                 --i;
             if (i == 0)
-                return e.value;
+                return e;
         }
-        return T{};
+        return nullptr;
     }
 
-    std::vector<std::vector<Entry>> m_entries;
+    std::vector<Entry *> m_heads;
     size_t m_size = 0;
     mutable std::mutex m_lock;
 };
