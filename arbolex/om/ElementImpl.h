@@ -19,6 +19,7 @@ class ElementImpl : public Element
 public:
     static void *operator new(std::size_t size)
     {
+        static_assert(alignof(ElementImpl) <= NodeHeap::ALIGNMENT);
         return size <= NodeHeap::MAX_SIZE ? NodeHeap::allocate(size) : ::operator new(size);
     }
     static void operator delete(void *p, std::size_t size) noexcept

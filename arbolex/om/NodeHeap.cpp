@@ -20,7 +20,7 @@ namespace arbolex {
 namespace {
 
 constexpr std::uintptr_t BLOCK = std::uintptr_t(2) << 20;
-constexpr std::size_t ALIGN = 16;
+constexpr std::size_t ALIGN = NodeHeap::ALIGNMENT;
 constexpr std::size_t HEADER = 64;
 
 // The head of a block. `live` counts the objects of the block that are not

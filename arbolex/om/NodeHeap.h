@@ -21,10 +21,13 @@ class NodeHeap
 public:
     // The largest size allocate takes.
     static constexpr std::size_t MAX_SIZE = 512;
+    // The alignment of what allocate gives: enough for pointers, integers
+    // and doubles (the parts of nodes), and no padding wasted beyond it.
+    static constexpr std::size_t ALIGNMENT = 8;
 
     // Memory for an object of size bytes (1 <= size <= MAX_SIZE), aligned
-    // for any object of that size. Raises std::bad_alloc when the system
-    // has no memory left.
+    // to ALIGNMENT. Raises std::bad_alloc when the system has no memory
+    // left.
     static void *allocate(std::size_t size);
     // Frees memory that allocate gave for an object of that size.
     static void release(void *p, std::size_t size) noexcept;
@@ -39,6 +42,7 @@ public:
 template <typename T>
 struct NodeAllocator
 {
+    static_assert(alignof(T) <= NodeHeap::ALIGNMENT);
     using value_type = T;
 
     NodeAllocator() noexcept = default;

@@ -507,8 +507,13 @@ void Orvex::showValResult2(const arbolex::DocumentRef &d, bool refresh)
 void Orvex::setErrorMessage(const QList<arbolex::ErrorMsg> &errors)
 {
     ErrorSound::play();
-    for (const arbolex::ErrorMsg &e : errors)
-        std::puts(qPrintable(e.toString()));
+    // One write for the lot: a document may have hundreds of thousands.
+    QByteArray lines;
+    for (const arbolex::ErrorMsg &e : errors) {
+        lines += e.toString().toLocal8Bit();
+        lines += '\n';
+    }
+    std::fwrite(lines.constData(), 1, size_t(lines.size()), stdout);
     std::fflush(stdout);
     if (ErrorBox) {
         ErrorBox->setEditor(getMyEditor());
