@@ -316,7 +316,19 @@ bool scanBack(xmlParserCtxtPtr ctxt, const char *marker, Pos &pos)
     // back to it in one pass.
     int chars = 0;
     bool sameLine = true;
-    for (const xmlChar *q = p; q < cur; ++q) {
+    const xmlChar *q = p;
+    // eight plain bytes (ASCII, no line end) at a time
+    constexpr quint64 ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    const auto hasByte = [](quint64 w, quint64 b) { return ((w ^ b) - ones) & ~(w ^ b) & highs; };
+    while (cur - q >= 8) {
+        quint64 w;
+        memcpy(&w, q, 8);
+        if ((w & highs) || hasByte(w, 0x0A0A0A0A0A0A0A0Aull) || hasByte(w, 0x0D0D0D0D0D0D0D0Dull))
+            break;
+        chars += 8;
+        q += 8;
+    }
+    for (; q < cur; ++q) {
         const xmlChar c = *q;
         if (c == '\n' || c == '\r') {
             sameLine = false;
@@ -331,7 +343,7 @@ bool scanBack(xmlParserCtxtPtr ctxt, const char *marker, Pos &pos)
     }
     const int nl = newlines(p, cur);
     pos.line = in->line - nl;
-    const xmlChar *q = p;
+    q = p;
     while (q > base && q[-1] != '\n' && q[-1] != '\r')
         --q;
     if (q > base || in->consumed == 0)
