@@ -127,17 +127,20 @@ void runNames(benchmark::State &state, bool ours)
     int runs = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        if (!writeNames(n, ++g_namesRound))
-            state.SkipWithError("cannot write the names document");
+        const bool written = writeNames(n, ++g_namesRound);
         const QString path = namesPath(n);
         arbolex::Name::clearTagNames();
         state.ResumeTiming();
+        if (!written) {
+            state.SkipWithError("cannot write the names document");
+            break;
+        }
         const auto t0 = std::chrono::steady_clock::now();
         bool ok = false;
         if (ours) {
             arbolex::DocumentRef d = arbolex::makeRef<arbolex::Document>(std::make_shared<ElementViewFactory>());
             d->parse(QUrl::fromLocalFile(path));
-            ok = d->getRoot() && d->getRoot()->numElements() == n;
+            ok = d->getRoot() && int(d->getTagNames().size()) == n + 1;
         } else {
             xmlDocPtr doc = xmlReadFile(path.toUtf8().constData(), nullptr, XML_PARSE_NOWARNING);
             ok = doc != nullptr;
@@ -145,8 +148,10 @@ void runNames(benchmark::State &state, bool ours)
         }
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         ++runs;
-        if (!ok)
+        if (!ok) {
             state.SkipWithError("the names document did not parse");
+            break;
+        }
     }
     g_seconds[(ours ? "names-arbolex/" : "names-libxml2/") + std::to_string(n)] = total / runs;
 }
@@ -250,5 +255,8 @@ int main(int argc, char **argv)
     const double large = g_seconds["names-arbolex/160000"] / 160000;
     printf("  arbolex time per name, 160,000 against 20,000 names: %.2f (flat: about 1)\n",
            small > 0 ? large / small : 0.0);
+    const double baseSmall = g_seconds["names-libxml2/20000"] / 20000;
+    const double baseLarge = g_seconds["names-libxml2/160000"] / 160000;
+    printf("  libxml2 alone, the same:                             %.2f\n", baseSmall > 0 ? baseLarge / baseSmall : 0.0);
     return 0;
 }
