@@ -1,23 +1,43 @@
 #include "arbolex/om/ErrorMsg.h"
 
+#include <cstring>
+
 namespace arbolex {
 
 QString ErrorMsg::toString() const
 {
-    // Built piece by piece: a parse may report hundreds of thousands of
-    // problems, and each is written out in this form.
+    // Written into one string with no passes of formatting: a parse may
+    // report hundreds of thousands of problems, and each is shown and
+    // written out in this form.
     if (m_line <= 0)
         return m_text;
-    QString s;
-    s.reserve(m_text.size() + 32);
-    s += QLatin1String("Line ");
-    s += QString::number(m_line);
+    char16_t head[48];
+    int n = 0;
+    const auto put = [&](const char *s) {
+        while (*s)
+            head[n++] = char16_t(*s++);
+    };
+    const auto number = [&](int v) {
+        char digits[12];
+        int k = 0;
+        unsigned u = unsigned(v);
+        do {
+            digits[k++] = char('0' + u % 10);
+            u /= 10;
+        } while (u);
+        while (k)
+            head[n++] = char16_t(digits[--k]);
+    };
+    put("Line ");
+    number(m_line);
     if (m_column > 0) {
-        s += QLatin1String(", Column ");
-        s += QString::number(m_column);
+        put(", Column ");
+        number(m_column);
     }
-    s += QLatin1String(": ");
-    s += m_text;
+    put(": ");
+    QString s(n + m_text.size(), Qt::Uninitialized);
+    std::memcpy(s.data(), head, size_t(n) * sizeof(char16_t));
+    std::memcpy(s.data() + n, m_text.constData(), size_t(m_text.size()) * sizeof(QChar));
     return s;
 }
 

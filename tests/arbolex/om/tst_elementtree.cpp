@@ -374,6 +374,9 @@ void TestElementTree::documentNode()
     doc->addErrorMsg(ErrorMsg(3, 5, QStringLiteral("bad")));
     QCOMPARE(doc->getErrorMsg().first().toString(), QStringLiteral("Line 3, Column 5: bad"));
     QCOMPARE(ErrorMsg(0, 0, QStringLiteral("x")).toString(), QStringLiteral("x"));
+    QCOMPARE(ErrorMsg(12340, 0, QStringLiteral("t")).toString(), QStringLiteral("Line 12340: t"));
+    QCOMPARE(ErrorMsg(2147483647, 10, QString()).toString(), QStringLiteral("Line 2147483647, Column 10: "));
+    QCOMPARE(ErrorMsg(7, 1, QStringLiteral(u"é")).toString(), QStringLiteral(u"Line 7, Column 1: é"));
 }
 
 QTEST_GUILESS_MAIN(TestElementTree)
