@@ -510,7 +510,7 @@ void Orvex::setErrorMessage(const QList<arbolex::ErrorMsg> &errors)
     // One write for the lot: a document may have hundreds of thousands.
     QByteArray lines;
     for (const arbolex::ErrorMsg &e : errors) {
-        lines += e.toString().toLocal8Bit();
+        lines += e.toString().toUtf8(); // the local 8-bit form on this platform
         lines += '\n';
     }
     std::fwrite(lines.constData(), 1, size_t(lines.size()), stdout);
