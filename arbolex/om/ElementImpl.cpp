@@ -21,6 +21,14 @@ QList<Attribute> Element::getAttributes() const
     return list ? list->list() : QList<Attribute>();
 }
 
+void Element::appendChildren(Ref<Element> *children, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        Ref<Element> c = std::move(children[i]);
+        addChild(c.get());
+    }
+}
+
 void Element::save(XMLOutputStream &out, bool noLineEnds) const
 {
     if (!noLineEnds) {
@@ -233,6 +241,33 @@ bool ElementImpl::addChild(Element *child, int index, Element *sibling)
     return true;
 }
 
+void ElementImpl::appendChildren(Ref<Element> *children, std::size_t count)
+{
+    if (count == 0)
+        return;
+    auto &kids = extra().children;
+    kids.reserve(kids.size() + count);
+    for (std::size_t i = 0; i < count; ++i) {
+        Ref<Element> c = std::move(children[i]);
+        if (!c || c.get() == this)
+            continue;
+        if (c->getParent()) {
+            // Already placed somewhere: moved as addChild moves it.
+            addChild(c.get());
+            continue;
+        }
+        if (c->numElements() > 0) {
+            bool ancestor = false;
+            for (const Element *a = getParent(); a && !ancestor; a = a->getParent())
+                ancestor = a == c.get();
+            if (ancestor)
+                continue;
+        }
+        setParentLink(c.get(), this, int(kids.size()));
+        kids.push_back(std::move(c));
+    }
+}
+
 bool ElementImpl::removeChild(Element *child)
 {
     const int i = getIndex(child);
@@ -276,6 +311,12 @@ void ElementImpl::setAttribute(const QString &qualifiedName, const QString &valu
     Attributes &list = extra().attributes;
     const int i = list.indexOf(qualifiedName);
     list.set(i >= 0 ? list.get(i).getName() : Name::create(qualifiedName), value);
+}
+
+void ElementImpl::reserveAttributes(int n)
+{
+    if (n > 0)
+        extra().attributes.reserve(n);
 }
 
 bool ElementImpl::removeAttribute(const Name *name)

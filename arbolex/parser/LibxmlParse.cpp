@@ -419,19 +419,54 @@ bool scanBack(xmlParserCtxtPtr ctxt, const char *marker, Pos &pos)
     const xmlChar *cur = in->cur;
     if (size_t(cur - base) < mlen)
         return false;
-    const xmlChar *p = cur - mlen;
-    const xmlChar *stop = (cur - base > (1 << 20)) ? cur - (1 << 20) : base;
-    while (p >= stop && memcmp(p, marker, mlen) != 0)
-        --p;
-    if (p < stop)
+    // offsets from base: the marker starts at i, looked for down to lowest
+    const ptrdiff_t lowest = std::max<ptrdiff_t>(0, (cur - base) - (1 << 20));
+    const xmlChar *p = nullptr;
+    for (ptrdiff_t end = (cur - base) - ptrdiff_t(mlen) + 1; end > lowest;) {
+        const void *hit = memrchr(base + lowest, marker[0], size_t(end - lowest));
+        if (!hit)
+            return false;
+        const auto *h = static_cast<const xmlChar *>(hit);
+        if (mlen == 1 || memcmp(h + 1, marker + 1, mlen - 1) == 0) {
+            p = h;
+            break;
+        }
+        end = h - base;
+    }
+    if (!p)
         return false;
-    const int nl = newlines(p, cur);
-    pos.line = in->line - nl;
-    if (nl == 0) {
-        pos.col = in->col - utf8Chars(p, cur);
+    // Usually the marker stands on the current line: count the characters
+    // back to it in one pass.
+    int chars = 0;
+    bool sameLine = true;
+    const xmlChar *q = p;
+    // eight plain bytes (ASCII, no line end) at a time
+    constexpr quint64 ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    const auto hasByte = [](quint64 w, quint64 b) { return ((w ^ b) - ones) & ~(w ^ b) & highs; };
+    while (cur - q >= 8) {
+        quint64 w;
+        memcpy(&w, q, 8);
+        if ((w & highs) || hasByte(w, 0x0A0A0A0A0A0A0A0Aull) || hasByte(w, 0x0D0D0D0D0D0D0D0Dull))
+            break;
+        chars += 8;
+        q += 8;
+    }
+    for (; q < cur; ++q) {
+        const xmlChar c = *q;
+        if (c == '\n' || c == '\r') {
+            sameLine = false;
+            break;
+        }
+        chars += (c & 0xC0) != 0x80;
+    }
+    if (sameLine) {
+        pos.line = in->line;
+        pos.col = in->col - chars;
         return true;
     }
-    const xmlChar *q = p;
+    const int nl = newlines(p, cur);
+    pos.line = in->line - nl;
+    q = p;
     while (q > base && q[-1] != '\n' && q[-1] != '\r')
         --q;
     if (q > base || in->consumed == 0)
@@ -502,16 +537,38 @@ struct State : EntityLoader::Client
     QByteArray mainFile;
     xmlDocPtr keptDoc = nullptr; // SUB_DOCUMENT: the DTD's own document
 
-    // building
-    std::vector<Element *> stack;
+    // building: the open elements, and the nodes made below them that
+    // they take over when they end (from their `kids` on)
+    struct Open
+    {
+        Element *e;
+        size_t kids;
+    };
+    std::vector<Open> stack;
+    std::vector<Ref<Element>> kids;
     int depth = 0;
-    QByteArray pending;
+    std::string pending;
     bool pendingActive = false;
     Pos pendingPos;
     Pos lastPos{1, 1};
-    QHash<QPair<const void *, const void *>, Name *> tagCache;
+    // by the parser's interned name (local name, prefix)
+    struct Tag
+    {
+        Name *name;
+        const ElementDecl *decl;
+    };
+    QHash<QPair<const void *, const void *>, Tag> tagCache;
     QHash<QPair<const void *, const void *>, Name *> attrCache;
     QSet<Name *> tagSeen;
+    struct EntityRef
+    {
+        Name *name;
+        QString text;
+        bool known;
+    };
+    QHash<const void *, EntityRef> entityCache;
+    // whether libxml2's own tree needs the text of an element of that name
+    QHash<const void *, bool> textCache;
     qsizetype expansionBudget = MAX_ATTRIBUTE_EXPANSION * 8;
 
     // document type
@@ -938,7 +995,9 @@ void releaseDoc(void *handle)
 // ---------------------------------------------------------------------------
 // Building the tree.
 
-Name *tagName(State *st, const xmlChar *local, const xmlChar *prefix)
+// The name of a tag, its declaration when the parse validates, and the
+// first time the parse meets it, a place in the list of tag names met.
+const State::Tag &tagOf(State *st, const xmlChar *local, const xmlChar *prefix)
 {
     const auto key = qMakePair(static_cast<const void *>(local), static_cast<const void *>(prefix));
     auto it = st->tagCache.constFind(key);
@@ -950,8 +1009,12 @@ Name *tagName(State *st, const xmlChar *local, const xmlChar *prefix)
         n = Name::createtag(l, str(prefix));
     else
         n = Name::createtag(l.constData(), 0, l.size());
-    st->tagCache.insert(key, n);
-    return n;
+    if (!st->tagSeen.contains(n)) {
+        st->tagSeen.insert(n);
+        st->job.tagNames.append(n);
+    }
+    const ElementDecl *decl = st->validating ? st->job.dtd->findElementDecl(n) : nullptr;
+    return st->tagCache.insert(key, State::Tag{n, decl}).value();
 }
 
 Name *attrName(State *st, const xmlChar *local, const xmlChar *prefix)
@@ -965,9 +1028,34 @@ Name *attrName(State *st, const xmlChar *local, const xmlChar *prefix)
     return n;
 }
 
-Element *parentNode(State *st)
+// Puts a node made without a parent in its place: below the open element,
+// which takes it over when it ends; at the top at once.
+void place(State *st, Ref<Element> &&e)
 {
-    return st->stack.empty() ? st->job.top : st->stack.back();
+    if (st->stack.empty())
+        st->job.top->addChild(e.get());
+    else
+        st->kids.push_back(std::move(e));
+}
+
+// The open element takes over the nodes made below it.
+void takeKids(State *st, const State::Open &open)
+{
+    const size_t n = st->kids.size() - open.kids;
+    if (open.e && n > 0)
+        open.e->appendChildren(st->kids.data() + open.kids, n);
+    st->kids.resize(open.kids);
+}
+
+// A parse that ended early leaves open elements: each takes over what was
+// made below it, so that the tree holds everything read.
+void closeOpen(State *st)
+{
+    while (!st->stack.empty()) {
+        takeKids(st, st->stack.back());
+        st->stack.pop_back();
+    }
+    st->kids.clear();
 }
 
 bool building(State *st)
@@ -984,10 +1072,12 @@ void flushText(State *st)
         return;
     st->pendingActive = false;
     if (building(st)) {
-        Ref<Element> e = st->job.factory->createElement(parentNode(st), Element::PCDATA, Parser::namePCDATA(),
-                                                        QString::fromUtf8(st->pending), st->pendingPos.line,
-                                                        st->pendingPos.col);
+        Ref<Element> e = st->job.factory->createElement(
+            nullptr, Element::PCDATA, Parser::namePCDATA(),
+            QString::fromUtf8(st->pending.data(), qsizetype(st->pending.size())), st->pendingPos.line,
+            st->pendingPos.col);
         st->job.factory->parsed(e.get());
+        place(st, std::move(e));
     }
     st->pending.clear();
 }
@@ -1307,24 +1397,23 @@ void onStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, 
     xmlSAX2StartElementNs(ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, nbDefaulted, attributes);
     guarded(st, [&] {
         ++st->depth;
-        Name *tag = tagName(st, localname, prefix);
-        if (!st->tagSeen.contains(tag)) {
-            st->tagSeen.insert(tag);
-            job.tagNames.append(tag);
-        }
+        const State::Tag &info = tagOf(st, localname, prefix);
+        Name *tag = info.name;
         if (job.mode == ParseJob::SUB_DOCUMENT && firstElement) {
-            st->stack.push_back(job.top);
+            st->stack.push_back(State::Open{job.top, st->kids.size()});
         } else if (building(st)) {
-            Ref<Element> e = job.factory->createElement(parentNode(st), Element::ELEMENT, tag, QString(), start.line,
-                                                        start.col);
+            Ref<Element> e =
+                job.factory->createElement(nullptr, Element::ELEMENT, tag, QString(), start.line, start.col);
+            const int given = nbAttributes - nbDefaulted;
+            if (nbNamespaces + given > 1)
+                e->reserveAttributes(nbNamespaces + given);
             static Name *const xmlns = Name::create(QStringLiteral("xmlns"));
             for (int i = 0; i < nbNamespaces; ++i) {
                 const xmlChar *p = namespaces[2 * i];
                 Name *n = p ? Name::create(str(p), QStringLiteral("xmlns")) : xmlns;
                 job.factory->parsedAttribute(e.get(), n, str(namespaces[2 * i + 1]));
             }
-            const ElementDecl *decl = st->validating ? job.dtd->findElementDecl(tag) : nullptr;
-            const int given = nbAttributes - nbDefaulted;
+            const ElementDecl *decl = info.decl;
             for (int i = 0; i < given; ++i) {
                 const xmlChar **a = attributes + 5 * i;
                 Name *n = attrName(st, a[0], a[1]);
@@ -1338,9 +1427,11 @@ void onStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, 
                         st->refs.push_back(RefRecord{value, n->toString(), cb});
                 }
             }
-            st->stack.push_back(e.get());
+            Element *open = e.get();
+            place(st, std::move(e));
+            st->stack.push_back(State::Open{open, st->kids.size()});
         } else {
-            st->stack.push_back(nullptr);
+            st->stack.push_back(State::Open{nullptr, st->kids.size()});
         }
         const Pos now = current(ctxt);
         st->lastPos = (ctxt->input && *ctxt->input->cur == '>') ? Pos{now.line, now.col + 1} : now;
@@ -1369,11 +1460,12 @@ void onEndElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, co
     }
     guarded(st, [&] {
         if (!st->stack.empty()) {
-            Element *e = st->stack.back();
+            const State::Open open = st->stack.back();
+            takeKids(st, open);
             st->stack.pop_back();
             const bool subRoot = st->job.mode == ParseJob::SUB_DOCUMENT && st->stack.empty();
-            if (e && !subRoot)
-                st->job.factory->parsed(e);
+            if (open.e && !subRoot)
+                st->job.factory->parsed(open.e);
         }
         --st->depth;
         st->lastPos = adjust(st, current(ctxt));
@@ -1381,13 +1473,40 @@ void onEndElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, co
     });
 }
 
+// Whether libxml2's tree needs the text of the element being read. It keeps
+// that tree only to check each element against its declaration when the
+// element ends; text does not matter there for mixed content and ANY, nor
+// when the parse does not validate, so the text is kept in our node alone.
+bool libxmlNeedsText(State *st, xmlParserCtxtPtr ctxt)
+{
+    if (!st->validating)
+        return false;
+    const xmlNode *n = ctxt->node;
+    if (!n || n->type != XML_ELEMENT_NODE || n->ns || !ctxt->myDoc)
+        return true;
+    auto it = st->textCache.constFind(n->name);
+    if (it != st->textCache.constEnd())
+        return it.value();
+    xmlElementPtr decl = nullptr;
+    if (ctxt->myDoc->intSubset)
+        decl = xmlGetDtdElementDesc(ctxt->myDoc->intSubset, n->name);
+    if ((!decl || decl->etype == XML_ELEMENT_TYPE_UNDEFINED) && ctxt->myDoc->extSubset)
+        decl = xmlGetDtdElementDesc(ctxt->myDoc->extSubset, n->name);
+    const bool needs = !decl || (decl->etype != XML_ELEMENT_TYPE_MIXED && decl->etype != XML_ELEMENT_TYPE_ANY);
+    st->textCache.insert(n->name, needs);
+    return needs;
+}
+
 void onCharacters(void *ctx, const xmlChar *ch, int len)
 {
     State *st = tl_state;
     auto *ctxt = static_cast<xmlParserCtxtPtr>(ctx);
-    xmlSAX2Characters(ctx, ch, len);
-    if (!isMain(st, ctx))
+    if (!isMain(st, ctx)) {
+        xmlSAX2Characters(ctx, ch, len);
         return;
+    }
+    if (libxmlNeedsText(st, ctxt))
+        xmlSAX2Characters(ctx, ch, len);
     guarded(st, [&] {
         if (checkStop(st))
             return;
@@ -1395,7 +1514,7 @@ void onCharacters(void *ctx, const xmlChar *ch, int len)
             st->pendingActive = true;
             st->pendingPos = st->lastPos;
         }
-        st->pending.append(cstr(ch), len);
+        st->pending.append(cstr(ch), size_t(len));
         st->lastPos = adjust(st, current(ctxt));
     });
 }
@@ -1463,9 +1582,10 @@ void onCdata(void *ctx, const xmlChar *value, int len)
             if (!scanBack(ctxt, "<![CDATA[", p))
                 p = st->lastPos;
             p = adjust(st, p);
-            Ref<Element> e = st->job.factory->createElement(parentNode(st), Element::CDATA, Parser::nameCDATA(),
+            Ref<Element> e = st->job.factory->createElement(nullptr, Element::CDATA, Parser::nameCDATA(),
                                                             QString::fromUtf8(cstr(value), len), p.line, p.col);
             st->job.factory->parsed(e.get());
+            place(st, std::move(e));
         }
         st->lastPos = adjust(st, current(ctxt));
     });
@@ -1483,10 +1603,11 @@ void makeContentNode(State *st, xmlParserCtxtPtr ctxt, int type, Name *tag, cons
         p = st->lastPos;
     p = adjust(st, p);
     ElementFactory *f = st->job.factory;
-    Ref<Element> e = f->createElement(parentNode(st), type, tag, QString(), p.line, p.col);
+    Ref<Element> e = f->createElement(nullptr, type, tag, QString(), p.line, p.col);
     Ref<Element> c = f->createElement(e.get(), Element::CDATA, Parser::nameCDATA(), content, p.line, p.col);
     f->parsed(c.get());
     f->parsed(e.get());
+    place(st, std::move(e));
 }
 
 void onComment(void *ctx, const xmlChar *value)
@@ -1543,13 +1664,22 @@ void onReference(void *ctx, const xmlChar *name)
             if (!scanBack(ctxt, "&", p))
                 p = st->lastPos;
             p = adjust(st, p);
-            const Entity *ent = st->job.dtd ? st->job.dtd->findEntity(QStringView(str(name))) : nullptr;
+            // by the name libxml2 gives: the same pointer for every reference
+            // to the entity
+            auto it = st->entityCache.constFind(name);
+            if (it == st->entityCache.constEnd()) {
+                const QString text = str(name);
+                const Entity *ent = st->job.dtd ? st->job.dtd->findEntity(QStringView(text)) : nullptr;
+                it = st->entityCache.insert(
+                    name, State::EntityRef{Name::create(text), ent ? ent->getValue() : QString(), ent != nullptr});
+            }
             // The node shares the entity's text.
-            Ref<Element> e = st->job.factory->createElement(parentNode(st), Element::ENTITY, Name::create(str(name)),
-                                                            QString(), p.line, p.col);
-            if (ent)
-                e->setText(ent->getValue());
+            Ref<Element> e =
+                st->job.factory->createElement(nullptr, Element::ENTITY, it->name, QString(), p.line, p.col);
+            if (it->known)
+                e->setText(it->text);
             st->job.factory->parsed(e.get());
+            place(st, std::move(e));
         }
         st->lastPos = adjust(st, current(ctxt));
     });
@@ -1589,7 +1719,10 @@ void checkReferences(State *st)
     if (st->job.mode == ParseJob::SUB_DOCUMENT && st->job.hostRoot && st->job.dtd)
         collectHostIds(*st->job.dtd, st->job.hostRoot, known);
     for (const RefRecord &r : st->refs) {
-        const QStringList tokens = r.value.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        // Most values are one name: looked up as they stand.
+        const bool one = std::none_of(r.value.cbegin(), r.value.cend(), [](QChar c) { return c.isSpace(); });
+        const QStringList tokens = one ? (r.value.isEmpty() ? QStringList() : QStringList(r.value))
+                                       : r.value.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
         for (const QString &t : tokens) {
             if (!known.contains(t))
                 addError(st,
@@ -1865,6 +1998,11 @@ void runParse(ParseJob &job)
 
     xmlParseDocument(ctxt);
     reportUnseenFaults(&st);
+    try {
+        closeOpen(&st);
+    } catch (const std::bad_alloc &) {
+        job.outOfMemory = true;
+    }
 
     if (!ctxt->wellFormed && job.fatalMessage.isEmpty() && !job.stopped && !job.stopOnErrorHit) {
         job.wellFormed = false;

@@ -44,6 +44,25 @@ Tables &tables()
 
 } // namespace
 
+void *Name::operator new(std::size_t size)
+{
+    // Blocks of names, never freed (neither are the names).
+    static std::mutex lock;
+    static char *next = nullptr;
+    static std::size_t left = 0;
+    constexpr std::size_t BLOCK = 64 * 1024;
+    size = (size + alignof(Name) - 1) & ~(alignof(Name) - 1);
+    std::lock_guard<std::mutex> guard(lock);
+    if (left < size) {
+        next = static_cast<char *>(::operator new(BLOCK));
+        left = BLOCK;
+    }
+    void *p = next;
+    next += size;
+    left -= size;
+    return p;
+}
+
 QString Name::toString() const
 {
     if (!m_nameSpace)

@@ -52,6 +52,11 @@ public:
 
 private:
     Name(const QString &name, Atom *nameSpace, int hash) : m_nameSpace(nameSpace), m_name(name), m_hash(hash) {}
+    // Names live for the whole run: they are made side by side in blocks
+    // that are never given back.
+    static void *operator new(std::size_t size);
+    static void operator delete(void *) noexcept {}
+
     Atom *m_nameSpace;
     QString m_name;
     int m_hash;

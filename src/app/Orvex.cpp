@@ -585,8 +585,13 @@ void Orvex::showDTDTree(const arbolex::DocumentRef &d, bool reportMalformed)
 void Orvex::setErrorMessage(const QList<arbolex::ErrorMsg> &errors)
 {
     ErrorSound::play();
-    for (const arbolex::ErrorMsg &e : errors)
-        std::puts(qPrintable(e.toString()));
+    // One write for the lot: a document may have hundreds of thousands.
+    QByteArray lines;
+    for (const arbolex::ErrorMsg &e : errors) {
+        lines += e.toString().toUtf8(); // the local 8-bit form on this platform
+        lines += '\n';
+    }
+    std::fwrite(lines.constData(), 1, size_t(lines.size()), stdout);
     std::fflush(stdout);
     if (ErrorBox) {
         ErrorBox->setEditor(getMyEditor());

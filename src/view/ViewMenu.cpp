@@ -10,6 +10,7 @@
 #include "app/XMLDocumentMan.h"
 #include "arbolex/parser/XMLException.h"
 #include "gui/ContentDialog.h"
+#include "gui/ElementDialog.h"
 #include "gui/StatusBar.h"
 #include "view/ViewDTDDialog.h"
 
@@ -125,13 +126,13 @@ ViewDTDDialog *ViewMenu::getViewDTDDialog() const
 
 QWidget *ViewMenu::componentManager() const
 {
-    // The Component Manager is not part of the program yet.
-    return nullptr;
+    return orvex ? orvex->getElementDialog() : nullptr;
 }
 
 void ViewMenu::placeComponentManager()
 {
-    // Nothing to place while there is no Component Manager.
+    if (ElementDialog *manager = orvex ? orvex->getElementDialog() : nullptr)
+        manager->setLocation();
 }
 
 void ViewMenu::redrawOrvex()
