@@ -1525,7 +1525,7 @@ void markIgnorable(State *st)
 {
     if (!building(st) || st->stack.empty())
         return;
-    if (auto *impl = dynamic_cast<ElementImpl *>(st->stack.back()))
+    if (auto *impl = dynamic_cast<ElementImpl *>(st->stack.back().e))
         impl->setIgnorableBlanks(true);
 }
 
