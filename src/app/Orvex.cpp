@@ -13,6 +13,7 @@
 #include <QTextStream>
 
 #include "app/GuiThread.h"
+#include "app/HelpMenu.h"
 #include "app/LaunchBrowser.h"
 #include "app/Logo.h"
 #include "app/MenuAndButton.h"
@@ -270,6 +271,7 @@ void Orvex::init()
     fileMenu = new FileMenu(this);
     if (!valMenu)
         valMenu = new ValMenu(this);
+    helpMenu = new HelpMenu(this);
 }
 
 QList<Action *> Orvex::getActions()
@@ -283,6 +285,8 @@ QList<Action *> Orvex::getActions()
         list = mergeActions(list, fileMenu->getActions());
     if (valMenu)
         list = mergeActions(list, valMenu->getActions());
+    if (helpMenu)
+        list = mergeActions(list, helpMenu->getActions());
     return list;
 }
 
