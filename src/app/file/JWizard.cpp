@@ -164,10 +164,14 @@ void JWizard::checkLast()
 {
     WizardPage *shown = getWizardPage(step);
     const bool last = shown && shown->isLast();
+    const bool nextHadFocus = next && next->hasFocus();
     if (next)
         next->setEnabled(!last);
     if (finish)
         finish->setEnabled(last);
+    // Return goes on to what can be pressed now.
+    if (nextHadFocus && last && finish)
+        finish->setFocus();
 }
 
 void JWizard::Finish()

@@ -4,6 +4,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
@@ -305,7 +306,6 @@ void NewWizard::DTDPage::createComponent()
     auto *controls = new QWidget;
     auto *row = new QHBoxLayout(controls);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addStretch(1);
     urlText = new QLineEdit;
     urlText->setMinimumWidth(urlText->fontMetrics().averageCharWidth() * 25);
     auto *browseButton = new QPushButton(message("orvex.text.newwiz.dtdpage.browse"));
@@ -429,6 +429,7 @@ void NewWizard::EntityPage::createComponent()
         {message("orvex.text.newwiz.entpage.entity.name"), message("orvex.text.newwiz.entpage.entity.value")});
     enTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     enTable->verticalHeader()->hide();
+    enTable->verticalHeader()->setDefaultSectionSize(enTable->fontMetrics().height() + 6);
     enTable->setSelectionMode(QAbstractItemView::NoSelection);
     enTable->setEditTriggers(QAbstractItemView::AllEditTriggers);
     enTable->setStyleSheet(QStringLiteral("QTableWidget { gridline-color: black; border: 1px solid #404040; }"));
@@ -526,6 +527,11 @@ void NewWizard::DoctypePage::createComponent()
     cbDocType->setFont(OrvexFont::smallFont);
     cbDocType->setMinimumSize(60, 19);
     cbDocType->setItemDelegate(new ComboBoxCellRenderer(cbDocType));
+    // Typing "article" must not become "articleinfo": names are offered, not filled in.
+    if (QCompleter *completer = cbDocType->completer()) {
+        completer->setCompletionMode(QCompleter::PopupCompletion);
+        completer->setCaseSensitivity(Qt::CaseSensitive);
+    }
 
     const std::pair<const char *, QWidget *> rows[] = {
         {"orvex.text.newwiz.docpage.standalone", standalonePanel},

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -134,6 +135,7 @@ private slots:
     void refusals_data();
     void refusals();
     void standaloneByKind();
+    void typedRootStaysAsTyped();
     void finishWritesNamesAndShowsTree();
     void finishWithoutFile_data();
     void finishWithoutFile();
@@ -333,6 +335,28 @@ void TestNewWizard::standaloneByKind()
         z.w.Next();
         QCOMPARE(z.w.standalone, choice == 2 ? QStringLiteral("yes") : QStringLiteral("no"));
     }
+}
+
+void TestNewWizard::typedRootStaysAsTyped()
+{
+    // "memoinfo" is listed before "memo": typing "memo" must not give it.
+    Window win;
+    Wizard z(win);
+    z.setDTD(fixture(QStringLiteral("prefix.dtd")));
+    z.nextTo(4);
+    QCOMPARE(z.roots(), (QStringList{"memoinfo", "memo"}));
+    QComboBox *box = z.w.doctypePage()->cbDocType;
+    win.frame->hide();
+    z.w.show();
+    z.w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&z.w));
+    box->lineEdit()->setFocus();
+    QTRY_VERIFY(box->lineEdit()->hasFocus());
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), QStringLiteral("memo"));
+    QCOMPARE(box->currentText(), QStringLiteral("memo"));
+    z.w.Next();
+    QCOMPARE(z.w.docType, QStringLiteral("memo"));
 }
 
 void TestNewWizard::finishWritesNamesAndShowsTree()
