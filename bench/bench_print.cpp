@@ -32,9 +32,13 @@
 #include "support/BenchReport.h"
 #include "support/LargeXml.h"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
-#include <cstring>
+#include <functional>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -49,25 +53,26 @@ double seconds(const QElapsedTimer &t)
     return double(t.nsecsElapsed()) / 1e9;
 }
 
-long statusKb(const char *key)
+// The most heap in use while work runs, above what was in use before: a
+// thread samples the allocator's figures every millisecond. (Resident
+// memory would hide it: printing reuses heap freed by the loads before.)
+double peakHeapMb(const std::function<void()> &work)
 {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(qsizetype(std::strlen(key))).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
-// The peak resident memory from now on starts from what is resident now.
-long resetPeak()
-{
-    if (FILE *f = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", f);
-        std::fclose(f);
-    }
-    return statusKb("VmRSS:");
+    const qint64 before = heapInUse();
+    std::atomic<bool> done{false};
+    std::atomic<qint64> peak{before};
+    std::thread sampler([&] {
+        while (!done.load()) {
+            const qint64 now = heapInUse();
+            if (now > peak.load())
+                peak.store(now);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    work();
+    done.store(true);
+    sampler.join();
+    return double(std::max(peak.load(), heapInUse()) - before) / 1e6;
 }
 
 qint64 documentLines()
@@ -200,7 +205,7 @@ void BM_PrintCommand(benchmark::State &state)
     note("2 ratio", "ratio print command / bare loop: %.2f (PDF %.0f MB)", g_bare > 0 ? g_orvex / g_bare : 0, mb);
 }
 
-// The peak memory that printing adds, for a quarter, half and the whole of
+// The peak heap that printing adds, for a quarter, half and the whole of
 // the document's line count.
 void BM_PrintPeakMemory(benchmark::State &state)
 {
@@ -209,20 +214,20 @@ void BM_PrintPeakMemory(benchmark::State &state)
         int row = 3;
         for (qint64 n : {full / 4, full / 2, full}) {
             const LineSnapshot lines = load(documentFile(n == full && documentLines() == 0 ? 0 : n));
-            long added[2];
+            double added[2];
             for (int bare = 0; bare < 2; ++bare) {
                 auto printer = pdfPrinter(QStringLiteral("peak.pdf"));
-                const long before = resetPeak();
-                if (bare)
-                    printBare(lines, printer.get());
-                else
-                    printOrvex(lines, printer.get());
-                added[bare] = statusKb("VmHWM:") - before;
+                added[bare] = peakHeapMb([&] {
+                    if (bare)
+                        printBare(lines, printer.get());
+                    else
+                        printOrvex(lines, printer.get());
+                });
             }
             char key[16];
             std::snprintf(key, sizeof key, "%d peak", row++);
-            note(key, "%.0f lines: peak memory added by the print command %.1f MB, by the bare loop %.1f MB",
-                 double(lines.size()), added[0] / 1024.0, added[1] / 1024.0);
+            note(key, "%.0f lines: peak heap added by the print command %.2f MB, by the bare loop %.2f MB",
+                 double(lines.size()), added[0], added[1]);
         }
     }
 }
