@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -132,6 +133,8 @@ private slots:
     void rootCandidates();
     void backAndForthNoRepeats();
     void failedParseAfterGoodOne();
+    void browse_data();
+    void browse();
     void refusals_data();
     void refusals();
     void standaloneByKind();
@@ -263,6 +266,30 @@ void TestNewWizard::failedParseAfterGoodOne()
     QVERIFY(win.text().contains(QStringLiteral("<!DOCTYPE letter SYSTEM \"broken.dtd\" [")));
     QVERIFY(win.text().endsWith(QStringLiteral("<letter>\n</letter>")));
     QVERIFY(!win.treeTab());
+}
+
+void TestNewWizard::browse_data()
+{
+    QTest::addColumn<QString>("chosen"); // empty: cancelled
+    QTest::addColumn<QString>("field");
+    const QString dtd = QFileInfo(fixture(QStringLiteral("letter.dtd"))).canonicalFilePath();
+    QTest::newRow("a DTD file") << fixture(QStringLiteral("../wizard/letter.dtd")) << dtd;
+    QTest::newRow("a file that is not there") << fixture(QStringLiteral("gone.dtd")) << "typed.dtd";
+    QTest::newRow("cancelled") << "" << "typed.dtd";
+}
+
+void TestNewWizard::browse()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, field);
+    Window win;
+    if (!chosen.isEmpty())
+        win.files << chosen;
+    Wizard z(win);
+    z.w.Next();
+    z.setDTD(QStringLiteral("typed.dtd"));
+    z.w.dtdPage()->browse();
+    QCOMPARE(z.w.dtdPage()->urlText->text(), field);
 }
 
 void TestNewWizard::refusals_data()
