@@ -73,23 +73,6 @@ void appendText(const Element *e, QString &out)
     }
 }
 
-// Comment text that reads back: "--" cannot stand inside a comment, nor "-"
-// at its end, so a blank goes between.
-QString commentText(const QString &t)
-{
-    if (!t.contains(QLatin1String("--")) && !t.endsWith(QLatin1Char('-')))
-        return t;
-    QString o;
-    o.reserve(t.size() + 8);
-    for (QChar c : t) {
-        if (c == u'-' && !o.isEmpty() && o.back() == u'-')
-            o += QLatin1Char(' ');
-        o += c;
-    }
-    if (o.endsWith(QLatin1Char('-')))
-        o += QLatin1Char(' ');
-    return o;
-}
 } // namespace
 
 ElementImpl::ElementImpl() = default;
@@ -401,7 +384,7 @@ void ElementImpl::save(XMLOutputStream &out) const
     }
     case COMMENT:
         out.writeChars(u"<!--");
-        out.writeChars(commentText(getText()));
+        out.writeChars(XMLOutputStream::commentText(getText()));
         out.writeChars(u"-->");
         return;
     case PI: {

@@ -41,6 +41,10 @@ public:
     // The tag names met since the last clearTagNames.
     static QList<Name *> getAllTagNames();
 
+    // True when text is an XML name (a letter, "_" or ":" first, then also
+    // digits, "-", "." and the other name characters of XML 1.0).
+    static bool isXMLName(QStringView text);
+
     const QString &getName() const { return m_name; }
     Atom *getNameSpace() const { return m_nameSpace; }
     // The local name, or the namespace, ":" and the local name.

@@ -294,4 +294,20 @@ void XMLOutputStream::writeIndent()
     }
 }
 
+QString XMLOutputStream::commentText(const QString &t)
+{
+    if (!t.contains(QLatin1String("--")) && !t.endsWith(QLatin1Char('-')))
+        return t;
+    QString o;
+    o.reserve(t.size() + 8);
+    for (QChar c : t) {
+        if (c == u'-' && !o.isEmpty() && o.back() == u'-')
+            o += QLatin1Char(' ');
+        o += c;
+    }
+    if (o.endsWith(QLatin1Char('-')))
+        o += QLatin1Char(' ');
+    return o;
+}
+
 } // namespace arbolex

@@ -107,6 +107,9 @@ public:
     void writeQualifiedName(const Name *name, const Atom *ns = nullptr);
     void writeNewLine();
     void writeIndent();
+    // Text that can stand inside a comment and reads back: "--" cannot
+    // stand there, nor "-" at its end, so a blank goes between.
+    static QString commentText(const QString &t);
 
     // Hands everything written so far to the device.
     virtual void flush();

@@ -13,6 +13,7 @@
 #include <QTextStream>
 
 #include "app/GuiThread.h"
+#include "app/HelpMenu.h"
 #include "app/LaunchBrowser.h"
 #include "app/Logo.h"
 #include "app/MenuAndButton.h"
@@ -308,6 +309,7 @@ void Orvex::init()
         findMenu = new FindMenu(this);
     if (!valMenu)
         valMenu = new ValMenu(this);
+    helpMenu = new HelpMenu(this);
     // The Component Manager's commands exist before the menus are built.
     if (!elementDialog)
         elementDialog = new ElementDialog(frame, this);
@@ -328,6 +330,8 @@ QList<Action *> Orvex::getActions()
         list = mergeActions(list, findMenu->getActions());
     if (valMenu)
         list = mergeActions(list, valMenu->getActions());
+    if (helpMenu)
+        list = mergeActions(list, helpMenu->getActions());
     if (elementDialog)
         list = mergeActions(list, elementDialog->getActions());
     return list;

@@ -20,6 +20,8 @@
 #include "app/XMLInputScreen.h"
 #include "app/file/DocUpdateDialog.h"
 #include "app/file/IOMan.h"
+#include "app/file/NewWizard.h"
+#include "app/file/PrintMenu.h"
 #include "arbolex/parser/Catalog.h"
 #include "arbolex/parser/XMLException.h"
 #include "arbolex/util/Name.h"
@@ -144,17 +146,19 @@ void FileMenu::ReloadDTDAction::actionPerformed(const QString &)
 
 FileMenu::FileMenu(Orvex *o) : QObject(o), orvex(o), currentDirectory(QDir::currentPath())
 {
-    // New with wizard is registered once the wizard exists: until then its
-    // items stay disabled.
-    fileActions = {new NewAction(this),    new OpenAction(this),      new SaveAction(this),
-                   new SaveAsAction(this), new ImportTagAction(this), new ReloadDTDAction(this)};
+    fileActions = {new NewAction(this),    new NewWizardAction(this), new OpenAction(this),
+                   new SaveAction(this),   new SaveAsAction(this),    new ImportTagAction(this),
+                   new ReloadDTDAction(this)};
+    printMenu = new PrintMenu(o);
+    printMenu->fileMenu = this;
 }
 
 FileMenu::~FileMenu() = default;
 
 QList<Action *> FileMenu::getActions()
 {
-    return fileActions;
+    // A file command wins over a print command of the same name.
+    return Editor::mergeActions(printMenu->getActions(), fileActions);
 }
 
 void FileMenu::setChooser(Chooser chooser)
@@ -170,6 +174,15 @@ FileMenu::ScopedChooser::ScopedChooser(Chooser chooser) : m_previous(std::move(c
 FileMenu::ScopedChooser::~ScopedChooser()
 {
     chooserRef() = std::move(m_previous);
+}
+
+QString FileMenu::choose(QFileDialog &dialog)
+{
+    if (const Chooser &chooser = chooserRef())
+        return chooser(dialog);
+    if (dialog.exec() == QDialog::Accepted)
+        return dialog.selectedFiles().value(0);
+    return QString();
 }
 
 void FileMenu::setExitHandler(ExitHandler handler)
@@ -326,7 +339,9 @@ void FileMenu::openFile(const QString &file)
 
 void FileMenu::showNewWizard()
 {
-    // The new-document wizard is not part of the program: nothing to show.
+    NewWizard wizard(orvex->getFrame(), orvex, this);
+    wizard.showPage();
+    wizard.exec();
 }
 
 arbolex::DocumentRef FileMenu::importTag(const QUrl &url)

@@ -11,7 +11,9 @@
 #include "app/Action.h"
 #include "arbolex/om/Document.h"
 
+class NewWizard;
 class Orvex;
+class PrintMenu;
 class QFileDialog;
 
 namespace arbolex {
@@ -110,8 +112,7 @@ public:
     explicit FileMenu(Orvex *orvex);
     ~FileMenu() override;
 
-    // The file commands whose work is built (and the print commands, once
-    // printing exists).
+    // The seven file commands and the print command.
     QList<Action *> getActions();
 
     // Shows the file dialog of kind modally and returns the chosen file, or
@@ -192,6 +193,9 @@ public:
     // with the status).
     using Chooser = std::function<QString(QFileDialog &dialog)>;
     static void setChooser(Chooser chooser);
+    // Shows a configured dialog (or asks the chooser) and returns the
+    // chosen file; empty when cancelled.
+    static QString choose(QFileDialog &dialog);
     class ScopedChooser
     {
     public:
@@ -210,6 +214,7 @@ public:
     Orvex *orvex;
     QString currentDirectory;
     QList<Action *> fileActions;
+    PrintMenu *printMenu = nullptr;
 
 protected:
     // The document or DTD at url parsed for its tag names; none when it
@@ -219,6 +224,9 @@ protected:
     virtual void showNewWizard();
 
 private:
+    // The wizard's empty document is the New command's.
+    friend class NewWizard;
+
     // A DTD to load: where the document says it is, where it is read from
     // (a local copy the catalog knows, or that place), the document type.
     struct DTDLoad
