@@ -1,5 +1,7 @@
 #include "validate/DTDGenerator.h"
 
+#include <algorithm>
+
 #include "app/ElementViewFactory.h"
 #include "app/XMLOutputString.h"
 #include "arbolex/om/Attributes.h"
@@ -114,6 +116,18 @@ void DTDGenerator::tick()
 
 size_t DTDGenerator::nodeFor(arbolex::Name *name)
 {
+    // A document uses few tag names: a small direct-mapped cache in front
+    // of the hash answers nearly every element.
+    NodeSlot &slot = m_nodeCache[(quintptr(name) >> 4) % NODE_CACHE];
+    if (slot.name != name) {
+        slot.name = name;
+        slot.index = nodeForNew(name);
+    }
+    return slot.index;
+}
+
+size_t DTDGenerator::nodeForNew(arbolex::Name *name)
+{
     const auto it = m_elementIndex.constFind(name);
     if (it != m_elementIndex.constEnd())
         return *it;
@@ -141,23 +155,29 @@ void DTDGenerator::createDTD(Element *start)
         Element *e = stack.back();
         stack.pop_back();
         tick();
-        if (e->getType() == Element::ELEMENT && e->getTagName())
-            visitElement(e);
-        for (int i = e->numElements() - 1; i >= 0; --i) {
-            if (Element *c = e->getChild(i))
-                stack.push_back(c);
+        const size_t mark = stack.size();
+        if (e->getType() == Element::ELEMENT && e->getTagName()) {
+            visitElement(e, stack);
+        } else {
+            for (int i = 0, n = e->numElements(); i < n; ++i) {
+                if (Element *c = e->getChild(i))
+                    stack.push_back(c);
+            }
         }
+        // Children come off the stack in document order.
+        std::reverse(stack.begin() + std::ptrdiff_t(mark), stack.end());
     }
 }
 
-void DTDGenerator::visitElement(Element *e)
+void DTDGenerator::visitElement(Element *e, std::vector<Element *> &stack)
 {
     const size_t index = nodeFor(e->getTagName());
     bool content = false;
     for (int i = 0, n = e->numElements(); i < n; ++i) {
-        const Element *c = e->getChild(i);
+        Element *c = e->getChild(i);
         if (!c)
             continue;
+        stack.push_back(c);
         switch (c->getType()) {
         case Element::ELEMENT:
             if (arbolex::Name *tag = c->getTagName()) {
@@ -196,13 +216,20 @@ void DTDGenerator::visitElement(Element *e)
 
 void DTDGenerator::meetEntity(const Element *entity, size_t node)
 {
-    if (!entity->getTagName())
+    const arbolex::Name *tag = entity->getTagName();
+    if (!tag)
         return;
-    const QString name = entity->getTagName()->toString();
-    declareEntity(name, entity);
-    const Fragment *f = fragment(name);
-    if (!f)
-        return;
+    // An entity met before was declared then and its fragment read.
+    auto known = m_metEntities.constFind(tag);
+    if (known == m_metEntities.constEnd()) {
+        const QString name = tag->toString();
+        declareEntity(name, entity);
+        const Fragment *f = fragment(name);
+        if (!f)
+            return;
+        known = m_metEntities.insert(tag, *f);
+    }
+    const Fragment *f = &*known;
     DTDElementNode &into = ElementList[node];
     for (arbolex::Name *n : f->names)
         into.addChildName(n);
@@ -327,6 +354,8 @@ void DTDGenerator::getDTDText(bool attributes, arbolex::XMLOutputStream &out)
     m_attIndex.clear();
     m_entities.clear();
     m_fragments.clear();
+    m_metEntities.clear();
+    m_nodeCache.fill(NodeSlot());
     m_longest = 0;
     if (!d)
         return;

@@ -6,8 +6,10 @@
 #include <QSet>
 #include <QString>
 
+#include <array>
 #include <deque>
 #include <functional>
+#include <vector>
 
 #include "arbolex/om/Document.h"
 #include "validate/DTDAttrNode.h"
@@ -71,8 +73,10 @@ private:
     };
 
     size_t nodeFor(arbolex::Name *name);
+    size_t nodeForNew(arbolex::Name *name);
     DTDAttrNode &attributesFor(const arbolex::Name *name);
-    void visitElement(arbolex::Element *e);
+    // Records e's content and pushes its children.
+    void visitElement(arbolex::Element *e, std::vector<arbolex::Element *> &stack);
     void meetEntity(const arbolex::Element *entity, size_t node);
     void declareEntity(const QString &name, const arbolex::Element *node);
     const Fragment *fragment(const QString &name);
@@ -84,6 +88,15 @@ private:
     QHash<const arbolex::Name *, size_t> m_attIndex;
     QSet<QString> m_entities;
     QHash<QString, Fragment> m_fragments;
+    // Entities met in the document by name, with what their text holds.
+    QHash<const arbolex::Name *, Fragment> m_metEntities;
+    struct NodeSlot
+    {
+        const arbolex::Name *name = nullptr;
+        size_t index = 0;
+    };
+    static constexpr size_t NODE_CACHE = 256;
+    std::array<NodeSlot, NODE_CACHE> m_nodeCache{};
 
     std::function<void()> m_pause;
     int m_interval = 10;

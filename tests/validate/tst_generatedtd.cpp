@@ -132,6 +132,11 @@ private slots:
             << "<!DOCTYPE r [<!ELEMENT r (#PCDATA|i)*><!ELEMENT i (#PCDATA)><!ATTLIST i k CDATA #IMPLIED><!ENTITY e '<i k=\"v\">t</i>'>]><r>&e;</r>"
             << "<!ELEMENT r (#PCDATA|i)* >\n<!ELEMENT i (#PCDATA)* >\n<!ATTLIST i k CDATA #IMPLIED>\n<!ENTITY  e "
                "\"<i k=&#34;v&#34;>t</i>\" >\n";
+        QTest::newRow("entity met again in another parent gives it the same names")
+            << "<!DOCTYPE r [<!ELEMENT r (a|b)*><!ELEMENT a (#PCDATA|i)*><!ELEMENT b (#PCDATA|i)*><!ELEMENT i EMPTY>"
+               "<!ENTITY e '<i/>'>]><r><a>&e;</a><b>&e;</b></r>"
+            << "<!ELEMENT r (a|b)* >\n<!ELEMENT a (#PCDATA|i)* >\n<!ELEMENT i EMPTY >\n <!ELEMENT b (#PCDATA|i)* "
+               ">\n<!ENTITY  e \"<i/>\" >\n";
         QTest::newRow("external entity keeps its identifiers")
             << "<!DOCTYPE r [<!ELEMENT r (#PCDATA)*><!ENTITY ch SYSTEM 'part.txt'>]><r>x</r>"
             << "<!ELEMENT r (#PCDATA)* >\n";
