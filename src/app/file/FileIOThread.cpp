@@ -546,6 +546,14 @@ bool FileIOThread::writeFile(const QString &path, const QList<QByteArray> &piece
             }
         }
     }
+    // The last bytes may still sit in the write buffer, and commit() would
+    // replace the old file even when writing them out fails.
+    if (!file.flush() || file.error() != QFileDevice::NoError) {
+        if (error)
+            *error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
     if (!file.commit()) {
         if (error)
             *error = file.errorString();
