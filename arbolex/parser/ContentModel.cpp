@@ -4,6 +4,7 @@
 #include "arbolex/parser/AttDef.h"
 #include "arbolex/parser/DTD.h"
 #include "arbolex/parser/ElementDecl.h"
+#include "arbolex/parser/Entity.h"
 #include "arbolex/parser/Parser.h"
 #include "arbolex/util/Atom.h"
 #include "arbolex/util/Name.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <utility>
 
@@ -490,117 +492,275 @@ Ref<Element> ContentModel::getTree(Name *elementName) const
 
 namespace {
 
-void writeElementTemplate(const DTD &dtd, Name *name, QList<Name *> &stack, Atom *ns, XMLOutputStream &out);
-
-// Writes the skeletons of the elements that p requires.
-void templateParticle(const DTD &dtd, const ContentModel::Particle &p, QList<Name *> &stack, Atom *ns,
-                      XMLOutputStream &out)
+// Writes element skeletons that a validating parse accepts, as far as the
+// DTD allows one. Each element type gets the size of its smallest valid
+// skeleton (a count of elements, plus a large penalty for what cannot be
+// made valid, such as a required IDREF with no ID to point at); a choice
+// then takes its cheapest alternative, the first of equals. Sizes are worked
+// out once per skeleton, as the least fixed point over all declarations, so
+// recursive models end by construction.
+class SkeletonWriter
 {
-    if (p.repeat == Element::STAR || p.repeat == Element::QUESTION)
-        return;
-    switch (p.type) {
-    case ContentModel::Particle::NAME:
-        writeElementTemplate(dtd, p.name, stack, ns, out);
-        break;
-    case ContentModel::Particle::SEQUENCE:
-        for (const auto &c : p.children)
-            templateParticle(dtd, c, stack, ns, out);
-        break;
-    case ContentModel::Particle::CHOICE: {
-        // The first alternative that is not an element already being
-        // written; none when every alternative would recurse.
-        for (const auto &c : p.children) {
-            if (c.type == ContentModel::Particle::PCDATA)
-                return;
-            if (c.type == ContentModel::Particle::NAME && stack.contains(c.name))
-                continue;
-            ContentModel::Particle once = c;
-            once.repeat = Element::ONCE;
-            templateParticle(dtd, once, stack, ns, out);
-            return;
-        }
-        break;
+public:
+    SkeletonWriter(const DTD &dtd, XMLOutputStream &out, int *ids) : m_dtd(dtd), m_out(out), m_ids(ids ? ids : &m_ownIds)
+    {
+        for (const Entity *e : dtd.getEntities())
+            if (e->getKind() == Entity::UNPARSED && !m_unparsed) {
+                m_unparsed = e->getName();
+                break;
+            }
+        computeSizes();
     }
-    default:
-        break;
-    }
-}
 
-// Whether p requires at least one element.
-bool requiresElement(const ContentModel::Particle &p, const QList<Name *> &stack)
-{
-    if (p.repeat == Element::STAR || p.repeat == Element::QUESTION)
-        return false;
-    switch (p.type) {
-    case ContentModel::Particle::NAME:
-        return true;
-    case ContentModel::Particle::SEQUENCE:
-        for (const auto &c : p.children)
-            if (requiresElement(c, stack))
-                return true;
-        return false;
-    case ContentModel::Particle::CHOICE:
-        for (const auto &c : p.children) {
-            if (c.type == ContentModel::Particle::PCDATA)
-                return false;
-            if (c.type == ContentModel::Particle::NAME && stack.contains(c.name))
-                continue;
-            ContentModel::Particle once = c;
-            once.repeat = Element::ONCE;
-            return requiresElement(once, stack);
-        }
-        return false;
-    default:
-        return false;
-    }
-}
-
-void writeElementTemplate(const DTD &dtd, Name *name, QList<Name *> &stack, Atom *ns, XMLOutputStream &out)
-{
-    out.writeNewLine();
-    out.writeIndent();
-    out.write('<');
-    out.writeQualifiedName(name, ns);
-    const ElementDecl *decl = dtd.findElementDecl(name);
-    if (decl) {
-        for (const AttDef &a : decl->getAttDefs()) {
+    void writeAttributes(const ElementDecl &decl, Atom *ns)
+    {
+        for (const AttDef &a : decl.getAttDefs()) {
             if (a.getDefault() != AttDef::REQUIRED)
                 continue;
-            out.write(' ');
-            out.writeQualifiedName(a.getName(), ns);
-            out.write('=');
-            out.writeQuotedString(a.getValues().isEmpty() ? QString() : a.getValues().first()->toString());
+            m_out.write(' ');
+            m_out.writeQualifiedName(a.getName(), ns);
+            m_out.write('=');
+            writeAttributeValue(a);
         }
     }
-    if (decl && decl->getContent().isEmpty()) {
-        out.writeChars(u"/>");
-        return;
+
+    void writeContent(const ContentModel &model, QList<Name *> &stack, Atom *ns)
+    {
+        if (model.getContentKind() != ContentModel::ELEMENTS)
+            return;
+        m_out.addIndent();
+        writeParticle(model.getRoot(), stack, ns);
+        m_out.removeIndent();
     }
-    out.write('>');
-    const bool recursive = stack.contains(name) || stack.size() >= 64;
-    if (decl && !recursive && decl->getContent().getContentKind() == ContentModel::ELEMENTS) {
-        stack.append(name);
-        if (requiresElement(decl->getContent().getRoot(), stack)) {
-            decl->getContent().writeTemplate(dtd, stack, ns, out);
-            out.writeNewLine();
-            out.writeIndent();
+
+private:
+    static constexpr qint64 INFINITE = std::numeric_limits<qint64>::max() / 4;
+    // What an element costs that the skeleton cannot make valid.
+    static constexpr qint64 INVALID = 1'000'000;
+
+    static qint64 add(qint64 a, qint64 b) { return std::min(a + b, INFINITE); }
+
+    qint64 elementSize(const Name *name) const
+    {
+        const ElementDecl *decl = m_dtd.findElementDecl(name);
+        if (!decl)
+            return INVALID;
+        return m_size.value(decl, INFINITE);
+    }
+
+    qint64 particleSize(const ContentModel::Particle &p) const
+    {
+        if ((p.repeat == Element::STAR || p.repeat == Element::QUESTION))
+            return 0;
+        switch (p.type) {
+        case ContentModel::Particle::NAME:
+            return elementSize(p.name);
+        case ContentModel::Particle::SEQUENCE: {
+            qint64 sum = 0;
+            for (const auto &c : p.children)
+                sum = add(sum, particleSize(c));
+            return sum;
         }
-        stack.removeLast();
+        case ContentModel::Particle::CHOICE: {
+            qint64 best = INFINITE;
+            for (const auto &c : p.children)
+                best = std::min(best, particleSize(c));
+            return best;
+        }
+        default:
+            return 0;
+        }
     }
-    out.writeChars(u"</");
-    out.writeQualifiedName(name, ns);
-    out.write('>');
-}
+
+    // What the required attributes of decl add: one for each, and INVALID
+    // for one that no written value makes valid.
+    qint64 attributeSize(const ElementDecl &decl) const
+    {
+        qint64 size = 0;
+        for (const AttDef &a : decl.getAttDefs()) {
+            if (a.getDefault() != AttDef::REQUIRED)
+                continue;
+            size += 1;
+            switch (a.getType()) {
+            case AttDef::IDREF:
+            case AttDef::IDREFS:
+                size += INVALID;
+                break;
+            case AttDef::ENTITY:
+            case AttDef::ENTITIES:
+                if (!m_unparsed)
+                    size += INVALID;
+                break;
+            case AttDef::NOTATION:
+            case AttDef::ENUMERATION:
+                if (a.getValues().isEmpty())
+                    size += INVALID;
+                break;
+            default:
+                break;
+            }
+        }
+        return size;
+    }
+
+    void computeSizes()
+    {
+        const QList<ElementDecl *> &decls = m_dtd.elementDeclarations();
+        QList<qint64> own;
+        own.reserve(decls.size());
+        for (const ElementDecl *d : decls)
+            own.append(1 + attributeSize(*d));
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (qsizetype i = 0; i < decls.size(); ++i) {
+                const ContentModel &m = decls[i]->getContent();
+                const qint64 content = m.getContentKind() == ContentModel::ELEMENTS ? particleSize(m.getRoot()) : 0;
+                const qint64 size = add(own[i], content);
+                auto it = m_size.find(decls[i]);
+                if (it == m_size.end() || size < *it) {
+                    m_size.insert(decls[i], size);
+                    changed = true;
+                }
+            }
+        }
+    }
+
+    void writeParticle(const ContentModel::Particle &p, QList<Name *> &stack, Atom *ns)
+    {
+        if ((p.repeat == Element::STAR || p.repeat == Element::QUESTION))
+            return;
+        switch (p.type) {
+        case ContentModel::Particle::NAME:
+            writeElement(p.name, stack, ns);
+            break;
+        case ContentModel::Particle::SEQUENCE:
+            for (const auto &c : p.children)
+                writeParticle(c, stack, ns);
+            break;
+        case ContentModel::Particle::CHOICE:
+            if (const ContentModel::Particle *c = cheapest(p, stack))
+                writeParticle(*c, stack, ns);
+            break;
+        default:
+            break;
+        }
+    }
+
+    // The alternative of a choice with the smallest skeleton; an element
+    // already being written counts only when nothing else is left.
+    const ContentModel::Particle *cheapest(const ContentModel::Particle &choice, const QList<Name *> &stack) const
+    {
+        const ContentModel::Particle *best = nullptr;
+        qint64 bestSize = INFINITE;
+        for (const auto &c : choice.children) {
+            if (c.type == ContentModel::Particle::NAME && stack.contains(c.name))
+                continue;
+            const qint64 size = particleSize(c);
+            if (!best || size < bestSize) {
+                best = &c;
+                bestSize = size;
+            }
+        }
+        return best;
+    }
+
+    bool writesElement(const ContentModel::Particle &p, const QList<Name *> &stack) const
+    {
+        if ((p.repeat == Element::STAR || p.repeat == Element::QUESTION))
+            return false;
+        switch (p.type) {
+        case ContentModel::Particle::NAME:
+            return true;
+        case ContentModel::Particle::SEQUENCE:
+            for (const auto &c : p.children)
+                if (writesElement(c, stack))
+                    return true;
+            return false;
+        case ContentModel::Particle::CHOICE: {
+            const ContentModel::Particle *c = cheapest(p, stack);
+            return c && writesElement(*c, stack);
+        }
+        default:
+            return false;
+        }
+    }
+
+    void writeAttributeValue(const AttDef &a)
+    {
+        switch (a.getType()) {
+        case AttDef::ID:
+            m_out.writeQuotedString(QStringLiteral("id%1").arg(++*m_ids));
+            break;
+        case AttDef::NMTOKEN:
+        case AttDef::NMTOKENS:
+            m_out.writeQuotedString(a.getName()->getName());
+            break;
+        case AttDef::ENTITY:
+        case AttDef::ENTITIES:
+            m_out.writeQuotedString(m_unparsed ? m_unparsed->getName() : QString());
+            break;
+        case AttDef::NOTATION:
+        case AttDef::ENUMERATION:
+            m_out.writeQuotedString(a.getValues().isEmpty() ? QString() : a.getValues().first()->toString());
+            break;
+        default:
+            m_out.writeQuotedString(QString());
+            break;
+        }
+    }
+
+    void writeElement(Name *name, QList<Name *> &stack, Atom *ns)
+    {
+        m_out.writeNewLine();
+        m_out.writeIndent();
+        m_out.write('<');
+        m_out.writeQualifiedName(name, ns);
+        const ElementDecl *decl = m_dtd.findElementDecl(name);
+        if (decl)
+            writeAttributes(*decl, ns);
+        if (decl && decl->getContent().isEmpty()) {
+            m_out.writeChars(u"/>");
+            return;
+        }
+        m_out.write('>');
+        const bool recursive = stack.contains(name) || stack.size() >= 64;
+        if (decl && !recursive && decl->getContent().getContentKind() == ContentModel::ELEMENTS) {
+            stack.append(name);
+            if (writesElement(decl->getContent().getRoot(), stack)) {
+                writeContent(decl->getContent(), stack, ns);
+                m_out.writeNewLine();
+                m_out.writeIndent();
+            }
+            stack.removeLast();
+        }
+        m_out.writeChars(u"</");
+        m_out.writeQualifiedName(name, ns);
+        m_out.write('>');
+    }
+
+    const DTD &m_dtd;
+    XMLOutputStream &m_out;
+    QHash<const ElementDecl *, qint64> m_size;
+    Name *m_unparsed = nullptr;
+    int m_ownIds = 0;
+    // The IDs written so far; each new one is "id" and the next number.
+    int *m_ids;
+};
 
 } // namespace
 
-void ContentModel::writeTemplate(const DTD &dtd, QList<Name *> &stack, Atom *ns, XMLOutputStream &out) const
+void ContentModel::writeTemplate(const DTD &dtd, QList<Name *> &stack, Atom *ns, XMLOutputStream &out,
+                                 int *ids) const
 {
     if (m_kind != ELEMENTS)
         return;
-    out.addIndent();
-    templateParticle(dtd, m_root, stack, ns, out);
-    out.removeIndent();
+    SkeletonWriter(dtd, out, ids).writeContent(*this, stack, ns);
+}
+
+void ContentModel::writeTemplateAttributes(const DTD &dtd, const ElementDecl &decl, Atom *ns, XMLOutputStream &out,
+                                           int *ids)
+{
+    SkeletonWriter(dtd, out, ids).writeAttributes(decl, ns);
 }
 
 } // namespace arbolex

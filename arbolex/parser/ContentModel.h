@@ -13,6 +13,7 @@ namespace arbolex {
 class Atom;
 class DTD;
 class Element;
+class ElementDecl;
 class Name;
 class XMLOutputStream;
 
@@ -81,10 +82,20 @@ public:
     Ref<Element> getTree(Name *elementName) const;
 
     // Writes the content skeleton of an element with this model: the
-    // elements the model requires, each with its own skeleton, in PRETTY
-    // style. stack holds the names of the elements around this one; an
-    // element already on it is written empty, so recursive models end.
-    void writeTemplate(const DTD &dtd, QList<Name *> &stack, Atom *ns, XMLOutputStream &out) const;
+    // elements the model requires, each with its own skeleton and its
+    // required attributes, in PRETTY style. A choice takes the alternative
+    // with the smallest skeleton that the DTD accepts (the first of equals),
+    // so the skeleton is valid wherever the DTD allows one. stack holds the
+    // names of the elements around this one; where no valid skeleton exists,
+    // an element already on it is written empty, so recursive models end.
+    // ids counts the ID values written so far (each is "id" and the next
+    // number); give the same counter to every call for one document.
+    void writeTemplate(const DTD &dtd, QList<Name *> &stack, Atom *ns, XMLOutputStream &out,
+                       int *ids = nullptr) const;
+    // Writes the required attributes of decl, each with a value of its type,
+    // as the skeleton's start tags carry them (" name=\"value\"" each).
+    static void writeTemplateAttributes(const DTD &dtd, const ElementDecl &decl, Atom *ns, XMLOutputStream &out,
+                                        int *ids = nullptr);
 
     static QString particleText(const Particle &p, bool top);
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <exception>
 #include <functional>
+#include <memory>
 
 class QObject;
 
@@ -33,4 +35,31 @@ public:
         call(std::function<void()>([&] { result = fn(); }));
         return result;
     }
+
+    // A worker's line to the GUI thread that its owner can cut, so that the
+    // owner may wait for the worker without serving it: once cut, the
+    // worker's waiting call returns at once by raising Cancelled, the
+    // function it handed over never runs, and so do later calls.
+    struct Link;
+    static std::shared_ptr<Link> newLink();
+    // GUI thread (or any thread): cuts link.
+    static void cut(const std::shared_ptr<Link> &link);
+    // While it lives, the calls of the thread that made it go through link.
+    class Scope
+    {
+    public:
+        explicit Scope(std::shared_ptr<Link> link);
+        ~Scope();
+        Scope(const Scope &) = delete;
+        Scope &operator=(const Scope &) = delete;
+
+    private:
+        std::shared_ptr<Link> m_previous;
+    };
+    // What a call over a cut link raises.
+    class Cancelled : public std::exception
+    {
+    public:
+        const char *what() const noexcept override { return "the work was stopped"; }
+    };
 };

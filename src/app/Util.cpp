@@ -301,9 +301,11 @@ void Util::templateDTD(const arbolex::DTD *dtd, arbolex::Name *name, arbolex::XM
     arbolex::Atom *ns = name->getNameSpace();
     out.write('<');
     out.writeQualifiedName(name, ns);
+    int ids = 0;
+    arbolex::ContentModel::writeTemplateAttributes(*dtd, *decl, ns, out, &ids);
     out.write('>');
     QList<arbolex::Name *> stack{name};
-    decl->getContent().writeTemplate(*dtd, stack, ns, out);
+    decl->getContent().writeTemplate(*dtd, stack, ns, out, &ids);
     out.writeNewLine();
     out.writeChars(u"</");
     out.writeQualifiedName(name, ns);

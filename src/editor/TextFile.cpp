@@ -316,6 +316,12 @@ TextFile::WriteResult TextFile::write(const QString &path, const LineSnapshot &l
         r = WriteResult();
         r.error = QStringLiteral("Not enough memory to write the file");
     }
+    // The last bytes may still sit in the write buffer, and commit() would
+    // replace the old file even when writing them out fails.
+    if (r.ok && (!file.flush() || file.error() != QFileDevice::NoError)) {
+        r.ok = false;
+        r.error = file.errorString();
+    }
     if (!r.ok) {
         file.cancelWriting();
         return r;

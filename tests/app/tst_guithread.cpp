@@ -9,6 +9,7 @@
 #include "app/GuiThread.h"
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -20,6 +21,8 @@ private slots:
     void callFromWorkerWaitsForTheResult();
     void postFromWorkerRunsLaterInOrder();
     void runSkipsAnOwnerDeletedBeforeItsTurn();
+    void cutLinkEndsAWaitingCall_data();
+    void cutLinkEndsAWaitingCall();
 };
 
 void TestGuiThread::onTheGuiThread()
@@ -79,6 +82,56 @@ void TestGuiThread::runSkipsAnOwnerDeletedBeforeItsTurn()
     gone.reset();
     QTRY_COMPARE(ranAlive, 1);
     QCOMPARE(ranGone.load(), 0);
+}
+
+void TestGuiThread::cutLinkEndsAWaitingCall_data()
+{
+    QTest::addColumn<bool>("served"); // the first call is served before the cut
+    QTest::newRow("cut while a call waits") << false;
+    QTest::newRow("cut after a served call") << true;
+}
+
+// The owner waits for its worker without serving it: the waiting call
+// raises, its function never runs, and neither does a later call.
+void TestGuiThread::cutLinkEndsAWaitingCall()
+{
+    QFETCH(bool, served);
+    const auto link = GuiThread::newLink();
+    std::atomic<int> ran{0};
+    std::atomic<int> cancelled{0};
+    std::atomic<int> started{0}; // calls begun
+    std::atomic<bool> go{false};
+    std::thread worker([&] {
+        GuiThread::Scope scope(link);
+        for (int i = 0; i < 2; ++i) {
+            while (i == 1 && !go.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            try {
+                ++started;
+                GuiThread::call([&] { ++ran; });
+            } catch (const GuiThread::Cancelled &) {
+                ++cancelled;
+            }
+        }
+    });
+    if (served) {
+        // The first call is served; the second waits unserved.
+        QTRY_COMPARE(ran.load(), 1);
+        go = true;
+        while (started.load() < 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } else {
+        go = true;
+        while (started.load() < 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the call is queued by now
+    GuiThread::cut(link);
+    worker.join(); // no events are handled while this waits
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(ran.load(), served ? 1 : 0);
+    QCOMPARE(cancelled.load(), served ? 1 : 2);
 }
 
 QTEST_MAIN(TestGuiThread)

@@ -8,6 +8,7 @@
 #include "editor/ProgressSink.h"
 #include "editor/TextFile.h"
 #include "editor/TextModel.h"
+#include "support/FileSizeLimit.h"
 
 #include <functional>
 
@@ -101,6 +102,8 @@ private slots:
     void editsNeverJoinAKeptByte_data();
     void editsNeverJoinAKeptByte();
     void failedWriteKeepsTheOldFile();
+    void sizeLimitKeepsTheOldFile_data();
+    void sizeLimitKeepsTheOldFile();
     void writingFollowsTheDeclaration_data();
     void writingFollowsTheDeclaration();
     void newTextGetsALineEndAfterEveryLine();
@@ -396,6 +399,40 @@ void TestTextFile::failedWriteKeepsTheOldFile()
     QVERIFY2(w.ok, qPrintable(w.error));
     QCOMPARE(readAll(path), old);
     QVERIFY(!m.isDirty());
+}
+
+void TestTextFile::sizeLimitKeepsTheOldFile_data()
+{
+    QTest::addColumn<int>("sizeLimit");
+    QTest::addColumn<int>("lines"); // of 100 bytes each
+    QTest::newRow("crossed by a full block") << 100000 << 2010;
+    // The end of the text waits in the file's write buffer until it is closed.
+    QTest::newRow("crossed by the buffered end") << 200000 << 2010;
+    QTest::newRow("a small file") << 1000 << 20;
+}
+
+void TestTextFile::sizeLimitKeepsTheOldFile()
+{
+    QFETCH(int, sizeLimit);
+    QFETCH(int, lines);
+    const QString path = m_dir.filePath(QStringLiteral("limited.xml"));
+    const QByteArray old("<old/>\n");
+    QVERIFY(writeAll(path, old));
+    TextModel m;
+    QVERIFY(m.read(path).ok);
+    m.setText(QString(99, u'x').append(u'\n').repeated(lines));
+    m.setDirty(true);
+    TextFile::WriteResult w;
+    {
+        FileSizeLimit limit{rlim_t(sizeLimit)};
+        QVERIFY(limit.ok());
+        w = m.write(path);
+    }
+    QVERIFY(!w.ok);
+    QVERIFY(!w.error.isEmpty());
+    QCOMPARE(readAll(path), old);
+    QVERIFY(m.isDirty());
+    QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("limited.xml*")}, QDir::Files).size(), 1); // no leftovers
 }
 
 void TestTextFile::writingFollowsTheDeclaration_data()

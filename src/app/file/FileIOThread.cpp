@@ -182,8 +182,11 @@ void FileIOThread::run()
         }
     } end{this};
 
+    GuiThread::Scope link(m_link);
     if (m_after)
         m_after->wait();
+    if (m_stop.load() && m_type != SAVE_FILE && m_type != SAVE_TREE)
+        return;
     statusBar = m_orvex ? m_orvex->getStatusBar() : nullptr;
     try {
         switch (m_type) {
@@ -202,6 +205,9 @@ void FileIOThread::run()
         default:
             break;
         }
+    } catch (const GuiThread::Cancelled &) {
+        // The owner is going away and waits for this request: nothing more
+        // is reported.
     } catch (const std::exception &e) {
         // The steps report their own failures; this is the last guard.
         printError(QStringLiteral("ERROR! : %1").arg(QString::fromLocal8Bit(e.what())));
@@ -231,6 +237,8 @@ void FileIOThread::readFromFile()
             r.ok = false;
             r.error = readOutOfMemory();
         }
+        if (m_stop.load())
+            return;
         ok = r.ok;
         if (!ok) {
             m_error = r.error;
@@ -545,6 +553,14 @@ bool FileIOThread::writeFile(const QString &path, const QList<QByteArray> &piece
                 return false;
             }
         }
+    }
+    // The last bytes may still sit in the write buffer, and commit() would
+    // replace the old file even when writing them out fails.
+    if (!file.flush() || file.error() != QFileDevice::NoError) {
+        if (error)
+            *error = file.errorString();
+        file.cancelWriting();
+        return false;
     }
     if (!file.commit()) {
         if (error)

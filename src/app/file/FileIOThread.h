@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 
+#include "app/GuiThread.h"
 #include "arbolex/om/Document.h"
 #include "editor/TextFile.h"
 
@@ -105,6 +106,14 @@ public:
     void setOrder(std::shared_ptr<const Gate> after, std::shared_ptr<Gate> done);
     // Asks a read to end; it then changes nothing more. Any thread.
     void requestStop() { m_stop.store(true); }
+    // Stops the request for good, so that its owner can wait for it without
+    // serving it: what it still hands to the GUI thread is dropped and the
+    // request ends there. A file being written is written whole or not at all.
+    void stopAndCut()
+    {
+        m_stop.store(true);
+        GuiThread::cut(m_link);
+    }
     bool isStopRequested() const { return m_stop.load(); }
     const std::shared_ptr<Outcome> &outcome() const { return m_outcome; }
     QString getFile() const { return m_file; }
@@ -169,5 +178,7 @@ private:
     std::shared_ptr<Gate> m_done;
     std::atomic<bool> m_stop{false};
     std::shared_ptr<Outcome> m_outcome;
+    // The request's calls to the GUI thread.
+    std::shared_ptr<GuiThread::Link> m_link = GuiThread::newLink();
     QString m_error;
 };

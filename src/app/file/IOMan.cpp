@@ -33,20 +33,17 @@ IOMan::~IOMan()
         m_threads.clear();
         m_dtdLoads.clear();
     }
-    for (FileIOThread *t : dtdLoads)
-        t->requestStop();
-    const bool gui = GuiThread::isGuiThread();
+    // The windows the requests report to are going away, and events are
+    // not handled any more while they do: every request is stopped and cut
+    // off from the GUI thread, then waited for.
+    for (FileIOThread *t : threads)
+        t->stopAndCut();
     for (FileIOThread *t : threads) {
         disconnect(t, nullptr, this, nullptr);
+        if (QEventLoop *waiter = m_waiters.take(t))
+            waiter->quit();
         const bool dtd = dtdLoads.contains(t);
-        QDeadlineTimer deadline(dtd ? DTD_STOP_WAIT_MS : QDeadlineTimer::Forever);
-        // A worker may be waiting for the GUI thread: keep serving it.
-        while (!t->wait(10)) {
-            if (gui)
-                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            if (deadline.hasExpired())
-                break;
-        }
+        t->wait(dtd ? QDeadlineTimer(DTD_STOP_WAIT_MS) : QDeadlineTimer(QDeadlineTimer::Forever));
         if (t->isFinished()) {
             delete t;
         } else {

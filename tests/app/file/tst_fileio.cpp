@@ -12,9 +12,8 @@
 #include "app/file/FileMenu.h"
 #include "arbolex/om/Document.h"
 #include "arbolex/util/StringInputStream.h"
+#include "support/FileSizeLimit.h"
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -38,33 +37,6 @@ arbolex::DocumentRef parse(const QString &text)
     d->parse(in, QUrl(), true);
     return d;
 }
-
-// Files may grow no larger than limit bytes while this lives; writing past
-// it fails (EFBIG) instead of ending the process.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t limit)
-    {
-        m_signal = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit l = m_old;
-        if (limit != RLIM_INFINITY)
-            l.rlim_cur = limit;
-        m_ok = setrlimit(RLIMIT_FSIZE, &l) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_signal);
-    }
-    bool ok() const { return m_ok; }
-
-private:
-    rlimit m_old{};
-    void (*m_signal)(int) = nullptr;
-    bool m_ok = false;
-};
 
 } // namespace
 
@@ -93,28 +65,37 @@ private:
 void TestFileIO::failedWritesKeepTheOldFile_data()
 {
     QTest::addColumn<QString>("target"); // "old" is a file with old bytes in the folder
-    QTest::addColumn<bool>("sizeLimit");
-    QTest::newRow("target is a folder") << "folder" << false;
-    QTest::newRow("device that is always full") << "/dev/full" << false;
-    QTest::newRow("folder does not exist") << "no/such/folder/x.xml" << false;
-    QTest::newRow("file size limit") << "old" << true;
+    QTest::addColumn<int>("sizeLimit"); // 0: none
+    QTest::addColumn<QList<int>>("pieces");
+    const QList<int> large{256 * 1024};
+    QTest::newRow("target is a folder") << "folder" << 0 << large;
+    QTest::newRow("device that is always full") << "/dev/full" << 0 << large;
+    QTest::newRow("folder does not exist") << "no/such/folder/x.xml" << 0 << large;
+    QTest::newRow("file size limit") << "old" << 64 * 1024 << large;
+    // Small writes wait in the file's write buffer until the file is closed.
+    QTest::newRow("file size limit, crossed by the buffered end")
+        << "old" << 64 * 1024 << QList<int>{64 * 1024 - 10, 100};
+    QTest::newRow("file size limit, a small file") << "old" << 1000 << QList<int>{2000};
 }
 
 void TestFileIO::failedWritesKeepTheOldFile()
 {
     QFETCH(QString, target);
-    QFETCH(bool, sizeLimit);
+    QFETCH(int, sizeLimit);
+    QFETCH(QList<int>, pieces);
     const QString old = m_dir.filePath(QStringLiteral("old"));
     const QByteArray oldBytes = "<old>kept</old>\n";
     QVERIFY(writeAll(old, oldBytes));
     QDir(m_dir.path()).mkpath(QStringLiteral("folder"));
     const QString path = target.startsWith(u'/') ? target : m_dir.filePath(target);
-    const QByteArray bytes(256 * 1024, 'x');
+    QList<QByteArray> bytes;
+    for (int n : pieces)
+        bytes.append(QByteArray(n, 'x'));
 
     QString error;
     bool written;
     {
-        FileSizeLimit limit(sizeLimit ? 64 * 1024 : RLIM_INFINITY);
+        FileSizeLimit limit(sizeLimit ? rlim_t(sizeLimit) : RLIM_INFINITY);
         QVERIFY(limit.ok());
         written = FileIOThread::writeFile(path, bytes, &error);
     }

@@ -266,7 +266,13 @@ void TestContentModel::templateSkeleton_data()
         << "<!ELEMENT e (s)><!ELEMENT s (s | t)><!ELEMENT t EMPTY>" << "\n  <s>\n    <t/>\n  </s>";
     QTest::newRow("required attributes")
         << "<!ELEMENT e (a)><!ELEMENT a EMPTY><!ATTLIST a id ID #REQUIRED k (x|y) #REQUIRED o CDATA #IMPLIED>"
-        << "\n  <a id=\"\" k=\"x\"/>";
+        << "\n  <a id=\"id1\" k=\"x\"/>";
+    QTest::newRow("choice takes the smallest valid alternative")
+        << "<!ELEMENT e ((r | s | t), (u | v))><!ELEMENT r EMPTY><!ATTLIST r to IDREF #REQUIRED>"
+           "<!ELEMENT s (t, t)><!ELEMENT t EMPTY><!ELEMENT u (e)><!ELEMENT v (#PCDATA)>"
+        << "\n  <t/>\n  <v></v>";
+    QTest::newRow("recursion only way out")
+        << "<!ELEMENT e (s)><!ELEMENT s (s)>" << "\n  <s>\n    <s></s>\n  </s>";
     QTest::newRow("mixed content: nothing") << "<!ELEMENT e (#PCDATA | a)*><!ELEMENT a EMPTY>" << "";
 }
 
