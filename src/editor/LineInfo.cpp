@@ -47,6 +47,18 @@ struct LineInfo::Deco
                            : reinterpret_cast<const quint16 *>(arrays())[keyCt + k];
     }
     int type(int k) const { return quint8(arrays()[size_t(keyCt) * (wideColumns ? 8 : 4) + size_t(k)]); }
+    void set(int k, int s, int e, quint8 t)
+    {
+        char *a = arrays();
+        if (wideColumns) {
+            reinterpret_cast<qint32 *>(a)[k] = s;
+            reinterpret_cast<qint32 *>(a)[keyCt + k] = e;
+        } else {
+            reinterpret_cast<quint16 *>(a)[k] = quint16(s);
+            reinterpret_cast<quint16 *>(a)[keyCt + k] = quint16(e);
+        }
+        a[size_t(keyCt) * (wideColumns ? 8 : 4) + size_t(k)] = char(t);
+    }
     bool sameRuns(int count, const int *starts, const int *ends, const quint8 *types) const
     {
         if (count != keyCt)
@@ -165,6 +177,64 @@ void LineInfo::setData(QStringView text)
     setText(block, 0, n, !latin1);
 }
 
+void LineInfo::replace(int column, int removed, QStringView inserted)
+{
+    const int n = length();
+    if (column < 0 || removed < 0 || column > n || removed > n - column)
+        throw std::out_of_range("no such characters in the line");
+    const qint64 grown = qint64(n) - removed + inserted.size();
+    if (grown > MAX_LENGTH)
+        throw std::length_error("line too long");
+    const int size = int(grown);
+    const int tail = n - column - removed;
+    const bool wide = !isLatin1() || !fitsLatin1(inserted);
+    const qsizetype unit = wide ? 2 : 1;
+    const auto put = [&](char *out) {
+        // inserted, at column of out (already laid out in the line's form)
+        if (inserted.isEmpty())
+            return;
+        if (wide) {
+            std::memcpy(out + qsizetype(column) * 2, inserted.utf16(), size_t(inserted.size()) * 2);
+        } else {
+            for (qsizetype i = 0; i < inserted.size(); ++i)
+                out[column + i] = char(inserted[i].unicode());
+        }
+    };
+    if (m_block && !m_block->isShared() && wide == !isLatin1()
+        && qsizetype(size) * unit <= m_block->capacity() - qsizetype(m_offset)) {
+        char *out = m_block->data() + m_offset;
+        std::memmove(out + (qsizetype(column) + inserted.size()) * unit, out + qsizetype(column + removed) * unit,
+                     size_t(tail) * size_t(unit));
+        put(out);
+        m_bits = (m_bits & ~LENGTH_MASK) | quint32(size);
+        return;
+    }
+    if (size == 0) {
+        setText(nullptr, 0, 0, false);
+        return;
+    }
+    // Storage of the record's own, an eighth larger than the line.
+    const qsizetype room = qsizetype(size) + std::max<qsizetype>(16, size / 8);
+    TextBlock *block = TextBlock::create(std::min<qsizetype>(room, MAX_LENGTH) * unit);
+    char *out = block->data();
+    const char *in = bytes();
+    const auto copy = [&](qsizetype to, qsizetype from, qsizetype count) {
+        if (count <= 0)
+            return;
+        if (!wide)
+            std::memcpy(out + to, in + from, size_t(count));
+        else if (!isLatin1())
+            std::memcpy(out + to * 2, in + from * 2, size_t(count) * 2);
+        else
+            for (qsizetype i = 0; i < count; ++i)
+                reinterpret_cast<char16_t *>(out)[to + i] = uchar(in[from + i]);
+    };
+    copy(0, 0, column);
+    put(out);
+    copy(column + inserted.size(), column + removed, tail);
+    setText(block, 0, size, wide);
+}
+
 int LineInfo::keyCt() const
 {
     return m_deco ? m_deco->keyCt : 0;
@@ -214,6 +284,53 @@ void LineInfo::setRuns(bool inComment, bool inLiteral, int count, const int *sta
     d->tagColor = color;
     d->hasTagColor = hasColor;
     d->fill(starts, ends, types);
+    setDeco(d);
+}
+
+void LineInfo::spliceRuns(int from, int to, int count, const int *starts, const int *ends, const quint8 *types,
+                          int shift, bool inComment, bool inLiteral)
+{
+    const int old = keyCt();
+    if (from < 0 || to < from || to > old || count < 0)
+        throw std::out_of_range("no such runs");
+    const int total = old - (to - from) + count;
+    bool wide = false;
+    for (int k = 0; k < count && !wide; ++k)
+        wide = ends[k] > 0xFFFF || starts[k] > 0xFFFF;
+    if (to < old)
+        wide = wide || qint64(m_deco->end(old - 1)) + shift > 0xFFFF;
+    if (from > 0)
+        wide = wide || m_deco->end(from - 1) > 0xFFFF;
+    m_bits = (m_bits & (LENGTH_MASK | WIDE_BIT)) | SCANNED_BIT | (inComment ? COMMENT_BIT : 0u)
+             | (inLiteral ? LITERAL_BIT : 0u);
+    if (total == old && m_deco && m_deco->wideColumns == wide) {
+        // In place: the new runs, then the moved ones.
+        Deco *d = m_deco;
+        for (int k = 0; k < count; ++k)
+            d->set(from + k, starts[k], ends[k], types[k]);
+        if (shift != 0) {
+            for (int k = to; k < old; ++k)
+                d->set(k, d->start(k) + shift, d->end(k) + shift, quint8(d->type(k)));
+        }
+        return;
+    }
+    const int tag = tagValue();
+    const bool hasColor = m_deco && m_deco->hasTagColor;
+    const QRgb color = m_deco ? m_deco->tagColor : 0;
+    if (total == 0 && tag == 0 && !hasColor) {
+        setDeco(nullptr);
+        return;
+    }
+    Deco *d = Deco::create(total, wide);
+    d->tagValue = tag;
+    d->tagColor = color;
+    d->hasTagColor = hasColor;
+    for (int k = 0; k < from; ++k)
+        d->set(k, m_deco->start(k), m_deco->end(k), quint8(m_deco->type(k)));
+    for (int k = 0; k < count; ++k)
+        d->set(from + k, starts[k], ends[k], types[k]);
+    for (int k = to; k < old; ++k)
+        d->set(from + count + (k - to), m_deco->start(k) + shift, m_deco->end(k) + shift, quint8(m_deco->type(k)));
     setDeco(d);
 }
 

@@ -100,6 +100,14 @@ void LineMan::setString(QStringView text, int index)
     changed();
 }
 
+void LineMan::replaceText(int index, int column, int removed, QStringView inserted)
+{
+    std::lock_guard lock(m_mutex);
+    checkIndex(index, m_lines.size());
+    m_lines.at(index)->replace(column, removed, inserted);
+    changed();
+}
+
 QString LineMan::getString(int index) const
 {
     std::lock_guard lock(m_mutex);

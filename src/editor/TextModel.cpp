@@ -124,12 +124,15 @@ int TextModel::getHighest() const
 
 void TextModel::updateFrames(int first, int last)
 {
+    ruler.invalidate();
     updateFrames(first, last, false);
 }
 
 void TextModel::updateFrames(int first, int last, bool moved)
 {
-    ruler.invalidate();
+    // Lines inserted or removed drop the ruler's measures by themselves.
+    if (!moved)
+        ruler.invalidate(first, last);
     int redraw = hilite->update(first, last, getHighest());
     if (moved)
         redraw = std::max(redraw, getLineCount() - 1);
@@ -312,7 +315,7 @@ void TextModel::record(JournalItem *e)
     updateMenus();
 }
 
-void TextModel::remember_line(int line, int column, const QString &oldText)
+void TextModel::remember_line(int line, int column)
 {
     const JournalItem *top = undo_list.top();
     if (top && top->action == JournalItem::REPLACE_LINE && top->line == line) {
@@ -320,7 +323,19 @@ void TextModel::remember_line(int line, int column, const QString &oldText)
         updateMenus();
         return;
     }
-    record(new JournalItem(JournalItem::REPLACE_LINE, line, column, 0, 0, oldText));
+    record(new JournalItem(JournalItem::REPLACE_LINE, line, column, 0, 0, getLine(line)));
+}
+
+void TextModel::replaceInLine(int line, int column, int removed, QStringView inserted)
+{
+    lineMan.replaceText(line, column, removed, inserted);
+    // Only what lies from column on is measured and coloured again.
+    ruler.textChanged(line, column);
+    hilite->lineEdited(line, column, removed, int(inserted.size()));
+    int redraw = hilite->update(line, line, getHighest());
+    legalizeCursor();
+    if (m_view)
+        m_view->linesChanged(line, std::max(line, redraw));
 }
 
 void TextModel::joinLines(int line)
@@ -414,11 +429,8 @@ void TextModel::insert_char(int line, int column, QChar c)
     checkPos(line, column);
     if (isLineEnd(c))
         throw std::invalid_argument("a line end is not a character of a line");
-    QString text = getLine(line);
-    remember_line(line, column, text);
-    text.insert(column, c);
-    lineMan.setString(text, line);
-    updateFrames(line, line, false);
+    remember_line(line, column);
+    replaceInLine(line, column, 0, QStringView(&c, 1));
     setDirty(true);
 }
 
@@ -427,11 +439,8 @@ void TextModel::delete_char(int line, int column)
     checkLine(line);
     if (column < 0 || column >= lineLength(line))
         throw std::out_of_range("no character at column " + std::to_string(column));
-    QString text = getLine(line);
-    remember_line(line, column, text);
-    text.remove(column, 1);
-    lineMan.setString(text, line);
-    updateFrames(line, line, false);
+    remember_line(line, column);
+    replaceInLine(line, column, 1, {});
     setDirty(true);
 }
 

@@ -217,7 +217,9 @@ private:
     void updateFrames(int first, int last, bool moved);
     void updateMenus();
     void record(JournalItem *e);
-    void remember_line(int line, int column, const QString &oldText);
+    void remember_line(int line, int column);
+    // Changes characters of one line in place and refreshes it.
+    void replaceInLine(int line, int column, int removed, QStringView inserted);
     void checkLine(int line) const;
     void checkPos(int line, int column) const;
     int lineLength(int line) const;
