@@ -160,6 +160,11 @@ int Hilite::update(int first, int last, int highest)
     if (first <= last && first <= highestEver + 1) {
         // An edited line whose runs were current is rescanned around the edit.
         const int edited = edit.line >= first && edit.line <= std::min(last, highestEver) ? edit.line : -1;
+        // A line changed where its characters stand, that ends as it did,
+        // leaves the lines below as they were scanned.
+        const bool alone = edited >= 0 && first == last;
+        const bool endComment = alone && lines->getLineInfo(edited)->inComment();
+        const bool endLiteral = alone && lines->getLineInfo(edited)->inLiteral();
         restoreState(first - 1);
         for (int i = first; i <= last; ++i) {
             if (i == edited)
@@ -170,6 +175,8 @@ int Hilite::update(int first, int last, int highest)
         const int oldHighest = highestEver;
         if (last >= highestEver) {
             highestEver = last;
+        } else if (alone && inComment == endComment && inLiteral == endLiteral) {
+            // Nothing below to rescan.
         } else {
             // Lines below were current for the old end state of the last
             // changed line: rescan until a line ends as it did before.

@@ -9,21 +9,17 @@
 namespace {
 
 // Letters and digits of the first 256 characters.
-const std::array<bool, 256> &latin1Word()
-{
-    static const std::array<bool, 256> table = [] {
-        std::array<bool, 256> t{};
-        for (int c = 0; c < 256; ++c)
-            t[size_t(c)] = QChar(c).isLetter() || QChar(c).isDigit();
-        return t;
-    }();
-    return table;
-}
+const std::array<bool, 256> LATIN1_WORD = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 256; ++c)
+        t[size_t(c)] = QChar(c).isLetter() || QChar(c).isDigit();
+    return t;
+}();
 
 inline bool isWordChar(char16_t c)
 {
     if (c < 256)
-        return latin1Word()[c];
+        return LATIN1_WORD[c];
     return QChar(c).isLetter() || QChar(c).isDigit();
 }
 

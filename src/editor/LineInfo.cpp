@@ -2,28 +2,34 @@
 
 #include "editor/TextBlock.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <stdexcept>
 
-// Runs and tag of a line, in one allocation: this header, then the start
-// columns, the end columns (16 bits each while every column fits, else 32)
-// and one byte of type per run.
+// Runs and tag of a line, in one allocation: this header, then room for
+// capacity start columns, as many end columns (16 bits each while every
+// column fits, else 32) and one byte of type per run; keyCt of them are used.
 struct LineInfo::Deco
 {
     int tagValue = 0;
     QRgb tagColor = 0;
-    int keyCt = 0;
-    bool hasTagColor = false;
-    bool wideColumns = false;
+    quint32 keyCt : 30;
+    quint32 hasTagColor : 1;
+    quint32 wideColumns : 1;
+    qint32 capacity = 0;
 
-    static size_t bytesFor(int count, bool wide) { return sizeof(Deco) + size_t(count) * (wide ? 9 : 5); }
+    Deco() : keyCt(0), hasTagColor(0), wideColumns(0) {}
 
-    static Deco *create(int count, bool wide)
+    static size_t bytesFor(int capacity, bool wide) { return sizeof(Deco) + size_t(capacity) * (wide ? 9 : 5); }
+
+    static Deco *create(int count, bool wide, int capacity = 0)
     {
-        void *memory = ::operator new(bytesFor(count, wide));
+        capacity = std::max(count, capacity);
+        void *memory = ::operator new(bytesFor(capacity, wide));
         Deco *d = new (memory) Deco;
-        d->keyCt = count;
+        d->keyCt = quint32(count);
+        d->capacity = capacity;
         d->wideColumns = wide;
         return d;
     }
@@ -35,33 +41,68 @@ struct LineInfo::Deco
         }
     }
 
+    int count() const { return int(keyCt); }
+    size_t unit() const { return wideColumns ? 4 : 2; }
     char *arrays() { return reinterpret_cast<char *>(this + 1); }
     const char *arrays() const { return reinterpret_cast<const char *>(this + 1); }
+    char *types() { return arrays() + size_t(capacity) * 2 * unit(); }
+    const char *types() const { return arrays() + size_t(capacity) * 2 * unit(); }
     int start(int k) const
     {
         return wideColumns ? reinterpret_cast<const qint32 *>(arrays())[k] : reinterpret_cast<const quint16 *>(arrays())[k];
     }
     int end(int k) const
     {
-        return wideColumns ? reinterpret_cast<const qint32 *>(arrays())[keyCt + k]
-                           : reinterpret_cast<const quint16 *>(arrays())[keyCt + k];
+        return wideColumns ? reinterpret_cast<const qint32 *>(arrays())[capacity + k]
+                           : reinterpret_cast<const quint16 *>(arrays())[capacity + k];
     }
-    int type(int k) const { return quint8(arrays()[size_t(keyCt) * (wideColumns ? 8 : 4) + size_t(k)]); }
+    int type(int k) const { return quint8(types()[k]); }
     void set(int k, int s, int e, quint8 t)
     {
-        char *a = arrays();
         if (wideColumns) {
-            reinterpret_cast<qint32 *>(a)[k] = s;
-            reinterpret_cast<qint32 *>(a)[keyCt + k] = e;
+            reinterpret_cast<qint32 *>(arrays())[k] = s;
+            reinterpret_cast<qint32 *>(arrays())[capacity + k] = e;
         } else {
-            reinterpret_cast<quint16 *>(a)[k] = quint16(s);
-            reinterpret_cast<quint16 *>(a)[keyCt + k] = quint16(e);
+            reinterpret_cast<quint16 *>(arrays())[k] = quint16(s);
+            reinterpret_cast<quint16 *>(arrays())[capacity + k] = quint16(e);
         }
-        a[size_t(keyCt) * (wideColumns ? 8 : 4) + size_t(k)] = char(t);
+        types()[k] = char(t);
+    }
+    // Moves the runs from..count()-1 to start at index to (the room allowing).
+    void moveRuns(int from, int to)
+    {
+        const int n = count() - from;
+        if (n <= 0 || from == to)
+            return;
+        char *a = arrays();
+        const size_t u = unit();
+        std::memmove(a + size_t(to) * u, a + size_t(from) * u, size_t(n) * u);
+        a += size_t(capacity) * u;
+        std::memmove(a + size_t(to) * u, a + size_t(from) * u, size_t(n) * u);
+        std::memmove(types() + to, types() + from, size_t(n));
+    }
+    // Adds shift to the columns of runs from..to-1.
+    void shiftRuns(int from, int to, int shift)
+    {
+        if (shift == 0)
+            return;
+        if (wideColumns) {
+            auto *c = reinterpret_cast<qint32 *>(arrays());
+            for (int k = from; k < to; ++k) {
+                c[k] += shift;
+                c[capacity + k] += shift;
+            }
+        } else {
+            auto *c = reinterpret_cast<quint16 *>(arrays());
+            for (int k = from; k < to; ++k) {
+                c[k] = quint16(c[k] + shift);
+                c[capacity + k] = quint16(c[capacity + k] + shift);
+            }
+        }
     }
     bool sameRuns(int count, const int *starts, const int *ends, const quint8 *types) const
     {
-        if (count != keyCt)
+        if (count != this->count())
             return false;
         for (int k = 0; k < count; ++k) {
             if (start(k) != starts[k] || end(k) != ends[k] || type(k) != types[k])
@@ -69,23 +110,23 @@ struct LineInfo::Deco
         }
         return true;
     }
-    void fill(const int *starts, const int *ends, const quint8 *types)
+    void fill(const int *starts, const int *ends, const quint8 *kinds)
     {
-        if (keyCt == 0)
+        const int n = count();
+        if (n == 0)
             return;
         char *a = arrays();
         if (wideColumns) {
-            std::memcpy(a, starts, size_t(keyCt) * 4);
-            std::memcpy(a + size_t(keyCt) * 4, ends, size_t(keyCt) * 4);
-            std::memcpy(a + size_t(keyCt) * 8, types, size_t(keyCt));
+            std::memcpy(a, starts, size_t(n) * 4);
+            std::memcpy(a + size_t(capacity) * 4, ends, size_t(n) * 4);
         } else {
             auto *s = reinterpret_cast<quint16 *>(a);
-            for (int k = 0; k < keyCt; ++k) {
+            for (int k = 0; k < n; ++k) {
                 s[k] = quint16(starts[k]);
-                s[keyCt + k] = quint16(ends[k]);
+                s[capacity + k] = quint16(ends[k]);
             }
-            std::memcpy(a + size_t(keyCt) * 4, types, size_t(keyCt));
         }
+        std::memcpy(types(), kinds, size_t(n));
     }
 };
 
@@ -237,7 +278,7 @@ void LineInfo::replace(int column, int removed, QStringView inserted)
 
 int LineInfo::keyCt() const
 {
-    return m_deco ? m_deco->keyCt : 0;
+    return m_deco ? m_deco->count() : 0;
 }
 
 int LineInfo::keyStart(int k) const
@@ -257,6 +298,7 @@ int LineInfo::keyType(int k) const
 
 void LineInfo::setDeco(Deco *deco)
 {
+    static_assert(sizeof(Deco) == 16, "a coloured line pays 16 bytes besides its runs");
     if (deco != m_deco) {
         Deco::destroy(m_deco);
         m_deco = deco;
@@ -303,15 +345,15 @@ void LineInfo::spliceRuns(int from, int to, int count, const int *starts, const 
         wide = wide || m_deco->end(from - 1) > 0xFFFF;
     m_bits = (m_bits & (LENGTH_MASK | WIDE_BIT)) | SCANNED_BIT | (inComment ? COMMENT_BIT : 0u)
              | (inLiteral ? LITERAL_BIT : 0u);
-    if (total == old && m_deco && m_deco->wideColumns == wide) {
-        // In place: the new runs, then the moved ones.
+    if (m_deco && bool(m_deco->wideColumns) == wide && total <= m_deco->capacity) {
+        // In place: the runs behind move over (and on by shift columns),
+        // the new ones go between.
         Deco *d = m_deco;
+        d->moveRuns(to, from + count);
+        d->keyCt = quint32(total);
+        d->shiftRuns(from + count, total, shift);
         for (int k = 0; k < count; ++k)
             d->set(from + k, starts[k], ends[k], types[k]);
-        if (shift != 0) {
-            for (int k = to; k < old; ++k)
-                d->set(k, d->start(k) + shift, d->end(k) + shift, quint8(d->type(k)));
-        }
         return;
     }
     const int tag = tagValue();
@@ -321,7 +363,8 @@ void LineInfo::spliceRuns(int from, int to, int count, const int *starts, const 
         setDeco(nullptr);
         return;
     }
-    Deco *d = Deco::create(total, wide);
+    // Room to grow: a line that is edited run by run is edited again.
+    Deco *d = Deco::create(total, wide, total + total / 8 + 4);
     d->tagValue = tag;
     d->tagColor = color;
     d->hasTagColor = hasColor;

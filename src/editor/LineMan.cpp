@@ -196,10 +196,10 @@ void LineMan::setLines(LineList &&list)
     // The old records go here, outside the lock.
 }
 
-LineSnapshot LineMan::snapshot() const
+LineSnapshot LineMan::snapshot(LineSnapshot room) const
 {
     std::lock_guard lock(m_mutex);
-    return LineSnapshot(m_lines, m_generation);
+    return LineSnapshot(m_lines, m_generation, std::move(room));
 }
 
 quint64 LineMan::generation() const

@@ -77,8 +77,9 @@ public:
     // Replaces every line by the lines of list (one empty line when it has none).
     void setLines(LineList &&list);
 
-    // A copy of the current text for another thread.
-    LineSnapshot snapshot() const;
+    // A copy of the current text for another thread, taken into room (see
+    // LineSnapshot::withRoom) when one is given.
+    LineSnapshot snapshot(LineSnapshot room = LineSnapshot()) const;
     // Grows with every change of the text.
     quint64 generation() const;
 

@@ -77,6 +77,11 @@ void Ruler::checkAdvances(const QFontMetricsF &fm)
         m_advance[size_t(c)] = qint32(whole);
         all += QChar(c);
     }
+    m_asciiAdvance = m_advance[u' '];
+    for (int c = 0x20; c <= 0x7E; ++c) {
+        if (m_advance[size_t(c)] != m_asciiAdvance)
+            m_asciiAdvance = 0;
+    }
     // The advances add up to the width of a text only when the font sets
     // these characters side by side unchanged (no kerning, no ligatures):
     // check on texts that would show it, else measure every block.
@@ -92,6 +97,7 @@ void Ruler::checkAdvances(const QFontMetricsF &fm)
         }
         if (known && std::abs(fm.horizontalAdvance(s) * 64 - double(sum)) > 0.5) {
             m_advance.fill(0);
+            m_asciiAdvance = 0;
             return;
         }
     }
@@ -103,6 +109,7 @@ void Ruler::setWidthFunction(WidthFunction width)
     m_metrics.reset();
     m_width = std::move(width);
     m_advance.fill(0);
+    m_asciiAdvance = 0;
     m_entries.clear();
 }
 
@@ -276,6 +283,16 @@ bool Ruler::fastWidth(const LineView &text, int start, int end, double *width) c
     qint64 sum = 0;
     if (text.isLatin1()) {
         const auto *s = reinterpret_cast<const uchar *>(text.latin1());
+        if (m_asciiAdvance > 0) {
+            // Printable ASCII alone, all as wide as each other (a fixed-pitch font).
+            uchar outside = 0;
+            for (int i = start; i < end; ++i)
+                outside |= uchar(uchar(s[i] - 0x20) > 0x5E);
+            if (!outside) {
+                *width = double(qint64(m_asciiAdvance) * (end - start)) / 64;
+                return true;
+            }
+        }
         for (int i = start; i < end; ++i) {
             const qint32 a = m_advance[s[i]];
             if (a == 0)

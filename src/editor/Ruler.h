@@ -162,4 +162,7 @@ private:
     // font draws one after the other without shaping them together; 0 for
     // the others. Only with a font's metrics.
     std::array<qint32, 256> m_advance{};
+    // The advance of every printable ASCII character when they are all
+    // alike; 0 when not.
+    qint32 m_asciiAdvance = 0;
 };

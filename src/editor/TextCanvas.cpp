@@ -105,11 +105,16 @@ void TextCanvas::onGui(const std::function<void()> &fn)
 
 // ---------------------------------------------------------------- text
 
-LineSnapshot TextCanvas::snapshot() const
+LineSnapshot TextCanvas::snapshot(LineSnapshot room) const
 {
     LineSnapshot s;
-    const_cast<TextCanvas *>(this)->onGui([&] { s = m_model.snapshot(); });
+    const_cast<TextCanvas *>(this)->onGui([&] { s = m_model.snapshot(std::move(room)); });
     return s;
+}
+
+LineSnapshot TextCanvas::snapshot() const
+{
+    return snapshot(LineSnapshot());
 }
 
 void TextCanvas::setText(const QString &text)

@@ -79,6 +79,9 @@ public:
     QString getLine(int line) const { return m_model.getLine(line); }
     LineInfo *getLineInfo(int line) const { return m_model.getLineInfo(line); }
     // A copy of the text that a worker may read while the text changes.
+    // Called on a worker with room prepared there (LineSnapshot::withRoom),
+    // the GUI thread only copies. Callable from any thread.
+    LineSnapshot snapshot(LineSnapshot room) const;
     LineSnapshot snapshot() const;
     // Replaces the whole text (an empty text gives one empty line), colours
     // and repaints; the journal is emptied; the view takes the focus.

@@ -1132,10 +1132,10 @@ TextFile::ReadResult TextModel::read(const QString &path, ProgressSink *progress
 
 TextFile::WriteResult TextModel::write(const QString &path, ProgressSink *progress)
 {
-    LineSnapshot lines;
+    LineSnapshot lines = LineSnapshot::withRoom(lineMan.size());
     TextFormat written;
     GuiThread::call([&] {
-        lines = lineMan.snapshot();
+        lines = lineMan.snapshot(std::move(lines));
         written = format;
     });
     TextFile::WriteResult r = TextFile::write(path, lines, written, progress);

@@ -74,7 +74,7 @@ public:
     QString getLine(int line) const { return lineMan.getString(line); }
     LineInfo *getLineInfo(int line) const { return lineMan.getLineInfo(line); }
     // The text for a worker (validation, saving).
-    LineSnapshot snapshot() const { return lineMan.snapshot(); }
+    LineSnapshot snapshot(LineSnapshot room = LineSnapshot()) const { return lineMan.snapshot(std::move(room)); }
     Hilite &getHilite() { return *hilite; }
     const Hilite &getHilite() const { return *hilite; }
     Ruler &getRuler() { return ruler; }

@@ -54,6 +54,7 @@ private slots:
     void listenersHearStructuralChanges();
     void snapshotIsFrozenAndReadableElsewhere();
     void editsWhereTheCharactersStand();
+    void snapshotIntoPreparedRoom();
 };
 
 void TestLineStore::newStoreHoldsOneEmptyLine()
@@ -325,6 +326,27 @@ void TestLineStore::editsWhereTheCharactersStand()
     QCOMPARE(li->tagValue(), 5);
     QVERIFY_THROWS_EXCEPTION(std::out_of_range, store.replaceText(1, li->length(), 1, u"x"));
     QVERIFY_THROWS_EXCEPTION(std::out_of_range, store.replaceText(1, li->length() + 1, 0, u"x"));
+}
+
+void TestLineStore::snapshotIntoPreparedRoom()
+{
+    LineMan store;
+    QStringList texts;
+    for (int i = 0; i < 3000; ++i)
+        texts << QStringLiteral("line %1").arg(i);
+    store.setLines(listOf(texts));
+    // Room for fewer lines than there are, and for more.
+    for (int room : {10, 3000, 100000}) {
+        const LineSnapshot snap = store.snapshot(LineSnapshot::withRoom(room));
+        QCOMPARE(linesOf(snap), texts);
+        QCOMPARE(snap.generation(), store.generation());
+    }
+    // Room that someone else holds too is left alone.
+    const LineSnapshot room = LineSnapshot::withRoom(5000);
+    LineSnapshot copy = room;
+    const LineSnapshot snap = store.snapshot(std::move(copy));
+    QCOMPARE(linesOf(snap), texts);
+    QCOMPARE(room.size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestLineStore)
