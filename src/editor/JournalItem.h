@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/LineSnapshot.h"
+
 #include <QString>
 
 // One entry of the edit journal: what one recorded edit did, enough to undo
@@ -26,6 +28,9 @@ public:
 
     JournalItem *next = nullptr; // the entry below on its stack (owned by the stack)
     QString text;
+    // REPLACE_LINE of a long line: the line before, held where it is stored
+    // instead of copied into text.
+    LineSnapshot kept;
     int action = 0;
     int line = 0;
     int column = 0;

@@ -321,7 +321,15 @@ void LineInfo::setRuns(bool inComment, bool inLiteral, int count, const int *sta
     bool wide = false;
     for (int k = 0; k < count && !wide; ++k)
         wide = ends[k] > 0xFFFF || starts[k] > 0xFFFF;
-    Deco *d = Deco::create(count, wide);
+    // A line of many runs keeps its storage, with room to grow, from one
+    // scan to the next.
+    if (m_deco && count > MANY_RUNS && bool(m_deco->wideColumns) == wide && count <= m_deco->capacity
+        && m_deco->capacity <= 2 * count) {
+        m_deco->keyCt = quint32(count);
+        m_deco->fill(starts, ends, types);
+        return;
+    }
+    Deco *d = Deco::create(count, wide, count > MANY_RUNS ? count + count / 8 : count);
     d->tagValue = tag;
     d->tagColor = color;
     d->hasTagColor = hasColor;

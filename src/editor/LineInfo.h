@@ -88,6 +88,8 @@ private:
     friend class LineSnapshot;
     struct Deco;
 
+    // Runs of a line beyond which its storage keeps room to grow.
+    static constexpr int MANY_RUNS = 1024;
     static constexpr quint32 LENGTH_MASK = (1u << 28) - 1;
     static constexpr quint32 WIDE_BIT = 1u << 28;
     static constexpr quint32 SCANNED_BIT = 1u << 29;

@@ -323,7 +323,27 @@ void TextModel::remember_line(int line, int column)
         updateMenus();
         return;
     }
-    record(new JournalItem(JournalItem::REPLACE_LINE, line, column, 0, 0, getLine(line)));
+    auto *e = new JournalItem(JournalItem::REPLACE_LINE, line, column);
+    keepLine(e, line);
+    record(e);
+}
+
+void TextModel::keepLine(JournalItem *e, int line)
+{
+    // A long line is held where it is stored: the first key typed into it
+    // then copies it once, not twice.
+    if (lineLength(line) >= KEEP_LENGTH) {
+        e->kept = lineMan.snapshotOf(line);
+        e->text = QString();
+    } else {
+        e->text = getLine(line);
+        e->kept = LineSnapshot();
+    }
+}
+
+QString TextModel::keptLine(const JournalItem *e)
+{
+    return e->kept.size() > 0 ? e->kept.getString(0) : e->text;
 }
 
 void TextModel::replaceInLine(int line, int column, int removed, QStringView inserted)
@@ -554,9 +574,9 @@ void TextModel::undo()
     bool moved = false;
     switch (e->action) {
     case JournalItem::REPLACE_LINE: {
-        const QString now = getLine(e->line);
-        lineMan.setString(e->text, e->line);
-        e->text = now;
+        const QString before = keptLine(e);
+        keepLine(e, e->line);
+        lineMan.setString(before, e->line);
         break;
     }
     case JournalItem::SPLIT_LINE:
@@ -617,10 +637,10 @@ void TextModel::redo()
     TextPosition caretAfter(e->line, e->column);
     switch (e->action) {
     case JournalItem::REPLACE_LINE: {
-        const QString now = getLine(e->line);
-        lineMan.setString(e->text, e->line);
-        caretAfter = TextPosition(e->line, int(e->text.size()));
-        e->text = now;
+        const QString after = keptLine(e);
+        keepLine(e, e->line);
+        lineMan.setString(after, e->line);
+        caretAfter = TextPosition(e->line, int(after.size()));
         break;
     }
     case JournalItem::SPLIT_LINE:

@@ -218,6 +218,10 @@ private:
     void updateMenus();
     void record(JournalItem *e);
     void remember_line(int line, int column);
+    // Lines at least this long are kept in the journal without a copy.
+    static constexpr int KEEP_LENGTH = 4096;
+    void keepLine(JournalItem *e, int line);
+    static QString keptLine(const JournalItem *e);
     // Changes characters of one line in place and refreshes it.
     void replaceInLine(int line, int column, int removed, QStringView inserted);
     void checkLine(int line) const;
