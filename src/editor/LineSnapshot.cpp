@@ -78,7 +78,7 @@ LineSnapshot::LineSnapshot(const LineVector &lines, quint64 generation, LineSnap
 
 int LineSnapshot::size() const
 {
-    return int(d->lines.size());
+    return d ? int(d->lines.size()) : 0;
 }
 
 LineView LineSnapshot::view(int i) const
@@ -105,5 +105,5 @@ QString LineSnapshot::getString(int i) const
 
 quint64 LineSnapshot::generation() const
 {
-    return d->generation;
+    return d ? d->generation : 0;
 }

@@ -19,6 +19,12 @@ public:
     // No lines.
     LineSnapshot();
     ~LineSnapshot() override;
+    LineSnapshot(const LineSnapshot &) = default;
+    LineSnapshot &operator=(const LineSnapshot &) = default;
+    // A moved snapshot leaves its storage to the new one (room, too) and
+    // has no lines.
+    LineSnapshot(LineSnapshot &&) noexcept = default;
+    LineSnapshot &operator=(LineSnapshot &&) noexcept = default;
     // No lines, with room made ready for about lines lines: a worker
     // prepares one and has the GUI thread take the snapshot into it, which
     // then only copies (preparing the memory of millions of entries is what
