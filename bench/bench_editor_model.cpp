@@ -212,6 +212,8 @@ void BM_TypingOnA10MBLine(benchmark::State &state)
         for (const auto &[name, column] :
              std::map<std::string, int>{{"1 end", -1}, {"2 middle", int(line.size() / 2)}, {"3 start", 0}}) {
             model.setPos(TextPosition(0, column < 0 ? model.getLine(0).size() : column));
+            // Measured once when the caret got there, as the view does.
+            model.getRuler().length(0, model.caret().column);
             double most = 0;
             for (int i = 0; i < keys; ++i) {
                 QElapsedTimer t;

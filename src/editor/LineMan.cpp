@@ -202,13 +202,6 @@ LineSnapshot LineMan::snapshot(LineSnapshot room) const
     return LineSnapshot(m_lines, m_generation, std::move(room));
 }
 
-LineSnapshot LineMan::snapshotOf(int index) const
-{
-    std::lock_guard lock(m_mutex);
-    checkIndex(index, m_lines.size());
-    return LineSnapshot::of(*m_lines.at(index));
-}
-
 quint64 LineMan::generation() const
 {
     std::lock_guard lock(m_mutex);

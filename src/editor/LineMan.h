@@ -80,8 +80,6 @@ public:
     // A copy of the current text for another thread, taken into room (see
     // LineSnapshot::withRoom) when one is given.
     LineSnapshot snapshot(LineSnapshot room = LineSnapshot()) const;
-    // The one line at index, sharing its characters (no copy).
-    LineSnapshot snapshotOf(int index) const;
     // Grows with every change of the text.
     quint64 generation() const;
 

@@ -41,19 +41,6 @@ LineSnapshot LineSnapshot::withRoom(int lines)
     return room;
 }
 
-LineSnapshot LineSnapshot::of(const LineInfo &li)
-{
-    auto data = std::make_shared<Data>();
-    data->lines.push_back({li.bytes(), li.length(), !li.isLatin1()});
-    if (li.m_block) {
-        li.m_block->ref();
-        data->blocks.push_back(li.m_block);
-    }
-    LineSnapshot one;
-    one.d = std::move(data);
-    return one;
-}
-
 LineSnapshot::LineSnapshot(const LineVector &lines, quint64 generation, LineSnapshot &&room)
 {
     std::shared_ptr<Data> data;

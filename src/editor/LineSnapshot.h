@@ -6,7 +6,6 @@
 
 #include <memory>
 
-class LineInfo;
 class LineVector;
 
 // A frozen copy of the lines of a line store, taken on the GUI thread and
@@ -30,8 +29,6 @@ public:
     // then only copies (preparing the memory of millions of entries is what
     // would hold the GUI thread up).
     static LineSnapshot withRoom(int lines);
-    // The one line of a record, sharing its characters.
-    static LineSnapshot of(const LineInfo &line);
 
     int size() const override;
     QString getString(int i) const override;

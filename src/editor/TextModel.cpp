@@ -315,35 +315,46 @@ void TextModel::record(JournalItem *e)
     updateMenus();
 }
 
-void TextModel::remember_line(int line, int column)
+JournalItem *TextModel::remember_line(int line, int column)
 {
-    const JournalItem *top = undo_list.top();
+    JournalItem *top = undo_list.top();
     if (top && top->action == JournalItem::REPLACE_LINE && top->line == line) {
         redo_list.clear();
         updateMenus();
-        return;
+        return top;
     }
     auto *e = new JournalItem(JournalItem::REPLACE_LINE, line, column);
-    keepLine(e, line);
-    record(e);
-}
-
-void TextModel::keepLine(JournalItem *e, int line)
-{
-    // A long line is held where it is stored: the first key typed into it
-    // then copies it once, not twice.
-    if (lineLength(line) >= KEEP_LENGTH) {
-        e->kept = lineMan.snapshotOf(line);
-        e->text = QString();
-    } else {
+    // A long line is not copied: the run keeps its steps instead.
+    if (lineLength(line) >= STEPWISE_LENGTH)
+        e->stepwise = true;
+    else
         e->text = getLine(line);
-        e->kept = LineSnapshot();
-    }
+    record(e);
+    return e;
 }
 
-QString TextModel::keptLine(const JournalItem *e)
+void TextModel::editLine(int line, int column, int removed, QStringView inserted)
 {
-    return e->kept.size() > 0 ? e->kept.getString(0) : e->text;
+    JournalItem *e = remember_line(line, column);
+    if (e->stepwise) {
+        const LineView text = getLineInfo(line)->text();
+        QString gone;
+        for (int i = column; i < column + removed; ++i)
+            gone += text.at(i);
+        e->steps.append({column, gone, inserted.toString()});
+    }
+    replaceInLine(line, column, removed, inserted);
+}
+
+void TextModel::replayLine(const JournalItem *e, bool forwards)
+{
+    if (forwards) {
+        for (const JournalItem::Step &s : e->steps)
+            lineMan.replaceText(e->line, s.column, int(s.removed.size()), s.inserted);
+    } else {
+        for (auto it = e->steps.crbegin(); it != e->steps.crend(); ++it)
+            lineMan.replaceText(e->line, it->column, int(it->inserted.size()), it->removed);
+    }
 }
 
 void TextModel::replaceInLine(int line, int column, int removed, QStringView inserted)
@@ -449,8 +460,7 @@ void TextModel::insert_char(int line, int column, QChar c)
     checkPos(line, column);
     if (isLineEnd(c))
         throw std::invalid_argument("a line end is not a character of a line");
-    remember_line(line, column);
-    replaceInLine(line, column, 0, QStringView(&c, 1));
+    editLine(line, column, 0, QStringView(&c, 1));
     setDirty(true);
 }
 
@@ -459,8 +469,7 @@ void TextModel::delete_char(int line, int column)
     checkLine(line);
     if (column < 0 || column >= lineLength(line))
         throw std::out_of_range("no character at column " + std::to_string(column));
-    remember_line(line, column);
-    replaceInLine(line, column, 1, {});
+    editLine(line, column, 1, {});
     setDirty(true);
 }
 
@@ -574,9 +583,13 @@ void TextModel::undo()
     bool moved = false;
     switch (e->action) {
     case JournalItem::REPLACE_LINE: {
-        const QString before = keptLine(e);
-        keepLine(e, e->line);
-        lineMan.setString(before, e->line);
+        if (e->stepwise) {
+            replayLine(e, false);
+            break;
+        }
+        const QString now = getLine(e->line);
+        lineMan.setString(e->text, e->line);
+        e->text = now;
         break;
     }
     case JournalItem::SPLIT_LINE:
@@ -637,10 +650,15 @@ void TextModel::redo()
     TextPosition caretAfter(e->line, e->column);
     switch (e->action) {
     case JournalItem::REPLACE_LINE: {
-        const QString after = keptLine(e);
-        keepLine(e, e->line);
-        lineMan.setString(after, e->line);
-        caretAfter = TextPosition(e->line, int(after.size()));
+        if (e->stepwise) {
+            replayLine(e, true);
+            caretAfter = TextPosition(e->line, lineLength(e->line));
+            break;
+        }
+        const QString now = getLine(e->line);
+        lineMan.setString(e->text, e->line);
+        caretAfter = TextPosition(e->line, int(e->text.size()));
+        e->text = now;
         break;
     }
     case JournalItem::SPLIT_LINE:

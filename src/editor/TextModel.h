@@ -217,11 +217,15 @@ private:
     void updateFrames(int first, int last, bool moved);
     void updateMenus();
     void record(JournalItem *e);
-    void remember_line(int line, int column);
-    // Lines at least this long are kept in the journal without a copy.
-    static constexpr int KEEP_LENGTH = 4096;
-    void keepLine(JournalItem *e, int line);
-    static QString keptLine(const JournalItem *e);
+    // The journal entry of the run of edits on line that column starts or
+    // continues.
+    JournalItem *remember_line(int line, int column);
+    // A run on a line at least this long keeps its steps, not a copy of the line.
+    static constexpr int STEPWISE_LENGTH = 4096;
+    // One journalled edit of characters of a line (typing, deleting).
+    void editLine(int line, int column, int removed, QStringView inserted);
+    // Undoes (or redoes) the steps of a run on a long line.
+    void replayLine(const JournalItem *e, bool forwards);
     // Changes characters of one line in place and refreshes it.
     void replaceInLine(int line, int column, int removed, QStringView inserted);
     void checkLine(int line) const;
