@@ -193,17 +193,19 @@ void BM_SaveText(benchmark::State &state)
         plainTotal += plainWrite(out, bytes);
         {
             // What the save holds the GUI thread for: the snapshot, into room
-            // the worker made ready; and, for comparison, without that room.
+            // the worker made ready; and, for comparison, without that room
+            // (taken first, so that it does not reuse the memory the other
+            // one has just given back).
             TextCanvas *view = w.orvex->getMyEditor();
-            LineSnapshot room = LineSnapshot::withRoom(view->getLineCount());
             QElapsedTimer t;
             t.start();
-            LineSnapshot taken = view->snapshot(std::move(room));
-            snapshot = std::max(snapshot, seconds(t));
-            taken = LineSnapshot();
-            t.restart();
-            taken = view->snapshot();
+            LineSnapshot taken = view->snapshot();
             snapshotBare = std::max(snapshotBare, seconds(t));
+            taken = LineSnapshot();
+            LineSnapshot room = LineSnapshot::withRoom(view->getLineCount());
+            t.restart();
+            taken = view->snapshot(std::move(room));
+            snapshot = std::max(snapshot, seconds(t));
         }
         {
             TextModel &model = w.orvex->getMyEditor()->model();
