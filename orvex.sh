@@ -13,6 +13,7 @@ packages=(
   libxml2-dev libxml2-utils xml-core
   fonts-nanum fonts-dejavu-core
   docbook-xml w3c-sgml-lib
+  poppler-utils
 )
 
 install_missing() {

@@ -1,12 +1,17 @@
-// Parse, validate and build the tree of a DocBook 4.5 book of 10 and 100 MB:
-// libxml2 on its own (reading with DTD validation, its own tree) against
-// the library's parse through the program's element factory. Prints the
-// time and peak-memory ratios.
+// Parse, validate and build the tree of a DocBook 4.5 book of 10, 50 and
+// 100 MB: libxml2 on its own (reading with DTD validation, its own tree)
+// against the library's parse through the program's element factory.
+// Prints the time and peak-memory ratios.
+//
+// Then documents of 20,000 and 160,000 distinct element names (a quarter of
+// them 40 characters long, differing only in their last characters): the
+// time per name must not grow with the number of names.
 
 #include "support/DocBookGenerator.h"
 
 #include "app/ElementViewFactory.h"
 #include "arbolex/om/Document.h"
+#include "arbolex/util/Name.h"
 
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
@@ -76,8 +81,92 @@ void BM_Arbolex(benchmark::State &state)
     run(state, true);
 }
 
-BENCHMARK(BM_Libxml2)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Arbolex)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Libxml2)->Arg(10)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Arbolex)->Arg(10)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A document of n distinct element names, each iteration's names new (names
+// are interned for the whole run: a name met before would cost nothing). A
+// quarter of the names are 40 characters long and differ only in their last
+// four, which the names' own hash does not sample.
+QString namesPath(int n)
+{
+    return QDir::tempPath() + QStringLiteral("/orvex-bench-names-%1.xml").arg(n);
+}
+
+bool writeNames(int n, int round)
+{
+    QByteArray out = "<?xml version=\"1.0\"?>\n<names>\n";
+    out.reserve(qsizetype(n) * 48);
+    const QByteArray prefix = "r" + QByteArray::number(round) + "-";
+    QByteArray stem = "a-long-element-name-of-forty-characters!";
+    for (int i = 0; i < n; ++i) {
+        out += '<';
+        out += prefix;
+        if (i % 4 == 3) {
+            int k = i / 4;
+            for (int d = 36; d < 40; ++d, k /= 26)
+                stem[d] = char('a' + k % 26);
+            out += stem;
+        } else {
+            out += 'n';
+            out += QByteArray::number(i);
+        }
+        out += "/>\n";
+    }
+    out += "</names>\n";
+    QFile f(namesPath(n));
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(out) == out.size();
+}
+
+int g_namesRound = 0;
+
+void runNames(benchmark::State &state, bool ours)
+{
+    const int n = int(state.range(0));
+    double total = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const bool written = writeNames(n, ++g_namesRound);
+        const QString path = namesPath(n);
+        arbolex::Name::clearTagNames();
+        state.ResumeTiming();
+        if (!written) {
+            state.SkipWithError("cannot write the names document");
+            break;
+        }
+        const auto t0 = std::chrono::steady_clock::now();
+        bool ok = false;
+        if (ours) {
+            arbolex::DocumentRef d = arbolex::makeRef<arbolex::Document>(std::make_shared<ElementViewFactory>());
+            d->parse(QUrl::fromLocalFile(path));
+            ok = d->getRoot() && int(d->getTagNames().size()) == n + 1;
+        } else {
+            xmlDocPtr doc = xmlReadFile(path.toUtf8().constData(), nullptr, XML_PARSE_NOWARNING);
+            ok = doc != nullptr;
+            xmlFreeDoc(doc);
+        }
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        ++runs;
+        if (!ok) {
+            state.SkipWithError("the names document did not parse");
+            break;
+        }
+    }
+    g_seconds[(ours ? "names-arbolex/" : "names-libxml2/") + std::to_string(n)] = total / runs;
+}
+
+void BM_NamesLibxml2(benchmark::State &state)
+{
+    runNames(state, false);
+}
+void BM_NamesArbolex(benchmark::State &state)
+{
+    runNames(state, true);
+}
+
+BENCHMARK(BM_NamesLibxml2)->Arg(20000)->Arg(160000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_NamesArbolex)->Arg(20000)->Arg(160000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 long statusKb(const char *key)
 {
@@ -123,7 +212,7 @@ std::pair<long, long> peakKb(const QString &path, bool ours)
 
 int main(int argc, char **argv)
 {
-    for (int mb : {10, 100}) {
+    for (int mb : {10, 50, 100}) {
         if (!DocBookGenerator::writeFile(bookPath(mb), mb * MB)) {
             fprintf(stderr, "cannot write %s\n", qPrintable(bookPath(mb)));
             return 1;
@@ -132,7 +221,7 @@ int main(int argc, char **argv)
     // Memory first, in children forked before any parse has grown this
     // process.
     std::map<int, std::pair<std::pair<long, long>, std::pair<long, long>>> peaks;
-    for (int mb : {10, 100})
+    for (int mb : {10, 50, 100})
         peaks[mb] = {peakKb(bookPath(mb), false), peakKb(bookPath(mb), true)};
 
     // Both sides read the DTD once before the timing runs.
@@ -145,7 +234,7 @@ int main(int argc, char **argv)
 
     printf("\n%-8s %10s %10s %7s %12s %12s %7s %12s %12s %7s\n", "size", "libxml2 s", "arbolex s", "time x",
            "libxml2 KB", "arbolex KB", "peak x", "libxml2 +KB", "arbolex +KB", "added x");
-    for (int mb : {10, 100}) {
+    for (int mb : {10, 50, 100}) {
         const double a = g_seconds["libxml2/" + std::to_string(mb)];
         const double b = g_seconds["arbolex/" + std::to_string(mb)];
         const auto ma = peaks[mb].first;
@@ -154,5 +243,20 @@ int main(int argc, char **argv)
                b, a > 0 ? b / a : 0.0, ma.first, mbk.first, ma.first > 0 ? double(mbk.first) / ma.first : 0.0, ma.second,
                mbk.second, ma.second > 0 ? double(mbk.second) / ma.second : 0.0);
     }
+    std::printf("  (target: time x <= 1.20 at 50 and 100 MB)\n");
+
+    printf("\n%-14s %14s %14s %9s\n", "names", "libxml2 us/name", "arbolex us/name", "x");
+    for (int n : {20000, 160000}) {
+        const double a = g_seconds["names-libxml2/" + std::to_string(n)] / n * 1e6;
+        const double b = g_seconds["names-arbolex/" + std::to_string(n)] / n * 1e6;
+        printf("%-14d %14.2f %14.2f %9.2f\n", n, a, b, a > 0 ? b / a : 0.0);
+    }
+    const double small = g_seconds["names-arbolex/20000"] / 20000;
+    const double large = g_seconds["names-arbolex/160000"] / 160000;
+    printf("  arbolex time per name, 160,000 against 20,000 names: %.2f (flat: about 1)\n",
+           small > 0 ? large / small : 0.0);
+    const double baseSmall = g_seconds["names-libxml2/20000"] / 20000;
+    const double baseLarge = g_seconds["names-libxml2/160000"] / 160000;
+    printf("  libxml2 alone, the same:                             %.2f\n", baseSmall > 0 ? baseLarge / baseSmall : 0.0);
     return 0;
 }

@@ -4,7 +4,11 @@
 // soon Stop gives the window back during that validation; and an invalid
 // document with 100,000 errors, from the command to the painted, capped
 // error list, against its parse alone. Prints the ratios.
+//
+// Before that, the peak memory of the first validation of the book and of
+// the second (which builds the new tree while the old one is still shown).
 
+#include "support/BenchReport.h"
 #include "support/DocBookGenerator.h"
 
 #include <benchmark/benchmark.h>
@@ -289,6 +293,20 @@ int main(int argc, char **argv)
     record->setCheckValidation(false);
     g_window = &w;
 
+    // Peak memory of the first validation and of the second, each from the
+    // settled state before it.
+    qint64 peaks[2] = {-1, -1};
+    qint64 before[2] = {-1, -1};
+    for (int i = 0; i < 2; ++i) {
+        settle();
+        before[i] = rssKb();
+        resetPeakRss();
+        bool ok = false;
+        if (!validateAndPaint(w, &ok) || !ok)
+            std::fprintf(stderr, "the book did not validate\n");
+        peaks[i] = peakRssKb();
+    }
+
     // Both sides have read the DTD once before the timing runs.
     parseFileAlone(bookPath());
 
@@ -308,9 +326,12 @@ int main(int argc, char **argv)
     std::printf("  Stop: window back after        %8.1f ms  slowest of the runs (target <= 100 ms)\n",
                 g_seconds["stop"] * 1000);
     std::printf("  Stop: worker ended after       %8.1f ms  on average\n", g_seconds["stop-worker"] * 1000);
+    std::printf("  peak of the first validation   %8lld MB  (%lld MB before it)\n", peaks[0] / 1024, before[0] / 1024);
+    std::printf("  peak of the second validation  %8lld MB  (%lld MB before it)   ratio %.2f (target <= 1.20)\n",
+                peaks[1] / 1024, before[1] / 1024, peaks[0] > 0 ? double(peaks[1]) / double(peaks[0]) : 0.0);
     std::printf("100,000 errors\n");
     std::printf("  parse alone                    %8.3f s\n", g_seconds["errors-parse"]);
-    std::printf("  Validate to painted list       %8.3f s   ratio %.2f, %d rows shown\n", g_seconds["errors"],
+    std::printf("  Validate to painted list       %8.3f s   ratio %.2f (target <= 1.50), %d rows shown\n", g_seconds["errors"],
                 g_seconds["errors-parse"] > 0 ? g_seconds["errors"] / g_seconds["errors-parse"] : 0.0,
                 int(g_seconds["errors-rows"]));
 

@@ -23,12 +23,13 @@ int Attributes::indexOf(const Name *name) const
 {
     if (!name)
         return -1;
-    for (int i = 0; i < m_list.size(); ++i) {
-        if (m_list.at(i).getName() == name)
+    const int n = size();
+    for (int i = 0; i < n; ++i) {
+        if (m_list[size_t(i)].getName() == name)
             return i;
     }
-    for (int i = 0; i < m_list.size(); ++i) {
-        if (name->equals(m_list.at(i).getName()))
+    for (int i = 0; i < n; ++i) {
+        if (name->equals(m_list[size_t(i)].getName()))
             return i;
     }
     return -1;
@@ -36,8 +37,9 @@ int Attributes::indexOf(const Name *name) const
 
 int Attributes::indexOf(QStringView qualifiedName) const
 {
-    for (int i = 0; i < m_list.size(); ++i) {
-        if (hasText(m_list.at(i).getName(), qualifiedName))
+    const int n = size();
+    for (int i = 0; i < n; ++i) {
+        if (hasText(m_list[size_t(i)].getName(), qualifiedName))
             return i;
     }
     return -1;
@@ -46,13 +48,13 @@ int Attributes::indexOf(QStringView qualifiedName) const
 const Attribute *Attributes::find(const Name *name) const
 {
     const int i = indexOf(name);
-    return i < 0 ? nullptr : &m_list.at(i);
+    return i < 0 ? nullptr : &m_list[size_t(i)];
 }
 
 const Attribute *Attributes::find(QStringView qualifiedName) const
 {
     const int i = indexOf(qualifiedName);
-    return i < 0 ? nullptr : &m_list.at(i);
+    return i < 0 ? nullptr : &m_list[size_t(i)];
 }
 
 void Attributes::set(Name *name, const QString &value)
@@ -61,9 +63,9 @@ void Attributes::set(Name *name, const QString &value)
     const QString v = value.isNull() ? QString(QLatin1String("")) : value;
     const int i = indexOf(name);
     if (i >= 0)
-        m_list[i].setValue(v);
+        m_list[size_t(i)].setValue(v);
     else
-        m_list.append(Attribute(name, v));
+        m_list.emplace_back(name, v);
 }
 
 bool Attributes::remove(const Name *name)
@@ -71,7 +73,7 @@ bool Attributes::remove(const Name *name)
     const int i = indexOf(name);
     if (i < 0)
         return false;
-    m_list.removeAt(i);
+    m_list.erase(m_list.begin() + i);
     return true;
 }
 

@@ -156,11 +156,16 @@ bool looksLikeDTD(const QUrl &url)
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == QLatin1String("dtd") || suffix == QLatin1String("ent") || suffix == QLatin1String("mod"))
         return true;
+    // A document is never taken for a DTD, however broken its prolog: an
+    // .xml file, or one with a start tag outside declarations.
+    if (suffix == QLatin1String("xml"))
+        return false;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return false;
-    StringInputStream in(QString::fromUtf8(normalizeInput(f.read(16384), false)));
-    return scanProlog(in).isDTD;
+    const QByteArray head = normalizeInput(f.read(16384), false);
+    StringInputStream in(QString::fromUtf8(head));
+    return scanProlog(in).isDTD && !holdsStartTag(head);
 }
 
 } // namespace

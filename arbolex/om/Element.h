@@ -85,6 +85,11 @@ public:
     virtual bool addChild(Element *child, int index, Element *sibling) = 0;
     // Removes child; false when it is not a child of this node.
     virtual bool removeChild(Element *child) = 0;
+    // Appends the count nodes at children, in order, after the last child,
+    // taking them out of the array. Nodes that have a parent are moved as
+    // addChild moves them. A parse hands over the children of an element
+    // so when the element ends: one step instead of one per child.
+    virtual void appendChildren(Ref<Element> *children, std::size_t count);
 
     // The attribute list, or nullptr when the node has no attribute. Valid
     // while the node lives; it changes with the node.
@@ -101,6 +106,8 @@ public:
     virtual void setAttribute(const QString &qualifiedName, const QString &value) = 0;
     virtual bool removeAttribute(const Name *name) = 0;
     virtual bool removeAttribute(QStringView qualifiedName) = 0;
+    // Room for n attributes in all: a parse says how many it will set.
+    virtual void reserveAttributes(int n) {}
 
     // The content kind mark that element insertion records (1 EMPTY, 2 ANY,
     // other small values for other models; -128 to 127); isANY is true for 2.

@@ -21,6 +21,14 @@ QList<Attribute> Element::getAttributes() const
     return list ? list->list() : QList<Attribute>();
 }
 
+void Element::appendChildren(Ref<Element> *children, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        Ref<Element> c = std::move(children[i]);
+        addChild(c.get());
+    }
+}
+
 void Element::save(XMLOutputStream &out, bool noLineEnds) const
 {
     if (!noLineEnds) {
@@ -65,23 +73,6 @@ void appendText(const Element *e, QString &out)
     }
 }
 
-// Comment text that reads back: "--" cannot stand inside a comment, nor "-"
-// at its end, so a blank goes between.
-QString commentText(const QString &t)
-{
-    if (!t.contains(QLatin1String("--")) && !t.endsWith(QLatin1Char('-')))
-        return t;
-    QString o;
-    o.reserve(t.size() + 8);
-    for (QChar c : t) {
-        if (c == u'-' && !o.isEmpty() && o.back() == u'-')
-            o += QLatin1Char(' ');
-        o += c;
-    }
-    if (o.endsWith(QLatin1Char('-')))
-        o += QLatin1Char(' ');
-    return o;
-}
 } // namespace
 
 ElementImpl::ElementImpl() = default;
@@ -233,6 +224,33 @@ bool ElementImpl::addChild(Element *child, int index, Element *sibling)
     return true;
 }
 
+void ElementImpl::appendChildren(Ref<Element> *children, std::size_t count)
+{
+    if (count == 0)
+        return;
+    auto &kids = extra().children;
+    kids.reserve(kids.size() + count);
+    for (std::size_t i = 0; i < count; ++i) {
+        Ref<Element> c = std::move(children[i]);
+        if (!c || c.get() == this)
+            continue;
+        if (c->getParent()) {
+            // Already placed somewhere: moved as addChild moves it.
+            addChild(c.get());
+            continue;
+        }
+        if (c->numElements() > 0) {
+            bool ancestor = false;
+            for (const Element *a = getParent(); a && !ancestor; a = a->getParent())
+                ancestor = a == c.get();
+            if (ancestor)
+                continue;
+        }
+        setParentLink(c.get(), this, int(kids.size()));
+        kids.push_back(std::move(c));
+    }
+}
+
 bool ElementImpl::removeChild(Element *child)
 {
     const int i = getIndex(child);
@@ -276,6 +294,12 @@ void ElementImpl::setAttribute(const QString &qualifiedName, const QString &valu
     Attributes &list = extra().attributes;
     const int i = list.indexOf(qualifiedName);
     list.set(i >= 0 ? list.get(i).getName() : Name::create(qualifiedName), value);
+}
+
+void ElementImpl::reserveAttributes(int n)
+{
+    if (n > 0)
+        extra().attributes.reserve(n);
 }
 
 bool ElementImpl::removeAttribute(const Name *name)
@@ -360,7 +384,7 @@ void ElementImpl::save(XMLOutputStream &out) const
     }
     case COMMENT:
         out.writeChars(u"<!--");
-        out.writeChars(commentText(getText()));
+        out.writeChars(XMLOutputStream::commentText(getText()));
         out.writeChars(u"-->");
         return;
     case PI: {
@@ -432,16 +456,9 @@ void ElementImpl::saveChildren(XMLOutputStream &out) const
             getChild(i)->save(out);
         return;
     }
-    bool keepText = false;
-    for (int i = 0; i < n && !keepText; ++i)
-        keepText = isTextLike(getChild(i)->getType());
-    if (!keepText && m_extra) {
-        const Attribute *space = m_extra->attributes.find(u"xml:space");
-        keepText = space && space->getValue() == QLatin1String("preserve");
-    }
-    if (keepText) {
-        // Mixed or text content, or preserved space: written exactly, and
-        // nothing below it is indented either.
+    if (out.keepsContent(*this)) {
+        // Text in the content, mixed content or preserved space: written
+        // exactly, and nothing below it is indented either.
         struct Restore
         {
             XMLOutputStream &out;

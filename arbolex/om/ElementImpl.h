@@ -2,6 +2,7 @@
 
 #include "arbolex/om/Attributes.h"
 #include "arbolex/om/Element.h"
+#include "arbolex/om/NodeHeap.h"
 
 #include <memory>
 
@@ -11,10 +12,24 @@ namespace arbolex {
 //
 // A node is kept small, since documents run to millions of nodes: children,
 // attributes and the content text of a declaration-tree node are allocated
-// only when the node gets them.
+// only when the node gets them. Nodes (of every derived class too) and
+// their parts live on the NodeHeap.
 class ElementImpl : public Element
 {
 public:
+    static void *operator new(std::size_t size)
+    {
+        static_assert(alignof(ElementImpl) <= NodeHeap::ALIGNMENT);
+        return size <= NodeHeap::MAX_SIZE ? NodeHeap::allocate(size) : ::operator new(size);
+    }
+    static void operator delete(void *p, std::size_t size) noexcept
+    {
+        if (size <= NodeHeap::MAX_SIZE)
+            NodeHeap::release(p, size);
+        else
+            ::operator delete(p, size);
+    }
+
     ElementImpl();
     ElementImpl(Name *tag, int type);
     // The two integers are kept unchanged (see getLine and getColumn).
@@ -34,6 +49,7 @@ public:
     bool addChild(Element *child, Element *sibling = nullptr) override;
     bool addChild(Element *child, int index, Element *sibling) override;
     bool removeChild(Element *child) override;
+    void appendChildren(Ref<Element> *children, std::size_t count) override;
 
     const Attributes *getAttributeList() const override;
     QString getAttribute(const Name *name) const override;
@@ -42,6 +58,7 @@ public:
     void setAttribute(const QString &qualifiedName, const QString &value) override;
     bool removeAttribute(const Name *name) override;
     bool removeAttribute(QStringView qualifiedName) override;
+    void reserveAttributes(int n) override;
 
     bool isANY() const override { return m_any == 2; }
     int getANY() const override { return m_any; }
@@ -54,6 +71,12 @@ public:
     QString getElementContent() const override;
     void setElementContent(const QString &text) override;
 
+    // The parse dropped blanks of this element's content as ignorable: the
+    // DTD declares element content and the blanks stood between the
+    // children (or were all the content there was).
+    bool hasIgnorableBlanks() const { return m_ignorableBlanks; }
+    void setIgnorableBlanks(bool on) { m_ignorableBlanks = on; }
+
     int getLine() const override { return m_line; }
     int getColumn() const override { return m_column; }
     void setPosition(int line, int column) override
@@ -65,8 +88,9 @@ public:
     using Element::save;
     // Serialises by node type. Inside element-only content, the PRETTY style
     // of the stream puts every child on a line of its own, indented one level
-    // per depth; mixed content, text-only content and the content of an
-    // element with xml:space="preserve" are written exactly as they are.
+    // per depth; content that holds text, mixed content by the DTD and the
+    // content of an element with xml:space="preserve" (written, or the DTD's
+    // default) are written exactly as they are (XMLOutputStream::keepsContent).
     void save(XMLOutputStream &out) const override;
 
     // The tag names of the element children, each once, in order.
@@ -80,7 +104,10 @@ protected:
 private:
     struct Extra
     {
-        std::vector<Ref<Element>> children;
+        static void *operator new(std::size_t size) { return NodeHeap::allocate(size); }
+        static void operator delete(void *p, std::size_t size) noexcept { NodeHeap::release(p, size); }
+
+        std::vector<Ref<Element>, NodeAllocator<Ref<Element>>> children;
         Attributes attributes;
         std::unique_ptr<QString> content;
     };
@@ -101,6 +128,7 @@ private:
     qint8 m_composite = NONE;
     qint8 m_repeator = ONCE;
     qint8 m_any = 0;
+    bool m_ignorableBlanks = false;
 };
 
 } // namespace arbolex

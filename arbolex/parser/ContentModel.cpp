@@ -5,70 +5,84 @@
 #include "arbolex/parser/DTD.h"
 #include "arbolex/parser/ElementDecl.h"
 #include "arbolex/parser/Parser.h"
+#include "arbolex/util/Atom.h"
 #include "arbolex/util/Name.h"
 #include "arbolex/util/XMLOutputStream.h"
 
+#include <QHash>
+#include <QSet>
+
 #include <algorithm>
-#include <climits>
 #include <functional>
+#include <mutex>
+#include <utility>
 
 namespace arbolex {
 
 namespace {
 
-struct Glushkov
+// A name as a key: the local name and the namespace.
+QString nameKey(const Name *n)
 {
-    bool nullable = false;
-    std::vector<int> first;
-    std::vector<int> last;
-};
-
-void addAll(std::vector<int> &to, const std::vector<int> &from)
-{
-    for (int p : from)
-        if (std::find(to.begin(), to.end(), p) == to.end())
-            to.push_back(p);
-}
-
-// The most times name can occur in p (INT_MAX: unbounded).
-int maxOccurs(const ContentModel::Particle &p, const Name *name)
-{
-    int n = 0;
-    switch (p.type) {
-    case ContentModel::Particle::NAME:
-        n = sameName(p.name, name) ? 1 : 0;
-        break;
-    case ContentModel::Particle::PCDATA:
-        n = 0;
-        break;
-    case ContentModel::Particle::SEQUENCE:
-        for (const auto &c : p.children) {
-            const int m = maxOccurs(c, name);
-            n = (m == INT_MAX || n == INT_MAX) ? INT_MAX : n + m;
-        }
-        break;
-    case ContentModel::Particle::CHOICE:
-        for (const auto &c : p.children)
-            n = std::max(n, maxOccurs(c, name));
-        break;
+    QString k = n->getName();
+    if (const Atom *ns = n->getNameSpace()) {
+        k += QChar(0);
+        k += ns->toString();
     }
-    if (n > 0 && (p.repeat == Element::STAR || p.repeat == Element::PLUS))
-        n = INT_MAX;
-    return n;
+    return k;
 }
 
-void collectNames(const ContentModel::Particle &p, QList<Name *> &out)
+bool repeats(int repeat)
+{
+    return repeat == Element::STAR || repeat == Element::PLUS;
+}
+
+// How often each name can occur in a particle, counted up to 2 (more than
+// once): summed over the particles of a sequence, the most of any one
+// alternative of a choice. One pass over the model.
+using Occurrences = QHash<QString, int>;
+
+void merge(Occurrences &out, const QString &key, int n, bool sum)
+{
+    int &to = out[key];
+    to = sum ? std::min(2, to + n) : std::max(to, n);
+}
+
+void countOccurrences(const ContentModel::Particle &p, Occurrences &out)
+{
+    if (p.type == ContentModel::Particle::NAME) {
+        out[nameKey(p.name)] = repeats(p.repeat) ? 2 : 1;
+        return;
+    }
+    const bool sum = p.type == ContentModel::Particle::SEQUENCE;
+    for (const auto &c : p.children) {
+        if (c.type == ContentModel::Particle::NAME) {
+            merge(out, nameKey(c.name), repeats(c.repeat) ? 2 : 1, sum);
+        } else if (c.type != ContentModel::Particle::PCDATA) {
+            Occurrences inner;
+            countOccurrences(c, inner);
+            for (auto it = inner.cbegin(); it != inner.cend(); ++it)
+                merge(out, it.key(), it.value(), sum);
+        }
+    }
+    if (repeats(p.repeat))
+        for (int &n : out)
+            n = 2;
+}
+
+void collectNames(const ContentModel::Particle &p, QSet<QString> &seen, QList<Name *> &out)
 {
     if (p.type == ContentModel::Particle::NAME || p.type == ContentModel::Particle::PCDATA) {
         Name *n = p.type == ContentModel::Particle::PCDATA ? Parser::namePCDATA() : p.name;
-        for (Name *m : out)
-            if (sameName(m, n))
-                return;
-        out.append(n);
+        const QString key = p.type == ContentModel::Particle::PCDATA ? QStringLiteral("#PCDATA") : nameKey(n);
+        if (!seen.contains(key)) {
+            seen.insert(key);
+            out.append(n);
+        }
         return;
     }
     for (const auto &c : p.children)
-        collectNames(c, out);
+        collectNames(c, seen, out);
 }
 
 const char *repeatMark(int r)
@@ -101,85 +115,210 @@ Name *groupName()
 
 } // namespace
 
-ContentModel::ContentModel(int kind, Particle root) : m_root(std::move(root)), m_kind(kind)
+namespace modelparts {
+
+struct Names
 {
-    build();
+    QList<Name *> all;
+    QList<Name *> repeatable;
+};
+
+// The automaton of element content: one node per place between particles,
+// nodes that read an element name and lead on to their target, and moves
+// that read nothing. Its size grows with the model's, so a long sequence or
+// choice costs no more than its length to build and to step through.
+struct Automaton
+{
+    std::vector<Name *> label;  // the name a node reads, or nullptr
+    std::vector<int> target;    // where reading it leads
+    std::vector<int> edgeStart; // the moves of node i: edges[edgeStart[i] .. edgeStart[i + 1])
+    std::vector<int> edges;
+    int start = 0;
+    int final = 0;
+};
+
+} // namespace modelparts
+
+struct ContentModel::Derived
+{
+    std::once_flag namesDone;
+    modelparts::Names names;
+    std::once_flag automatonDone;
+    modelparts::Automaton automaton;
+};
+
+namespace {
+
+using modelparts::Automaton;
+
+class AutomatonBuilder
+{
+public:
+    explicit AutomatonBuilder(Automaton &a) : m_a(a) {}
+
+    void build(const ContentModel::Particle &root)
+    {
+        const auto [in, out] = fragment(root);
+        m_a.start = in;
+        m_a.final = out;
+        // the moves by node, in the order they were made
+        const size_t n = m_a.label.size();
+        m_a.edgeStart.assign(n + 1, 0);
+        for (const auto &[from, to] : m_moves)
+            ++m_a.edgeStart[size_t(from) + 1];
+        for (size_t i = 0; i < n; ++i)
+            m_a.edgeStart[i + 1] += m_a.edgeStart[i];
+        m_a.edges.resize(m_moves.size());
+        std::vector<int> fill(m_a.edgeStart.begin(), m_a.edgeStart.end() - 1);
+        for (const auto &[from, to] : m_moves)
+            m_a.edges[size_t(fill[size_t(from)]++)] = to;
+    }
+
+private:
+    int node(Name *label = nullptr)
+    {
+        m_a.label.push_back(label);
+        m_a.target.push_back(-1);
+        return int(m_a.label.size()) - 1;
+    }
+    void move(int from, int to) { m_moves.emplace_back(from, to); }
+
+    // The nodes where p begins and ends; the nodes of nested groups are made
+    // by recursion, which goes as deep as the groups nest.
+    std::pair<int, int> fragment(const ContentModel::Particle &p)
+    {
+        int in = node();
+        int out;
+        switch (p.type) {
+        case ContentModel::Particle::NAME: {
+            m_a.label[size_t(in)] = p.name;
+            out = node();
+            m_a.target[size_t(in)] = out;
+            break;
+        }
+        case ContentModel::Particle::SEQUENCE: {
+            int at = in;
+            for (const auto &c : p.children) {
+                const auto [cin, cout] = fragment(c);
+                move(at, cin);
+                at = cout;
+            }
+            out = node();
+            move(at, out);
+            break;
+        }
+        case ContentModel::Particle::CHOICE:
+            out = node();
+            if (p.children.empty())
+                move(in, out);
+            for (const auto &c : p.children) {
+                const auto [cin, cout] = fragment(c);
+                move(in, cin);
+                move(cout, out);
+            }
+            break;
+        default: // #PCDATA does not stand in element content: no way through
+            out = node();
+            break;
+        }
+        if (p.repeat != Element::ONCE) {
+            // fresh ends, so that skipping or repeating this particle never
+            // enters the particles around it
+            const int before = node();
+            const int after = node();
+            move(before, in);
+            move(out, after);
+            if (p.repeat == Element::STAR || p.repeat == Element::QUESTION)
+                move(before, after);
+            if (repeats(p.repeat))
+                move(out, in);
+            in = before;
+            out = after;
+        }
+        return {in, out};
+    }
+
+    Automaton &m_a;
+    std::vector<std::pair<int, int>> m_moves;
+};
+
+// The nodes of an automaton that a check has reached, marked by stamp.
+class Reach
+{
+public:
+    explicit Reach(const Automaton &a) : m_a(a), m_mark(a.label.size(), 0) {}
+
+    void begin() { m_nodes.clear(), ++m_stamp; }
+    void add(int n)
+    {
+        if (m_mark[size_t(n)] != m_stamp) {
+            m_mark[size_t(n)] = m_stamp;
+            m_nodes.push_back(n);
+        }
+    }
+    // Adds what the nodes reached so far lead to without reading anything.
+    void close()
+    {
+        for (size_t i = 0; i < m_nodes.size(); ++i) {
+            const int n = m_nodes[i];
+            for (int e = m_a.edgeStart[size_t(n)]; e < m_a.edgeStart[size_t(n) + 1]; ++e)
+                add(m_a.edges[size_t(e)]);
+        }
+    }
+    bool contains(int n) const { return m_mark[size_t(n)] == m_stamp; }
+    const std::vector<int> &nodes() const { return m_nodes; }
+
+private:
+    const Automaton &m_a;
+    std::vector<unsigned> m_mark;
+    std::vector<int> m_nodes;
+    unsigned m_stamp = 0;
+};
+
+} // namespace
+
+ContentModel::ContentModel() : m_derived(std::make_shared<Derived>()) {}
+
+ContentModel::ContentModel(int kind, Particle root)
+    : m_root(std::move(root)), m_kind(kind), m_derived(std::make_shared<Derived>())
+{
 }
 
-void ContentModel::build()
+const ContentModel::Derived &ContentModel::withNames() const
 {
-    if (m_kind == MIXED || m_kind == ELEMENTS)
-        collectNames(m_root, m_names);
-    for (Name *n : m_names)
-        if (n != Parser::namePCDATA() && maxOccurs(m_root, n) > 1)
-            m_repeatable.append(n);
-    if (m_kind != ELEMENTS)
-        return;
-    // The position automaton of the element content.
-    std::function<Glushkov(const Particle &)> make = [&](const Particle &p) -> Glushkov {
-        Glushkov g;
-        if (p.type == Particle::NAME || p.type == Particle::PCDATA) {
-            const int pos = int(m_posName.size());
-            m_posName.push_back(p.type == Particle::NAME ? p.name : Parser::namePCDATA());
-            m_follow.emplace_back();
-            g.first = {pos};
-            g.last = {pos};
-        } else if (p.type == Particle::SEQUENCE) {
-            std::vector<Glushkov> parts;
-            for (const auto &c : p.children)
-                parts.push_back(make(c));
-            g.nullable = true;
-            for (const auto &c : parts) {
-                if (g.nullable)
-                    addAll(g.first, c.first);
-                g.nullable = g.nullable && c.nullable;
-            }
-            for (size_t i = parts.size(); i-- > 0;) {
-                addAll(g.last, parts[i].last);
-                if (!parts[i].nullable)
-                    break;
-            }
-            for (size_t i = 0; i + 1 < parts.size(); ++i) {
-                for (size_t j = i + 1; j < parts.size(); ++j) {
-                    for (int l : parts[i].last)
-                        addAll(m_follow[size_t(l)], parts[j].first);
-                    if (!parts[j].nullable)
-                        break;
-                }
-            }
-        } else {
-            g.nullable = p.children.empty();
-            for (const auto &c : p.children) {
-                Glushkov h = make(c);
-                g.nullable = g.nullable || h.nullable;
-                addAll(g.first, h.first);
-                addAll(g.last, h.last);
-            }
-        }
-        if (p.repeat == Element::STAR || p.repeat == Element::PLUS)
-            for (int l : g.last)
-                addAll(m_follow[size_t(l)], g.first);
-        if (p.repeat == Element::STAR || p.repeat == Element::QUESTION)
-            g.nullable = true;
-        return g;
-    };
-    Glushkov g = make(m_root);
-    m_first = g.first;
-    m_nullable = g.nullable;
-    m_last.assign(m_posName.size(), 0);
-    for (int l : g.last)
-        m_last[size_t(l)] = 1;
+    std::call_once(m_derived->namesDone, [this] {
+        modelparts::Names &n = m_derived->names;
+        if (m_kind != MIXED && m_kind != ELEMENTS)
+            return;
+        QSet<QString> seen;
+        collectNames(m_root, seen, n.all);
+        Occurrences counts;
+        countOccurrences(m_root, counts);
+        for (Name *name : n.all)
+            if (name != Parser::namePCDATA() && counts.value(nameKey(name)) > 1)
+                n.repeatable.append(name);
+    });
+    return *m_derived;
+}
+
+const ContentModel::Derived &ContentModel::withAutomaton() const
+{
+    std::call_once(m_derived->automatonDone, [this] {
+        if (m_kind == ELEMENTS)
+            AutomatonBuilder(m_derived->automaton).build(m_root);
+    });
+    return *m_derived;
 }
 
 QList<Name *> ContentModel::getNames() const
 {
-    return m_names;
+    return withNames().names.all;
 }
 
 QList<Name *> ContentModel::getElementNames() const
 {
     QList<Name *> out;
-    for (Name *n : m_names)
+    for (Name *n : withNames().names.all)
         if (n != Parser::namePCDATA())
             out.append(n);
     return out;
@@ -187,45 +326,15 @@ QList<Name *> ContentModel::getElementNames() const
 
 QList<Name *> ContentModel::getRepeatableNames() const
 {
-    return m_repeatable;
+    return withNames().names.repeatable;
 }
 
 bool ContentModel::mayRepeat(const Name *name) const
 {
     if (m_kind == ANY)
         return true;
-    for (Name *n : m_repeatable)
+    for (Name *n : withNames().names.repeatable)
         if (sameName(n, name))
-            return true;
-    return false;
-}
-
-// Moves state over one element named name; returns 0 when it does not fit.
-int ContentModel::step(std::vector<int> &state, const Name *name) const
-{
-    std::vector<int> next;
-    const std::vector<int> *allowed = &m_first;
-    std::vector<int> follow;
-    if (!state.empty()) {
-        for (int p : state)
-            addAll(follow, m_follow[size_t(p)]);
-        allowed = &follow;
-    }
-    for (int p : *allowed)
-        if (m_posName[size_t(p)] != Parser::namePCDATA() && sameName(m_posName[size_t(p)], name))
-            next.push_back(p);
-    if (next.empty())
-        return 0;
-    state.swap(next);
-    return 1;
-}
-
-bool ContentModel::accepts(const std::vector<int> &state, bool started) const
-{
-    if (!started)
-        return m_nullable;
-    for (int p : state)
-        if (m_last[size_t(p)])
             return true;
     return false;
 }
@@ -242,43 +351,52 @@ int ContentModel::checkChildren(const Element *parent) const
     if (!parent || m_kind == ANY || m_kind == UNDEFINED)
         return -1;
     const int n = parent->numElements();
-    std::vector<int> state;
-    bool started = false;
+    if (m_kind == EMPTY)
+        return n > 0 ? 0 : -1;
+    if (m_kind == MIXED) {
+        QSet<QString> allowed;
+        for (Name *nm : withNames().names.all)
+            if (nm != Parser::namePCDATA())
+                allowed.insert(nameKey(nm));
+        for (int i = 0; i < n; ++i) {
+            const Element *c = parent->getChild(i);
+            if (c->getType() == Element::ELEMENT && !allowed.contains(nameKey(c->getTagName())))
+                return i;
+        }
+        return -1;
+    }
+    const Automaton &a = withAutomaton().automaton;
+    Reach reach(a);
+    reach.begin();
+    reach.add(a.start);
+    reach.close();
+    std::vector<int> now;
     for (int i = 0; i < n; ++i) {
         const Element *c = parent->getChild(i);
-        const int type = c->getType();
-        if (m_kind == EMPTY)
-            return i;
-        switch (type) {
-        case Element::ELEMENT:
-            if (m_kind == MIXED) {
-                bool known = false;
-                for (Name *nm : m_names)
-                    if (nm != Parser::namePCDATA() && sameName(nm, c->getTagName()))
-                        known = true;
-                if (!known)
-                    return i;
-            } else {
-                if (!step(state, c->getTagName()))
-                    return i;
-                started = true;
-            }
+        switch (c->getType()) {
+        case Element::ELEMENT: {
+            const Name *name = c->getTagName();
+            now = reach.nodes();
+            reach.begin();
+            for (int node : now)
+                if (a.label[size_t(node)] && sameName(a.label[size_t(node)], name))
+                    reach.add(a.target[size_t(node)]);
+            if (reach.nodes().empty())
+                return i;
+            reach.close();
             break;
+        }
         case Element::PCDATA:
-            if (m_kind == ELEMENTS && !isBlank(c->getText()))
+            if (!isBlank(c->getText()))
                 return i;
             break;
         case Element::CDATA:
-            if (m_kind == ELEMENTS)
-                return i;
-            break;
+            return i;
         default: // comments, processing instructions, entity nodes
             break;
         }
     }
-    if (m_kind == ELEMENTS && !accepts(state, started))
-        return n;
-    return -1;
+    return reach.contains(a.final) ? -1 : n;
 }
 
 QString ContentModel::particleText(const Particle &p, bool top)

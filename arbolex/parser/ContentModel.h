@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 namespace arbolex {
@@ -35,7 +36,9 @@ public:
         std::vector<Particle> children;
     };
 
-    ContentModel() = default;
+    ContentModel();
+    // Takes the model as it stands; what is worked out of it (names, the
+    // automaton that checks children) is worked out when first asked for.
     ContentModel(int kind, Particle root);
 
     int getContentKind() const { return m_kind; }
@@ -86,21 +89,15 @@ public:
     static QString particleText(const Particle &p, bool top);
 
 private:
-    void build();
-    int step(std::vector<int> &state, const Name *name) const;
-    bool accepts(const std::vector<int> &state, bool started) const;
+    struct Derived;
+    // The derived data with the names, or the automaton, worked out.
+    const Derived &withNames() const;
+    const Derived &withAutomaton() const;
 
     Particle m_root;
     int m_kind = UNDEFINED;
-    // Position automaton of element content: leaf names, first positions,
-    // followers and final positions.
-    std::vector<Name *> m_posName;
-    std::vector<int> m_first;
-    std::vector<std::vector<int>> m_follow;
-    std::vector<char> m_last;
-    bool m_nullable = true;
-    QList<Name *> m_names;
-    QList<Name *> m_repeatable;
+    // Worked out on first use, shared by copies (a model never changes).
+    std::shared_ptr<Derived> m_derived;
 };
 
 } // namespace arbolex

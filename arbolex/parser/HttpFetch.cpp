@@ -1,5 +1,6 @@
 #include "arbolex/parser/HttpFetch.h"
 
+#include <libxml/globals.h>
 #include <libxml/nanohttp.h>
 #include <libxml/xmlerror.h>
 
@@ -29,7 +30,7 @@ struct QuietErrors
 } // namespace
 
 bool HttpFetch::fetch(const QUrl &url, QByteArray &data, QString *error, const std::atomic<bool> *stop,
-                      qint64 maxBytes)
+                      qint64 maxBytes, QUrl *readFrom)
 {
     auto fail = [&](const QString &why) {
         if (error)
@@ -44,7 +45,15 @@ bool HttpFetch::fetch(const QUrl &url, QByteArray &data, QString *error, const s
     std::call_once(once, [] { xmlNanoHTTPInit(); });
     QuietErrors quiet;
     const QByteArray u = url.toString(QUrl::FullyEncoded).toUtf8();
-    void *ctx = xmlNanoHTTPOpen(u.constData(), nullptr);
+    if (readFrom)
+        *readFrom = url;
+    char *redirected = nullptr;
+    void *ctx = xmlNanoHTTPOpenRedir(u.constData(), nullptr, &redirected);
+    if (redirected) {
+        if (readFrom)
+            *readFrom = QUrl(QString::fromUtf8(redirected));
+        xmlFree(redirected);
+    }
     if (!ctx)
         return fail(QStringLiteral("Cannot connect to %1").arg(url.toString()));
     const int code = xmlNanoHTTPReturnCode(ctx);

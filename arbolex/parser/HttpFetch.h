@@ -13,6 +13,7 @@ namespace arbolex {
 // libxml2's timeout (60 seconds). A set stop flag ends the read between
 // two blocks. Blocks the calling thread: never call it on the GUI thread.
 // False, with a reason in error, when the resource could not be read whole.
+// readFrom, when given, receives the URL finally read (after redirects).
 class HttpFetch
 {
 public:
@@ -20,7 +21,8 @@ public:
     static constexpr int TIMEOUT_SECONDS = 60;
 
     static bool fetch(const QUrl &url, QByteArray &data, QString *error = nullptr,
-                      const std::atomic<bool> *stop = nullptr, qint64 maxBytes = DEFAULT_MAX_BYTES);
+                      const std::atomic<bool> *stop = nullptr, qint64 maxBytes = DEFAULT_MAX_BYTES,
+                      QUrl *readFrom = nullptr);
 };
 
 } // namespace arbolex

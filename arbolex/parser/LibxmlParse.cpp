@@ -6,7 +6,7 @@
 #include "arbolex/parser/DTD.h"
 #include "arbolex/parser/ElementDecl.h"
 #include "arbolex/parser/Entity.h"
-#include "arbolex/parser/HttpFetch.h"
+#include "arbolex/parser/EntityLoader.h"
 #include "arbolex/parser/NameFolder.h"
 #include "arbolex/parser/Notation.h"
 #include "arbolex/parser/Parser.h"
@@ -15,7 +15,6 @@
 #include "arbolex/util/TextInputStream.h"
 
 #include <libxml/SAX2.h>
-#include <libxml/catalog.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
@@ -28,6 +27,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStringConverter>
 
 #include <algorithm>
 #include <cstring>
@@ -43,7 +43,6 @@ namespace {
 // second one says that the DTD checks at the root have been done.
 constexpr unsigned XML_CTXT_FINISH_DTD_1 = 0xabcd1235;
 
-constexpr qint64 MAX_LOCAL_ENTITY_BYTES = qint64(512) * 1024 * 1024;
 constexpr qsizetype MAX_ATTRIBUTE_EXPANSION = 10 * 1024 * 1024;
 constexpr int MAX_ENTITY_NESTING = 40;
 constexpr int CHUNK = 64 * 1024;
@@ -61,6 +60,120 @@ const char *cstr(const xmlChar *s)
 // ---------------------------------------------------------------------------
 // Input: every parse reads UTF-8 through a feeder, which also keeps the bytes
 // of the prolog (to give the document type declaration its text as written).
+
+// An encoding name as an XML declaration may give it:
+// [A-Za-z] ([A-Za-z0-9._] | '-')*.
+bool isEncodingName(const QByteArray &name)
+{
+    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (name.isEmpty() || !letter(name[0]))
+        return false;
+    for (char c : name)
+        if (!letter(c) && !(c >= '0' && c <= '9') && c != '.' && c != '_' && c != '-')
+            return false;
+    return true;
+}
+
+// Input in this encoding goes to the parser as it is: UTF-8 (under any of
+// its names), and input whose declaration names no legal encoding, which the
+// parser then refuses.
+bool readAsIs(const QByteArray &encoding)
+{
+    if (!isEncodingName(encoding))
+        return true;
+    const auto e = QStringConverter::encodingForName(encoding.constData());
+    return e && *e == QStringConverter::Utf8;
+}
+
+// Lines and columns as the parser counts them: CR LF and a lone CR end a
+// line as LF does; columns count characters from 1.
+struct LineCounter
+{
+    int line = 1;
+    int column = 1;
+    bool afterCR = false;
+
+    void add(QStringView text)
+    {
+        if (text.isEmpty())
+            return;
+        qsizetype breaks = text.count(u'\n');
+        if (const qsizetype crs = text.count(u'\r'))
+            breaks += crs - text.count(u"\r\n");
+        if (afterCR && text.front() == u'\n')
+            --breaks;
+        line += int(breaks);
+        // the column: characters after the last line end
+        const qsizetype last = std::max(text.lastIndexOf(u'\n'), text.lastIndexOf(u'\r'));
+        const QStringView tail = text.mid(last + 1);
+        qsizetype chars = tail.size();
+        for (const QChar c : tail)
+            chars -= c.isLowSurrogate();
+        column = int((last < 0 ? column : 1) + chars);
+        afterCR = text.back() == u'\r';
+    }
+};
+
+// What the parser reads in place of bytes that could not be decoded: a byte
+// that is never UTF-8, and room behind it (the parser takes an invalid byte
+// at the very end of its buffer for a character cut off by the buffer).
+constexpr char FAULT_BYTES[] = "\xFF        ";
+
+// Cuts decoded text before its first undecodable character (the decoder put
+// U+FFFD in its place; one the text itself holds earlier in the same piece
+// moves the report there) and notes where it stands.
+void cutAtFault(QString &text, LineCounter &lines, DecodingFault &fault, const QByteArray &encoding)
+{
+    qsizetype at = text.indexOf(QChar(0xFFFD));
+    if (at < 0)
+        at = text.size();
+    text.truncate(at);
+    lines.add(text);
+    fault.encoding = encoding;
+    fault.line = lines.line;
+    fault.column = lines.column;
+}
+
+// UTF-8 for the parser. A lone surrogate is not UTF-8 and is not made into
+// a replacement: one of U+DC80 to U+DCFF stands for the byte 0x80 to 0xFF
+// that could not be decoded and goes over as that byte, any other as its
+// three-byte form. The parser refuses both where they stand.
+QByteArray parserBytes(const char16_t *s, qsizetype n)
+{
+    unsigned surrogates = 0; // a loop the compiler turns into vector code
+    for (qsizetype i = 0; i < n; ++i)
+        surrogates |= unsigned(s[i]) - 0xD800u < 0x800u;
+    if (!surrogates)
+        return QStringView(s, n).toUtf8();
+    QByteArray out;
+    out.reserve(n * 3);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i];
+        if ((c & 0xF800) != 0xD800)
+            continue;
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(s[i + 1])) {
+            ++i;
+            continue;
+        }
+        out += QStringView(s + start, i - start).toUtf8();
+        if (c >= 0xDC80 && c <= 0xDCFF) {
+            out += char(c - 0xDC00);
+        } else {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+        start = i + 1;
+    }
+    out += QStringView(s + start, n - start).toUtf8();
+    return out;
+}
+
+QByteArray parserBytes(const QString &text)
+{
+    return parserBytes(reinterpret_cast<const char16_t *>(text.utf16()), text.size());
+}
 
 class Feeder
 {
@@ -102,6 +215,8 @@ public:
         m_recorded = QByteArray();
     }
     void setPrefix(const QByteArray &p) { m_prefix = p; }
+    // Where the input holds bytes that could not be decoded (line 0: none).
+    DecodingFault &fault() { return m_fault; }
 
 protected:
     // Appends the next piece; 1 when more may follow, 0 at the end, -1 on a
@@ -116,6 +231,7 @@ protected:
         return true;
     }
     bool m_decoded = false;
+    DecodingFault m_fault;
 
 private:
     QByteArray m_piece;
@@ -157,7 +273,7 @@ public:
         }
         m_head = m_file.read(CHUNK);
         const QByteArray enc = TextCodec::detect(m_head);
-        if (enc.compare("UTF-8", Qt::CaseInsensitive) != 0) {
+        if (!readAsIs(enc)) {
             m_codec = TextCodec::create(enc);
             m_decoded = m_codec != nullptr;
         }
@@ -185,7 +301,13 @@ protected:
                 m_seenDecl = true;
                 text = rewriteDeclaration(text);
             }
-            out = text.toUtf8();
+            if (m_codec->hasDecodingError()) {
+                cutAtFault(text, m_lines, m_fault, m_codec->name());
+                out = parserBytes(text) + FAULT_BYTES;
+                return 0;
+            }
+            m_lines.add(text);
+            out = parserBytes(text);
         } else {
             out = std::move(raw);
         }
@@ -218,6 +340,7 @@ private:
     QFile m_file;
     QByteArray m_head;
     std::unique_ptr<TextCodec> m_codec;
+    LineCounter m_lines;
     bool m_seenDecl = false;
 };
 
@@ -240,7 +363,7 @@ protected:
         }
         const qsizetype n = m_in->read(buf + off, qsizetype(sizeof buf / sizeof buf[0]) - off);
         if (n < 0) {
-            out = QString(reinterpret_cast<const QChar *>(buf), off).toUtf8();
+            out = parserBytes(buf, off);
             return 0;
         }
         qsizetype len = off + n;
@@ -248,7 +371,7 @@ protected:
             m_highSurrogate = buf[len - 1];
             --len;
         }
-        out = QString(reinterpret_cast<const QChar *>(buf), len).toUtf8();
+        out = parserBytes(buf, len);
         return 1;
     }
 
@@ -296,19 +419,54 @@ bool scanBack(xmlParserCtxtPtr ctxt, const char *marker, Pos &pos)
     const xmlChar *cur = in->cur;
     if (size_t(cur - base) < mlen)
         return false;
-    const xmlChar *p = cur - mlen;
-    const xmlChar *stop = (cur - base > (1 << 20)) ? cur - (1 << 20) : base;
-    while (p >= stop && memcmp(p, marker, mlen) != 0)
-        --p;
-    if (p < stop)
+    // offsets from base: the marker starts at i, looked for down to lowest
+    const ptrdiff_t lowest = std::max<ptrdiff_t>(0, (cur - base) - (1 << 20));
+    const xmlChar *p = nullptr;
+    for (ptrdiff_t end = (cur - base) - ptrdiff_t(mlen) + 1; end > lowest;) {
+        const void *hit = memrchr(base + lowest, marker[0], size_t(end - lowest));
+        if (!hit)
+            return false;
+        const auto *h = static_cast<const xmlChar *>(hit);
+        if (mlen == 1 || memcmp(h + 1, marker + 1, mlen - 1) == 0) {
+            p = h;
+            break;
+        }
+        end = h - base;
+    }
+    if (!p)
         return false;
-    const int nl = newlines(p, cur);
-    pos.line = in->line - nl;
-    if (nl == 0) {
-        pos.col = in->col - utf8Chars(p, cur);
+    // Usually the marker stands on the current line: count the characters
+    // back to it in one pass.
+    int chars = 0;
+    bool sameLine = true;
+    const xmlChar *q = p;
+    // eight plain bytes (ASCII, no line end) at a time
+    constexpr quint64 ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    const auto hasByte = [](quint64 w, quint64 b) { return ((w ^ b) - ones) & ~(w ^ b) & highs; };
+    while (cur - q >= 8) {
+        quint64 w;
+        memcpy(&w, q, 8);
+        if ((w & highs) || hasByte(w, 0x0A0A0A0A0A0A0A0Aull) || hasByte(w, 0x0D0D0D0D0D0D0D0Dull))
+            break;
+        chars += 8;
+        q += 8;
+    }
+    for (; q < cur; ++q) {
+        const xmlChar c = *q;
+        if (c == '\n' || c == '\r') {
+            sameLine = false;
+            break;
+        }
+        chars += (c & 0xC0) != 0x80;
+    }
+    if (sameLine) {
+        pos.line = in->line;
+        pos.col = in->col - chars;
         return true;
     }
-    const xmlChar *q = p;
+    const int nl = newlines(p, cur);
+    pos.line = in->line - nl;
+    q = p;
     while (q > base && q[-1] != '\n' && q[-1] != '\r')
         --q;
     if (q > base || in->consumed == 0)
@@ -332,41 +490,14 @@ qint64 absOffset(xmlParserCtxtPtr ctxt, const xmlChar *p)
 }
 
 // ---------------------------------------------------------------------------
-// Process-wide set-up: one entity loader for every parse, routed to the parse
-// running on the calling thread.
+// The parse running on the calling thread.
 
 struct State;
 thread_local State *tl_state = nullptr;
-xmlExternalEntityLoader g_defaultLoader = nullptr;
-std::mutex g_catalogLock;
-
-xmlParserInputPtr entityLoader(const char *URL, const char *ID, xmlParserCtxtPtr ctxt);
 
 void initLibrary()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        xmlInitParser();
-        xmlInitializeCatalog();
-        g_defaultLoader = xmlGetExternalEntityLoader();
-        xmlSetExternalEntityLoader(entityLoader);
-    });
-}
-
-QString catalogResolve(const QString &publicId, const QString &systemId)
-{
-    if (publicId.isEmpty() && systemId.isEmpty())
-        return QString();
-    std::lock_guard<std::mutex> lock(g_catalogLock);
-    const QByteArray pub = publicId.toUtf8();
-    const QByteArray sys = systemId.toUtf8();
-    xmlChar *r = xmlCatalogResolve(publicId.isEmpty() ? nullptr : BAD_CAST pub.constData(),
-                                   systemId.isEmpty() ? nullptr : BAD_CAST sys.constData());
-    if (!r && !systemId.isEmpty())
-        r = xmlCatalogResolveURI(BAD_CAST sys.constData());
-    QString out = str(r);
-    xmlFree(r);
-    return out;
+    EntityLoader::install();
 }
 
 bool isRelativeReference(const QString &systemId)
@@ -389,11 +520,16 @@ struct RefRecord
     Pos pos;
 };
 
-struct State
+struct State : EntityLoader::Client
 {
     explicit State(ParseJob &j) : job(j) {}
 
+    void dtdNotRead(const QString &why) override;
+    void entityNotRead(xmlParserCtxtPtr ctxt, const QString &text) override;
+    void raised(std::exception_ptr e) override;
+
     ParseJob &job;
+    std::unique_ptr<EntityLoader> loader;
     xmlParserCtxtPtr main = nullptr;
     xmlSAXHandler sax;
     std::unique_ptr<Feeder> feeder;
@@ -401,23 +537,44 @@ struct State
     QByteArray mainFile;
     xmlDocPtr keptDoc = nullptr; // SUB_DOCUMENT: the DTD's own document
 
-    // building
-    std::vector<Element *> stack;
+    // building: the open elements, and the nodes made below them that
+    // they take over when they end (from their `kids` on)
+    struct Open
+    {
+        Element *e;
+        size_t kids;
+    };
+    std::vector<Open> stack;
+    std::vector<Ref<Element>> kids;
     int depth = 0;
-    QByteArray pending;
+    std::string pending;
     bool pendingActive = false;
     Pos pendingPos;
     Pos lastPos{1, 1};
-    QHash<QPair<const void *, const void *>, Name *> tagCache;
+    // by the parser's interned name (local name, prefix)
+    struct Tag
+    {
+        Name *name;
+        const ElementDecl *decl;
+    };
+    QHash<QPair<const void *, const void *>, Tag> tagCache;
     QHash<QPair<const void *, const void *>, Name *> attrCache;
     QSet<Name *> tagSeen;
+    struct EntityRef
+    {
+        Name *name;
+        QString text;
+        bool known;
+    };
+    QHash<const void *, EntityRef> entityCache;
+    // whether libxml2's own tree needs the text of an element of that name
+    QHash<const void *, bool> textCache;
     qsizetype expansionBudget = MAX_ATTRIBUTE_EXPANSION * 8;
 
     // document type
     Pos doctypePos;
     qint64 doctypeStart = -1;
     bool doctypeSeen = false;
-    bool dtdLoadPending = false;
     bool inExternalSubset = false;
     bool validating = false;
     QHash<const void *, int> mixedCache;
@@ -427,6 +584,7 @@ struct State
     std::vector<RefRecord> refs;
 
     bool stopPending = false;
+    bool halted = false;
     int prefixLen = 0;
 
     bool stopRequested() const
@@ -468,17 +626,45 @@ void addError(State *st, const ErrorMsg &e, bool fatal, bool inDTD, const QStrin
     }
 }
 
+// Ends the parse without pulling the input from under libxml2 (which
+// xmlStopParser does, and libxml2 and the callback that stops may still read
+// from it): no event reaches us any more, and the read callback ends the
+// input when libxml2 next asks for more.
+void halt(State *st, xmlParserCtxtPtr ctxt = nullptr)
+{
+    st->stopPending = true;
+    st->halted = true;
+    if (ctxt)
+        ctxt->disableSAX = 1;
+    if (st->main)
+        st->main->disableSAX = 1;
+}
+
+// The bytes of the input named file that could not be decoded, when that
+// input was decoded here.
+DecodingFault *faultOf(State *st, const char *file)
+{
+    if (!file)
+        return nullptr;
+    if (!st->mainFile.isEmpty() && st->mainFile == file)
+        return st->feeder->fault().line > 0 ? &st->feeder->fault() : nullptr;
+    if (!st->loader)
+        return nullptr;
+    auto it = st->loader->decodingFaults().find(QByteArray(file));
+    return it != st->loader->decodingFaults().end() ? &it.value() : nullptr;
+}
+
 void onError(void *, xmlErrorPtr err)
 {
     State *st = tl_state;
     if (!st || !err)
         return;
     ParseJob &job = st->job;
-    if (job.stopped || job.relativeDTD || job.dtdNotFound)
+    if (job.stopped || job.relativeDTD || job.dtdNotFound || st->halted)
         return;
     if (err->code == XML_ERR_NO_MEMORY) {
         job.outOfMemory = true;
-        st->stopPending = true;
+        halt(st);
         return;
     }
     if (err->level == XML_ERR_WARNING || err->domain == XML_FROM_NAMESPACE)
@@ -487,6 +673,13 @@ void onError(void *, xmlErrorPtr err)
         return;
     auto *ec = static_cast<xmlParserCtxtPtr>(err->ctxt);
     QString text = QString::fromUtf8(err->message ? err->message : "").trimmed();
+    if (err->code == XML_ERR_INVALID_CHAR && text.startsWith(QLatin1String("Input is not proper UTF-8"))) {
+        // the byte put in place of what could not be decoded
+        if (DecodingFault *f = faultOf(st, err->file)) {
+            text = QStringLiteral("Bytes invalid in the encoding %1").arg(QString::fromLatin1(f->encoding));
+            f->reported = true;
+        }
+    }
     int line = err->line;
     int col = err->int2;
     const bool otherFile = err->file && (st->mainFile.isEmpty() || st->mainFile != err->file);
@@ -502,8 +695,8 @@ void onError(void *, xmlErrorPtr err)
         return; // the stand-in document around the DTD
     addError(st, ErrorMsg(line, col > 0 ? col : 0, text), err->level == XML_ERR_FATAL, inDTD,
              QString::fromUtf8(err->file ? err->file : ""));
-    if (st->stopPending && ec)
-        xmlStopParser(ec);
+    if (st->stopPending)
+        halt(st, ec);
 }
 
 // Ends the parse at the next safe point when asked to.
@@ -511,14 +704,47 @@ bool checkStop(State *st)
 {
     if (st->stopRequested()) {
         st->job.stopped = true;
-        xmlStopParser(st->main);
+        halt(st);
         return true;
     }
     if (st->stopPending) {
-        xmlStopParser(st->main);
+        halt(st);
         return true;
     }
     return false;
+}
+
+void State::dtdNotRead(const QString &why)
+{
+    job.dtdNotFound = true;
+    job.dtdNotFoundText = why;
+}
+
+void State::entityNotRead(xmlParserCtxtPtr ctxt, const QString &text)
+{
+    // An external entity in content is read in a parser context of its own,
+    // which has no input yet: the place is that of the reference.
+    xmlParserCtxtPtr at = (ctxt && ctxt->input) ? ctxt : main;
+    const Pos p = at ? current(at) : Pos{};
+    const QString file =
+        (at && at->input && at->input->filename) ? QString::fromUtf8(at->input->filename) : QString();
+    const bool inDTD = inExternalSubset || (at && at->inSubset != 0);
+    addError(this, ErrorMsg(p.line, p.col, text), false, inDTD && file.toUtf8() != mainFile, file);
+    if (stopPending)
+        halt(this, ctxt);
+}
+
+void State::raised(std::exception_ptr e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::bad_alloc &) {
+        job.outOfMemory = true;
+    } catch (...) {
+        if (!job.exception)
+            job.exception = std::current_exception();
+    }
+    halt(this);
 }
 
 // Catches what our own code throws inside a libxml2 callback: nothing may
@@ -532,17 +758,14 @@ void guarded(State *st, F f)
         const Pos p = current(st->main);
         addError(st, ErrorMsg(p.line, p.col, QStringLiteral("Entity expansion in an attribute value is too large")), true,
                  false, QString());
-        st->stopPending = true;
-        xmlStopParser(st->main);
+        halt(st);
     } catch (const std::bad_alloc &) {
         st->job.outOfMemory = true;
-        st->stopPending = true;
-        xmlStopParser(st->main);
+        halt(st);
     } catch (...) {
         if (!st->job.exception)
             st->job.exception = std::current_exception();
-        st->stopPending = true;
-        xmlStopParser(st->main);
+        halt(st);
     }
 }
 
@@ -570,41 +793,63 @@ Name *makeName(const xmlChar *local, const xmlChar *prefix)
     return Name::create(str(local));
 }
 
-ContentModel::Particle convertParticle(xmlElementContentPtr c);
-
-void flattenInto(xmlElementContentPtr c, int type, std::vector<ContentModel::Particle> &out)
+// libxml2 keeps a group as a binary tree, nested once per particle:
+// (a, b, c) is SEQ(a, SEQ(b, c)). The model gets one group per pair of
+// parentheses, with its particles side by side. Works without recursion:
+// such chains are as long as the model.
+ContentModel::Particle convertParticle(xmlElementContentPtr root)
 {
-    if (!c)
-        return;
-    if (c->type == type && c->ocur == XML_ELEMENT_CONTENT_ONCE) {
-        flattenInto(c->c1, type, out);
-        flattenInto(c->c2, type, out);
-        return;
+    ContentModel::Particle top;
+    struct Step
+    {
+        xmlElementContentPtr from;
+        ContentModel::Particle *into;
+    };
+    std::vector<Step> todo{{root, &top}};
+    std::vector<xmlElementContentPtr> chain;
+    std::vector<xmlElementContentPtr> members;
+    while (!todo.empty()) {
+        const Step step = todo.back();
+        todo.pop_back();
+        xmlElementContentPtr c = step.from;
+        ContentModel::Particle &p = *step.into;
+        p.repeat = repeatOf(c->ocur);
+        switch (c->type) {
+        case XML_ELEMENT_CONTENT_PCDATA:
+            p.type = ContentModel::Particle::PCDATA;
+            break;
+        case XML_ELEMENT_CONTENT_ELEMENT:
+            p.type = ContentModel::Particle::NAME;
+            p.name = makeName(c->name, c->prefix);
+            break;
+        case XML_ELEMENT_CONTENT_SEQ:
+        case XML_ELEMENT_CONTENT_OR: {
+            p.type = c->type == XML_ELEMENT_CONTENT_SEQ ? ContentModel::Particle::SEQUENCE
+                                                        : ContentModel::Particle::CHOICE;
+            // the particles of this group, left to right: nodes of the same
+            // kind without a repetition of their own belong to the group
+            members.clear();
+            chain.assign({c->c2, c->c1});
+            while (!chain.empty()) {
+                xmlElementContentPtr m = chain.back();
+                chain.pop_back();
+                if (!m)
+                    continue;
+                if (m->type == c->type && m->ocur == XML_ELEMENT_CONTENT_ONCE) {
+                    chain.push_back(m->c2);
+                    chain.push_back(m->c1);
+                } else {
+                    members.push_back(m);
+                }
+            }
+            p.children.resize(members.size());
+            for (size_t i = members.size(); i-- > 0;)
+                todo.push_back({members[i], &p.children[i]});
+            break;
+        }
+        }
     }
-    out.push_back(convertParticle(c));
-}
-
-ContentModel::Particle convertParticle(xmlElementContentPtr c)
-{
-    ContentModel::Particle p;
-    p.repeat = repeatOf(c->ocur);
-    switch (c->type) {
-    case XML_ELEMENT_CONTENT_PCDATA:
-        p.type = ContentModel::Particle::PCDATA;
-        break;
-    case XML_ELEMENT_CONTENT_ELEMENT:
-        p.type = ContentModel::Particle::NAME;
-        p.name = makeName(c->name, c->prefix);
-        break;
-    case XML_ELEMENT_CONTENT_SEQ:
-    case XML_ELEMENT_CONTENT_OR:
-        p.type = c->type == XML_ELEMENT_CONTENT_SEQ ? ContentModel::Particle::SEQUENCE
-                                                    : ContentModel::Particle::CHOICE;
-        flattenInto(c->c1, c->type, p.children);
-        flattenInto(c->c2, c->type, p.children);
-        break;
-    }
-    return p;
+    return top;
 }
 
 int attType(int t)
@@ -750,7 +995,9 @@ void releaseDoc(void *handle)
 // ---------------------------------------------------------------------------
 // Building the tree.
 
-Name *tagName(State *st, const xmlChar *local, const xmlChar *prefix)
+// The name of a tag, its declaration when the parse validates, and the
+// first time the parse meets it, a place in the list of tag names met.
+const State::Tag &tagOf(State *st, const xmlChar *local, const xmlChar *prefix)
 {
     const auto key = qMakePair(static_cast<const void *>(local), static_cast<const void *>(prefix));
     auto it = st->tagCache.constFind(key);
@@ -762,8 +1009,12 @@ Name *tagName(State *st, const xmlChar *local, const xmlChar *prefix)
         n = Name::createtag(l, str(prefix));
     else
         n = Name::createtag(l.constData(), 0, l.size());
-    st->tagCache.insert(key, n);
-    return n;
+    if (!st->tagSeen.contains(n)) {
+        st->tagSeen.insert(n);
+        st->job.tagNames.append(n);
+    }
+    const ElementDecl *decl = st->validating ? st->job.dtd->findElementDecl(n) : nullptr;
+    return st->tagCache.insert(key, State::Tag{n, decl}).value();
 }
 
 Name *attrName(State *st, const xmlChar *local, const xmlChar *prefix)
@@ -777,9 +1028,34 @@ Name *attrName(State *st, const xmlChar *local, const xmlChar *prefix)
     return n;
 }
 
-Element *parentNode(State *st)
+// Puts a node made without a parent in its place: below the open element,
+// which takes it over when it ends; at the top at once.
+void place(State *st, Ref<Element> &&e)
 {
-    return st->stack.empty() ? st->job.top : st->stack.back();
+    if (st->stack.empty())
+        st->job.top->addChild(e.get());
+    else
+        st->kids.push_back(std::move(e));
+}
+
+// The open element takes over the nodes made below it.
+void takeKids(State *st, const State::Open &open)
+{
+    const size_t n = st->kids.size() - open.kids;
+    if (open.e && n > 0)
+        open.e->appendChildren(st->kids.data() + open.kids, n);
+    st->kids.resize(open.kids);
+}
+
+// A parse that ended early leaves open elements: each takes over what was
+// made below it, so that the tree holds everything read.
+void closeOpen(State *st)
+{
+    while (!st->stack.empty()) {
+        takeKids(st, st->stack.back());
+        st->stack.pop_back();
+    }
+    st->kids.clear();
 }
 
 bool building(State *st)
@@ -796,10 +1072,12 @@ void flushText(State *st)
         return;
     st->pendingActive = false;
     if (building(st)) {
-        Ref<Element> e = st->job.factory->createElement(parentNode(st), Element::PCDATA, Parser::namePCDATA(),
-                                                        QString::fromUtf8(st->pending), st->pendingPos.line,
-                                                        st->pendingPos.col);
+        Ref<Element> e = st->job.factory->createElement(
+            nullptr, Element::PCDATA, Parser::namePCDATA(),
+            QString::fromUtf8(st->pending.data(), qsizetype(st->pending.size())), st->pendingPos.line,
+            st->pendingPos.col);
         st->job.factory->parsed(e.get());
+        place(st, std::move(e));
     }
     st->pending.clear();
 }
@@ -1004,9 +1282,9 @@ void onInternalSubset(void *ctx, const xmlChar *name, const xmlChar *externalId,
         // resolved against the working directory.
         const bool noBase = job.noName || job.base.isEmpty();
         if (job.mode == ParseJob::DOCUMENT && noBase && !job.url.isValid() && isRelativeReference(str(systemId)) &&
-            catalogResolve(str(externalId), str(systemId)).isEmpty()) {
+            EntityLoader::catalogResolve(str(externalId), str(systemId)).isEmpty()) {
             job.relativeDTD = true;
-            xmlStopParser(ctxt);
+            halt(st, ctxt);
             proceed = false;
         }
     });
@@ -1025,13 +1303,13 @@ void onExternalSubset(void *ctx, const xmlChar *name, const xmlChar *externalId,
     if (checkStop(st))
         return;
     st->inExternalSubset = true;
-    st->dtdLoadPending = externalId || systemId;
+    st->loader->expectDTD(externalId || systemId);
     xmlSAX2ExternalSubset(ctx, name, externalId, systemId);
     st->inExternalSubset = false;
-    st->dtdLoadPending = false;
+    st->loader->expectDTD(false);
     guarded(st, [&] {
         if (st->job.dtdNotFound) {
-            xmlStopParser(ctxt);
+            halt(st, ctxt);
             return;
         }
         if (checkStop(st))
@@ -1043,6 +1321,41 @@ void onExternalSubset(void *ctx, const xmlChar *name, const xmlChar *externalId,
     });
 }
 
+// The elements of an entity's replacement text reach us from libxml2's own
+// parse of the entity, not as the document's events: their IDs and IDREFs
+// are noted here, at the place of the reference.
+// (Kept out of line: the document's own start tags take the path beside it.)
+[[gnu::noinline]] void noteEntityIds(State *st, const xmlChar *localname, const xmlChar *prefix, int nbAttributes,
+                                     int nbDefaulted, const xmlChar **attributes)
+{
+    if (!st->validating || !st->job.dtd)
+        return;
+    const ElementDecl *decl = st->job.dtd->findElementDecl(makeName(localname, prefix));
+    if (!decl)
+        return;
+    const Pos at = adjust(st, current(st->main));
+    auto valueOf = [st](const xmlChar **a) {
+        const QString value = QString::fromUtf8(cstr(a[3]), int(a[4] - a[3]));
+        if (!value.contains(QLatin1Char('&')))
+            return value;
+        QString out;
+        appendEntityText(st, value, true, 0, out);
+        return out;
+    };
+    const int given = nbAttributes - nbDefaulted;
+    for (int i = 0; i < given; ++i) {
+        const xmlChar **a = attributes + 5 * i;
+        Name *n = makeName(a[0], a[1]);
+        const AttDef *def = decl->findAttDef(n);
+        if (!def)
+            continue;
+        if (def->getType() == AttDef::ID)
+            st->ids.insert(valueOf(a).trimmed());
+        else if (def->getType() == AttDef::IDREF || def->getType() == AttDef::IDREFS)
+            st->refs.push_back(RefRecord{valueOf(a), n->toString(), at});
+    }
+}
+
 void onStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xmlChar *uri,
                     int nbNamespaces, const xmlChar **namespaces, int nbAttributes, int nbDefaulted,
                     const xmlChar **attributes)
@@ -1052,6 +1365,8 @@ void onStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, 
     if (!isMain(st, ctx)) {
         xmlSAX2StartElementNs(ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, nbDefaulted,
                               attributes);
+        if (st)
+            guarded(st, [&] { noteEntityIds(st, localname, prefix, nbAttributes, nbDefaulted, attributes); });
         return;
     }
     if (checkStop(st))
@@ -1082,24 +1397,23 @@ void onStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, 
     xmlSAX2StartElementNs(ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, nbDefaulted, attributes);
     guarded(st, [&] {
         ++st->depth;
-        Name *tag = tagName(st, localname, prefix);
-        if (!st->tagSeen.contains(tag)) {
-            st->tagSeen.insert(tag);
-            job.tagNames.append(tag);
-        }
+        const State::Tag &info = tagOf(st, localname, prefix);
+        Name *tag = info.name;
         if (job.mode == ParseJob::SUB_DOCUMENT && firstElement) {
-            st->stack.push_back(job.top);
+            st->stack.push_back(State::Open{job.top, st->kids.size()});
         } else if (building(st)) {
-            Ref<Element> e = job.factory->createElement(parentNode(st), Element::ELEMENT, tag, QString(), start.line,
-                                                        start.col);
+            Ref<Element> e =
+                job.factory->createElement(nullptr, Element::ELEMENT, tag, QString(), start.line, start.col);
+            const int given = nbAttributes - nbDefaulted;
+            if (nbNamespaces + given > 1)
+                e->reserveAttributes(nbNamespaces + given);
             static Name *const xmlns = Name::create(QStringLiteral("xmlns"));
             for (int i = 0; i < nbNamespaces; ++i) {
                 const xmlChar *p = namespaces[2 * i];
                 Name *n = p ? Name::create(str(p), QStringLiteral("xmlns")) : xmlns;
                 job.factory->parsedAttribute(e.get(), n, str(namespaces[2 * i + 1]));
             }
-            const ElementDecl *decl = st->validating ? job.dtd->findElementDecl(tag) : nullptr;
-            const int given = nbAttributes - nbDefaulted;
+            const ElementDecl *decl = info.decl;
             for (int i = 0; i < given; ++i) {
                 const xmlChar **a = attributes + 5 * i;
                 Name *n = attrName(st, a[0], a[1]);
@@ -1113,9 +1427,11 @@ void onStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, 
                         st->refs.push_back(RefRecord{value, n->toString(), cb});
                 }
             }
-            st->stack.push_back(e.get());
+            Element *open = e.get();
+            place(st, std::move(e));
+            st->stack.push_back(State::Open{open, st->kids.size()});
         } else {
-            st->stack.push_back(nullptr);
+            st->stack.push_back(State::Open{nullptr, st->kids.size()});
         }
         const Pos now = current(ctxt);
         st->lastPos = (ctxt->input && *ctxt->input->cur == '>') ? Pos{now.line, now.col + 1} : now;
@@ -1144,11 +1460,12 @@ void onEndElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, co
     }
     guarded(st, [&] {
         if (!st->stack.empty()) {
-            Element *e = st->stack.back();
+            const State::Open open = st->stack.back();
+            takeKids(st, open);
             st->stack.pop_back();
             const bool subRoot = st->job.mode == ParseJob::SUB_DOCUMENT && st->stack.empty();
-            if (e && !subRoot)
-                st->job.factory->parsed(e);
+            if (open.e && !subRoot)
+                st->job.factory->parsed(open.e);
         }
         --st->depth;
         st->lastPos = adjust(st, current(ctxt));
@@ -1156,13 +1473,40 @@ void onEndElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, co
     });
 }
 
+// Whether libxml2's tree needs the text of the element being read. It keeps
+// that tree only to check each element against its declaration when the
+// element ends; text does not matter there for mixed content and ANY, nor
+// when the parse does not validate, so the text is kept in our node alone.
+bool libxmlNeedsText(State *st, xmlParserCtxtPtr ctxt)
+{
+    if (!st->validating)
+        return false;
+    const xmlNode *n = ctxt->node;
+    if (!n || n->type != XML_ELEMENT_NODE || n->ns || !ctxt->myDoc)
+        return true;
+    auto it = st->textCache.constFind(n->name);
+    if (it != st->textCache.constEnd())
+        return it.value();
+    xmlElementPtr decl = nullptr;
+    if (ctxt->myDoc->intSubset)
+        decl = xmlGetDtdElementDesc(ctxt->myDoc->intSubset, n->name);
+    if ((!decl || decl->etype == XML_ELEMENT_TYPE_UNDEFINED) && ctxt->myDoc->extSubset)
+        decl = xmlGetDtdElementDesc(ctxt->myDoc->extSubset, n->name);
+    const bool needs = !decl || (decl->etype != XML_ELEMENT_TYPE_MIXED && decl->etype != XML_ELEMENT_TYPE_ANY);
+    st->textCache.insert(n->name, needs);
+    return needs;
+}
+
 void onCharacters(void *ctx, const xmlChar *ch, int len)
 {
     State *st = tl_state;
     auto *ctxt = static_cast<xmlParserCtxtPtr>(ctx);
-    xmlSAX2Characters(ctx, ch, len);
-    if (!isMain(st, ctx))
+    if (!isMain(st, ctx)) {
+        xmlSAX2Characters(ctx, ch, len);
         return;
+    }
+    if (libxmlNeedsText(st, ctxt))
+        xmlSAX2Characters(ctx, ch, len);
     guarded(st, [&] {
         if (checkStop(st))
             return;
@@ -1170,9 +1514,19 @@ void onCharacters(void *ctx, const xmlChar *ch, int len)
             st->pendingActive = true;
             st->pendingPos = st->lastPos;
         }
-        st->pending.append(cstr(ch), len);
+        st->pending.append(cstr(ch), size_t(len));
         st->lastPos = adjust(st, current(ctxt));
     });
+}
+
+// The element being built had blanks dropped from its content, so that a
+// reader of the tree knows it was not written empty.
+void markIgnorable(State *st)
+{
+    if (!building(st) || st->stack.empty())
+        return;
+    if (auto *impl = dynamic_cast<ElementImpl *>(st->stack.back().e))
+        impl->setIgnorableBlanks(true);
 }
 
 // Blanks that libxml2 thinks ignorable. They are dropped where the DTD
@@ -1195,8 +1549,14 @@ void onIgnorable(void *ctx, const xmlChar *ch, int len)
         }
     }
     if (mixed == 0) {
+        // In a standalone document, white space may not stand in element
+        // content declared in the external subset: libxml2 checks that on
+        // the text it keeps, so it gets this.
+        if (ctxt->myDoc->standalone == 1)
+            xmlSAX2Characters(ctx, ch, len);
         guarded(st, [&] {
             flushText(st);
+            markIgnorable(st);
             st->lastPos = adjust(st, current(ctxt));
         });
         return;
@@ -1222,9 +1582,10 @@ void onCdata(void *ctx, const xmlChar *value, int len)
             if (!scanBack(ctxt, "<![CDATA[", p))
                 p = st->lastPos;
             p = adjust(st, p);
-            Ref<Element> e = st->job.factory->createElement(parentNode(st), Element::CDATA, Parser::nameCDATA(),
+            Ref<Element> e = st->job.factory->createElement(nullptr, Element::CDATA, Parser::nameCDATA(),
                                                             QString::fromUtf8(cstr(value), len), p.line, p.col);
             st->job.factory->parsed(e.get());
+            place(st, std::move(e));
         }
         st->lastPos = adjust(st, current(ctxt));
     });
@@ -1242,10 +1603,11 @@ void makeContentNode(State *st, xmlParserCtxtPtr ctxt, int type, Name *tag, cons
         p = st->lastPos;
     p = adjust(st, p);
     ElementFactory *f = st->job.factory;
-    Ref<Element> e = f->createElement(parentNode(st), type, tag, QString(), p.line, p.col);
+    Ref<Element> e = f->createElement(nullptr, type, tag, QString(), p.line, p.col);
     Ref<Element> c = f->createElement(e.get(), Element::CDATA, Parser::nameCDATA(), content, p.line, p.col);
     f->parsed(c.get());
     f->parsed(e.get());
+    place(st, std::move(e));
 }
 
 void onComment(void *ctx, const xmlChar *value)
@@ -1302,13 +1664,22 @@ void onReference(void *ctx, const xmlChar *name)
             if (!scanBack(ctxt, "&", p))
                 p = st->lastPos;
             p = adjust(st, p);
-            const Entity *ent = st->job.dtd ? st->job.dtd->findEntity(QStringView(str(name))) : nullptr;
+            // by the name libxml2 gives: the same pointer for every reference
+            // to the entity
+            auto it = st->entityCache.constFind(name);
+            if (it == st->entityCache.constEnd()) {
+                const QString text = str(name);
+                const Entity *ent = st->job.dtd ? st->job.dtd->findEntity(QStringView(text)) : nullptr;
+                it = st->entityCache.insert(
+                    name, State::EntityRef{Name::create(text), ent ? ent->getValue() : QString(), ent != nullptr});
+            }
             // The node shares the entity's text.
-            Ref<Element> e = st->job.factory->createElement(parentNode(st), Element::ENTITY, Name::create(str(name)),
-                                                            QString(), p.line, p.col);
-            if (ent)
-                e->setText(ent->getValue());
+            Ref<Element> e =
+                st->job.factory->createElement(nullptr, Element::ENTITY, it->name, QString(), p.line, p.col);
+            if (it->known)
+                e->setText(it->text);
             st->job.factory->parsed(e.get());
+            place(st, std::move(e));
         }
         st->lastPos = adjust(st, current(ctxt));
     });
@@ -1348,7 +1719,10 @@ void checkReferences(State *st)
     if (st->job.mode == ParseJob::SUB_DOCUMENT && st->job.hostRoot && st->job.dtd)
         collectHostIds(*st->job.dtd, st->job.hostRoot, known);
     for (const RefRecord &r : st->refs) {
-        const QStringList tokens = r.value.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        // Most values are one name: looked up as they stand.
+        const bool one = std::none_of(r.value.cbegin(), r.value.cend(), [](QChar c) { return c.isSpace(); });
+        const QStringList tokens = one ? (r.value.isEmpty() ? QStringList() : QStringList(r.value))
+                                       : r.value.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
         for (const QString &t : tokens) {
             if (!known.contains(t))
                 addError(st,
@@ -1356,6 +1730,38 @@ void checkReferences(State *st)
                                   QStringLiteral("IDREF attribute %1 references an unknown ID \"%2\"").arg(r.attribute, t)),
                          false, false, QString());
         }
+    }
+}
+
+void onEntityDecl(void *ctx, const xmlChar *name, int type, const xmlChar *publicId, const xmlChar *systemId,
+                  xmlChar *content)
+{
+    xmlSAX2EntityDecl(ctx, name, type, publicId, systemId, content);
+    State *st = tl_state;
+    if (st && st->loader)
+        guarded(st, [&] { st->loader->declared(static_cast<xmlParserCtxtPtr>(ctx), name, type); });
+}
+
+// Bytes that could not be decoded where the parser never looked (an ignored
+// section of a DTD, the end of an input): reported all the same.
+void reportUnseenFaults(State *st)
+{
+    if (st->halted || st->job.stopped)
+        return;
+    const QString text = QStringLiteral("Bytes invalid in the encoding %1");
+    DecodingFault &main = st->feeder->fault();
+    if (main.line > 0 && !main.reported)
+        addError(st, ErrorMsg(main.line, main.column, text.arg(QString::fromLatin1(main.encoding))), true, false,
+                 QString());
+    for (auto it = st->loader->decodingFaults().cbegin(); it != st->loader->decodingFaults().cend(); ++it) {
+        const DecodingFault &f = it.value();
+        if (f.reported)
+            continue;
+        const QString file = QString::fromUtf8(it.key());
+        QString message = text.arg(QString::fromLatin1(f.encoding));
+        if (!f.inDTD)
+            message = QStringLiteral("%1: %2").arg(QUrl(file).fileName(), message);
+        addError(st, ErrorMsg(f.line, f.column, message), true, f.inDTD, file);
     }
 }
 
@@ -1386,6 +1792,8 @@ int readCallback(void *context, char *buffer, int len)
         st->job.stopped = true;
         return -1;
     }
+    if (st->stopPending)
+        return -1;
     try {
         return st->feeder->read(buffer, len);
     } catch (const std::bad_alloc &) {
@@ -1398,78 +1806,6 @@ int readCallback(void *context, char *buffer, int len)
     }
 }
 
-// ---------------------------------------------------------------------------
-// External DTDs and entities: the system catalog, then local regular files,
-// then http for the DTD a document names (and the parts of that DTD).
-
-xmlParserInputPtr makeInput(xmlParserCtxtPtr ctxt, const QByteArray &data, const QString &url)
-{
-    xmlParserInputBufferPtr buf = xmlParserInputBufferCreateMem(data.constData(), int(data.size()), XML_CHAR_ENCODING_NONE);
-    if (!buf)
-        return nullptr;
-    xmlParserInputPtr in = xmlNewIOInputStream(ctxt, buf, XML_CHAR_ENCODING_NONE);
-    if (!in) {
-        xmlFreeParserInputBuffer(buf);
-        return nullptr;
-    }
-    in->filename = reinterpret_cast<char *>(xmlStrdup(BAD_CAST url.toUtf8().constData()));
-    return in;
-}
-
-xmlParserInputPtr entityLoader(const char *URL, const char *ID, xmlParserCtxtPtr ctxt)
-{
-    State *st = tl_state;
-    if (!st)
-        return g_defaultLoader ? g_defaultLoader(URL, ID, ctxt) : nullptr;
-    xmlParserInputPtr result = nullptr;
-    const bool isDTD = st->dtdLoadPending;
-    st->dtdLoadPending = false;
-    guarded(st, [&] {
-        const bool inDTD = isDTD || st->inExternalSubset || (ctxt && ctxt->inSubset);
-        const QString systemId = QString::fromUtf8(URL ? URL : "");
-        const QString publicId = QString::fromUtf8(ID ? ID : "");
-        QString why;
-        QByteArray data;
-        QString where = catalogResolve(publicId, systemId);
-        bool ok = false;
-        if (!where.isEmpty()) {
-            ok = readResource(QUrl(where), data, &why, st->job.stop);
-        } else {
-            where = systemId;
-            const QUrl u(systemId);
-            if (u.scheme() == QLatin1String("http") && !inDTD) {
-                why = QStringLiteral("Entities in content are not read from the network: %1").arg(systemId);
-            } else if (u.scheme().isEmpty() && !QDir::isAbsolutePath(systemId)) {
-                why = QStringLiteral("Cannot resolve the relative reference %1").arg(systemId);
-            } else if (u.scheme() == QLatin1String("file") || u.scheme() == QLatin1String("http") || u.scheme().isEmpty()) {
-                ok = readResource(u.scheme().isEmpty() ? QUrl::fromLocalFile(systemId) : u, data, &why, st->job.stop);
-            } else {
-                why = QStringLiteral("The scheme of %1 is not read").arg(systemId);
-            }
-        }
-        if (!ok) {
-            if (isDTD && st->job.mode != ParseJob::DTD_FILE) {
-                st->job.dtdNotFound = true;
-                st->job.dtdNotFoundText = why;
-            } else if (isDTD) {
-                st->job.dtdNotFound = true;
-                st->job.dtdNotFoundText = why;
-            } else {
-                const Pos p = ctxt ? current(ctxt) : Pos{};
-                const QString file = (ctxt && ctxt->input && ctxt->input->filename) ? QString::fromUtf8(ctxt->input->filename)
-                                                                                      : QString();
-                const bool dtdError = inDTD && !(file.toUtf8() == st->mainFile);
-                addError(st,
-                         ErrorMsg(p.line, p.col, QStringLiteral("failed to load external entity \"%1\": %2").arg(systemId, why)),
-                         false, dtdError, file);
-            }
-            return;
-        }
-        result = makeInput(ctxt, normalizeInput(data, st->job.ignoreCase), where);
-    });
-    return result;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -1479,16 +1815,25 @@ void releaseNativeIds(void *handle)
     freeIdTables(static_cast<xmlDocPtr>(handle));
 }
 
-QByteArray normalizeInput(const QByteArray &raw, bool ignoreCase, bool *decoded)
+QByteArray normalizeInput(const QByteArray &raw, bool ignoreCase, bool *decoded, DecodingFault *fault)
 {
     QByteArray out;
     const QByteArray enc = TextCodec::detect(raw.left(4096));
     std::unique_ptr<TextCodec> codec;
-    if (enc.compare("UTF-8", Qt::CaseInsensitive) != 0)
+    if (!readAsIs(enc))
         codec = TextCodec::create(enc);
     if (codec) {
-        QString text = codec->decode(raw) + codec->finishDecoding();
-        out = FileFeeder::rewriteDeclaration(text).toUtf8();
+        QString text = FileFeeder::rewriteDeclaration(codec->decode(raw) + codec->finishDecoding());
+        if (codec->hasDecodingError()) {
+            LineCounter lines;
+            DecodingFault f;
+            cutAtFault(text, lines, f, codec->name());
+            out = parserBytes(text) + FAULT_BYTES;
+            if (fault)
+                *fault = f;
+        } else {
+            out = parserBytes(text);
+        }
     } else {
         out = raw;
     }
@@ -1501,41 +1846,42 @@ QByteArray normalizeInput(const QByteArray &raw, bool ignoreCase, bool *decoded)
     return out;
 }
 
-QString catalogLookup(const QString &publicId, const QString &systemId)
+bool holdsStartTag(const QByteArray &text)
 {
-    initLibrary();
-    return catalogResolve(publicId, systemId);
-}
-
-bool readResource(const QUrl &url, QByteArray &data, QString *error, const std::atomic<bool> *stop)
-{
-    if (url.scheme() == QLatin1String("http"))
-        return HttpFetch::fetch(url, data, error, stop);
-    if (!url.isLocalFile() && !url.scheme().isEmpty()) {
-        if (error)
-            *error = QStringLiteral("The scheme of %1 is not read").arg(url.toString());
-        return false;
+    const qsizetype n = text.size();
+    auto at = [&](qsizetype i, const char *what) { return text.mid(i, qsizetype(strlen(what))) == what; };
+    auto skipPast = [&](qsizetype from, const char *end) {
+        const qsizetype found = text.indexOf(end, from);
+        return found < 0 ? n : found + qsizetype(strlen(end));
+    };
+    qsizetype i = 0;
+    while (i < n) {
+        if (text[i] != '<') {
+            ++i;
+        } else if (at(i, "<!--")) {
+            i = skipPast(i + 4, "-->");
+        } else if (at(i, "<?")) {
+            i = skipPast(i + 2, "?>");
+        } else if (at(i, "<![")) {
+            i += 3; // a conditional section holds declarations, a CDATA section text
+        } else if (at(i, "<!")) {
+            // a markup declaration, up to its '>' outside literals
+            for (i += 2; i < n && text[i] != '>'; ++i) {
+                if (text[i] == '"' || text[i] == '\'') {
+                    const qsizetype close = text.indexOf(text[i], i + 1);
+                    i = close < 0 ? n - 1 : close;
+                }
+            }
+            ++i;
+        } else {
+            // a name starts a tag: a letter, '_', ':' or any non-ASCII character
+            const uchar d = i + 1 < n ? uchar(text[i + 1]) : 0;
+            if ((d >= 'A' && d <= 'Z') || (d >= 'a' && d <= 'z') || d == '_' || d == ':' || d >= 0x80)
+                return true;
+            ++i;
+        }
     }
-    const QString path = url.isLocalFile() ? url.toLocalFile() : url.path();
-    const QFileInfo info(path);
-    if (!info.isFile()) {
-        if (error)
-            *error = QStringLiteral("No such file: %1").arg(path);
-        return false;
-    }
-    if (info.size() > MAX_LOCAL_ENTITY_BYTES) {
-        if (error)
-            *error = QStringLiteral("%1 is too large").arg(path);
-        return false;
-    }
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = QStringLiteral("Cannot read %1").arg(path);
-        return false;
-    }
-    data = f.readAll();
-    return true;
+    return false;
 }
 
 void runParse(ParseJob &job)
@@ -1588,6 +1934,7 @@ void runParse(ParseJob &job)
     if (job.ignoreCase)
         st.feeder->setFolder(&st.folder);
     st.mainFile = inputName.toUtf8();
+    st.loader = std::make_unique<EntityLoader>(st, job.noName ? QUrl() : job.base, job.ignoreCase, job.stop);
 
     // the handlers
     memset(&st.sax, 0, sizeof st.sax);
@@ -1604,6 +1951,7 @@ void runParse(ParseJob &job)
     st.sax.comment = onComment;
     st.sax.processingInstruction = onProcessingInstruction;
     st.sax.reference = onReference;
+    st.sax.entityDecl = onEntityDecl;
     st.sax.serror = onError;
     st.sax.error = nullptr;
     st.sax.warning = nullptr;
@@ -1649,6 +1997,12 @@ void runParse(ParseJob &job)
         job.dtd = std::shared_ptr<DTD>(job.hostDTD, [](DTD *) {});
 
     xmlParseDocument(ctxt);
+    reportUnseenFaults(&st);
+    try {
+        closeOpen(&st);
+    } catch (const std::bad_alloc &) {
+        job.outOfMemory = true;
+    }
 
     if (!ctxt->wellFormed && job.fatalMessage.isEmpty() && !job.stopped && !job.stopOnErrorHit) {
         job.wellFormed = false;

@@ -73,15 +73,38 @@ struct ParseJob
 // nothing: failures are in the job.
 void runParse(ParseJob &job);
 
+// Where input decoded here holds the first bytes that are invalid in its
+// encoding (line 0: it has none). The parser is handed the text up to there
+// and one byte that is not UTF-8 in their place, and no more: it reports
+// the fault where it stands, in order with the rest.
+struct DecodingFault
+{
+    QByteArray encoding;
+    int line = 0;
+    int column = 0;
+    bool inDTD = false;    // the input is read as part of the DTD
+    bool reported = false; // the parser has reported it
+};
+
 // The bytes of a document or external entity as the parser reads them:
 // decoded to UTF-8 when they are in another encoding (the encoding
 // declaration then names UTF-8), names folded to lower case with ignoreCase.
-QByteArray normalizeInput(const QByteArray &raw, bool ignoreCase, bool *decoded = nullptr);
+// An encoding declaration whose name is not a legal encoding name leaves the
+// bytes as they are, for the parser to refuse.
+QByteArray normalizeInput(const QByteArray &raw, bool ignoreCase, bool *decoded = nullptr,
+                          DecodingFault *fault = nullptr);
 
 // Reads a local file or an http URL as an external DTD or entity would be
 // read (regular files only; http with the size cap and timeout of
-// httpFetch). False with a reason when it cannot be read.
-bool readResource(const QUrl &url, QByteArray &data, QString *error, const std::atomic<bool> *stop = nullptr);
+// httpFetch). False with a reason when it cannot be read. readFrom receives
+// the URL finally read (after redirects).
+bool readResource(const QUrl &url, QByteArray &data, QString *error, const std::atomic<bool> *stop = nullptr,
+                  QUrl *readFrom = nullptr);
+
+// Whether text (the head of a file) holds a start tag outside markup
+// declarations, comments, processing instructions and literals: the text
+// is a document, not a DTD.
+bool holdsStartTag(const QByteArray &text);
 
 // What the system catalog maps a public or system identifier to (a URL as
 // text), or a null string when it knows neither.

@@ -44,6 +44,25 @@ Tables &tables()
 
 } // namespace
 
+void *Name::operator new(std::size_t size)
+{
+    // Blocks of names, never freed (neither are the names).
+    static std::mutex lock;
+    static char *next = nullptr;
+    static std::size_t left = 0;
+    constexpr std::size_t BLOCK = 64 * 1024;
+    size = (size + alignof(Name) - 1) & ~(alignof(Name) - 1);
+    std::lock_guard<std::mutex> guard(lock);
+    if (left < size) {
+        next = static_cast<char *>(::operator new(BLOCK));
+        left = BLOCK;
+    }
+    void *p = next;
+    next += size;
+    left -= size;
+    return p;
+}
+
 QString Name::toString() const
 {
     if (!m_nameSpace)
@@ -153,6 +172,42 @@ QList<Name *> Name::getAllTagNames()
         tags = t.stagnames;
     }
     return tags->getAllTagNames();
+}
+
+namespace {
+
+bool isNameStart(char32_t c)
+{
+    return c == u':' || (c >= u'A' && c <= u'Z') || c == u'_' || (c >= u'a' && c <= u'z') || (c >= 0xC0 && c <= 0xD6)
+           || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D)
+           || (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F)
+           || (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF)
+           || (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+bool isNameChar(char32_t c)
+{
+    return isNameStart(c) || c == u'-' || c == u'.' || (c >= u'0' && c <= u'9') || c == 0xB7
+           || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+} // namespace
+
+bool Name::isXMLName(QStringView text)
+{
+    if (text.isEmpty())
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool first = i == 0;
+        char32_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(char16_t(c), text[++i].unicode());
+        else if (QChar::isSurrogate(c))
+            return false;
+        if (first ? !isNameStart(c) : !isNameChar(c))
+            return false;
+    }
+    return true;
 }
 
 } // namespace arbolex

@@ -41,6 +41,10 @@ public:
     // The tag names met since the last clearTagNames.
     static QList<Name *> getAllTagNames();
 
+    // True when text is an XML name (a letter, "_" or ":" first, then also
+    // digits, "-", "." and the other name characters of XML 1.0).
+    static bool isXMLName(QStringView text);
+
     const QString &getName() const { return m_name; }
     Atom *getNameSpace() const { return m_nameSpace; }
     // The local name, or the namespace, ":" and the local name.
@@ -52,6 +56,11 @@ public:
 
 private:
     Name(const QString &name, Atom *nameSpace, int hash) : m_nameSpace(nameSpace), m_name(name), m_hash(hash) {}
+    // Names live for the whole run: they are made side by side in blocks
+    // that are never given back.
+    static void *operator new(std::size_t size);
+    static void operator delete(void *) noexcept {}
+
     Atom *m_nameSpace;
     QString m_name;
     int m_hash;

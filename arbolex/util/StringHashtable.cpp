@@ -18,4 +18,20 @@ int stringHash(QStringView s) noexcept
     return int(h);
 }
 
+quint32 wholeHash(QStringView s) noexcept
+{
+    // FNV-1a over the UTF-16 code units, with a final mix so that the low
+    // bits (which pick the bucket) depend on every unit.
+    quint32 h = 2166136261u;
+    for (const QChar ch : s) {
+        const char16_t c = ch.unicode();
+        h = (h ^ (c & 0xFF)) * 16777619u;
+        h = (h ^ (c >> 8)) * 16777619u;
+    }
+    h ^= h >> 16;
+    h *= 0x85EBCA6Bu;
+    h ^= h >> 13;
+    return h;
+}
+
 } // namespace arbolex

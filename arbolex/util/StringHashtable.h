@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -16,32 +17,49 @@ namespace arbolex {
 // returned as the same 32 bits, signed. "abc" hashes to 136518.
 int stringHash(QStringView s) noexcept;
 
-// A chained hash table with string keys and a number of buckets fixed when it
-// is made (13 by default): it never grows, its chains get longer instead. A
-// key can also be looked up straight from a range of characters, which
-// allocates nothing. Every operation is safe to call from several threads.
-// A value of T{} stands for "none".
+// A hash of the whole text, for choosing buckets: unlike stringHash, texts
+// that differ anywhere hash apart (with the odds of any good hash).
+quint32 wholeHash(QStringView s) noexcept;
+
+// A chained hash table with string keys. Its bucket count (13 by default)
+// grows as keys are added, so that chains stay short however many keys it
+// holds (at most one key per bucket on average); a key's bucket is chosen by
+// a hash of the whole key. A key can also be looked up straight from a range
+// of characters, which allocates nothing. Every operation is safe to call
+// from several threads. A value of T{} stands for "none".
 template <typename T>
 class StringHashtable
 {
 public:
-    explicit StringHashtable(int buckets = 13) : m_entries(size_t(buckets > 0 ? buckets : 1)) {}
+    explicit StringHashtable(int buckets = 13) : m_heads(size_t(buckets > 0 ? buckets : 1), nullptr) {}
     StringHashtable(const StringHashtable &) = delete;
     StringHashtable &operator=(const StringHashtable &) = delete;
+    ~StringHashtable()
+    {
+        for (Entry *e : m_heads) {
+            while (e) {
+                Entry *next = e->next;
+                delete e;
+                e = next;
+            }
+        }
+    }
 
     // Stores value under key. When the key is present its value is replaced
     // and the old value returned; otherwise a new entry goes to the end of
     // the key's chain and T{} is returned.
     T put(const QString &key, T value)
     {
-        const int h = stringHash(key);
+        const quint32 h = wholeHash(key);
         std::lock_guard<std::mutex> lock(m_lock);
-        auto &chain = m_entries[bucket(h)];
-        for (Entry &e : chain) {
-            if (e.hash == h && e.key == key)
-                return std::exchange(e.value, std::move(value));
+        Entry **link = &m_heads[bucket(h)];
+        for (; *link; link = &(*link)->next) {
+            Entry *e = *link;
+            if (e->hash == h && e->key == key)
+                return std::exchange(e->value, std::move(value));
         }
-        chain.push_back(Entry{h, key, std::move(value)});
+        *link = new Entry{nullptr, h, key, std::move(value)};
+        grown();
         return T{};
     }
 
@@ -53,9 +71,10 @@ public:
 
     T get(QStringView key) const
     {
-        const int h = stringHash(key);
+        const quint32 h = wholeHash(key);
         std::lock_guard<std::mutex> lock(m_lock);
-        return find(m_entries[bucket(h)], h, key);
+        const Entry *e = find(m_heads[bucket(h)], h, key);
+        return e ? e->value : T{};
     }
 
     // Stores the value that make(key) returns unless the key is present;
@@ -64,66 +83,113 @@ public:
     template <typename Make>
     T getOrPut(QStringView key, Make make)
     {
-        const int h = stringHash(key);
+        const quint32 h = wholeHash(key);
         std::lock_guard<std::mutex> lock(m_lock);
-        auto &chain = m_entries[bucket(h)];
-        if (T found = find(chain, h, key); found != T{})
-            return found;
+        Entry **link = &m_heads[bucket(h)];
+        if (const Entry *e = find(*link, h, key))
+            return e->value;
+        while (*link)
+            link = &(*link)->next;
         QString k = key.toString();
         T value = make(k);
-        chain.push_back(Entry{h, std::move(k), value});
+        *link = new Entry{nullptr, h, std::move(k), value};
+        grown();
         return value;
     }
 
-    // Every value, bucket by bucket from the first, each chain in order.
+    // Every value, bucket by bucket from the first, each chain in order (an
+    // order that says nothing about when the keys came).
     QList<T> getAllTagNames() const
     {
         std::lock_guard<std::mutex> lock(m_lock);
         QList<T> all;
-        for (const auto &chain : m_entries)
-            for (const Entry &e : chain)
-                all.append(e.value);
+        all.reserve(qsizetype(m_size));
+        for (const Entry *e : m_heads)
+            for (; e; e = e->next)
+                all.append(e->value);
         return all;
     }
 
     int size() const
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        int n = 0;
-        for (const auto &chain : m_entries)
-            n += int(chain.size());
-        return n;
+        return int(m_size);
     }
 
-    int bucketCount() const { return int(m_entries.size()); }
+    int bucketCount() const
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return int(m_heads.size());
+    }
+
+    // The length of the longest chain (what a failed lookup may have to
+    // compare).
+    int longestChain() const
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        int longest = 0;
+        for (const Entry *e : m_heads) {
+            int n = 0;
+            for (; e; e = e->next)
+                ++n;
+            longest = std::max(longest, n);
+        }
+        return longest;
+    }
 
 private:
     struct Entry
     {
-        int hash;
+        Entry *next;
+        quint32 hash; // wholeHash of the key
         QString key;
         T value;
     };
 
-    size_t bucket(int h) const { return size_t(unsigned(h) & 0x7FFFFFFFu) % m_entries.size(); }
+    size_t bucket(quint32 h) const { return h % m_heads.size(); }
+
+    // After an entry was added (under the lock): more keys than buckets
+    // doubles the buckets, so that a chain holds one key on average. Chains
+    // keep their order.
+    void grown()
+    {
+        if (++m_size <= m_heads.size())
+            return;
+        std::vector<Entry *> heads(m_heads.size() * 2 + 1, nullptr);
+        std::vector<Entry **> tails(heads.size());
+        for (size_t i = 0; i < heads.size(); ++i)
+            tails[i] = &heads[i];
+        for (Entry *e : m_heads) {
+            while (e) {
+                Entry *next = e->next;
+                const size_t b = e->hash % heads.size();
+                e->next = nullptr;
+                *tails[b] = e;
+                tails[b] = &e->next;
+                e = next;
+            }
+        }
+        m_heads.swap(heads);
+    }
 
     // Every entry of the chain with the same hash is compared with the whole
     // key, from its last character to its first.
-    static T find(const std::vector<Entry> &chain, int h, QStringView key)
+    static const Entry *find(const Entry *e, quint32 h, QStringView key)
     {
-        for (const Entry &e : chain) {
-            if (e.hash != h || e.key.size() != key.size())
+        for (; e; e = e->next) {
+            if (e->hash != h || e->key.size() != key.size())
                 continue;
             qsizetype i = key.size();
-            while (i > 0 && e.key.at(i - 1) == key.at(i - 1))
+            while (i > 0 && e->key.at(i - 1) == key.at(i - 1))
                 --i;
             if (i == 0)
-                return e.value;
+                return e;
         }
-        return T{};
+        return nullptr;
     }
 
-    std::vector<std::vector<Entry>> m_entries;
+    std::vector<Entry *> m_heads;
+    size_t m_size = 0;
     mutable std::mutex m_lock;
 };
 

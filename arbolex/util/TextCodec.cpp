@@ -5,7 +5,11 @@
 
 #include <cerrno>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <optional>
+#include <utility>
 #include <iconv.h>
 
 namespace arbolex {
@@ -118,6 +122,68 @@ qsizetype incompleteTail(QStringConverter::Encoding enc, QByteArrayView in)
     }
 }
 
+// The length of the well-formed UTF-8 character at p (at most n bytes
+// there), or 0 when the byte at p does not start one: overlong forms,
+// surrogates and code points above U+10FFFF are not well-formed.
+int utf8Length(const uchar *p, qsizetype n)
+{
+    const uchar c = p[0];
+    if (c < 0x80)
+        return 1;
+    auto cont = [&](qsizetype i, uchar lo = 0x80, uchar hi = 0xBF) { return i < n && p[i] >= lo && p[i] <= hi; };
+    if (c >= 0xC2 && c <= 0xDF)
+        return cont(1) ? 2 : 0;
+    if (c >= 0xE0 && c <= 0xEF) {
+        const uchar lo = c == 0xE0 ? 0xA0 : 0x80;
+        const uchar hi = c == 0xED ? 0x9F : 0xBF;
+        return cont(1, lo, hi) && cont(2) ? 3 : 0;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        const uchar lo = c == 0xF0 ? 0x90 : 0x80;
+        const uchar hi = c == 0xF4 ? 0x8F : 0xBF;
+        return cont(1, lo, hi) && cont(2) && cont(3) ? 4 : 0;
+    }
+    return 0;
+}
+
+// The first code unit U+DC80-U+DCFF in text (one that may keep a byte), or
+// -1. Four code units are looked at at a time: most text holds none.
+qsizetype findKeptRange(QStringView text)
+{
+    const char16_t *p = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i mask = _mm_set1_epi16(short(0xFF80));
+    const __m128i range = _mm_set1_epi16(short(0xDC80));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, mask), range)) != 0)
+            break;
+    }
+#endif
+    for (; i + 4 <= n; i += 4) {
+        quint64 w;
+        std::memcpy(&w, p + i, sizeof w);
+        // A lane is zero where the unit is in the range; then the subtraction
+        // borrows into the lane's top bit.
+        const quint64 v = (w & 0xFF80FF80FF80FF80ull) ^ 0xDC80DC80DC80DC80ull;
+        if (((v - 0x0001000100010001ull) & ~v & 0x8000800080008000ull) != 0)
+            break;
+    }
+    for (; i < n; ++i) {
+        if ((p[i] & 0xFF80) == 0xDC80)
+            return i;
+    }
+    return -1;
+}
+
+bool isByteEncoding(const QByteArray &name)
+{
+    const QByteArray upper = name.toUpper();
+    return upper == "UTF-8" || upper == "UTF8" || !isUnicodeName(upper);
+}
+
 } // namespace
 
 struct TextCodec::Impl
@@ -180,6 +246,9 @@ void TextCodec::reset()
     m_bomWritten = false;
     m_decodeError = false;
     m_encodeError = false;
+    m_keptBytes = false;
+    m_keptWritten = false;
+    m_lastEncodedHigh = false;
     d->pendingBytes.clear();
     d->pendingHigh = 0;
     if (d->qt) {
@@ -189,6 +258,127 @@ void TextCodec::reset()
         iconv(d->toUtf16, nullptr, nullptr, nullptr, nullptr);
         iconv(d->fromUtf16, nullptr, nullptr, nullptr, nullptr);
     }
+}
+
+void TextCodec::setKeepInvalidBytes(bool on)
+{
+    m_keepBytes = on && isByteEncoding(m_name);
+}
+
+QByteArray TextCodec::toUtf8KeepingBytes(QStringView text)
+{
+    qsizetype first = findKeptRange(text);
+    while (first >= 0 && keptByteAt(text, first) < 0) {
+        const qsizetype next = findKeptRange(text.mid(first + 1));
+        first = next < 0 ? -1 : first + 1 + next;
+    }
+    if (first < 0)
+        return text.toUtf8();
+    QByteArray out = text.first(first).toUtf8();
+    qsizetype start = first;
+    for (qsizetype i = first; i < text.size(); ++i) {
+        const int b = keptByteAt(text, i);
+        if (b < 0)
+            continue;
+        out += text.mid(start, i - start).toUtf8();
+        out += char(b);
+        start = i + 1;
+    }
+    out += text.mid(start).toUtf8();
+    return out;
+}
+
+QString TextCodec::decodeUtf8KeepingBytes(QByteArrayView in)
+{
+    // Each byte gives at most one code unit.
+    QString out(in.size(), Qt::Uninitialized);
+    char16_t *o = reinterpret_cast<char16_t *>(out.data());
+    char16_t *const begin = o;
+    const auto *p = reinterpret_cast<const uchar *>(in.data());
+    const qsizetype n = in.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const uchar c = p[i];
+        if (c < 0x80) {
+            *o++ = c;
+            ++i;
+            continue;
+        }
+        const int len = utf8Length(p + i, n - i);
+        if (len == 0) {
+            *o++ = char16_t(0xDC00 + c);
+            m_keptBytes = true;
+            ++i;
+            continue;
+        }
+        char32_t cp = len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
+        for (int k = 1; k < len; ++k)
+            cp = (cp << 6) | (p[i + k] & 0x3F);
+        if (cp >= 0x10000) {
+            *o++ = QChar::highSurrogate(cp);
+            *o++ = QChar::lowSurrogate(cp);
+        } else {
+            *o++ = char16_t(cp);
+        }
+        i += len;
+    }
+    out.resize(o - begin);
+    return out;
+}
+
+QByteArray TextCodec::encodeUtf8KeepingBytes(QStringView text)
+{
+    QByteArray out(text.size() * 3 + 3, Qt::Uninitialized);
+    char *o = out.data();
+    char *const begin = o;
+    const auto invalid = [&] {
+        // A lone surrogate that keeps no byte: the replacement character.
+        m_encodeError = true;
+        *o++ = char(0xEF);
+        *o++ = char(0xBF);
+        *o++ = char(0xBD);
+    };
+    char16_t high = std::exchange(d->pendingHigh, char16_t(0));
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (high) {
+            if (QChar::isLowSurrogate(c)) {
+                const char32_t cp = QChar::surrogateToUcs4(high, c);
+                high = 0;
+                *o++ = char(0xF0 | (cp >> 18));
+                *o++ = char(0x80 | ((cp >> 12) & 0x3F));
+                *o++ = char(0x80 | ((cp >> 6) & 0x3F));
+                *o++ = char(0x80 | (cp & 0x3F));
+                continue;
+            }
+            high = 0;
+            invalid();
+        }
+        if (c < 0x80) {
+            *o++ = char(c);
+        } else if (c < 0x800) {
+            *o++ = char(0xC0 | (c >> 6));
+            *o++ = char(0x80 | (c & 0x3F));
+        } else if (QChar::isHighSurrogate(c)) {
+            high = c;
+        } else if (QChar::isLowSurrogate(c)) {
+            if (c >= 0xDC80 && c <= 0xDCFF) {
+                *o++ = char(c - 0xDC00); // a kept byte
+                m_keptWritten = true;
+            } else {
+                invalid();
+            }
+        } else {
+            *o++ = char(0xE0 | (c >> 12));
+            *o++ = char(0x80 | ((c >> 6) & 0x3F));
+            *o++ = char(0x80 | (c & 0x3F));
+        }
+    }
+    // A high surrogate at the end waits for its other half.
+    d->pendingHigh = high;
+    m_lastEncodedHigh = high != 0;
+    out.resize(o - begin);
+    return out;
 }
 
 QByteArray TextCodec::detect(const QByteArray &head)
@@ -243,9 +433,21 @@ QString TextCodec::decode(const char *data, qsizetype size)
             d->pendingBytes = in.last(keep).toByteArray();
             in.chop(keep);
         }
-        out = d->qtDecoder->decode(in);
-        if (d->qtDecoder->hasError())
-            m_decodeError = true;
+        if (m_keptBytes && d->qtEncoding == QStringConverter::Utf8) {
+            // Input that held a byte to keep is likely to hold more: no first try with Qt.
+            out = decodeUtf8KeepingBytes(in);
+        } else {
+            out = d->qtDecoder->decode(in);
+        }
+        if (d->qtDecoder->hasError()) {
+            if (m_keepBytes && d->qtEncoding == QStringConverter::Utf8) {
+                // Qt does not say which bytes were wrong: decode the piece again.
+                d->qtDecoder->resetState();
+                out = decodeUtf8KeepingBytes(in);
+            } else {
+                m_decodeError = true;
+            }
+        }
     } else {
         QByteArray input;
         const char *in = data;
@@ -276,14 +478,19 @@ QString TextCodec::decode(const char *data, qsizetype size)
             } else if (errno == EINVAL) { // incomplete character: wait for more input
                 d->pendingBytes = QByteArray(in, qsizetype(inLeft));
                 break;
-            } else { // invalid byte: one replacement character, then go on
-                m_decodeError = true;
+            } else { // invalid byte: one replacement character (or the byte kept), then go on
+                const uchar bad = uchar(*in);
+                const bool keep = m_keepBytes && bad >= 0x80;
+                if (keep)
+                    m_keptBytes = true;
+                else
+                    m_decodeError = true;
                 if (outLeft - used < 2) {
                     out.resize(out.size() * 2 + 16);
                     outBuf = reinterpret_cast<char *>(out.data());
                     outLeft = size_t(out.size()) * 2;
                 }
-                const char16_t repl = 0xFFFD;
+                const char16_t repl = keep ? char16_t(0xDC00 + bad) : char16_t(0xFFFD);
                 memcpy(outBuf + used, &repl, 2);
                 used += 2;
                 ++in;
@@ -305,7 +512,21 @@ QString TextCodec::decode(const char *data, qsizetype size)
 QString TextCodec::finishDecoding()
 {
     QString out;
-    if (d->qt && !d->pendingBytes.isEmpty()) {
+    if (m_keepBytes && !d->pendingBytes.isEmpty()) {
+        // A character cut off by the end: its bytes are kept as they are.
+        for (const char b : std::as_const(d->pendingBytes)) {
+            if (uchar(b) >= 0x80) {
+                out += QChar(char16_t(0xDC00 + uchar(b)));
+                m_keptBytes = true;
+            } else {
+                out += QChar(0xFFFD);
+                m_decodeError = true;
+            }
+        }
+        d->pendingBytes.clear();
+        if (d->qt)
+            d->qtDecoder->resetState();
+    } else if (d->qt && !d->pendingBytes.isEmpty()) {
         // Whatever the decoder makes of the held-back bytes; what it still
         // holds is a character cut off by the end of the input.
         out = d->qtDecoder->decode(d->pendingBytes);
@@ -333,6 +554,69 @@ QByteArray TextCodec::encode(QStringView text)
         out += encode(QStringView(&bom, 1));
     }
     m_bomWritten = true;
+    if (text.isEmpty())
+        return out;
+    if (!m_keepBytes) {
+        out += encodeText(text);
+        return out;
+    }
+    if (d->qt && d->qtEncoding == QStringConverter::Utf8) {
+        // Most text holds no kept byte, and Qt's encoder then finds nothing
+        // wrong with it; a text that ends in half a character, or that Qt
+        // finds wrong, is written here. Only this side holds a half back.
+        if (!d->pendingHigh && !m_keptWritten && !text.back().isSurrogate()) {
+            QByteArray whole = d->qtEncoder->encode(text);
+            if (!d->qtEncoder->hasError()) {
+                out += whole;
+                m_lastEncodedHigh = false;
+                return out;
+            }
+            d->qtEncoder->resetState();
+        }
+        out += encodeUtf8KeepingBytes(text);
+        return out;
+    }
+    if (d->qt && !m_lastEncodedHigh && !text.back().isLowSurrogate()) {
+        // Most text holds no kept byte, and then Qt's encoder finds nothing
+        // wrong with it. Otherwise its output is dropped and the text taken
+        // apart below (no half character was held back before this text).
+        // Qt holds back a low surrogate at the end without a word: such a
+        // text is taken apart at once.
+        QByteArray whole = d->qtEncoder->encode(text);
+        if (!d->qtEncoder->hasError()) {
+            out += whole;
+            m_lastEncodedHigh = text.back().isHighSurrogate();
+            return out;
+        }
+        d->qtEncoder->resetState();
+    }
+    // Kept bytes go out as the bytes they are; the text between them is encoded.
+    const qsizetype first = findKeptRange(text);
+    if (first < 0) {
+        out += encodeText(text);
+        m_lastEncodedHigh = text.back().isHighSurrogate();
+        return out;
+    }
+    qsizetype start = 0;
+    for (qsizetype i = first; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0xDC80 || c > 0xDCFF)
+            continue;
+        const bool afterHigh = i > 0 ? QChar::isHighSurrogate(text[i - 1].unicode()) : m_lastEncodedHigh;
+        if (afterHigh)
+            continue;
+        out += encodeText(text.mid(start, i - start));
+        out += char(c - 0xDC00);
+        start = i + 1;
+    }
+    out += encodeText(text.mid(start));
+    m_lastEncodedHigh = text.back().isHighSurrogate();
+    return out;
+}
+
+QByteArray TextCodec::encodeText(QStringView text)
+{
+    QByteArray out;
     if (text.isEmpty())
         return out;
     if (d->qt) {

@@ -59,6 +59,30 @@ public:
     // Starts over in both directions.
     void reset();
 
+    // Keeping bytes, for a text that is read and written back: in UTF-8 and
+    // the other byte encodings (not UTF-16 or UTF-32), a byte 0x80-0xFF that
+    // is not valid where it stands decodes to a code point of its own,
+    // U+DC80-U+DCFF (0xDC00 plus the byte), instead of U+FFFD; and such a
+    // code point encodes back to its byte wherever no high surrogate stands
+    // right before it. Off by default; in UTF-16 and UTF-32 it changes nothing.
+    void setKeepInvalidBytes(bool on);
+    bool keepsInvalidBytes() const { return m_keepBytes; }
+    // True once a byte was kept while decoding.
+    bool hasKeptBytes() const { return m_keptBytes; }
+    // The byte that text[i] keeps, or -1: a code unit U+DC80-U+DCFF with no
+    // high surrogate before it.
+    static int keptByteAt(QStringView text, qsizetype i)
+    {
+        const char16_t c = text[i].unicode();
+        if (c < 0xDC80 || c > 0xDCFF || (i > 0 && QChar::isHighSurrogate(text[i - 1].unicode())))
+            return -1;
+        return c - 0xDC00;
+    }
+    // The UTF-8 of text with every kept byte written as that byte (a lone
+    // surrogate otherwise becomes '?'): a parse of it meets the bytes as the
+    // file holds them.
+    static QByteArray toUtf8KeepingBytes(QStringView text);
+
 private:
     explicit TextCodec(const QByteArray &name);
     struct Impl;
@@ -70,6 +94,14 @@ private:
     bool m_bomWritten = false;
     bool m_decodeError = false;
     bool m_encodeError = false;
+    bool m_keepBytes = false;
+    bool m_keptBytes = false;
+    bool m_lastEncodedHigh = false; // the text last encoded ended with a high surrogate
+    bool m_keptWritten = false;     // a kept byte was encoded
+
+    QString decodeUtf8KeepingBytes(QByteArrayView in);
+    QByteArray encodeUtf8KeepingBytes(QStringView text);
+    QByteArray encodeText(QStringView text);
 };
 
 } // namespace arbolex

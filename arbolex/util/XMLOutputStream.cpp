@@ -1,5 +1,11 @@
 #include "arbolex/util/XMLOutputStream.h"
 
+#include "arbolex/om/Attributes.h"
+#include "arbolex/om/Element.h"
+#include "arbolex/parser/AttDef.h"
+#include "arbolex/parser/ContentModel.h"
+#include "arbolex/parser/DTD.h"
+#include "arbolex/parser/ElementDecl.h"
 #include "arbolex/util/IOException.h"
 #include "arbolex/util/Name.h"
 #include "arbolex/util/TextCodec.h"
@@ -44,6 +50,43 @@ XMLOutputStream::~XMLOutputStream()
 void XMLOutputStream::setDTD(std::shared_ptr<DTD> dtd)
 {
     m_dtd = std::move(dtd);
+    m_declared.clear();
+}
+
+bool XMLOutputStream::keepsContent(const Element &e)
+{
+    const int n = e.numElements();
+    for (int i = 0; i < n; ++i) {
+        const int t = e.getChild(i)->getType();
+        if (t == Element::PCDATA || t == Element::CDATA || t == Element::ENTITY || t == Element::ENTITYREF)
+            return true;
+    }
+    static const QString space = QStringLiteral("xml:space");
+    static const QString preserve = QStringLiteral("preserve");
+    const Attributes *written = e.getAttributeList();
+    const Attribute *own = written ? written->find(QStringView(space)) : nullptr;
+    if (own && own->getValue() == preserve)
+        return true;
+    const Name *tag = e.getTagName();
+    if (!m_dtd || !tag)
+        return false;
+    // What the declaration says, once per tag: text allowed (1), xml:space
+    // preserved by default (2).
+    auto it = m_declared.constFind(tag);
+    if (it == m_declared.constEnd()) {
+        int marks = 0;
+        if (const ElementDecl *decl = m_dtd->findElementDecl(tag)) {
+            if (decl->getContent().isTextAllowed())
+                marks |= 1;
+            const AttDef *def = decl->findAttDef(QStringView(space));
+            if (def && (def->getDefault() == AttDef::DEFAULT || def->getDefault() == AttDef::FIXED)
+                && def->getDefaultValue() == preserve)
+                marks |= 2;
+        }
+        it = m_declared.insert(tag, marks);
+    }
+    // An xml:space written on the element stands instead of the default.
+    return (*it & 1) || (!own && (*it & 2));
 }
 
 QByteArray XMLOutputStream::encoding() const
@@ -249,6 +292,22 @@ void XMLOutputStream::writeIndent()
         for (int i = 0; i < m_indent; ++i)
             writeRaw(m_indentString);
     }
+}
+
+QString XMLOutputStream::commentText(const QString &t)
+{
+    if (!t.contains(QLatin1String("--")) && !t.endsWith(QLatin1Char('-')))
+        return t;
+    QString o;
+    o.reserve(t.size() + 8);
+    for (QChar c : t) {
+        if (c == u'-' && !o.isEmpty() && o.back() == u'-')
+            o += QLatin1Char(' ');
+        o += c;
+    }
+    if (o.endsWith(QLatin1Char('-')))
+        o += QLatin1Char(' ');
+    return o;
 }
 
 } // namespace arbolex

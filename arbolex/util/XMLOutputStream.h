@@ -13,6 +13,7 @@ namespace arbolex {
 
 class Atom;
 class DTD;
+class Element;
 class Name;
 class TextCodec;
 
@@ -25,8 +26,9 @@ class TextCodec;
 // line-end text, the indentation unit and depth, and two switches that gate
 // line breaks and indentation. writeNewLine and writeIndent write only in the
 // PRETTY style while the line-break switch is on and the preserve switch is
-// off; nodes turn the preserve switch on for mixed content and
-// xml:space="preserve", and save(out, true) turns line breaks off.
+// off; nodes turn the preserve switch on where keepsContent says so (text in
+// the content, mixed content, xml:space="preserve"), and save(out, true)
+// turns line breaks off.
 //
 // Output is buffered: call close() (or flush()) at the end, which also ends
 // the encoder. A device that refuses bytes raises IOException. The stream
@@ -67,6 +69,14 @@ public:
     void setLineBreaks(bool on) { m_lineBreaks = on; }
     bool getPreserveSpace() const { return m_preserve; }
     void setPreserveSpace(bool on) { m_preserve = on; }
+    // Whether the content of element e must be written exactly as it stands,
+    // with no line break or indentation added inside it: it holds text (a
+    // text, CDATA or entity node), the DTD lets it hold text (mixed content
+    // or ANY), or xml:space="preserve" applies to it, written on it or given
+    // by the DTD as the attribute's default or fixed value. Only element
+    // content is indented.
+    bool keepsContent(const Element &e);
+
     // A childless element is written as <n></n> instead of <n/>.
     bool getExpandEmptyElements() const { return m_expandEmpty; }
     void setExpandEmptyElements(bool on) { m_expandEmpty = on; }
@@ -97,6 +107,9 @@ public:
     void writeQualifiedName(const Name *name, const Atom *ns = nullptr);
     void writeNewLine();
     void writeIndent();
+    // Text that can stand inside a comment and reads back: "--" cannot
+    // stand there, nor "-" at its end, so a blank goes between.
+    static QString commentText(const QString &t);
 
     // Hands everything written so far to the device.
     virtual void flush();
@@ -124,6 +137,7 @@ private:
     std::unique_ptr<TextCodec> m_probe;
     bool m_unicode = true;
     QHash<char32_t, bool> m_encodable;
+    QHash<const Name *, int> m_declared; // by tag: what the DTD says for keepsContent
     QString m_pending;
     std::shared_ptr<DTD> m_dtd;
     QString m_newLine = QStringLiteral("\n");

@@ -10,6 +10,11 @@
 
 // Bytes of heap in use (mallinfo2).
 qint64 heapInUse();
+// Resident memory of this process now and its peak, in KB (VmRSS, VmHWM);
+// -1 when unknown. resetPeakRss makes the peak start again from now.
+qint64 rssKb();
+qint64 peakRssKb();
+void resetPeakRss();
 
 // The summary lines, by key; printed in key order.
 std::map<std::string, std::string> &summary();

@@ -32,12 +32,16 @@
 #include "app/XMLDocumentMan.h"
 #include "editor/OrvexTextEditor.h"
 #include "editor/TextCanvas.h"
+#include "app/Orvex.h"
 #include "gui/ContentDialog.h"
+#include "gui/ElementDialog.h"
 #include "gui/FindResultTable.h"
 #include "gui/ListErrorBox.h"
 #include "gui/StatusBar.h"
 #include "gui/TOCPopupMenu.h"
 #include "gui/TOCTree.h"
+#include "view/ViewDTDDialog.h"
+#include "view/ViewMenu.h"
 
 #include <cstdio>
 
@@ -201,8 +205,7 @@ void Editor::loadComponent()
     buildLowerPanel();
 
     setProgressText(QStringLiteral("Creating Component Manager"));
-    if (!elementDialog)
-        elementDialog = createElementDialog();
+    elementDialog = createElementDialog();
 
     setProgressText(QStringLiteral("Creating Popup Menu"), false);
     tocPopupMenu = buildPopupMenu(QStringLiteral("tocPopup"));
@@ -213,13 +216,13 @@ void Editor::loadComponent()
     // The validate command waits for a document; writing the tree out is
     // offered. The first missing one ends this.
     if (QAction *b = getToolbarButton(QStringLiteral("val"))) {
-        b->setEnabled(false);
+        enableItem(b, false);
         if ((b = getToolbarButton(QStringLiteral("treeToDoc")))) {
-            b->setEnabled(true);
+            enableItem(b, true);
             if (QAction *item = getMenuItem(QStringLiteral("val"))) {
-                item->setEnabled(false);
+                enableItem(item, false);
                 if ((item = getMenuItem(QStringLiteral("treeToDoc"))))
-                    item->setEnabled(true);
+                    enableItem(item, true);
             }
         }
     }
@@ -245,6 +248,8 @@ void Editor::initEditor(bool clear)
 {
     if (tocTree)
         tocTree->clearTree();
+    if (ViewDTDDialog *dtd = viewMenu ? viewMenu->getViewDTDDialog() : nullptr)
+        dtd->clearTree();
     removeAllListeners(getEditor());
     setPcdataContent(QString());
     if (ErrorBox)
@@ -344,7 +349,13 @@ QWidget *Editor::createTOCTree()
 
 ElementDialog *Editor::createElementDialog()
 {
-    return nullptr;
+    // The application made the window with its commands; here it is built.
+    auto *app = qobject_cast<Orvex *>(this);
+    if (!elementDialog && app)
+        elementDialog = new ElementDialog(frame, app);
+    if (elementDialog)
+        elementDialog->loadComponent();
+    return elementDialog;
 }
 
 // --- The source view ---
@@ -581,13 +592,10 @@ QAction *Editor::buildMenuItem(const QString &key, bool registerItem)
     QString command = getResourceString(key + actionSuffix);
     if (command.isNull())
         command = key;
-    item->setProperty(ACTION_COMMAND, command);
+    bindItem(item, command);
     if (Action *action = getAction(command)) {
-        connect(item, &QAction::triggered, action, [action, command] { action->trigger(command); });
         createActionChangeListener(item);
         item->setEnabled(action->isEnabled());
-    } else {
-        item->setEnabled(false);
     }
 
     if (registerItem) {
@@ -600,6 +608,45 @@ QAction *Editor::buildMenuItem(const QString &key, bool registerItem)
     if (!hotkey.isNull())
         item->setShortcut(buildMenuHotkey(hotkey));
     return item;
+}
+
+void Editor::bindItem(QAction *item, const QString &command)
+{
+    // The command is looked up by name when the item is chosen.
+    connect(item, &QAction::triggered, this, [this, item] {
+        const QString name = commandOf(item);
+        if (Action *action = getAction(name))
+            action->trigger(name);
+    });
+    guardItem(item, command);
+}
+
+void Editor::guardItem(QAction *item, const QString &command)
+{
+    item->setProperty(ACTION_COMMAND, command);
+    connect(item, &QAction::enabledChanged, this, [this, item](bool on) {
+        if (on && !hasCommand(item))
+            item->setEnabled(false);
+    });
+    if (!hasCommand(item))
+        item->setEnabled(false);
+}
+
+QString Editor::commandOf(const QAction *item)
+{
+    return item ? item->property(ACTION_COMMAND).toString() : QString();
+}
+
+bool Editor::hasCommand(const QAction *item) const
+{
+    const QString name = commandOf(item);
+    return !name.isEmpty() && getAction(name);
+}
+
+void Editor::enableItem(QAction *item, bool on) const
+{
+    if (item)
+        item->setEnabled(on && hasCommand(item));
 }
 
 QObject *Editor::createActionChangeListener(QAction *item)
@@ -652,11 +699,7 @@ QAction *Editor::buildToolBarIcon(const QString &key)
     QString command = getResourceString(key + actionSuffix);
     if (command.isNull())
         command = key;
-    button->setProperty(ACTION_COMMAND, command);
-    if (Action *action = getAction(command))
-        connect(button, &QAction::triggered, action, [action, command] { action->trigger(command); });
-    else
-        button->setEnabled(false);
+    bindItem(button, command);
     return button;
 }
 
@@ -676,9 +719,16 @@ TOCPopupMenu *Editor::buildPopupMenu(const QString &name)
         if (key == QLatin1String("-")) {
             menu->addSeparator();
         } else if (key == QLatin1String("insertElement")) {
-            QString label = getResourceString(QStringLiteral("insertElement") + labelSuffix);
+            QString label = getResourceString(key + labelSuffix);
             getMnemonic(label);
             menu->addInsertElement(label);
+            // The sub-menu inserts what the element command inserts: it is
+            // offered while that command is registered.
+            QString command = getResourceString(key + actionSuffix);
+            if (command.isNull())
+                command = key;
+            if (menu->elementSubMenu)
+                guardItem(menu->elementSubMenu->menuAction(), command);
         } else if (QAction *item = buildMenuItem(key, false)) {
             item->setFont(OrvexFont::menuFont);
             menu->addAction(item);
@@ -799,7 +849,7 @@ QList<Action *> Editor::mergeActions(const QList<Action *> &list, const QList<Ac
 
 bool Editor::isSubDocumentLocked() const
 {
-    return false;
+    return elementDialog && elementDialog->isLock();
 }
 
 // --- View tabs ---

@@ -147,6 +147,16 @@ public:
     virtual ContentDialog *getContentDialog() const;
     virtual QMainWindow *getFrame() const;
     virtual QObject *createActionChangeListener(QAction *item);
+    // The name of the command an item of the menus, the tool bar or the
+    // pop-up menu runs (its action command); empty for other items.
+    static QString commandOf(const QAction *item);
+    // True when the command that item runs is registered. An item whose
+    // command is not registered stays disabled whatever the enabling rules
+    // say: a feature's items come alive by registering its command.
+    bool hasCommand(const QAction *item) const;
+    // Switches an item built from a command name: on only when its command
+    // is registered. Does nothing for none.
+    void enableItem(QAction *item, bool on) const;
     // The panel's own commands: those of the DTD text area.
     virtual QList<Action *> getActions();
     // list with more merged in by name: a command of more replaces the one
@@ -233,6 +243,12 @@ public:
 protected:
     // Runs fn on the GUI thread (at once when called there).
     void onGui(std::function<void()> fn);
+    // Makes item run the command of that name and keeps it disabled for as
+    // long as no command of that name is registered, whoever enables it.
+    void bindItem(QAction *item, const QString &command);
+    // Only the second half: item is disabled while no command of that name
+    // is registered.
+    void guardItem(QAction *item, const QString &command);
     // The source view's own commands (undo, redo, copy, cut, paste).
     QList<Action *> sourceViewActions() const;
     // Empties the source view: no error line, no text, caret at (1, 1).

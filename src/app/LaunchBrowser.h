@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <functional>
@@ -17,6 +18,14 @@ public:
 
     // Opens urlHelp; false when it is not a URL or the desktop cannot open it.
     bool run() const;
+
+    // Opens the help page at path (backslashes count as slashes), found
+    // below the working directory or else beside the program; false when
+    // neither holds it or the browser cannot be started.
+    static bool launchHelp(const QString &path);
+    // The help page's file: below dirs[0], else below dirs[1] ...; empty
+    // when none holds it.
+    static QString findHelp(const QString &path, const QStringList &dirs);
 
     // Opens the maker's home page; backslashes in url become slashes.
     static bool launchOrvexHomepage(const QString &url);

@@ -13,6 +13,7 @@
 #include <QTextStream>
 
 #include "app/GuiThread.h"
+#include "app/HelpMenu.h"
 #include "app/LaunchBrowser.h"
 #include "app/Logo.h"
 #include "app/MenuAndButton.h"
@@ -25,7 +26,10 @@
 #include "app/file/FileMenu.h"
 #include "app/file/IOMan.h"
 #include "arbolex/util/Name.h"
+#include "find/FindMenu.h"
+#include "gui/AttributeTable.h"
 #include "gui/ContentDialog.h"
+#include "gui/ElementDialog.h"
 #include "gui/ErrorSound.h"
 #include "editor/TextCanvas.h"
 #include "gui/ListErrorBox.h"
@@ -33,8 +37,11 @@
 #include "gui/StatusBar.h"
 #include "gui/TOCTree.h"
 #include "validate/ValMenu.h"
+#include "view/ViewDTDDialog.h"
+#include "view/ViewMenu.h"
 
 #include "arbolex/parser/DTD.h"
+#include "arbolex/parser/ElementDecl.h"
 
 #include <cstdio>
 #include <exception>
@@ -43,12 +50,7 @@
 namespace {
 
 const QString FRAME_ICON = QStringLiteral("images/orvex.gif");
-
-void enable(QAction *a, bool on)
-{
-    if (a)
-        a->setEnabled(on);
-}
+const QString DTD_TREE_ICON = QStringLiteral("images/dtdtreeDialog.gif");
 
 } // namespace
 
@@ -192,7 +194,15 @@ QMainWindow *Orvex::startUp()
 
     detectSizeAndLocation(owner.get());
     setProgressText(QStringLiteral("Creating Find Dialog"));
+    if (orvex->findMenu)
+        orvex->findMenu->createFindDialog(); // unless it is there already
     setProgressText(QStringLiteral("Creating DTD Tree Dialog"));
+    if (orvex->viewMenu && !orvex->viewMenu->viewDTDDialog) {
+        // The window keeps the icon the frame has when it is made.
+        owner->setWindowIcon(OrvexIcon::getImage(DTD_TREE_ICON));
+        orvex->viewMenu->viewDTDDialog = new ViewDTDDialog(owner.get(), orvex.get());
+        orvex->viewMenu->viewDTDDialog->adjustSize();
+    }
     logo->hide();
 
     Orvex *app = orvex.get();
@@ -208,6 +218,10 @@ QMainWindow *Orvex::startUp()
         results->setLocation();
         results->show();
     }
+    if (ElementDialog *components = app->elementDialog) {
+        components->setLocation();
+        components->show();
+    }
     app->focusSourceView();
     app->setEditingMode(DOC_MODE);
     if (app->validatingLabel)
@@ -220,8 +234,30 @@ QMainWindow *Orvex::startUp()
     return owner.release();
 }
 
+bool Orvex::asksForHelp(const QStringList &args)
+{
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("-lang"))
+            ++i; // its language, whatever it reads
+        else if (args.at(i) == QLatin1String("-help"))
+            return true;
+    }
+    return false;
+}
+
 int Orvex::main(int argc, char *argv[])
 {
+    // The usage needs no display: it is written before the toolkit starts.
+    {
+        QStringList all;
+        for (int i = 1; i < argc; ++i)
+            all << QString::fromLocal8Bit(argv[i]);
+        if (asksForHelp(all)) {
+            QTextStream out(stdout);
+            printUsage(out);
+            return 1;
+        }
+    }
     QApplication application(argc, argv);
     lang = QStringLiteral("en");
 
@@ -268,8 +304,15 @@ void Orvex::init()
 {
     Editor::init();
     fileMenu = new FileMenu(this);
+    viewMenu = new ViewMenu(this);
+    if (!findMenu)
+        findMenu = new FindMenu(this);
     if (!valMenu)
         valMenu = new ValMenu(this);
+    helpMenu = new HelpMenu(this);
+    // The Component Manager's commands exist before the menus are built.
+    if (!elementDialog)
+        elementDialog = new ElementDialog(frame, this);
 }
 
 QList<Action *> Orvex::getActions()
@@ -281,14 +324,28 @@ QList<Action *> Orvex::getActions()
     // and help controllers and of the Component Manager.
     if (fileMenu)
         list = mergeActions(list, fileMenu->getActions());
+    if (viewMenu)
+        list = mergeActions(list, viewMenu->getActions());
+    if (findMenu)
+        list = mergeActions(list, findMenu->getActions());
     if (valMenu)
         list = mergeActions(list, valMenu->getActions());
+    if (helpMenu)
+        list = mergeActions(list, helpMenu->getActions());
+    if (elementDialog)
+        list = mergeActions(list, elementDialog->getActions());
     return list;
 }
 
 void Orvex::setEditingMode(int mode)
 {
     onGui([this, mode] {
+        try {
+            if (elementDialog)
+                elementDialog->setEditingMode(mode);
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "ERROR! : %s\n", e.what());
+        }
         for (void (Orvex::*step)(int) : {&Orvex::setMenuEditingMode, &Orvex::setToolbarEditingMode}) {
             try {
                 (this->*step)(mode);
@@ -318,15 +375,15 @@ void Orvex::setMenuEditingMode(int mode)
         return;
     }
     for (QAction *a : {mab->cut, mab->copy, mab->paste, mab->undo, mab->redo})
-        enable(a, edit);
-    enable(mab->val, val);
-    enable(mab->subval, tree);
-    enable(mab->tree2Doc, tree);
+        enableItem(a, edit);
+    enableItem(mab->val, val);
+    enableItem(mab->subval, tree);
+    enableItem(mab->tree2Doc, tree);
     for (QAction *a : {mab->insertElement, mab->insertPCDATA, mab->insertCDATA, mab->insertPI, mab->insertComment})
-        enable(a, insert);
+        enableItem(a, insert);
     for (QAction *a : {mab->deleteElement, mab->editAttribute, mab->expandTree, mab->collapseTree, mab->moveUp,
                        mab->moveDown})
-        enable(a, element);
+        enableItem(a, element);
 }
 
 void Orvex::setToolbarEditingMode(int mode)
@@ -349,9 +406,9 @@ void Orvex::setToolbarEditingMode(int mode)
         return;
     }
     for (QAction *a : {mab->copyButton, mab->cutButton, mab->pasteButton})
-        enable(a, edit);
-    enable(mab->valButton, val);
-    enable(mab->tree2DocButton, tree);
+        enableItem(a, edit);
+    enableItem(mab->valButton, val);
+    enableItem(mab->tree2DocButton, tree);
 }
 
 void Orvex::updateElementMenu(const arbolex::Element *e)
@@ -379,17 +436,17 @@ void Orvex::updateElementMenu(const arbolex::Element *e)
         if (!mab->isLoadedMenu())
             mab->setMenu();
         for (QAction *a : {mab->insertElement, mab->insertPCDATA, mab->insertCDATA})
-            enable(a, insert);
-        enable(mab->deleteElement, true);
+            enableItem(a, insert);
+        enableItem(mab->deleteElement, true);
         for (QAction *a : {mab->editAttribute, mab->expandTree, mab->collapseTree, mab->subval})
-            enable(a, edit);
+            enableItem(a, edit);
     });
 }
 
 void Orvex::setValidating(bool running)
 {
     onGui([this, running] {
-        enable(stopButton, running);
+        enableItem(stopButton, running);
         if (validatingLabel)
             validatingLabel->setPixmap(
                 OrvexIcon::pixmap(running ? OrvexIcon::validatingIcon : OrvexIcon::stopValidatingIcon));
@@ -398,12 +455,12 @@ void Orvex::setValidating(bool running)
         if (!mab->isLoadedMenu())
             mab->setMenu();
         if (isDocMode()) {
-            enable(mab->val, !running);
-            enable(mab->valButton, !running);
+            enableItem(mab->val, !running);
+            enableItem(mab->valButton, !running);
         }
         for (QAction *a : {mab->_new, mab->newwizard, mab->save, mab->saveas, mab->open, mab->openval, mab->print,
                            mab->newwizardButton, mab->openvalButton, mab->saveButton, mab->printButton})
-            enable(a, !running);
+            enableItem(a, !running);
     });
 }
 
@@ -465,11 +522,15 @@ void Orvex::showValResult(const arbolex::DocumentRef &d, bool refresh)
     if (statusBar)
         statusBar->setValidated(true);
     // A document without a DTD is judged for well-formedness only.
-    xman->getTop()->setConstraint(declaresElements(d.get()) ? XMLDocument::VC : XMLDocument::WFC);
+    const bool valid = declaresElements(d.get());
+    setListFilter(valid);
+    xman->getTop()->setConstraint(valid ? XMLDocument::VC : XMLDocument::WFC);
+    setAttributeConstraint();
     if (ErrorBox)
         ErrorBox->clear();
     if (tocTree)
         tocTree->setNewTree(d);
+    showDTDTree(d, false);
 }
 
 void Orvex::showValResult2(const arbolex::DocumentRef &d, bool refresh)
@@ -491,24 +552,50 @@ void Orvex::showValResult2(const arbolex::DocumentRef &d, bool refresh)
     // Without a DTD object the constraint stays as it was.
     if (d->getDTD()) {
         const bool valid = declaresElements(d.get());
+        setListFilter(valid);
         xman->getTop()->setConstraint(valid ? XMLDocument::VC : XMLDocument::WFC);
         if (!failed) {
             std::puts(valid ? "Valid Document" : "WellFormeness Document");
             std::fflush(stdout);
         }
     }
+    setAttributeConstraint();
     const arbolex::Name *type = d->getDocType();
     if (type && !type->toString().isNull() && tocTree)
         tocTree->setNewTree(d);
+    showDTDTree(d, true);
     if (failed && statusBar)
         statusBar->setMessage(failure);
+}
+
+void Orvex::showDTDTree(const arbolex::DocumentRef &d, bool reportMalformed)
+{
+    onGui([this, d, reportMalformed] {
+        ViewDTDDialog *window = viewMenu ? viewMenu->getViewDTDDialog() : nullptr;
+        if (!window || !window->isVisible() || d->getDTDURL().isNull())
+            return;
+        const QUrl location = FileMenu::resolveDTD(xman->getTop()->getURLXML(), d->getDTDURL());
+        if (location.isEmpty()) {
+            if (reportMalformed) {
+                std::fputs("ERROR! : MalformedURLException\n", stderr);
+                std::fflush(stderr);
+            }
+            return;
+        }
+        window->setDTD(d, location);
+    });
 }
 
 void Orvex::setErrorMessage(const QList<arbolex::ErrorMsg> &errors)
 {
     ErrorSound::play();
-    for (const arbolex::ErrorMsg &e : errors)
-        std::puts(qPrintable(e.toString()));
+    // One write for the lot: a document may have hundreds of thousands.
+    QByteArray lines;
+    for (const arbolex::ErrorMsg &e : errors) {
+        lines += e.toString().toUtf8(); // the local 8-bit form on this platform
+        lines += '\n';
+    }
+    std::fwrite(lines.constData(), 1, size_t(lines.size()), stdout);
     std::fflush(stdout);
     if (ErrorBox) {
         ErrorBox->setEditor(getMyEditor());
@@ -520,12 +607,46 @@ void Orvex::setErrorMessage(const QList<arbolex::ErrorMsg> &errors)
     });
 }
 
+void Orvex::setListFilter(bool declaresElements)
+{
+    onGui([this, declaresElements] {
+        if (!elementDialog)
+            return;
+        if (!declaresElements) {
+            elementDialog->setValidMode(ElementDialog::AllElement);
+            return;
+        }
+        switch (getEditingMode()) {
+        case TREE_MODE:
+            elementDialog->setValidMode(ElementDialog::ValidElement);
+            break;
+        case DOC_MODE:
+        case DTD_MODE:
+            elementDialog->setValidMode(ElementDialog::AllElement);
+            break;
+        default:
+            break;
+        }
+    });
+}
+
+void Orvex::setAttributeConstraint()
+{
+    onGui([this] {
+        if (attrTable)
+            attrTable->setConstraint(xman->getTop()->getConstraint());
+    });
+}
+
 void Orvex::initMemory()
 {
-    if (tocTree)
-        tocTree->clearTree();
-    xman->getTop()->setDocument(nullptr);
-    Util::gc();
+    // The record and the tree belong to the GUI thread, whoever calls.
+    onGui([this] {
+        if (tocTree)
+            tocTree->clearTree();
+        xman->getTop()->setDocument(nullptr);
+        Util::gc();
+    });
 }
 
 void Orvex::showAttributeTable(arbolex::Element *e, bool selectTab)
@@ -539,6 +660,18 @@ void Orvex::showAttributeTable(arbolex::Element *e, bool selectTab)
             setEnableAttrTable(true);
             if (selectTab && tpResult)
                 tpResult->setCurrentIndex(ATTRIBUTE);
+            if (attrTable) {
+                attrTable->setConstraint(constraint);
+                // Under VC the definitions of the element's declaration, when
+                // the DTD declares it.
+                const arbolex::ElementDecl *decl = nullptr;
+                if (constraint == XMLDocument::VC) {
+                    const arbolex::DocumentRef doc = getDocument();
+                    const arbolex::DTD *dtd = doc ? doc->getDTD().get() : nullptr;
+                    decl = dtd && keep && keep->getTagName() ? dtd->findElementDecl(keep->getTagName()) : nullptr;
+                }
+                attrTable->setAttribute(keep.get(), decl ? &decl->getAttDefs() : nullptr);
+            }
             setEnablePCDATA(false);
         }
         setStatus(QStringLiteral("orvex.status.edit.attribute"));
@@ -582,6 +715,8 @@ void Orvex::setEnablePCDATA(bool enable)
 void Orvex::setEnableAttrTable(bool enable)
 {
     onGui([this, enable] {
+        if (!enable && attrTable)
+            attrTable->clear();
         if (contentDialog)
             contentDialog->setEnableTab(enable);
     });

@@ -103,6 +103,9 @@ public:
     // written to out and the program ends with status 1.
     static bool parseArgs(const QStringList &args, QTextStream &out);
     static void printUsage(QTextStream &out);
+    // True when the arguments ask for the usage text ("-help", not as the
+    // language after "-lang"); read before the toolkit starts.
+    static bool asksForHelp(const QStringList &args);
     // Chooses and applies the frame's size and place by the screen.
     static void detectSizeAndLocation(QMainWindow *frame);
     // Builds and shows the splash, the frame and the main panel; the caller
@@ -131,7 +134,8 @@ public:
     arbolex::DocumentRef getDocument() const;
     void setDocument(const arbolex::DocumentRef &d);
     // Clears the structure tree, drops the parsed document and hands unused
-    // memory back in the background. Any thread.
+    // memory back in the background. Any thread: from a worker the reset is
+    // queued to the GUI thread and done there.
     void initMemory();
 
     // The result of a parse of d: its errors with the error sound, or (with
@@ -142,6 +146,8 @@ public:
     // goes on past errors: it shows the errors and still rebuilds the tree
     // of a document that names its type.
     void showValResult2(const arbolex::DocumentRef &d, bool refresh);
+    // The DTD window, while it shows, shows the DTD that d names.
+    void showDTDTree(const arbolex::DocumentRef &d, bool reportMalformed);
     // Plays the error sound, prints the errors and brings the validation
     // results to the front. Any thread.
     void setErrorMessage(const QList<arbolex::ErrorMsg> &errors);
@@ -154,6 +160,11 @@ public:
     void setEnableAttrTable(bool enable);
     // The document's DTD declares at least one element.
     static bool declaresElements(const arbolex::Document *d);
+    // After a parse: the Component Manager's list filter by whether the DTD
+    // declares elements and by the editing mode; the attribute table's
+    // columns by the record's constraint.
+    void setListFilter(bool declaresElements);
+    void setAttributeConstraint();
 
     QWidget *createTOCTree() override;
 

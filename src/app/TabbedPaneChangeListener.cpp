@@ -7,6 +7,7 @@
 #include "app/Util.h"
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
+#include "gui/ElementDialog.h"
 #include "gui/StatusBar.h"
 
 #include <cstdio>
@@ -42,6 +43,8 @@ void TabbedPaneChangeListener::stateChanged(int mode)
             if (oldInteractionMode != -1)
                 results->setCurrentIndex(oldInteractionMode);
         }
+        if (ElementDialog *components = orvex->getElementDialog(); components && oldValidMode != -1)
+            components->setValidMode(oldValidMode);
         break;
     case Editor::DOC_MODE:
         orvex->sourceViewFocusGained();
@@ -64,6 +67,10 @@ void TabbedPaneChangeListener::modeTree(int mode)
 {
     if (mode != Editor::DOC_MODE && mode != Editor::DTD_MODE)
         return;
+    if (ElementDialog *components = orvex->getElementDialog()) {
+        oldValidMode = components->getValidMode();
+        components->setValidMode(ElementDialog::AllElement);
+    }
     if (QTabWidget *results = orvex->tpResult) {
         oldInteractionMode = results->currentIndex();
         results->setCurrentIndex(Editor::VALIDATION);

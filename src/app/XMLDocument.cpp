@@ -7,9 +7,11 @@
 #include "app/GuiThread.h"
 #include "app/Orvex.h"
 #include "app/OrvexResource.h"
+#include "gui/ElementDialog.h"
 #include "gui/StatusBar.h"
 #include "validate/ValMenu.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -31,6 +33,7 @@ XMLDocument::~XMLDocument() = default;
 
 void XMLDocument::initNewFile()
 {
+    resetForms();
     urlDTD = QUrl();
     loadDTD = false;
     allTagNames.clear();
@@ -50,6 +53,7 @@ void XMLDocument::initNewFile()
         orvex->initEditor();
         orvex->setEnableTab(Editor::TREE_MODE, false);
     }
+    clearComponentManager();
 }
 
 void XMLDocument::initSaveAs()
@@ -60,6 +64,17 @@ void XMLDocument::initSaveAs()
     setDocument(nullptr);
     if (orvex)
         orvex->initEditor(false);
+    clearComponentManager();
+}
+
+void XMLDocument::clearComponentManager()
+{
+    if (!orvex)
+        return;
+    onGui(orvex, [editor = orvex] {
+        if (ElementDialog *components = editor->getElementDialog())
+            components->initContent();
+    });
 }
 
 void XMLDocument::setURLXML(const QUrl &url)
@@ -102,20 +117,133 @@ void XMLDocument::setUpdated(int view, bool changed, bool force)
         else if (view == Editor::DOC_MODE)
             ++changesDOC;
     }
+    if (view != Editor::TREE_MODE && view != Editor::DOC_MODE)
+        return;
+    if (changed) {
+        editForm(view);
+    } else {
+        // Unchanged: the form holds what the file holds.
+        QMutexLocker guard(&m_formLock);
+        m_forms[view] = m_forms[2];
+        m_formTaken[view] = true;
+    }
+    retitle(view);
+}
+
+// ---- The two forms
+
+namespace {
+
+// a holds every edit of b.
+bool holdsAll(const std::vector<quint64> &a, const std::vector<quint64> &b)
+{
+    return std::includes(a.begin(), a.end(), b.begin(), b.end());
+}
+
+} // namespace
+
+void XMLDocument::resetForms()
+{
+    QMutexLocker guard(&m_formLock);
+    for (std::vector<quint64> &f : m_forms)
+        f.clear();
+    m_formTaken[0] = m_formTaken[1] = true;
+    m_lastSaved = Editor::DOC_MODE;
+}
+
+void XMLDocument::editForm(int view)
+{
+    QMutexLocker guard(&m_formLock);
+    if (!m_formTaken[view])
+        return; // folds into the form's own last edit, which nothing else holds
+    m_forms[view].push_back(++m_lastEdit);
+    m_formTaken[view] = false;
+}
+
+XMLDocument::FormState XMLDocument::takeForm(int view)
+{
+    FormState state;
+    if (view != Editor::TREE_MODE && view != Editor::DOC_MODE)
+        return state;
+    QMutexLocker guard(&m_formLock);
+    m_formTaken[view] = true;
+    state.edits = m_forms[view];
+    return state;
+}
+
+void XMLDocument::copyForm(int view, const FormState &state)
+{
+    if (view != Editor::TREE_MODE && view != Editor::DOC_MODE)
+        return;
+    {
+        QMutexLocker guard(&m_formLock);
+        m_forms[view] = state.edits;
+        m_formTaken[view] = true;
+    }
+    retitle(view);
+}
+
+void XMLDocument::formSaved(int view, const FormState &state)
+{
+    {
+        QMutexLocker guard(&m_formLock);
+        m_forms[2] = state.edits;
+        m_lastSaved = view;
+    }
+    retitle(Editor::TREE_MODE);
+    retitle(Editor::DOC_MODE);
+}
+
+bool XMLDocument::lacksSavedEdits(int view) const
+{
+    if (view != Editor::TREE_MODE && view != Editor::DOC_MODE)
+        return false;
+    QMutexLocker guard(&m_formLock);
+    return !holdsAll(m_forms[view], m_forms[2]);
+}
+
+bool XMLDocument::isInStep() const
+{
+    QMutexLocker guard(&m_formLock);
+    return m_forms[0] == m_forms[1];
+}
+
+int XMLDocument::lastSavedForm() const
+{
+    QMutexLocker guard(&m_formLock);
+    return m_lastSaved;
+}
+
+void XMLDocument::retitle(int view)
+{
+    bool edits;
+    bool behind;
+    {
+        QMutexLocker guard(&m_formLock);
+        edits = !holdsAll(m_forms[2], m_forms[view]);
+        behind = !holdsAll(m_forms[view], m_forms[2]);
+    }
+    // Without a parsed document there is no tree to be out of step.
+    if (view == Editor::TREE_MODE && !d)
+        behind = false;
     const char *key = nullptr;
     if (view == Editor::TREE_MODE) {
-        updatedTree = changed;
+        updatedTree = edits;
         key = "orvex.text.ed.upper.structure";
-    } else if (view == Editor::DOC_MODE) {
-        updatedDOC = changed;
+    } else {
+        updatedDOC = edits;
         key = "orvex.text.ed.upper.xml";
     }
-    if (key && orvex) {
-        QString title = OrvexResource::getMessage(QString::fromLatin1(key));
-        if (changed)
-            title += QStringLiteral(" *");
-        orvex->setTitleAtTab(view, title);
+    if (!orvex)
+        return;
+    QString title = OrvexResource::getMessage(QString::fromLatin1(key));
+    if (behind) {
+        const QString mark = OrvexResource::getMessage(QStringLiteral("orvex.text.ed.outofstep"));
+        title += u' ' + (mark.isEmpty() ? QStringLiteral("(out of step)") : mark);
     }
+    if (edits)
+        title += QStringLiteral(" *");
+    orvex->setTitleAtTab(view, title);
 }
 
 bool XMLDocument::isUpdated(int view) const
@@ -153,6 +281,8 @@ void XMLDocument::setConstraint(int c)
                     item->setEnabled(wfc);
             }
             editor->setEnableTab(Editor::DTD_MODE, !wfc);
+            if (ElementDialog *components = editor->getElementDialog())
+                components->setEnableCreate(wfc);
         });
     }
     std::printf("constraint : %d\n", c);

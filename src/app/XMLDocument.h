@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QList>
+#include <QMutex>
 #include <QUrl>
 
 #include <atomic>
+#include <vector>
 
 #include "arbolex/om/Document.h"
 
@@ -50,15 +52,57 @@ public:
     // Writes "Noname is true|false" on standard output and returns the flag.
     bool isNoname() const;
 
-    // Marks a view (0 structure, 1 source) changed or unchanged. Unless force
-    // is set, nothing happens while the Component Manager holds a
-    // sub-document lock. Marking a change clears the status line's in-step
-    // and validated indicators.
+    // Marks a view (0 structure, 1 source) changed (an edit of that form) or
+    // unchanged (the form holds what the file holds). Unless force is set,
+    // nothing happens while the Component Manager holds a sub-document lock.
+    // Marking a change clears the status line's in-step and validated
+    // indicators.
     void setUpdated(int view, bool changed, bool force = false);
     bool isUpdated(int view) const;
     // How often a view has been marked changed: a save that finds the same
     // count after writing knows that the view did not change meanwhile.
     quint64 getChangeCount(int view) const;
+
+    // ---- The two forms of the document and the file
+    //
+    // The document is held twice, as text (view 1) and as tree (view 0),
+    // and the file holds what was last saved of either. Each of the three
+    // holds a set of edits: an edit of a form adds one (marking the form
+    // changed, setUpdated(view, true)), a parse of the text gives the tree
+    // the text's set, Tree to text gives the text the tree's, a save gives
+    // the file the set of the form saved, a load gives all three the file's.
+    // From these the record knows, for each form, whether it holds edits the
+    // file lacks (isUpdated, " *" after the tab's title) and whether the
+    // file holds edits it lacks (the tab's title says it is out of step:
+    // saving it would drop them), and whether the two forms are in step.
+
+    // The edits a form holds, as taken for a worker (a save, a parse).
+    class FormState
+    {
+    public:
+        bool operator==(const FormState &o) const { return edits == o.edits; }
+
+    private:
+        friend class XMLDocument;
+        std::vector<quint64> edits; // ascending
+    };
+    // What the form holds now; an edit made afterwards is a new edit, not in
+    // the state taken. Any thread.
+    FormState takeForm(int view);
+    // The form now holds state: the tree parsed from the text, the text made
+    // from the tree.
+    void copyForm(int view, const FormState &state);
+    // The file was written from view, with what the form held when the
+    // save took it.
+    void formSaved(int view, const FormState &state);
+    // The file holds edits the form lacks: writing the form would drop them.
+    bool lacksSavedEdits(int view) const;
+    // Text and tree hold the same edits (whether a tree exists is the
+    // caller's question).
+    bool isInStep() const;
+    // The form the file was last written from (the text after a load or a
+    // new document).
+    int lastSavedForm() const;
 
     // The parsed document; storing one also stores its document type name.
     void setDocument(const arbolex::DocumentRef &d);
@@ -87,6 +131,9 @@ public:
     std::atomic<bool> loadDTD{false};
 
 private:
+    // The Component Manager starts again: all elements, empty lists.
+    void clearComponentManager();
+
     int constraint = 0;
     bool caseSensitive = true;
     bool stopOnError = false;
@@ -99,6 +146,16 @@ private:
     std::atomic<bool> updatedDOC{false};
     std::atomic<quint64> changesTree{0};
     std::atomic<quint64> changesDOC{0};
+
+    // The edits of the tree (0), the text (1) and the file (2).
+    void resetForms();
+    void editForm(int view);
+    void retitle(int view);
+    mutable QMutex m_formLock;
+    std::vector<quint64> m_forms[3];
+    bool m_formTaken[2] = {true, true}; // the form's last edit is shared: the next one is new
+    quint64 m_lastEdit = 0;
+    int m_lastSaved = 1;
     arbolex::DocumentRef d;
     Name *docType = nullptr;
     QList<Name *> allTagNames;

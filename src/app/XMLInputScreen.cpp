@@ -5,7 +5,13 @@
 #include <algorithm>
 #include <cstring>
 
-XMLInputScreen::XMLInputScreen(const TextLineSource &lines) : m_lines(lines), m_lineCount(lines.size()) {}
+XMLInputScreen::XMLInputScreen(const TextLineSource &lines) : m_lines(lines), m_lineCount(lines.size())
+{
+    // An empty text is read as nothing at all, not as one line break, so
+    // that a parse reports it empty at its first line.
+    if (m_lineCount == 1 && lines.getString(0).isEmpty())
+        m_lineCount = 0;
+}
 
 const QString &XMLInputScreen::newLine()
 {

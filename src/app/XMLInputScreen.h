@@ -7,10 +7,13 @@
 class TextLineSource;
 
 // The text on screen as a parse reads it: the lines of the source editor's
-// line store, each followed by the line separator (the last one too). The
+// line store, each followed by the line separator (the last one too; an
+// empty text, one empty line, is read as nothing). The
 // number of lines is taken when the stream is made; lines are read one at a
 // time, when the parse gets to them, and copied straight into the parse's
-// buffer.
+// buffer. A byte the file's encoding could not decode, kept in the text as
+// U+DC80-U+DCFF, reaches the parse as that byte, so the parse reports it
+// where it stands.
 class XMLInputScreen : public arbolex::TextInputStream
 {
 public:

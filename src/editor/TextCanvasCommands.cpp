@@ -9,6 +9,7 @@
 #include "editor/LineInfo.h"
 #include "editor/TextCursor.h"
 #include "editor/TextScroller.h"
+#include "gui/ElementDialog.h"
 
 #include <QGuiApplication>
 #include <QInputMethodEvent>
@@ -750,10 +751,26 @@ void TextCanvas::macroReplay(Action *self)
     release_cursor();
 }
 
-void TextCanvas::elementList(int)
+void TextCanvas::elementList(int which)
 {
-    // The Component Manager's list commands: they act once the main panel
-    // has a Component Manager to pass them to; until then they do nothing.
+    // The Component Manager's list keys: up, down, and insert its selected
+    // entry here at the caret.
+    ElementDialog *components = orvex ? orvex->getElementDialog() : nullptr;
+    if (!components)
+        return;
+    switch (which) {
+    case 0:
+        components->elementListUp();
+        break;
+    case 1:
+        components->elementListDown();
+        break;
+    case 2:
+        components->insert2(this);
+        break;
+    default:
+        break;
+    }
 }
 
 void TextCanvas::setReadOnly(bool on)

@@ -127,6 +127,7 @@ TextFile::ReadResult TextFile::readDevice(QIODevice &device, qint64 size, Progre
             r.unknownEncoding = true;
             codec = TextCodec::create("UTF-8");
         }
+        codec->setKeepInvalidBytes(true);
         direct = directFor(codec->name());
         process(head.constData(), head.size());
         head.clear();
@@ -169,6 +170,7 @@ TextFile::ReadResult TextFile::readDevice(QIODevice &device, qint64 size, Progre
     splitter.finish();
 
     r.decodingErrors = codec->hasDecodingError();
+    r.keptBytes = codec->hasKeptBytes();
     r.format.encoding = codec->name();
     r.format.byteOrderMark = codec->hadByteOrderMark();
     r.format.lineEnd = splitter.lineEnd();
@@ -199,11 +201,8 @@ QByteArray TextFile::encodingForWrite(const LineSnapshot &lines, const TextForma
     const QByteArray declared = TextCodec::declaredEncoding(head);
     if (declared.isEmpty())
         return "UTF-8";
-    if (!TextCodec::create(declared)) {
-        if (unknown)
-            *unknown = true;
-        return "UTF-8";
-    }
+    if (!TextCodec::create(declared) && unknown)
+        *unknown = true;
     return declared;
 }
 
@@ -214,9 +213,14 @@ TextFile::WriteResult TextFile::encode(const LineSnapshot &lines, const TextForm
     r.encoding = encodingForWrite(lines, format, &r.unknownEncoding);
     std::unique_ptr<TextCodec> codec = TextCodec::create(r.encoding);
     if (!codec) {
-        r.error = QStringLiteral("Unknown encoding %1").arg(QString::fromLatin1(r.encoding));
+        // Written as anything else, the file would claim one encoding and hold another.
+        r.unknownEncoding = true;
+        r.error = QStringLiteral("The XML declaration names the encoding \"%1\", which is not known here. "
+                                 "Correct the declaration and save again.")
+                      .arg(QString::fromLatin1(r.encoding));
         return r;
     }
+    codec->setKeepInvalidBytes(true);
     const QByteArray upper = r.encoding.toUpper();
     const bool unicode = isUnicodeName(upper);
     // A byte-order mark stays where there was one; plain UTF-16 and UTF-32 need one.

@@ -34,8 +34,11 @@ public:
         // The encoding that the file names is unknown here: it was read as UTF-8.
         bool unknownEncoding = false;
         QByteArray namedEncoding; // the encoding the file names (BOM or declaration)
-        // Some bytes were not valid in the encoding and became U+FFFD.
+        // Some bytes were not valid in the encoding and became U+FFFD (UTF-16, UTF-32).
         bool decodingErrors = false;
+        // Some bytes were not valid in the encoding and are kept: each is the
+        // code point U+DC80-U+DCFF of its value, written back as that byte.
+        bool keptBytes = false;
         qint64 bytes = 0;         // bytes read
         LineList lines;           // at least one line when ok
     };
@@ -47,8 +50,8 @@ public:
         QString error;
         // 1-based line holding a character the encoding cannot hold; 0 = none.
         int badLine = 0;
-        QByteArray encoding;      // the encoding written
-        // The declaration names an encoding unknown here: the text went out as UTF-8.
+        QByteArray encoding;      // the encoding written (or, when unknown, named)
+        // The declaration names an encoding unknown here: nothing was written.
         bool unknownEncoding = false;
         qint64 bytes = 0;
     };
@@ -58,7 +61,9 @@ public:
     static ReadResult read(QIODevice &device, qint64 size, ProgressSink *progress = nullptr);
 
     // Writes through QSaveFile: the old file stays intact unless everything
-    // was written. A character that the encoding cannot hold fails the write.
+    // was written. A character that the encoding cannot hold fails the write,
+    // and so does a declaration that names an encoding unknown here. Bytes
+    // kept on reading are written back as they were.
     static WriteResult write(const QString &path, const LineSnapshot &lines, const TextFormat &format,
                              ProgressSink *progress = nullptr);
     // The bytes a write would produce (ok false on a character the encoding cannot hold).
@@ -67,7 +72,8 @@ public:
 
     // The encoding to write the text in: a UTF-16 or UTF-32 file keeps its
     // encoding; otherwise the text's own XML declaration decides, else UTF-8.
-    // unknown is set when the declaration names an encoding unknown here.
+    // unknown is set when the declaration names an encoding unknown here
+    // (which is then returned).
     static QByteArray encodingForWrite(const LineSnapshot &lines, const TextFormat &format, bool *unknown = nullptr);
 
 private:

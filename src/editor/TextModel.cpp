@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 const QString TextModel::lineSeparator = QStringLiteral("\n");
@@ -102,6 +103,20 @@ QString concat(QStringView a, QStringView b, QStringView c = {})
 bool isLineEnd(QChar c)
 {
     return c == u'\n' || c == u'\r';
+}
+
+// A byte kept from the file (U+DC80-U+DCFF, see TextCodec) never gets a
+// high surrogate put right before it: the two would read as one character
+// and the byte would be lost on saving. An edit that would join them at
+// the seam at leaves U+FFFD in the high surrogate's place (a lone high
+// surrogate cannot be saved anyway).
+void keepBytesApart(QString &line, qsizetype at)
+{
+    if (at <= 0 || at >= line.size() || !line.at(at - 1).isHighSurrogate())
+        return;
+    const char16_t c = line.at(at).unicode();
+    if (c >= 0xDC80 && c <= 0xDCFF)
+        line[at - 1] = QChar(0xFFFD);
 }
 
 } // namespace
@@ -335,7 +350,32 @@ JournalItem *TextModel::remember_line(int line, int column)
 
 void TextModel::editLine(int line, int column, int removed, QStringView inserted)
 {
-    JournalItem *e = remember_line(line, column);
+    // Keep kept bytes apart from high surrogates at both seams of the edit
+    // (see keepBytesApart); the change is part of the edit, so the journal
+    // records it with the rest.
+    const int caret = column;
+    QString adjusted;
+    {
+        const LineView text = getLineInfo(line)->text();
+        const auto keptByte = [](QChar c) { return c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF; };
+        const qsizetype after = column + removed;
+        const bool endSeam = !inserted.isEmpty() && inserted.back().isHighSurrogate() && after < text.size()
+                             && keptByte(text.at(after));
+        const QChar first = !inserted.isEmpty() ? inserted.front() : after < text.size() ? text.at(after) : QChar();
+        const bool startSeam = column > 0 && text.at(column - 1).isHighSurrogate() && keptByte(first);
+        if (startSeam || endSeam) {
+            adjusted = inserted.toString();
+            if (endSeam)
+                adjusted.back() = QChar(0xFFFD);
+            if (startSeam) {
+                adjusted.prepend(QChar(0xFFFD));
+                --column;
+                ++removed;
+            }
+            inserted = adjusted;
+        }
+    }
+    JournalItem *e = remember_line(line, caret);
     if (e->stepwise) {
         const LineView text = getLineInfo(line)->text();
         QString gone;
@@ -371,7 +411,11 @@ void TextModel::replaceInLine(int line, int column, int removed, QStringView ins
 
 void TextModel::joinLines(int line)
 {
-    lineMan.setString(getLine(line) + getLine(line + 1), line);
+    QString joined = getLine(line);
+    const qsizetype seam = joined.size();
+    joined += getLine(line + 1);
+    keepBytesApart(joined, seam);
+    lineMan.setString(joined, line);
     lineMan.removeLines(line + 1, 1);
 }
 
@@ -403,14 +447,21 @@ TextPosition TextModel::insertText(int line, int column, const QString &text)
 
     const QString current = getLine(line);
     if (parts.size() == 1) {
-        lineMan.setString(concat(QStringView(current).left(column), text, QStringView(current).mid(column)), line);
+        QString joined = concat(QStringView(current).left(column), text, QStringView(current).mid(column));
+        keepBytesApart(joined, column);
+        keepBytesApart(joined, column + text.size());
+        lineMan.setString(joined, line);
         return TextPosition(line, column + int(text.size()));
     }
     LineList added(text.size() + current.size() - column);
     for (size_t k = 1; k + 1 < parts.size(); ++k)
         added.append(parts[k]);
-    added.append(concat(parts.back(), QStringView(current).mid(column)));
-    lineMan.setString(concat(QStringView(current).left(column), parts.front()), line);
+    QString last = concat(parts.back(), QStringView(current).mid(column));
+    keepBytesApart(last, parts.back().size());
+    added.append(last);
+    QString first = concat(QStringView(current).left(column), parts.front());
+    keepBytesApart(first, column);
+    lineMan.setString(first, line);
     lineMan.insertLines(line + 1, std::move(added));
     return TextPosition(line + int(parts.size()) - 1, int(parts.back().size()));
 }
@@ -436,8 +487,11 @@ QString TextModel::copy_or_cut(int line, int column, int *eline, int *ecolumn, b
     const QString first = getLine(line);
     if (el == line) {
         const QString result = first.mid(column, ec - column);
-        if (cut && ec > column)
-            lineMan.setString(concat(QStringView(first).left(column), QStringView(first).mid(ec)), line);
+        if (cut && ec > column) {
+            QString joined = concat(QStringView(first).left(column), QStringView(first).mid(ec));
+            keepBytesApart(joined, column);
+            lineMan.setString(joined, line);
+        }
         return result;
     }
     QString result = first.mid(column);
@@ -449,7 +503,9 @@ QString TextModel::copy_or_cut(int line, int column, int *eline, int *ecolumn, b
     result += lineSeparator;
     result += QStringView(last).left(ec);
     if (cut) {
-        lineMan.setString(concat(QStringView(first).left(column), QStringView(last).mid(ec)), line);
+        QString joined = concat(QStringView(first).left(column), QStringView(last).mid(ec));
+        keepBytesApart(joined, column);
+        lineMan.setString(joined, line);
         lineMan.removeLines(line + 1, el - line);
     }
     return result;
@@ -909,10 +965,26 @@ void TextModel::_deleteLine()
 
 void TextModel::typeChar(QChar c)
 {
+    // A character beyond U+FFFF is typed as its two halves: the first waits
+    // for the second, and the two go in together (a half alone is dropped).
+    if (c.isHighSurrogate()) {
+        m_typedHigh = c.unicode();
+        return;
+    }
+    const char16_t high = std::exchange(m_typedHigh, char16_t(0));
     if (m_caret.hactive)
         copy(true, false);
     legalizeCursor();
     const int column = m_caret.column;
+    if (high && c.isLowSurrogate()) {
+        m_caret.column += 2;
+        const QChar pair[2] = {QChar(high), c};
+        insert_section(m_caret.line, column, QString(pair, 2), true);
+        m_caret.eline = m_caret.line;
+        m_caret.ecolumn = m_caret.column;
+        caretMoved();
+        return;
+    }
     ++m_caret.column;
     insert_char(m_caret.line, column, c);
     m_caret.eline = m_caret.line;

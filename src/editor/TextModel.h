@@ -255,4 +255,5 @@ private:
     int currentAnchor = -1;
     QString pattern;
     TextFormat format;
+    char16_t m_typedHigh = 0; // the first half of a character being typed
 };

@@ -7,7 +7,6 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QShortcut>
-#include <QStandardItemModel>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -22,10 +21,9 @@
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
 #include "arbolex/om/Document.h"
+#include "gui/AttributeTable.h"
 #include "gui/FindResultTable.h"
-#include "gui/HeaderCellRenderer.h"
 #include "gui/ListErrorBox.h"
-#include "gui/TableCellRenderer.h"
 
 #include "gui/TOCTree.h"
 
@@ -95,6 +93,7 @@ ContentDialog::~ContentDialog()
         if (e->pcdataContent)
             e->pcdataContent->removeEventFilter(this);
         e->tpResult = nullptr;
+        e->attrTable = nullptr;
         e->pcdataContent = nullptr;
         e->findResultTable = nullptr;
         e->ErrorBox = nullptr;
@@ -175,29 +174,10 @@ void ContentDialog::loadComponent()
 
 QWidget *ContentDialog::buildAttributeTab()
 {
-    // The attribute table's look: two columns, name and value, until a
-    // node's attributes are shown.
-    auto *panel = new QWidget;
-    panel->setBackgroundRole(QPalette::Button);
-    panel->setAutoFillBackground(true);
-    auto *model = new QStandardItemModel(0, 2, panel);
-    model->setHorizontalHeaderLabels({message("orvex.text.attr.h0"), message("orvex.text.attr.h1")});
-    attributes = new QTableView(panel);
-    attributes->setModel(model);
-    HeaderCellRenderer::install(attributes);
-    attributes->setItemDelegate(new TableCellRenderer(attributes));
-    attributes->setGridStyle(Qt::SolidLine);
-    attributes->setStyleSheet(QStringLiteral("QTableView { gridline-color: black; border: 1px solid darkgray; "
-                                             "background: white; }"));
-    attributes->verticalHeader()->hide();
-    attributes->horizontalHeader()->setStretchLastSection(true);
-    attributes->horizontalHeader()->setMinimumSectionSize(20);
-    attributes->setSelectionBehavior(QAbstractItemView::SelectRows);
-    attributes->setSelectionMode(QAbstractItemView::SingleSelection);
-    auto *layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(attributes);
-    return panel;
+    auto *table = new AttributeTable(orvex);
+    orvex->attrTable = table;
+    attributes = table->getJTable();
+    return table;
 }
 
 void ContentDialog::setLocation()

@@ -32,6 +32,16 @@ QLabel *makeCell(QWidget *parent, const QString &text, int width)
     return label;
 }
 
+// A cell at least width wide that grows to show its whole text.
+QLabel *makeGrowingCell(QWidget *parent, const QString &text, int width)
+{
+    QLabel *label = makeCell(parent, text, width);
+    label->setMinimumSize(width, 19);
+    label->setMaximumWidth(QWIDGETSIZE_MAX);
+    label->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    return label;
+}
+
 } // namespace
 
 StatusBar::StatusBar(Editor *panel) : QWidget(panel), orvex(panel)
@@ -70,10 +80,10 @@ StatusBar::StatusBar(Editor *panel) : QWidget(panel), orvex(panel)
     valid->setPixmap(OrvexIcon::pixmap(OrvexIcon::validatedIcon));
     layout->addWidget(valid);
     layout->addSpacing(gap);
-    lineNum = makeCell(this, LINE + QStringLiteral(" 1"), 70);
+    lineNum = makeGrowingCell(this, LINE + QStringLiteral(" 1"), 70);
     layout->addWidget(lineNum);
     layout->addSpacing(gap);
-    colNum = makeCell(this, COL + QStringLiteral(" 1"), 70);
+    colNum = makeGrowingCell(this, COL + QStringLiteral(" 1"), 70);
     layout->addWidget(colNum);
 }
 

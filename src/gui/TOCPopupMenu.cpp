@@ -9,6 +9,7 @@
 #include "app/Orvex.h"
 #include "arbolex/om/Document.h"
 #include "arbolex/util/Name.h"
+#include "gui/ElementDialog.h"
 #include "gui/MetalPopupMenuUI.h"
 
 #include <cstdio>
@@ -74,11 +75,11 @@ void TOCPopupMenu::fillElementList(const QList<ElementEntry> &list)
     if (!elementSubMenu)
         return;
     elementSubMenu->clear();
-    if (list.isEmpty()) {
-        elementSubMenu->setEnabled(false);
+    // Without the element command behind it the sub-menu stays disabled.
+    const bool offered = !orvex || orvex->hasCommand(elementSubMenu->menuAction());
+    elementSubMenu->setEnabled(offered && !list.isEmpty());
+    if (list.isEmpty())
         return;
-    }
-    elementSubMenu->setEnabled(true);
     for (const ElementEntry &entry : list) {
         const QString name = entry.value ? entry.value->toString() : QString();
         QAction *item = elementSubMenu->addAction(QString(name).replace(u'&', QStringLiteral("&&")));
@@ -115,9 +116,10 @@ void TOCPopupMenu::updateMenu(const Element *e)
     default:
         return;
     }
+    // An item whose command is not registered stays disabled.
     const auto set = [this](int position, bool on) {
         if (QAction *item = getComponentAtIndex(position))
-            item->setEnabled(on);
+            orvex ? orvex->enableItem(item, on) : item->setEnabled(on);
     };
     set(INSERTELEMENT, insert);
     set(INSERTPCDATA, insert);
@@ -158,7 +160,11 @@ void TOCPopupMenu::actionPerformed(QAction *item)
     insertElementAtTree(element);
 }
 
-void TOCPopupMenu::insertElementAtTree(const arbolex::ElementRef &) {}
+void TOCPopupMenu::insertElementAtTree(const arbolex::ElementRef &element)
+{
+    if (ElementDialog *components = orvex ? orvex->getElementDialog() : nullptr)
+        components->insertElementAtTree(element);
+}
 
 void TOCPopupMenu::paintEvent(QPaintEvent *event)
 {

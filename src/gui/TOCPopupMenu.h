@@ -68,8 +68,8 @@ public:
     // A sub-menu item was chosen: a new element of that name is made through
     // the open document's factory and handed to insertElementAtTree.
     virtual void actionPerformed(QAction *item);
-    // Places a new element relative to the selected node: the Component
-    // Manager's insertion does it once it exists.
+    // Places a new element relative to the selected node, through the
+    // Component Manager's insertion into the tree.
     virtual void insertElementAtTree(const arbolex::ElementRef &element);
 
     MetalPopupMenuUI *getUI() const { return ui.get(); }

@@ -17,6 +17,8 @@
 #include "app/Util.h"
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
+#include "gui/AttributeTable.h"
+#include "gui/ElementDialog.h"
 #include "gui/TOCPopupMenu.h"
 #include "gui/TOCTreeCellRenderer.h"
 
@@ -372,6 +374,8 @@ void TOCTree::TOCTreeSelectionListener::valueChanged(const QItemSelection &selec
     Orvex *orvex = owner->orvex;
     if (orvex && orvex->tocPopupMenu)
         orvex->tocPopupMenu->updateMenu(e);
+    if (orvex && orvex->getElementDialog())
+        orvex->getElementDialog()->updateButton(e);
     if (orvex)
         orvex->updateElementMenu(e);
     owner->elementSelection(e);
@@ -393,7 +397,8 @@ void TOCTree::TOCTreeMouseListener::mouseClicked(const QPoint &pos, Qt::MouseBut
         return;
     Orvex *orvex = owner->orvex;
     if (modifiers & Qt::ShiftModifier) {
-        // The Component Manager's edit-attributes dialog follows once it exists.
+        // The Component Manager opens its edit-attributes dialog here once
+        // editing attributes is built.
         owner->elementSelection(e);
     } else if (button == Qt::LeftButton) {
         owner->elementSelection(e);
@@ -688,6 +693,9 @@ void TOCTree::elementSelection(Element *e, bool force)
     const ElementRef keep(e);
     const bool showAttr = force || (orvex && orvex->isTreeMode());
     QPlainTextEdit *content = orvex ? orvex->pcdataContent : nullptr;
+    // A value typed into the attribute table goes into the element shown before.
+    if (orvex && orvex->getAttrTable())
+        orvex->getAttrTable()->stopCellEditing();
     switch (e->getType()) {
     case Element::ELEMENT:
         if (orvex)
@@ -714,6 +722,8 @@ void TOCTree::elementSelection(Element *e, bool force)
     default:
         break;
     }
+    if (orvex && orvex->getElementDialog())
+        orvex->getElementDialog()->showValidElement(e);
     selElement = e;
 }
 

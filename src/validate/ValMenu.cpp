@@ -34,6 +34,7 @@
 #include "gui/MessageDialog.h"
 #include "gui/StatusBar.h"
 #include "validate/DTDErrorDialog.h"
+#include "validate/GenerateDTDDialog.h"
 
 #include <cstdio>
 #include <exception>
@@ -152,8 +153,10 @@ void ValMenu::Tree2DocAction::actionPerformed(const QString &)
 
 ValMenu::ValMenu(Orvex *o) : QObject(o), orvex(o)
 {
-    valActions = {new ValidateAction(this),    new StopValidateAction(this), new OpenValAction(this),
-                  new SubValidateAction(this), new GenDTDAction(this),       new Tree2DocAction(this)};
+    // Editing a sub-document is registered once the sub-document editor
+    // exists: until then its items stay disabled.
+    valActions = {new ValidateAction(this), new StopValidateAction(this), new OpenValAction(this),
+                  new GenDTDAction(this), new Tree2DocAction(this)};
 }
 
 ValMenu::~ValMenu()
@@ -250,7 +253,14 @@ void ValMenu::load(const QString &file)
     thread->start(QThread::LowPriority);
 }
 
-void ValMenu::generateDTD(const DocumentRef &) {}
+void ValMenu::generateDTD(const DocumentRef &document)
+{
+    if (!generateDTDDialog)
+        generateDTDDialog = new GenerateDTDDialog(orvex->getFrame(), orvex);
+    generateDTDDialog->generate(document);
+    generateDTDDialog->show();
+    generateDTDDialog->raise();
+}
 
 void ValMenu::showValResult(const DocumentRef &d, bool ok, bool second)
 {
@@ -278,6 +288,7 @@ ValMenu::Request ValMenu::takeRequest(int openType, const QUrl &url) const
         if (TextCanvas *view = orvex->getMyEditor()) {
             r.text = view->snapshot();
             r.generation = r.text->generation();
+            r.form = orvex->xman->getTop()->takeForm(Editor::DOC_MODE);
         } else {
             r.text = LineSnapshot();
         }
@@ -418,7 +429,10 @@ bool ValMenu::applyScreen(const Request &request, const Outcome &o)
         orvex->setEnableTab(Editor::TREE_MODE, true);
     }
     showValResult(o.doc, o.result, false);
-    record->setUpdated(Editor::TREE_MODE, record->isUpdated(Editor::DOC_MODE));
+    // The new tree holds what the text held when it was taken; a failed
+    // parse leaves the tree, and what it holds, as it was.
+    if (o.result)
+        record->copyForm(Editor::TREE_MODE, request.form);
     // The text changed while it was parsed: the tree is not the text's.
     TextCanvas *view = orvex->getMyEditor();
     const bool edited = request.text && view && view->getLineMan().generation() != request.generation;
@@ -469,9 +483,13 @@ bool ValMenu::applyFile(const Outcome &o, bool ignoreError)
     endOfParsing();
     XMLDocument *record = orvex->xman->getTop();
     DocumentRef previous = record->getDocument();
+    // What was validated is the file, not the text on screen: a file parse
+    // never turns the validated indicator on.
+    StatusBar *bar = orvex->getStatusBar();
+    const bool wasValidated = bar && bar->isValidated();
     if (o.result) {
         orvex->setDocument(o.doc);
-        if (StatusBar *bar = orvex->getStatusBar())
+        if (bar)
             bar->setSynchronized(true);
         orvex->setEnableTab(Editor::TREE_MODE, true);
     } else {
@@ -483,6 +501,8 @@ bool ValMenu::applyFile(const Outcome &o, bool ignoreError)
         record->setAllTagNames(o.doc->getTagNames());
         showValResult(o.doc, o.result, true);
     }
+    if (bar && !wasValidated)
+        bar->setValidated(false);
     if (o.doc->getErrorMsg().isEmpty())
         record->setUpdated(Editor::DOC_MODE, record->isUpdated(Editor::DOC_MODE));
     m_released = releaseDocument(std::move(previous));
@@ -704,9 +724,15 @@ void ValMenu::treeToDocument()
         orvex->setMessage(QStringLiteral("orvex.msg.tree2doc.fail"));
         return;
     }
-    if (TextCanvas *view = orvex->getMyEditor())
+    if (TextCanvas *view = orvex->getMyEditor()) {
+        // The text stays stored as the document's file is: encoding,
+        // byte-order mark, line ends and the last line end.
+        const TextFormat format = view->model().getFormat();
         view->setText(text);
-    record->setUpdated(Editor::DOC_MODE, record->isUpdated(Editor::TREE_MODE));
+        view->model().setFormat(format);
+    }
+    // The text now holds what the tree holds.
+    record->copyForm(Editor::DOC_MODE, record->takeForm(Editor::TREE_MODE));
     if (StatusBar *bar = orvex->getStatusBar())
         bar->setSynchronized(true);
     orvex->changeEditingMode(Editor::DOC_MODE);

@@ -13,9 +13,11 @@
 #include <optional>
 
 #include "app/Action.h"
+#include "app/XMLDocument.h"
 #include "arbolex/om/Document.h"
 #include "editor/LineSnapshot.h"
 
+class GenerateDTDDialog;
 class Orvex;
 class QThread;
 
@@ -65,6 +67,7 @@ public:
         QUrl url;                         // VALINFILE: the file
         std::optional<LineSnapshot> text; // VALINSCREEN: the text
         quint64 generation = 0;           // the text's change count
+        XMLDocument::FormState form;      // VALINSCREEN: the edits the text holds
         QUrl base;                        // the record's URL (none for a file)
         bool noName = true;
         bool ignoreCase = false;
@@ -148,7 +151,7 @@ public:
     // Stops every worker still running and waits for it.
     ~ValMenu() override;
 
-    // The six commands.
+    // The validation commands whose work is built.
     const QList<Action *> &getActions() const { return valActions; }
 
     // The parse routines, run on the calling thread (what they show is
@@ -190,14 +193,18 @@ public:
     virtual int saveDirtyDocument();
     virtual QString showFileDialog();
     virtual void load(const QString &file);
-    // Makes a DTD from the parsed document and shows it.
+    // Makes a DTD from the parsed document and shows it in the Generate
+    // DTD window (made on first use).
     virtual void generateDTD(const arbolex::DocumentRef &document);
+    GenerateDTDDialog *getGenerateDTDDialog() const { return generateDTDDialog; }
 
     Orvex *orvex;
     // Ask before Tree to text / before Validate.
     std::atomic<bool> tree2docWarning{false};
     std::atomic<bool> valWarning{false};
     QList<Action *> valActions;
+    // The Generate DTD window; none until the first Generate DTD.
+    GenerateDTDDialog *generateDTDDialog = nullptr;
 
     // One validation run.
     struct Run

@@ -4,18 +4,46 @@
 // the DTD loader and the Component Manager's lock are stand-ins a test sets.
 
 #include <QMainWindow>
+#include <QStringList>
 #include <QUrl>
 
 #include <memory>
 #include <stdexcept>
 
+#include "app/Action.h"
 #include "app/Orvex.h"
 #include "app/OrvexResource.h"
 
 class LoadedOrvex : public Orvex
 {
 public:
-    explicit LoadedOrvex(QMainWindow *frame) : Orvex(frame) {}
+    explicit LoadedOrvex(QMainWindow *frame, const QStringList &standIns = {}) : Orvex(frame), standIns(standIns) {}
+
+    // The commands of the features that other windows and controllers bring
+    // (the Component Manager's element commands, the wizard, printing, DTD
+    // generation): a window opened with them as stand-ins enables their
+    // items as the program will once they are registered.
+    static QStringList standInCommands()
+    {
+        return {"insertElement", "insertPCDATA", "insertCDATA", "insertComment", "insertPI",
+                "deleteElement", "editAttribute", "expandTree",  "collapseTree",  "moveUp",
+                "moveDown",      "declareElement", "editSubDoc", "newWizard",     "print",
+                "generateDTD"};
+    }
+
+    // The program's commands, and a stand-in for each name of standIns that
+    // none of them has; a stand-in counts its runs in ran.
+    QList<Action *> getActions() override
+    {
+        const QList<Action *> real = Orvex::getActions();
+        QList<Action *> extra;
+        for (const QString &name : standIns) {
+            extra << new FunctionAction(name, [this, name](const QString &) { ran << name; }, this);
+        }
+        // The program's own command of a name wins over a stand-in, unless
+        // the test asked for its stand-ins to win.
+        return standInsWin ? mergeActions(real, extra) : mergeActions(extra, real);
+    }
 
     bool isSubDocumentLocked() const override { return locked; }
 
@@ -28,6 +56,9 @@ public:
         return loadSucceeds;
     }
 
+    QStringList standIns;
+    bool standInsWin = false;
+    QStringList ran;
     bool locked = false;
     int loads = 0;
     QUrl loadedFrom;
@@ -40,11 +71,12 @@ public:
         std::unique_ptr<QMainWindow> frame;
         LoadedOrvex *orvex;
     };
-    static Window open()
+    static Window open(const QStringList &standIns = {}, bool standInsWin = false)
     {
         OrvexResource::setLanguage(QStringLiteral("en"));
         Window w{std::make_unique<QMainWindow>(), nullptr};
-        w.orvex = new LoadedOrvex(w.frame.get());
+        w.orvex = new LoadedOrvex(w.frame.get(), standIns);
+        w.orvex->standInsWin = standInsWin;
         Editor::progressCount = 0;
         Editor::orvexHeight = 580;
         w.orvex->loadComponent();

@@ -102,7 +102,9 @@ private:
 
 void TestMainPanel::init()
 {
-    w = LoadedOrvex::open();
+    // The enabling rules are seen on every item they name: the commands of
+    // features built elsewhere are stood in for.
+    w = LoadedOrvex::open(LoadedOrvex::standInCommands());
     // The Interaction Manager's result tabs.
     results = new QTabWidget(w.orvex);
     for (const char *t : {"Attributes", "Content", "Search Results", "Validation"})

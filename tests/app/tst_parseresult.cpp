@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTest>
+#include <QThread>
 #include <QTreeView>
 
 #include <atomic>
@@ -63,6 +64,7 @@ private slots:
     void success();
     void secondFormWithoutDTD();
     void fromValidationThread();
+    void memoryResetFromWorker();
     void panes_data();
     void panes();
 
@@ -229,9 +231,34 @@ void TestParseResult::fromValidationThread()
     // The memory reset from a worker empties the tree on the GUI thread.
     w.orvex->setDocument(d);
     std::thread([&] { w.orvex->initMemory(); }).join();
-    QVERIFY(!w.orvex->getDocument());
+    QTRY_VERIFY(!w.orvex->getDocument());
     QTRY_VERIFY(!tree->getSelectedElement());
     QTRY_COMPARE(d->refCount(), 1);
+}
+
+void TestParseResult::memoryResetFromWorker()
+{
+    // A document whose factory says on which thread the document let go of it.
+    struct Watched : ElementViewFactory
+    {
+        explicit Watched(std::atomic<QThread *> *freedOn) : freedOn(freedOn) {}
+        ~Watched() override { freedOn->store(QThread::currentThread()); }
+        std::atomic<QThread *> *freedOn;
+    };
+    std::atomic<QThread *> freedOn{nullptr};
+    {
+        DocumentRef d = makeRef<Document>(std::make_shared<Watched>(&freedOn));
+        StringInputStream in(WELL_FORMED);
+        d->parse(in, QUrl(), true);
+        w.orvex->setDocument(d);
+    }
+    // The worker's reset leaves the record and the document to the GUI
+    // thread, which reads them.
+    std::thread([&] { w.orvex->initMemory(); }).join();
+    QTRY_VERIFY(freedOn.load());
+    QVERIFY2(freedOn.load() == QThread::currentThread(), "the document was let go of off the GUI thread");
+    QVERIFY(!w.orvex->getDocument());
+    QVERIFY(!tree->getSelectedElement());
 }
 
 void TestParseResult::panes_data()

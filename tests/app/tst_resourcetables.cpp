@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QTest>
 
+#include <algorithm>
+
 #include "app/OrvexResource.h"
 #include "app/Properties.h"
 #include "app/SystemClassLoader.h"
@@ -48,7 +50,8 @@ class TestResourceTables : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase();
+    void initTestCase_data();
+    void init();
     void messageKeysExist();
     void messageTextsFormat();
     void menuDescriptions();
@@ -56,6 +59,7 @@ private slots:
     void popupPositions();
     void accelerators();
     void imagesAndSound();
+    void everyLanguageHasEveryKey();
 
 private:
     const Properties *editor = nullptr;
@@ -66,8 +70,19 @@ private:
     QStringList popupItems;
 };
 
-void TestResourceTables::initTestCase()
+void TestResourceTables::initTestCase_data()
 {
+    // Every test runs on the tables of each shipped language.
+    QTest::addColumn<QString>("lang");
+    QTest::newRow("en") << QStringLiteral("en");
+    QTest::newRow("ko") << QStringLiteral("ko");
+}
+
+void TestResourceTables::init()
+{
+    QFETCH_GLOBAL(QString, lang);
+    OrvexResource::setLanguage(lang);
+    menuItems.clear();
     OrvexResource::loadEditorResources();
     OrvexResource::loadOrvexResources();
     OrvexResource::loadFindResource();
@@ -162,8 +177,11 @@ void TestResourceTables::messageTextsFormat()
     for (const char *k : {"orvex.text.print.printing.page", "orvex.msg.file.notfound", "orvex.status.save.successful",
                           "orvex.status.find.element"})
         QVERIFY2(orvex->value(QString::fromLatin1(k)).contains(QStringLiteral("{0}")), k);
-    QCOMPARE(OrvexResource::format(orvex->value(QStringLiteral("orvex.msg.file.notfound")), {QStringLiteral("/d/a b.xml")}),
-             QStringLiteral("File not found: /d/a b.xml"));
+    const QString notFound =
+        OrvexResource::format(orvex->value(QStringLiteral("orvex.msg.file.notfound")), {QStringLiteral("/d/a b.xml")});
+    QVERIFY(notFound.contains(QStringLiteral("/d/a b.xml")));
+    if (OrvexResource::language() == QLatin1String("en"))
+        QCOMPARE(notFound, QStringLiteral("File not found: /d/a b.xml"));
     QVERIFY(!editor->value(QStringLiteral("urlHelp")).isEmpty());
 }
 
@@ -347,6 +365,56 @@ void TestResourceTables::imagesAndSound()
     QCOMPARE(be32(4) + be32(8), quint32(bytes.size()));
     QVERIFY(be32(16) >= 8000 && be32(20) == 1);
     QVERIFY(!loader.findResource(QStringLiteral("help/index.html")).isEmpty());
+}
+
+void TestResourceTables::everyLanguageHasEveryKey()
+{
+    // A language's tables are files of their own, written in ASCII, with
+    // the keys of the English tables and the same arguments in each text.
+    QFETCH_GLOBAL(QString, lang);
+    const SystemClassLoader &loader = OrvexResource::getLoader();
+    static const QRegularExpression placeholder(QStringLiteral("\\{[0-3]\\}"));
+    const auto placeholders = [](const QString &text) {
+        QStringList found;
+        for (auto m = placeholder.globalMatch(text); m.hasNext();)
+            found << m.next().captured();
+        found.sort();
+        return found;
+    };
+    for (const QString &name : {OrvexResource::EDITOR_FILE, OrvexResource::ORVEX_FILE, OrvexResource::FIND_FILE}) {
+        const QString plain = QString(name).replace(u'.', u'/') + QStringLiteral(".properties");
+        OrvexResource::setLanguage(QStringLiteral("en"));
+        const Properties english = OrvexResource::getBundle(name, QLocale::c());
+        OrvexResource::setLanguage(lang);
+        const Properties local = OrvexResource::getBundle(name, QLocale::c());
+        if (lang != QLatin1String("en")) {
+            QFile file(loader.findResource(plain + u'.' + lang));
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(plain + u'.' + lang));
+            const QByteArray bytes = file.readAll();
+            QVERIFY2(std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) < 0x80; }),
+                     qPrintable(file.fileName()));
+            // Read the same on a Korean desktop, where the files pass as CP949.
+            QCOMPARE(OrvexResource::getBundle(name, QLocale(QLocale::Korean)).keys(), local.keys());
+        }
+        QStringList keys = english.keys();
+        QStringList localKeys = local.keys();
+        keys.sort();
+        localKeys.sort();
+        QCOMPARE(localKeys, keys);
+        QStringList problems;
+        for (const QString &key : std::as_const(keys)) {
+            if (placeholders(local.value(key)) != placeholders(english.value(key)))
+                problems << key;
+        }
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u' ')));
+    }
+    OrvexResource::setLanguage(lang);
+    if (lang == QLatin1String("ko")) {
+        // The menus really are in Korean.
+        const QString file = editor->value(QStringLiteral("fileLabel"));
+        QVERIFY2(std::any_of(file.cbegin(), file.cend(), [](QChar c) { return c.script() == QChar::Script_Hangul; }),
+                 qPrintable(file));
+    }
 }
 
 QTEST_MAIN(TestResourceTables)

@@ -80,6 +80,7 @@ void TestStartup::parseArgs_data()
     QTest::newRow("-lang at the end") << QStringList{"a.xml", "-lang"} << true << "en" << "a.xml";
     QTest::newRow("help after others") << QStringList{"-lang", "ko", "x.xml", "-help", "y.xml"} << false << "ko"
                                        << "x.xml";
+    QTest::newRow("-help as the language") << QStringList{"-lang", "-help", "a.xml"} << true << "-help" << "a.xml";
 }
 
 void TestStartup::parseArgs()
@@ -92,6 +93,8 @@ void TestStartup::parseArgs()
     Orvex::fileName = QString();
     QString out;
     QTextStream stream(&out);
+    // What is looked for before the toolkit starts agrees with the reading.
+    QCOMPARE(Orvex::asksForHelp(args), !goesOn);
     QCOMPARE(Orvex::parseArgs(args, stream), goesOn);
     QCOMPARE(Orvex::lang, lang);
     QCOMPARE(Orvex::fileName, fileName);
@@ -101,15 +104,25 @@ void TestStartup::parseArgs()
 void TestStartup::helpEndsTheProgram_data()
 {
     QTest::addColumn<QStringList>("args");
-    QTest::newRow("alone") << QStringList{"-help"};
-    QTest::newRow("after others") << QStringList{"-lang", "ko", "doc.xml", "-help"};
-    QTest::newRow("after a toolkit option") << QStringList{"-style", "fusion", "-help"};
+    QTest::addColumn<bool>("display"); // false: no display and no platform named
+    QTest::newRow("alone") << QStringList{"-help"} << true;
+    QTest::newRow("after others") << QStringList{"-lang", "ko", "doc.xml", "-help"} << true;
+    QTest::newRow("after a toolkit option") << QStringList{"-style", "fusion", "-help"} << true;
+    QTest::newRow("without a display") << QStringList{"-help"} << false;
+    QTest::newRow("without a display, after others") << QStringList{"doc.xml", "-lang", "ko", "-help"} << false;
 }
 
 void TestStartup::helpEndsTheProgram()
 {
     QFETCH(QStringList, args);
+    QFETCH(bool, display);
     QProcess program;
+    if (!display) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(name));
+        program.setProcessEnvironment(env);
+    }
     program.start(QStringLiteral(ORVEX_BIN_DIR "/orvex"), args);
     QVERIFY(program.waitForFinished(60000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);

@@ -1,13 +1,25 @@
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <functional>
 #include <QTest>
 #include <QTextDocument>
 
 #include "app/DocumentInputStream.h"
 #include "app/XMLInputScreen.h"
 #include "app/XMLOutputString.h"
+#include "arbolex/om/Document.h"
 #include "arbolex/om/ElementImpl.h"
+#include "arbolex/om/Attribute.h"
+#include "arbolex/om/ErrorMsg.h"
+#include "arbolex/parser/XMLException.h"
 #include "arbolex/util/IOException.h"
 #include "arbolex/util/Name.h"
 #include "editor/TextLineSource.h"
+#include "editor/TextModel.h"
 
 using namespace arbolex;
 
@@ -60,6 +72,8 @@ class TestStreamAdapters : public QObject
 private slots:
     void screenDeliversEveryLine_data();
     void screenDeliversEveryLine();
+    void screenParseMeetsKeptBytes_data();
+    void screenParseMeetsKeptBytes();
     void documentBytes_data();
     void documentBytes();
     void documentLatin1Byte255();
@@ -74,7 +88,8 @@ void TestStreamAdapters::screenDeliversEveryLine_data()
     QTest::addColumn<int>("chunk");
     const QString straddle = QString(2047, QLatin1Char('a')) + emoji + QStringLiteral("b");
     QTest::newRow("empty store") << QStringList() << 2048;
-    QTest::newRow("one empty line") << QStringList{QString()} << 2048;
+    QTest::newRow("one empty line: an empty text") << QStringList{QString()} << 2048;
+    QTest::newRow("two empty lines") << QStringList{QString(), QString()} << 2048;
     QTest::newRow("three short lines") << QStringList{"<a>", "x", "</a>"} << 2048;
     QTest::newRow("three short lines, by character") << QStringList{"<a>", "x", "</a>"} << 1;
     QTest::newRow("long line") << QStringList{"s", QString(5000, QLatin1Char('x')), "e"} << 2048;
@@ -98,10 +113,87 @@ void TestStreamAdapters::screenDeliversEveryLine()
     QString expected;
     for (const QString &l : lines)
         expected += l + XMLInputScreen::newLine();
+    // An empty text is nothing to read, not one line break.
+    if (lines == QStringList{QString()})
+        expected.clear();
     QCOMPARE(drain(in, chunk), expected);
     QCOMPARE(in.read(), -1);
     char16_t c;
     QCOMPARE(in.read(&c, 1), qsizetype(-1));
+}
+
+void TestStreamAdapters::screenParseMeetsKeptBytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("line"); // of the first byte the encoding does not have
+    QTest::newRow("undeclared latin-1") << QByteArray("<a>\n<b>x</b>\n<b>caf\xe9</b>\n</a>\n") << 3;
+    QTest::newRow("declared utf-8, cut character")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a>\n<b>x</b>\n<b>\xe6\xbc</b>\n</a>\n") << 4;
+    QTest::newRow("in an attribute value") << QByteArray("<a>\n<b t=\"\xff\"/>\n</a>\n") << 2;
+    QTest::newRow("shift_jis") << QByteArray("<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\n<a>\n<b>x</b>\n"
+                                             "<b>\x82\xa0\x80</b>\n</a>\n")
+                               << 4;
+    QByteArray many = "<a>\n";
+    for (int i = 0; i < 4000; ++i)
+        many += "<b>line</b>\n";
+    QTest::newRow("far down a long text") << QByteArray(many + "<b>\xe9</b>\n</a>\n") << 4002;
+}
+
+// A byte that the file's encoding does not have is kept in the text; the
+// parse of the text meets it as that byte and reports it on its line, as a
+// parse of the file does (xmllint), and builds no tree that holds it.
+void TestStreamAdapters::screenParseMeetsKeptBytes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, line);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bytes.xml"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    TextModel text;
+    QVERIFY(text.read(path).ok);
+    const LineSnapshot lines = text.snapshot();
+    XMLInputScreen in(lines);
+    DocumentRef d = makeRef<Document>();
+    try {
+        d->parse(in, QUrl::fromLocalFile(path), false);
+    } catch (const ParseException &) {
+    }
+    QVERIFY(!d->getErrorMsg().isEmpty());
+    QCOMPARE(d->getErrorMsg().first().getLine(), line);
+    if (d->getRoot()) {
+        QString all;
+        std::function<void(const Element *)> collect = [&](const Element *e) {
+            all += e->getText();
+            for (const Attribute &a : e->getAttributes())
+                all += a.getValue();
+            for (int i = 0; i < e->numElements(); ++i)
+                collect(e->getChild(i));
+        };
+        collect(d->getRoot());
+        for (QChar c : all)
+            QVERIFY(c.unicode() < 0xDC80 || c.unicode() > 0xDCFF);
+    }
+
+    const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
+    if (xmllint.isEmpty())
+        return;
+    QProcess p;
+    p.start(xmllint, {QStringLiteral("--noout"), QStringLiteral("--nonet"), path});
+    QVERIFY(p.waitForFinished(60000));
+    static const QRegularExpression errorLine(QStringLiteral("^.*:(\\d+): parser error : "));
+    int first = 0;
+    for (const QString &l : QString::fromUtf8(p.readAllStandardError()).split(u'\n')) {
+        const QRegularExpressionMatch m = errorLine.match(l);
+        if (m.hasMatch()) {
+            first = m.captured(1).toInt();
+            break;
+        }
+    }
+    QCOMPARE(first, line);
 }
 
 void TestStreamAdapters::documentBytes_data()

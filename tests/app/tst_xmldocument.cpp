@@ -34,6 +34,8 @@ private slots:
     void documentAndLists();
     void saveAsKeepsNameAndMarks();
     void marksFromWorker();
+    void whatEachFormHolds_data();
+    void whatEachFormHolds();
 
 private:
     LoadedOrvex::Window w;
@@ -43,7 +45,8 @@ private:
 
 void TestXMLDocument::init()
 {
-    w = LoadedOrvex::open();
+    // The Component Manager's commands stood in for: their items follow the record.
+    w = LoadedOrvex::open(LoadedOrvex::standInCommands());
     record = w.orvex->xman->getTop();
 }
 
@@ -234,6 +237,68 @@ void TestXMLDocument::marksFromWorker()
     QTRY_COMPARE(w.frame->windowTitle(), QStringLiteral("/tmp/loaded.xml"));
     QTRY_VERIFY(w.orvex->tpane->isTabEnabled(Editor::DTD_MODE));
     QVERIFY(!w.orvex->getStatusBar()->isSynchronized());
+}
+
+void TestXMLDocument::whatEachFormHolds_data()
+{
+    // Steps: X an edit of the text, T of the tree, p the tree parsed from the
+    // text, g the text made from the tree, s the text saved, S the tree
+    // saved, k the text saved while an edit came in, l the file loaded.
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("structureTab");
+    QTest::addColumn<QString>("sourceTab");
+    QTest::addColumn<bool>("inStep");
+    QTest::newRow("text edited") << "X" << "Structure" << "XML *" << false;
+    QTest::newRow("text edited and parsed") << "Xp" << "Structure *" << "XML *" << true;
+    QTest::newRow("parsed text saved: the tree's edits are in the file") << "Xps" << "Structure" << "XML" << true;
+    QTest::newRow("text saved after a tree edit") << "XpTXs" << "Structure (out of step) *" << "XML" << false;
+    QTest::newRow("tree saved") << "TS" << "Structure" << "XML (out of step)" << false;
+    QTest::newRow("stale text edited after a tree save") << "TSX" << "Structure" << "XML (out of step) *" << false;
+    QTest::newRow("text made from the saved tree") << "TSg" << "Structure" << "XML" << true;
+    QTest::newRow("edit during a save stays unsaved") << "k" << "Structure" << "XML *" << false;
+    QTest::newRow("file loaded") << "XpTl" << "Structure" << "XML" << true;
+}
+
+void TestXMLDocument::whatEachFormHolds()
+{
+    QFETCH(QString, steps);
+    QFETCH(QString, structureTab);
+    QFETCH(QString, sourceTab);
+    QFETCH(bool, inStep);
+    record->setDocument(arbolex::makeRef<arbolex::Document>()); // a tree to be in or out of step
+    for (QChar step : steps) {
+        switch (step.unicode()) {
+        case 'X': record->setUpdated(1, true); break;
+        case 'T': record->setUpdated(0, true); break;
+        case 'p': record->copyForm(0, record->takeForm(1)); break;
+        case 'g': record->copyForm(1, record->takeForm(0)); break;
+        case 's': record->formSaved(1, record->takeForm(1)); break;
+        case 'S': record->formSaved(0, record->takeForm(0)); break;
+        case 'k': {
+            const XMLDocument::FormState taken = record->takeForm(1);
+            record->setUpdated(1, true);
+            record->formSaved(1, taken);
+            break;
+        }
+        case 'l':
+            record->setUpdated(1, false);
+            record->setUpdated(0, false);
+            break;
+        }
+    }
+    QCOMPARE(tab(0), structureTab);
+    QCOMPARE(tab(1), sourceTab);
+    QCOMPARE(record->isUpdated(0), structureTab.endsWith(QLatin1String(" *")));
+    QCOMPARE(record->isUpdated(1), sourceTab.endsWith(QLatin1String(" *")));
+    QCOMPARE(record->lacksSavedEdits(0), structureTab.contains(QLatin1String("out of step")));
+    QCOMPARE(record->lacksSavedEdits(1), sourceTab.contains(QLatin1String("out of step")));
+    QCOMPARE(record->isInStep(), inStep);
+    QCOMPARE(record->lastSavedForm(), steps.contains(u'S') && !steps.contains(u's') ? 0 : 1);
+
+    // Without a parsed document the structure tab never says it is out of step.
+    record->setDocument(nullptr);
+    record->setUpdated(0, record->isUpdated(0));
+    QVERIFY(!tab(0).contains(QLatin1String("out of step")));
 }
 
 QTEST_MAIN(TestXMLDocument)

@@ -34,6 +34,12 @@ bool writeAll(const QString &path, const QByteArray &bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
+// A text of the code units given.
+QString units(std::initializer_list<char16_t> u)
+{
+    return QString(reinterpret_cast<const QChar *>(u.begin()), qsizetype(u.size()));
+}
+
 QString fixture(const QString &name)
 {
     return QStringLiteral(ORVEX_TEST_DATA "/editor/") + name;
@@ -90,7 +96,10 @@ private slots:
     void fixturesRoundTripByteForByte();
     void shortReadsAreNotTheEnd();
     void failedReadKeepsTheText();
-    void invalidBytesAreReported();
+    void bytesNotInTheEncodingAreKept_data();
+    void bytesNotInTheEncodingAreKept();
+    void editsNeverJoinAKeptByte_data();
+    void editsNeverJoinAKeptByte();
     void failedWriteKeepsTheOldFile();
     void writingFollowsTheDeclaration_data();
     void writingFollowsTheDeclaration();
@@ -244,15 +253,147 @@ void TestTextFile::failedReadKeepsTheText()
     }
 }
 
-void TestTextFile::invalidBytesAreReported()
+void TestTextFile::bytesNotInTheEncodingAreKept_data()
 {
-    const QString path = m_dir.filePath(QStringLiteral("invalid.xml"));
-    QVERIFY(writeAll(path, QByteArray("<a>ab\xff") + QByteArray(9000, 'c') + "</a>"));
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("line");         // where the first such byte stands
+    QTest::addColumn<QString>("text");     // that line as read
+    QTest::addColumn<bool>("kept");        // the read says bytes were kept
+    QTest::addColumn<QByteArray>("edited"); // the file after "<!--x-->" is typed at the end of the first line
+
+    const QChar e9(0xDCE9), e8(0xDCE8);
+    QTest::newRow("undeclared latin-1") << QByteArray("<a>\n<b>caf\xe9 cr\xe8me</b>\n</a>\n") << 1
+                                        << QStringLiteral("<b>caf") + e9 + QStringLiteral(" cr") + e8
+                                               + QStringLiteral("me</b>")
+                                        << true << QByteArray("<a><!--x-->\n<b>caf\xe9 cr\xe8me</b>\n</a>\n");
+    // Two stray bytes on either side of the 8192-byte pieces the file is read in.
+    const QByteArray longLine = QByteArray(8188, 'y');
+    QTest::newRow("stray bytes across read pieces")
+        << QByteArray("<a>\n" + longLine + "\xe9\xe8z</a>") << 1 << QString::fromLatin1(longLine) + e9 + e8 + "z</a>"
+        << true << QByteArray("<a><!--x-->\n" + longLine + "\xe9\xe8z</a>");
+    QTest::newRow("a character cut off by the end") << QByteArray("<a/>\n\xe6\xbc") << 1
+                                                    << units({0xDCE6, 0xDCBC}) << true
+                                                    << QByteArray("<a/><!--x-->\n\xe6\xbc");
+    QTest::newRow("overlong form and a surrogate in utf-8") << QByteArray("<a/>\n\xc0\xaf\xed\xa0\x80")
+                                                              << 1
+                                                              << units({0xDCC0, 0xDCAF, 0xDCED, 0xDCA0, 0xDC80})
+                                                              << true
+                                                              << QByteArray("<a/><!--x-->\n\xc0\xaf\xed\xa0\x80");
+    QTest::newRow("shift_jis") << QByteArray("<?xml version='1.0' encoding='Shift_JIS'?>\n<a>\x82\xa0\x80\xfd</a>")
+                               << 1 << QString::fromUtf8("<a>あ") + QChar(0xDC80) + QChar(0xDCFD) + "</a>" << true
+                               << QByteArray("<?xml version='1.0' encoding='Shift_JIS'?><!--x-->\n"
+                                             "<a>\x82\xa0\x80\xfd</a>");
+    QTest::newRow("euc-kr") << QByteArray("<?xml version='1.0' encoding='EUC-KR'?>\n<a>\xff\xb0\xa1</a>") << 1
+                            << QString::fromUtf8("<a>") + QChar(0xDCFF) + QString::fromUtf8("가</a>") << true
+                            << QByteArray("<?xml version='1.0' encoding='EUC-KR'?><!--x-->\n<a>\xff\xb0\xa1</a>");
+    QTest::newRow("windows-1252") << QByteArray("<?xml version='1.0' encoding='windows-1252'?>\n<a>\x81\x80</a>")
+                                  << 1 << QStringLiteral("<a>") + QChar(0xDC81) + QChar(0x20AC) + "</a>" << true
+                                  << QByteArray("<?xml version='1.0' encoding='windows-1252'?><!--x-->\n"
+                                                "<a>\x81\x80</a>");
+    // UTF-16 has no bytes to keep: a lone surrogate stays two bytes.
+    QTest::newRow("utf-16 lone surrogate") << QByteArray::fromHex("fffe3c0061003e000a0080dc0a00") << 1
+                                           << QString(QChar(0xDC80)) << false
+                                           << QByteArray::fromHex("fffe3c0061003e00"
+                                                                  "3c0021002d002d0078002d002d003e00"
+                                                                  "0a0080dc0a00");
+}
+
+void TestTextFile::bytesNotInTheEncodingAreKept()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, line);
+    QFETCH(QString, text);
+    QFETCH(bool, kept);
+    QFETCH(QByteArray, edited);
+    const QString path = m_dir.filePath(QStringLiteral("kept.xml"));
+    QVERIFY(writeAll(path, bytes));
     TextModel m;
     const TextFile::ReadResult r = m.read(path);
-    QVERIFY(r.ok);
-    QVERIFY(r.decodingErrors);
-    QCOMPARE(m.getLine(0).left(6), QStringLiteral("<a>ab") + QChar(0xFFFD));
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(r.keptBytes, kept);
+    QVERIFY(!r.decodingErrors);
+    QCOMPARE(m.getLine(line), text);
+
+    TextFile::WriteResult w = m.write(path);
+    QVERIFY2(w.ok, qPrintable(w.error));
+    QCOMPARE(readAll(path), bytes);
+    m.insertString(0, m.getLine(0).size(), QStringLiteral("<!--x-->"));
+    w = m.write(path);
+    QVERIFY2(w.ok, qPrintable(w.error));
+    QCOMPARE(readAll(path), edited);
+}
+
+void TestTextFile::editsNeverJoinAKeptByte_data()
+{
+    // A lone high surrogate put right before a byte kept from the file
+    // (U+DC80 + byte) would make one character of the two and lose the byte.
+    // Each edit also on a long line, whose edits are journalled step by step.
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<int>("lead");
+    QTest::addColumn<QString>("line");
+    const struct
+    {
+        const char *name;
+        const char *edit;
+        QString line;
+    } cases[] = {
+        {"typing the first half alone", "type high", QStringLiteral("a") + QChar(0xDCE9)},
+        {"typing a whole character", "type pair", QStringLiteral("a") + QChar(0xD83D) + QChar(0xDE00) + QChar(0xDCE9)},
+        {"pasting a lone half", "paste high", QStringLiteral("a") + QChar(0xFFFD) + QChar(0xDCE9)},
+        {"deleting what stood between", "delete between", QStringLiteral("a") + QChar(0xFFFD) + QChar(0xDCE9)},
+        {"joining two lines", "join lines", QStringLiteral("a") + QChar(0xFFFD) + QChar(0xDCE9)},
+    };
+    for (const auto &c : cases) {
+        for (int lead : {0, 6000})
+            QTest::addRow("%s%s", c.name, lead ? ", long line" : "") << QString::fromLatin1(c.edit) << lead << c.line;
+    }
+}
+
+void TestTextFile::editsNeverJoinAKeptByte()
+{
+    QFETCH(QString, edit);
+    QFETCH(int, lead);
+    QFETCH(QString, line);
+    const QString path = m_dir.filePath(QStringLiteral("join.xml"));
+    const QString before(lead, u'x');
+    QVERIFY(writeAll(path, before.toLatin1() + "a\xe9\n"));
+    TextModel m;
+    QVERIFY(m.read(path).ok);
+    const QString original = before + QStringLiteral("a") + QChar(0xDCE9);
+    QCOMPARE(m.getLine(0), original);
+    const QChar high(0xD83D), low(0xDE00);
+    const int a = lead; // the column of the a
+    if (edit == QLatin1String("type high") || edit == QLatin1String("type pair")) {
+        m.setCaretPosition(1, a + 2);
+        m.typeChar(high);
+        if (edit == QLatin1String("type pair"))
+            m.typeChar(low);
+    } else if (edit == QLatin1String("paste high")) {
+        m.insertString(0, a + 1, QString(high));
+    } else if (edit == QLatin1String("delete between")) {
+        // The half came in away from the byte: it is left alone there.
+        m.insertString(0, a + 1, QString(high) + u'x');
+        QCOMPARE(m.getLine(0), before + QStringLiteral("a") + high + u'x' + QChar(0xDCE9));
+        m.delete_char(0, a + 2);
+    } else {
+        m.setText(before + QStringLiteral("a") + high + u'\n' + QChar(0xDCE9));
+        m.join_line(0, a + 2);
+    }
+    const QString edited = before + line;
+    QCOMPARE(m.getLine(0), edited);
+    if (edit != QLatin1String("join lines")) {
+        // Undo gives the line back as it was read, redo the edit.
+        while (m.canUndo())
+            m.undo();
+        QCOMPARE(m.getLine(0), original);
+        while (m.canRedo())
+            m.redo();
+        QCOMPARE(m.getLine(0), edited);
+    }
+    // Written back, the byte is the byte it was.
+    const TextFile::WriteResult w = m.write(path);
+    QVERIFY2(w.ok, qPrintable(w.error));
+    QVERIFY(readAll(path).endsWith("\xe9\n"));
 }
 
 void TestTextFile::failedWriteKeepsTheOldFile()
@@ -293,9 +434,9 @@ void TestTextFile::writingFollowsTheDeclaration_data()
     QTest::newRow("declaration over two lines")
         << QString::fromUtf8("<?xml version='1.0'\n  encoding='windows-1252'?><a>€</a>")
         << QByteArray("<?xml version='1.0'\n  encoding='windows-1252'?><a>\x80</a>\n") << false;
-    QTest::newRow("unknown encoding") << QString::fromUtf8("<?xml version='1.0' encoding='x-nowhere'?><a>é</a>")
-                                      << QByteArray("<?xml version='1.0' encoding='x-nowhere'?><a>\xc3\xa9</a>\n")
-                                      << true;
+    // Written as anything else, the file would claim one encoding and hold another.
+    QTest::newRow("unknown encoding: refused") << QString::fromUtf8("<?xml version='1.0' encoding='x-nowhere'?><a>é</a>")
+                                               << QByteArray() << true;
 }
 
 void TestTextFile::writingFollowsTheDeclaration()
@@ -306,9 +447,18 @@ void TestTextFile::writingFollowsTheDeclaration()
     TextModel m;
     m.setText(text);
     const QString path = m_dir.filePath(QStringLiteral("declared.xml"));
+    QVERIFY(writeAll(path, "old"));
+    m.setDirty(true);
     const TextFile::WriteResult w = m.write(path);
-    QVERIFY2(w.ok, qPrintable(w.error));
     QCOMPARE(w.unknownEncoding, unknown);
+    if (unknown) {
+        QVERIFY(!w.ok);
+        QVERIFY2(w.error.contains(QLatin1String("\"x-nowhere\"")), qPrintable(w.error));
+        QCOMPARE(readAll(path), QByteArray("old"));
+        QVERIFY(m.isDirty());
+        return;
+    }
+    QVERIFY2(w.ok, qPrintable(w.error));
     QCOMPARE(readAll(path), bytes);
     TextModel back;
     const TextFile::ReadResult r = back.read(path);

@@ -80,15 +80,30 @@ void TestStatusBar::caretPosition_data()
     QTest::addColumn<int>("line");
     QTest::newRow("column first") << 5 << 12;
     QTest::newRow("large") << 7 << 120;
+    QTest::newRow("seven-digit column") << 5242929 << 1;
+    QTest::newRow("seven-digit line") << 1 << 1000000;
+    QTest::newRow("widest numbers") << 2147483647 << 2147483647;
 }
 
 void TestStatusBar::caretPosition()
 {
     QFETCH(int, column);
     QFETCH(int, line);
+    QVERIFY(QTest::qWaitForWindowExposed(panel));
     bar->setCaretPosition(column, line);
     QCOMPARE(bar->columnCell()->text(), QStringLiteral("Col. %1").arg(column));
     QCOMPARE(bar->lineCell()->text(), QStringLiteral("Line %1").arg(line));
+    // Each cell keeps 70 x 19 and grows to show its whole text.
+    for (QLabel *cell : {bar->columnCell(), bar->lineCell()}) {
+        QTRY_VERIFY2(cell->contentsRect().width() >= cell->fontMetrics().horizontalAdvance(cell->text()),
+                     qPrintable(cell->text()));
+        QVERIFY(cell->width() >= 70);
+        QCOMPARE(cell->height(), 19);
+    }
+    // Back to short numbers, they shrink to their least size again.
+    bar->setCaretPosition(1, 1);
+    QTRY_COMPARE(bar->columnCell()->size(), QSize(70, 19));
+    QTRY_COMPARE(bar->lineCell()->size(), QSize(70, 19));
 }
 
 void TestStatusBar::messagesDroppedWhileProgressing()

@@ -68,7 +68,8 @@ private:
 
 void TestTOCPopupMenu::init()
 {
-    w = LoadedOrvex::open();
+    // The Component Manager's commands, stood in for, enable the items.
+    w = LoadedOrvex::open(LoadedOrvex::standInCommands());
 }
 
 void TestTOCPopupMenu::cleanup()

@@ -175,7 +175,8 @@ void TestTOCTree::initTestCase()
 
 void TestTOCTree::init()
 {
-    w = LoadedOrvex::open();
+    // The Component Manager's commands stood in for: their items follow the selection.
+    w = LoadedOrvex::open(LoadedOrvex::standInCommands());
     pane = w.orvex->tocTree;
     QVERIFY(pane);
     view = pane->getJTree();

@@ -146,6 +146,7 @@ private slots:
     void treeToTextFailureKeepsSource();
     void openAndValidate_data();
     void openAndValidate();
+    void emptyTextReportedAtLineOne();
     void importTag();
     void checkValidity_data();
     void checkValidity();
@@ -211,9 +212,8 @@ bool TestValMenu::validate()
 void TestValMenu::commandsAreRegistered()
 {
     for (const QString &name : {ValMenu::valAction, ValMenu::stopvalAction, ValMenu::openvalAction,
-                                ValMenu::subvalAction, ValMenu::dtdgenAction, ValMenu::tree2DocAction})
+                                ValMenu::dtdgenAction, ValMenu::tree2DocAction})
         QVERIFY2(win.orvex->getAction(name), qPrintable(name));
-    QCOMPARE(val()->getActions().size(), 6);
     // Start-up made a new document: both commands ask first.
     QVERIFY(val()->valWarning);
     QVERIFY(val()->tree2docWarning);
@@ -648,6 +648,7 @@ void TestValMenu::openAndValidate()
     QVERIFY(!win.orvex->tpane->isTabEnabled(Editor::DTD_MODE));
     QVERIFY(done.wait(60000));
     QCOMPARE(done.first().first().toBool(), result);
+    QVERIFY(!win.orvex->getStatusBar()->isValidated());
     // Past errors the failed document is kept and its tree shown.
     const DocumentRef d = record()->getDocument();
     QVERIFY(d && d->getRoot());
@@ -659,6 +660,20 @@ void TestValMenu::openAndValidate()
     QTRY_COMPARE(SourceText::text(view()) + u'\n', SourceText::fileText(chosen));
     QTRY_VERIFY(win.orvex->isListenerAttached());
     QVERIFY(!record()->isUpdated(Editor::DOC_MODE));
+    // What was validated is the file, not the text on screen: the validated
+    // indicator stays off, whatever the parse found.
+    QVERIFY(!win.orvex->getStatusBar()->isValidated());
+}
+
+void TestValMenu::emptyTextReportedAtLineOne()
+{
+    view()->setText(QString());
+    record()->setURLXML(QUrl());
+    QVERIFY(!validate());
+    const QStringList rows = win.orvex->ErrorBox->rows();
+    QCOMPARE(rows.size(), 1);
+    QVERIFY2(rows.first().startsWith(QLatin1String("Line 1")) && rows.first().contains(QLatin1String("Document is empty")),
+             qPrintable(rows.first()));
 }
 
 void TestValMenu::importTag()

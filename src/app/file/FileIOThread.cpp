@@ -242,8 +242,8 @@ void FileIOThread::readFromFile()
             GuiThread::call([view] { view->model().setDirty(false); });
         }
         endRead(ok, progress);
-        if (ok && (r.decodingErrors || r.unknownEncoding))
-            warnAboutDecoding(r.decodingErrors, r.unknownEncoding, r.namedEncoding);
+        if (ok && (r.decodingErrors || r.keptBytes || r.unknownEncoding))
+            warnAboutDecoding(r.decodingErrors, r.keptBytes, r.unknownEncoding, r.namedEncoding, r.format.encoding);
         if (!ok)
             untitleAfterFailedRead();
         return;
@@ -364,13 +364,16 @@ void FileIOThread::untitleAfterFailedRead()
     });
 }
 
-void FileIOThread::warnAboutDecoding(bool invalidBytes, bool unknownEncoding, const QByteArray &encoding)
+void FileIOThread::warnAboutDecoding(bool replacedBytes, bool keptBytes, bool unknownEncoding,
+                                     const QByteArray &named, const QByteArray &readAs)
 {
     const QString name = QFileInfo(m_file).fileName();
     QStringList lines;
     if (unknownEncoding)
-        lines << message("orvex.msg.read.unknown.encoding", name, QString::fromLatin1(encoding));
-    if (invalidBytes)
+        lines << message("orvex.msg.read.unknown.encoding", name, QString::fromLatin1(named));
+    if (keptBytes)
+        lines << message("orvex.msg.read.kept", name, QString::fromLatin1(readAs));
+    if (replacedBytes)
         lines << message("orvex.msg.read.decoding", name);
     Util::showMessageBox(m_orvex, lines.join(u'\n'));
 }
@@ -387,10 +390,13 @@ void FileIOThread::saveFile()
     // room for it is made ready here, off the GUI thread.
     LineSnapshot lines = LineSnapshot::withRoom(m_view->getLineCount());
     TextFormat format;
+    XMLDocument::FormState form;
     TextCanvas *view = m_view;
     GuiThread::call([&] {
         lines = view->snapshot(std::move(lines));
         format = view->model().getFormat();
+        if (m_orvex)
+            form = m_orvex->xman->getTop()->takeForm(Editor::DOC_MODE);
     });
 
     const QFileInfo target(m_file);
@@ -421,11 +427,12 @@ void FileIOThread::saveFile()
     const QString file = m_file;
     GuiThread::call([&] {
         XMLDocument *record = orvex->xman->getTop();
-        // An edit made while the file was written stays unsaved.
-        if (view->getLineMan().generation() == lines.generation()) {
+        // The file holds what the text held when it was taken; an edit made
+        // while the file was written stays unsaved, and so does a tree that
+        // is not in step with the text written.
+        record->formSaved(Editor::DOC_MODE, form);
+        if (view->getLineMan().generation() == lines.generation())
             view->model().setDirty(false);
-            record->setUpdated(Editor::DOC_MODE, false);
-        }
         const QUrl url = Util::file2URL(file);
         if (record->getURLXML() != url) {
             record->setURLXML(url);
@@ -447,11 +454,11 @@ void FileIOThread::saveTree()
     QList<QByteArray> bytes;
     QString error;
     bool ok = false;
-    quint64 changes = 0;
+    XMLDocument::FormState form;
     Orvex *orvex = m_orvex;
     const arbolex::DocumentRef document = m_document;
     GuiThread::call([&] {
-        changes = orvex->xman->getTop()->getChangeCount(Editor::TREE_MODE);
+        form = orvex->xman->getTop()->takeForm(Editor::TREE_MODE);
         try {
             ok = serialize(*document, bytes, &error,
                            [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
@@ -479,8 +486,8 @@ void FileIOThread::saveTree()
     const bool naming = m_naming;
     GuiThread::call([&] {
         XMLDocument *record = orvex->xman->getTop();
-        if (record->getChangeCount(Editor::TREE_MODE) == changes)
-            record->setUpdated(Editor::TREE_MODE, false);
+        // An edit of the tree made while the file was written stays unsaved.
+        record->formSaved(Editor::TREE_MODE, form);
         const QUrl url = Util::file2URL(file);
         if (naming && record->getURLXML() != url) {
             record->setURLXML(url);

@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "arbolex/om/Document.h"
+#include "editor/TextFile.h"
 
 class Orvex;
 class QByteArray;
@@ -149,7 +150,9 @@ private:
     QString readOutOfMemory();
     void endSave(bool ok, const QString &error, const QString &done);
     void untitleAfterFailedRead();
-    void warnAboutDecoding(bool invalidBytes, bool unknownEncoding, const QByteArray &encoding);
+    // What a read of the source text found wrong with the file's bytes.
+    void warnAboutDecoding(bool replacedBytes, bool keptBytes, bool unknownEncoding, const QByteArray &named,
+                           const QByteArray &readAs);
 
     int m_type;
     bool m_fromDTD = false;

@@ -1,9 +1,12 @@
 #include "app/file/FileMenu.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 
@@ -15,15 +18,20 @@
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
 #include "app/XMLInputScreen.h"
+#include "app/file/DocUpdateDialog.h"
 #include "app/file/IOMan.h"
+#include "app/file/NewWizard.h"
+#include "app/file/PrintMenu.h"
 #include "arbolex/parser/Catalog.h"
 #include "arbolex/parser/XMLException.h"
 #include "arbolex/util/Name.h"
 #include "editor/LineSnapshot.h"
 #include "editor/TextCanvas.h"
+#include "gui/ElementDialog.h"
 #include "gui/MessageDialog.h"
 #include "gui/StatusBar.h"
 #include "validate/ValMenu.h"
+#include "view/ViewMenu.h"
 
 #include <cstdio>
 #include <exception>
@@ -43,9 +51,10 @@ FileMenu::ExitHandler &exitRef()
     return handler;
 }
 
-QString message(const char *key, const QVariant &a0 = QVariant(), const QVariant &a1 = QVariant())
+QString message(const char *key, const QVariant &a0 = QVariant(), const QVariant &a1 = QVariant(),
+                const QVariant &a2 = QVariant())
 {
-    return OrvexResource::getMessage(OrvexResource::ORVEX, QString::fromLatin1(key), a0, a1, QVariant(), QVariant());
+    return OrvexResource::getMessage(OrvexResource::ORVEX, QString::fromLatin1(key), a0, a1, a2, QVariant());
 }
 
 void printLine(const char *text)
@@ -114,7 +123,9 @@ FileMenu::SaveAsAction::SaveAsAction(FileMenu *f) : Action(saveasAction, f), fil
 
 void FileMenu::SaveAsAction::actionPerformed(const QString &)
 {
-    fileMenu->saveAs(fileMenu->getSaveMode(), SAVEAS);
+    const int mode = fileMenu->confirmSave(fileMenu->getSaveMode(), false);
+    if (mode == TREESAVE || mode == DOCSAVE)
+        fileMenu->saveAs(mode, SAVEAS);
 }
 
 FileMenu::ImportTagAction::ImportTagAction(FileMenu *f) : Action(importTagAction, f), fileMenu(f) {}
@@ -138,13 +149,16 @@ FileMenu::FileMenu(Orvex *o) : QObject(o), orvex(o), currentDirectory(QDir::curr
     fileActions = {new NewAction(this),    new NewWizardAction(this), new OpenAction(this),
                    new SaveAction(this),   new SaveAsAction(this),    new ImportTagAction(this),
                    new ReloadDTDAction(this)};
+    printMenu = new PrintMenu(o);
+    printMenu->fileMenu = this;
 }
 
 FileMenu::~FileMenu() = default;
 
 QList<Action *> FileMenu::getActions()
 {
-    return fileActions;
+    // A file command wins over a print command of the same name.
+    return Editor::mergeActions(printMenu->getActions(), fileActions);
 }
 
 void FileMenu::setChooser(Chooser chooser)
@@ -160,6 +174,15 @@ FileMenu::ScopedChooser::ScopedChooser(Chooser chooser) : m_previous(std::move(c
 FileMenu::ScopedChooser::~ScopedChooser()
 {
     chooserRef() = std::move(m_previous);
+}
+
+QString FileMenu::choose(QFileDialog &dialog)
+{
+    if (const Chooser &chooser = chooserRef())
+        return chooser(dialog);
+    if (dialog.exec() == QDialog::Accepted)
+        return dialog.selectedFiles().value(0);
+    return QString();
 }
 
 void FileMenu::setExitHandler(ExitHandler handler)
@@ -234,22 +257,52 @@ QString FileMenu::chooseFile(int kind)
     }
     dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog->selectFile(QString());
+    // The choice starts where the last one was made, from an empty name:
+    // nothing typed or chosen before is proposed again (an unreadable file
+    // to save over, a DTD's path that a typed name would be appended to).
+    if (!m_lastDirectory.isEmpty())
+        dialog->setDirectory(m_lastDirectory);
+    clearFileName(dialog);
 
     QString chosen;
     if (const Chooser &chooser = chooserRef())
         chosen = chooser(*dialog);
     else if (dialog->exec() == QDialog::Accepted)
         chosen = dialog->selectedFiles().value(0);
+    // Nothing of the dialog stays on screen once it is closed.
+    closeCompletion(dialog);
 
-    if (QMainWindow *frame = orvex ? orvex->getFrame() : nullptr)
+    if (orvex && orvex->viewMenu)
+        orvex->viewMenu->redrawOrvex();
+    else if (QMainWindow *frame = orvex ? orvex->getFrame() : nullptr)
         frame->update();
     if (chosen.isEmpty())
         return QString();
     const QFileInfo info(chosen);
-    // The next choice starts where this one was made.
-    dialog->setDirectory(info.absolutePath());
+    m_lastDirectory = info.absolutePath();
     return info.absoluteFilePath();
+}
+
+void FileMenu::clearFileName(QFileDialog *dialog)
+{
+    // Qt ignores an empty name given to selectFile: its own dialog's name
+    // field and the selection of its file lists are emptied here.
+    if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+        name->clear();
+    for (QAbstractItemView *view : dialog->findChildren<QAbstractItemView *>()) {
+        if (view->selectionModel())
+            view->selectionModel()->clearSelection();
+    }
+}
+
+void FileMenu::closeCompletion(QFileDialog *dialog)
+{
+    // A completion list still open when the name was confirmed with Enter
+    // outlives the dialog: it would cover the window and take the next key.
+    for (QCompleter *completer : dialog->findChildren<QCompleter *>()) {
+        if (QAbstractItemView *list = completer->popup())
+            list->hide();
+    }
 }
 
 // --- New, Open, import, reload ---
@@ -286,7 +339,9 @@ void FileMenu::openFile(const QString &file)
 
 void FileMenu::showNewWizard()
 {
-    // The new-document wizard is not part of the program: nothing to show.
+    NewWizard wizard(orvex->getFrame(), orvex, this);
+    wizard.showPage();
+    wizard.exec();
 }
 
 arbolex::DocumentRef FileMenu::importTag(const QUrl &url)
@@ -306,8 +361,11 @@ void FileMenu::importTagNames()
         return;
     }
     arbolex::DocumentRef d = importTag(Util::file2URL(file));
-    if (d)
+    if (d) {
         record->getImportedNames().append(d->getTagNames());
+        if (ElementDialog *components = orvex->getElementDialog())
+            components->showAllElement();
+    }
     d = nullptr;
     Util::gc();
 }
@@ -350,6 +408,11 @@ QUrl FileMenu::resolveDTD(const QUrl &document, const QString &reference)
 
 bool FileMenu::loadDTD(const QUrl &documentUrl)
 {
+    // The record, the DTD tab and the memory reset belong to the GUI
+    // thread; what runs there is cheap (the document type of the text on
+    // screen and the start of the load).
+    if (!GuiThread::isGuiThread())
+        return GuiThread::call<bool>([this, documentUrl] { return loadDTD(documentUrl); });
     DTDLoad load;
     if (!prepareDTD(documentUrl, load))
         return false;
@@ -454,20 +517,45 @@ void FileMenu::startDTD(const DTDLoad &load)
 
 // --- Saving ---
 
-int FileMenu::saveModeFor(bool treeChanged, bool textChanged, bool treeInFront, bool hasDocument)
+FileMenu::Forms FileMenu::getForms() const
 {
-    if (!hasDocument)
+    XMLDocument *record = orvex->xman->getTop();
+    Forms f;
+    f.hasTree = orvex->getDocument() != nullptr;
+    f.treeEdits = f.hasTree && record->isUpdated(Editor::TREE_MODE);
+    f.textEdits = record->isUpdated(Editor::DOC_MODE);
+    f.treeBehind = f.hasTree && record->lacksSavedEdits(Editor::TREE_MODE);
+    f.textBehind = record->lacksSavedEdits(Editor::DOC_MODE);
+    f.inStep = f.hasTree && record->isInStep();
+    f.treeInFront = orvex->isTreeMode();
+    f.lastSaved = record->lastSavedForm() == Editor::TREE_MODE && f.hasTree ? TREESAVE : DOCSAVE;
+    return f;
+}
+
+int FileMenu::saveModeFor(const Forms &f)
+{
+    if (!f.hasTree || f.inStep)
         return DOCSAVE;
-    if (treeChanged != textChanged)
-        return treeChanged ? TREESAVE : DOCSAVE;
-    return treeInFront ? TREESAVE : DOCSAVE;
+    const int front = f.treeInFront ? TREESAVE : DOCSAVE;
+    const int other = f.treeInFront ? DOCSAVE : TREESAVE;
+    const auto edits = [&f](int mode) { return mode == TREESAVE ? f.treeEdits : f.textEdits; };
+    if (edits(front))
+        return front;
+    if (edits(other))
+        return other;
+    return f.lastSaved;
+}
+
+bool FileMenu::mustAsk(const Forms &f, int mode, bool overOwnFile)
+{
+    if (mode == TREESAVE)
+        return (f.textEdits && !f.inStep) || (overOwnFile && f.treeBehind);
+    return (f.treeEdits && !f.inStep) || (overOwnFile && f.textBehind);
 }
 
 int FileMenu::getSaveMode() const
 {
-    XMLDocument *record = orvex->xman->getTop();
-    return saveModeFor(record->isUpdated(Editor::TREE_MODE), record->isUpdated(Editor::DOC_MODE), orvex->isTreeMode(),
-                       orvex->getDocument() != nullptr);
+    return saveModeFor(getForms());
 }
 
 void FileMenu::saveXMLDocument(int mode)
@@ -526,11 +614,51 @@ bool FileMenu::saveAs(int mode, int kind, bool async)
 void FileMenu::save()
 {
     XMLDocument *record = orvex->xman->getTop();
-    const int mode = getSaveMode();
-    if (record->isNoname())
+    const bool noname = record->isNoname();
+    const int mode = confirmSave(getSaveMode(), !noname);
+    if (mode != TREESAVE && mode != DOCSAVE)
+        return;
+    if (noname)
         saveAs(mode, SAVE);
     else
         saveXMLDocument(mode);
+}
+
+QString FileMenu::documentName() const
+{
+    const QUrl url = orvex->xman->getTop()->getURLXML();
+    return url.isEmpty() ? message("orvex.text.untitled") : QFileInfo(url.toLocalFile()).fileName();
+}
+
+QString FileMenu::conflictText(int mode, const Forms &f) const
+{
+    const QString tree = message("orvex.text.save.form.tree");
+    const QString text = message("orvex.text.save.form.text");
+    const QString saved = mode == TREESAVE ? tree : text;
+    const QString other = mode == TREESAVE ? text : tree;
+    const bool otherEdits = mode == TREESAVE ? f.textEdits : f.treeEdits;
+    if (otherEdits && !f.inStep)
+        return message("orvex.msg.save.differ", saved, other);
+    return message("orvex.msg.save.overwrites", saved, other);
+}
+
+int FileMenu::confirmSave(int mode, bool overOwnFile)
+{
+    const Forms f = getForms();
+    if (!mustAsk(f, mode, overOwnFile))
+        return mode;
+    DocUpdateDialog::Request r;
+    r.owner = orvex;
+    r.proposed = mode;
+    if (f.hasTree) {
+        // Both forms can be written: the user picks the one the file keeps.
+        r.chooseAtOnce = true;
+        r.message = message("orvex.msg.save.choose", documentName(), conflictText(mode, f));
+    } else {
+        r.message = message("orvex.msg.save.confirm", documentName(), conflictText(mode, f),
+                            message("orvex.text.save.form.text"));
+    }
+    return DocUpdateDialog::ask(r);
 }
 
 // --- The unsaved-changes question ---
@@ -553,34 +681,36 @@ int FileMenu::saveDirtyDocument(bool, bool replacing)
     if (IOMan *io = orvex->ioMan)
         io->waitForIdle();
     XMLDocument *record = orvex->xman->getTop();
-    const bool tree = record->isUpdated(Editor::TREE_MODE);
-    const bool text = record->isUpdated(Editor::DOC_MODE);
-    if (!tree && !text)
+    const Forms f = getForms();
+    // Only edits the file lacks are asked about.
+    if (!f.treeEdits && !f.textEdits)
         return 1;
-    const int mode = saveModeFor(tree, text, orvex->isTreeMode(), orvex->getDocument() != nullptr);
-    const int answer = MessageDialog::showYesNoCancelDialog(orvex, unsavedChangesQuestion(mode, tree, text, replacing),
-                                                            UPDATE_TITLE);
-    if (answer == 2)
-        return 2;
-    if (answer == 1)
-        return 1;
-    const bool saved = record->isNoname() ? saveAs(mode, NEW, false)
-                                          : saveTo(mode, record->getURLXML(), false, false);
-    return saved ? mode : 2;
+    int mode = saveModeFor(f);
+    if (!(mode == TREESAVE ? f.treeEdits : f.textEdits))
+        mode = mode == TREESAVE ? DOCSAVE : TREESAVE;
+    DocUpdateDialog::Request r;
+    r.owner = orvex;
+    r.proposed = mode;
+    r.choice = f.hasTree && mustAsk(f, mode);
+    r.message = unsavedChangesQuestion(mode, f, replacing);
+    const int answer = DocUpdateDialog::ask(r);
+    if (answer != TREESAVE && answer != DOCSAVE)
+        return answer == 1 ? 1 : 2;
+    const bool saved = record->isNoname() ? saveAs(answer, NEW, false)
+                                          : saveTo(answer, record->getURLXML(), false, false);
+    return saved ? answer : 2;
 }
 
-QString FileMenu::unsavedChangesQuestion(int mode, bool treeChanged, bool textChanged, bool replacing) const
+QString FileMenu::unsavedChangesQuestion(int mode, const Forms &f, bool replacing) const
 {
-    XMLDocument *record = orvex->xman->getTop();
-    const QString name = record->getURLXML().isEmpty() ? message("orvex.text.untitled")
-                                                       : QFileInfo(record->getURLXML().toLocalFile()).fileName();
-    const QString tree = message("orvex.text.save.form.tree");
-    const QString text = message("orvex.text.save.form.text");
-    QString question = message(replacing ? "orvex.msg.save.dirty" : "orvex.msg.save.dirty.quit", name,
-                               mode == TREESAVE ? tree : text);
-    if (treeChanged && textChanged)
-        question += u'\n' + message("orvex.msg.save.dirty.both", mode == TREESAVE ? tree : text,
-                                    mode == TREESAVE ? text : tree);
+    const QString form = message(mode == TREESAVE ? "orvex.text.save.form.tree" : "orvex.text.save.form.text");
+    QString question = message(replacing ? "orvex.msg.save.dirty" : "orvex.msg.save.dirty.quit", documentName(), form);
+    if (mustAsk(f, mode)) {
+        const bool otherEdits = mode == TREESAVE ? f.textEdits : f.treeEdits;
+        question += u'\n' + conflictText(mode, f);
+        if (otherEdits && f.hasTree && !f.inStep)
+            question += u' ' + message("orvex.msg.save.dirty.both");
+    }
     return question;
 }
 

@@ -11,7 +11,9 @@
 #include "app/Action.h"
 #include "arbolex/om/Document.h"
 
+class NewWizard;
 class Orvex;
+class PrintMenu;
 class QFileDialog;
 
 namespace arbolex {
@@ -110,7 +112,7 @@ public:
     explicit FileMenu(Orvex *orvex);
     ~FileMenu() override;
 
-    // The seven file commands (and the print commands, once printing exists).
+    // The seven file commands and the print command.
     QList<Action *> getActions();
 
     // Shows the file dialog of kind modally and returns the chosen file, or
@@ -123,7 +125,8 @@ public:
     // Reads the document type from the source view's text and loads the DTD
     // it names, resolved against documentUrl, into the DTD tab on a worker;
     // stores the DTD's place and the document type in the record. False,
-    // after saying why, when nothing could be started. Any thread.
+    // after saying why, when nothing could be started. Any thread: from a
+    // worker it runs on the GUI thread while the worker waits.
     bool loadDTD(const QUrl &documentUrl);
     // Where a DTD reference of a document at document points; empty when
     // the reference is empty or malformed.
@@ -139,11 +142,32 @@ public:
     // the document takes that name once the file is written. False when
     // the user cancelled or (synchronously) the save failed.
     bool saveAs(int mode, int kind, bool async = true);
-    // The mode Save uses now, and the rule behind it: the view with unsaved
-    // changes; with both or neither changed, the tree while the structure
-    // tab is in front; the text whenever there is no parsed document.
+    // What the record knows of the two forms of the document, as Save and
+    // the unsaved-changes question weigh it.
+    struct Forms
+    {
+        bool hasTree = false;     // there is a parsed document to write
+        bool treeEdits = false;   // the tree holds edits the file lacks
+        bool textEdits = false;   // the text holds edits the file lacks
+        bool treeBehind = false;  // the file holds edits the tree lacks
+        bool textBehind = false;  // the file holds edits the text lacks
+        bool inStep = false;      // a tree exists and holds what the text holds
+        bool treeInFront = false; // the structure tab is in front
+        int lastSaved = DOCSAVE;  // the form the file last received
+    };
+    Forms getForms() const;
+    // The mode Save uses now, and the rule behind it: the form of the tab in
+    // front when it holds edits the file lacks, else the other form when it
+    // does, else the form the file last received. While text and tree are
+    // in step they are the same document and the text is written, as it is
+    // laid out; without a parsed document, the text.
     int getSaveMode() const;
-    static int saveModeFor(bool treeChanged, bool textChanged, bool treeInFront, bool hasDocument);
+    static int saveModeFor(const Forms &forms);
+    // Whether writing the form of mode must be asked about first: the other
+    // form holds edits the file lacks and is not in step with it, or (when
+    // the document's own file is written) the file holds edits the form
+    // lacks. Nothing is ever written over the other form's edits silently.
+    static bool mustAsk(const Forms &forms, int mode, bool overOwnFile = true);
 
     // The question about unsaved changes, before the document is replaced
     // (replacing) or the program ends: 1 nothing to save or not saved,
@@ -169,6 +193,9 @@ public:
     // with the status).
     using Chooser = std::function<QString(QFileDialog &dialog)>;
     static void setChooser(Chooser chooser);
+    // Shows a configured dialog (or asks the chooser) and returns the
+    // chosen file; empty when cancelled.
+    static QString choose(QFileDialog &dialog);
     class ScopedChooser
     {
     public:
@@ -187,6 +214,7 @@ public:
     Orvex *orvex;
     QString currentDirectory;
     QList<Action *> fileActions;
+    PrintMenu *printMenu = nullptr;
 
 protected:
     // The document or DTD at url parsed for its tag names; none when it
@@ -196,6 +224,9 @@ protected:
     virtual void showNewWizard();
 
 private:
+    // The wizard's empty document is the New command's.
+    friend class NewWizard;
+
     // A DTD to load: where the document says it is, where it is read from
     // (a local copy the catalog knows, or that place), the document type.
     struct DTDLoad
@@ -206,6 +237,8 @@ private:
     };
 
     QString chooseFile(int kind);
+    static void clearFileName(QFileDialog *dialog);
+    static void closeCompletion(QFileDialog *dialog);
     void importTagNames();
     void reloadDTD();
     void newDocument();
@@ -213,7 +246,15 @@ private:
     bool saveTo(int mode, const QUrl &url, bool async, bool naming);
     bool prepareDTD(const QUrl &documentUrl, DTDLoad &load);
     void startDTD(const DTDLoad &load);
-    QString unsavedChangesQuestion(int mode, bool treeChanged, bool textChanged, bool replacing) const;
+    QString unsavedChangesQuestion(int mode, const Forms &forms, bool replacing) const;
+    // Why writing mode needs the user's word, and the name of the document.
+    QString conflictText(int mode, const Forms &forms) const;
+    QString documentName() const;
+    // Asks, when it must, which form a save writes: the mode to write, or 1
+    // or 2 when nothing is to be written.
+    int confirmSave(int mode, bool overOwnFile);
 
     bool m_quitting = false;
+    // Where the last choice was made; the next one starts there.
+    QString m_lastDirectory;
 };

@@ -11,18 +11,25 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QMainWindow>
 #include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "app/ElementViewFactory.h"
 #include "app/Orvex.h"
 #include "app/OrvexResource.h"
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
+#include "app/file/DocUpdateDialog.h"
 #include "app/file/FileIOThread.h"
 #include "app/file/FileMenu.h"
 #include "app/file/IOMan.h"
@@ -30,6 +37,7 @@
 #include "arbolex/util/Name.h"
 #include "arbolex/util/StringInputStream.h"
 #include "editor/TextCanvas.h"
+#include "editor/TextModel.h"
 #include "editor/TextCursor.h"
 #include "gui/MessageDialog.h"
 #include "gui/StatusBar.h"
@@ -136,6 +144,15 @@ struct User
         MessageDialog::Answer a;
         a.yesNo = answers.isEmpty() ? 1 : answers.takeFirst();
         return a;
+    }};
+    // The "Document Update" box: each answer is 0 (Yes: the form proposed),
+    // 1 (No), 2 (Cancel), or the form chosen (TREESAVE, DOCSAVE); none left: Cancel.
+    QList<int> updates;
+    QList<DocUpdateDialog::Request> updateAsked;
+    DocUpdateDialog::ScopedResponder updateResponder{[this](const DocUpdateDialog::Request &r) {
+        updateAsked << r;
+        const int a = updates.isEmpty() ? 2 : updates.takeFirst();
+        return a == 0 ? r.proposed : a;
     }};
     int boxesWith(const QString &part) const
     {
@@ -277,6 +294,41 @@ QByteArray bigDocument(int lines)
     return bytes;
 }
 
+// A document whose DTD makes its content element-only, so that the tree,
+// written, is laid out anew and differs from the text.
+const QByteArray TWO_FORMS = "<?xml version=\"1.0\"?>\n"
+                             "<!DOCTYPE doc [<!ELEMENT doc (p*)><!ELEMENT p (#PCDATA)>]>\n"
+                             "<doc>\n"
+                             "<p>one</p>\n"
+                             "      <p>two</p>\n"
+                             "</doc>\n";
+
+// Validates the text on screen and waits for the outcome.
+bool validate(const Window &w)
+{
+    w.record()->setCheckValidation(false);
+    QSignalSpy done(w.orvex->valMenu, &ValMenu::validationFinished);
+    w.run("val");
+    return done.wait(60000) && done.first().first().toBool();
+}
+
+// An edit of a node's text in the tree, as the Interaction Manager makes it.
+void editTree(const Window &w, const QString &text)
+{
+    arbolex::Element *p = w.orvex->getDocument()->getRoot()->getChild(0);
+    p->getChild(0)->setText(text);
+    w.record()->setUpdated(Editor::TREE_MODE, true);
+}
+
+// The tree as Save writes it.
+QByteArray treeBytes(const Window &w)
+{
+    QByteArray bytes;
+    QString error;
+    FileIOThread::serialize(*w.orvex->getDocument(), bytes, &error);
+    return bytes;
+}
+
 } // namespace
 
 class TestFileCommands : public QObject
@@ -286,10 +338,14 @@ private slots:
     void initTestCase();
     void fileDialogKinds_data();
     void fileDialogKinds();
+    void dialogStartsWithoutAName_data();
+    void dialogStartsWithoutAName();
+    void completionListClosesWithTheDialog();
     void open_data();
     void open();
     void failedReadLeavesTheDocumentUntitled();
     void undecodableBytesAreReported();
+    void unknownEncodingIsNotSaved();
     void roundTrips_data();
     void roundTrips();
     void failedSaves_data();
@@ -300,6 +356,16 @@ private slots:
     void synchronousAndAsynchronousSaves();
     void updateBoxAnswers_data();
     void updateBoxAnswers();
+    void documentUpdateBox_data();
+    void documentUpdateBox();
+    void textThenTreeThenText_data();
+    void textThenTreeThenText();
+    void treeSavedThenStaleText_data();
+    void treeSavedThenStaleText();
+    void validatedTextIsSavedAsText();
+    void treeToTextKeepsTheFileFormat_data();
+    void treeToTextKeepsTheFileFormat();
+    void unchangedSaveWritesWhatTheFileLastGot();
     void editDuringSaveStaysUnsaved();
     void saveWhileLoading();
     void quitWaitsForARunningSave();
@@ -379,6 +445,82 @@ void TestFileCommands::fileDialogKinds()
     QCOMPARE(w.files()->getFileDialog(), w.files()->fileDialog.data());
 }
 
+void TestFileCommands::dialogStartsWithoutAName_data()
+{
+    QTest::addColumn<int>("first");
+    QTest::addColumn<QString>("name"); // what the user chose in the first dialog
+    QTest::addColumn<bool>("confirmed");
+    QTest::addColumn<int>("second");
+    QTest::newRow("unreadable file opened, then saved as") << FileMenu::LOAD << "gone.xml" << true
+                                                           << FileMenu::SAVEAS;
+    QTest::newRow("tag names imported from a DTD, then open") << FileMenu::LOADALL << "note.dtd" << true
+                                                              << FileMenu::LOAD;
+    QTest::newRow("name typed and cancelled, then new") << FileMenu::SAVEAS << "typed.xml" << false << FileMenu::NEW;
+}
+
+void TestFileCommands::dialogStartsWithoutAName()
+{
+    QFETCH(int, first);
+    QFETCH(QString, name);
+    QFETCH(bool, confirmed);
+    QFETCH(int, second);
+    Window w = openWindow();
+    QStringList proposed;
+    FileMenu::ScopedChooser chooser{[&](QFileDialog &d) {
+        auto *field = d.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        proposed << (field ? field->text() : QStringLiteral("<no name field>"));
+        if (proposed.size() > 1)
+            return QString();
+        const QString path = m_dir.filePath(name);
+        d.selectFile(path); // what the user typed or picked
+        return confirmed ? path : QString();
+    }};
+    w.files()->showFileDialog(first);
+    QCOMPARE(w.files()->showFileDialog(second), QString());
+    // A confirmed overwrite never lands on a name the user did not give here.
+    QCOMPARE(proposed, (QStringList{QString(), QString()}));
+}
+
+void TestFileCommands::completionListClosesWithTheDialog()
+{
+    const QString folder = m_dir.filePath(QStringLiteral("pick"));
+    QVERIFY(QDir().mkpath(folder));
+    for (const char *n : {"testone.xml", "testtwo.xml"})
+        QVERIFY(writeAll(QDir(folder).filePath(QString::fromLatin1(n)), "<a/>\n"));
+    Window w = openWindow();
+    QList<QPointer<QWidget>> lists;
+    // The user types the start of a name, picks from the completion list
+    // and confirms with Enter while the list is open.
+    FileMenu::ScopedChooser chooser{[&](QFileDialog &d) {
+        d.setDirectory(folder);
+        QTimer::singleShot(20000, &d, &QDialog::reject); // never waits for anyone
+        QTimer::singleShot(0, &d, [&] {
+            auto *field = d.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            if (!field)
+                return;
+            // Once the dialog has read the folder, names complete.
+            auto *files = d.findChild<QFileSystemModel *>();
+            if (!files || !QTest::qWaitFor([&] { return files->rowCount(files->index(folder)) == 2; }, 10000))
+                return;
+            field->setFocus();
+            QTest::keyClicks(field, QStringLiteral("test"));
+            if (!QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 10000))
+                return;
+            lists << QApplication::activePopupWidget();
+            QTest::keyClicks(QApplication::activePopupWidget(), QStringLiteral("one.xml"));
+            QWidget *list = QApplication::activePopupWidget();
+            QTest::keyClick(list ? list : field, Qt::Key_Return);
+        });
+        return d.exec() == QDialog::Accepted ? d.selectedFiles().value(0) : QString();
+    }};
+    QCOMPARE(w.files()->showFileDialog(FileMenu::LOAD), QDir(folder).filePath(QStringLiteral("testone.xml")));
+    QVERIFY(!lists.isEmpty());
+    QTest::qWait(200);
+    QVERIFY(!QApplication::activePopupWidget());
+    for (const QPointer<QWidget> &list : std::as_const(lists))
+        QVERIFY(!list || !list->isVisible());
+}
+
 // --- Open ---
 
 void TestFileCommands::open_data()
@@ -448,8 +590,11 @@ void TestFileCommands::failedReadLeavesTheDocumentUntitled()
 
 void TestFileCommands::undecodableBytesAreReported()
 {
+    // Bytes not valid in the file's encoding are said and kept: the file saves
+    // as it was, also after an edit on another line.
     const QString path = m_dir.filePath(QStringLiteral("bad-bytes.xml"));
-    QVERIFY(writeAll(path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a>caf\xe9</a>\n"));
+    const QByteArray bytes = "<a>\n<b>caf\xe9</b>\n</a>\n";
+    QVERIFY(writeAll(path, bytes));
     Window w = openWindow();
     User user;
     user.files << path;
@@ -457,8 +602,48 @@ void TestFileCommands::undecodableBytesAreReported()
     QVERIFY(w.settle());
     QTRY_COMPARE(w.status(), FileIOThread::LOADED);
     QCOMPARE(user.asked.size(), 1);
-    QVERIFY(user.asked.at(0).message.contains(QStringLiteral("bad-bytes.xml holds bytes that are not valid")));
-    QCOMPARE(w.text(), QString::fromUtf8("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a>caf\uFFFD</a>"));
+    QVERIFY(user.asked.at(0).message.contains(
+        QStringLiteral("bad-bytes.xml holds bytes that are not valid in UTF-8. They are kept as they are")));
+    QCOMPARE(w.text(), QStringLiteral("<a>\n<b>caf") + QChar(0xDCE9) + QStringLiteral("</b>\n</a>"));
+
+    w.view()->insertString(0, 0, QStringLiteral(" "));
+    w.run("save");
+    QVERIFY(w.settle());
+    QTRY_COMPARE(w.status(), QStringLiteral("Saved ") + path);
+    w.view()->model().delete_char(0, 0);
+    w.run("save");
+    QVERIFY(w.settle());
+    QCOMPARE(readAll(path), bytes);
+    QCOMPARE(user.asked.size(), 1);
+}
+
+void TestFileCommands::unknownEncodingIsNotSaved()
+{
+    const QString path = m_dir.filePath(QStringLiteral("unknown-encoding.xml"));
+    const QByteArray bytes = "<?xml version=\"1.0\" encoding=\"x-nowhere\"?>\n<a>caf\xc3\xa9</a>\n";
+    QVERIFY(writeAll(path, bytes));
+    Window w = openWindow();
+    User user;
+    user.files << path;
+    w.run("open");
+    QVERIFY(w.settle());
+    QCOMPARE(user.asked.size(), 1);
+    QVERIFY(user.asked.at(0).message.contains(QLatin1String("x-nowhere")));
+    w.view()->insertString(1, 0, QStringLiteral(" "));
+    w.run("save");
+    QVERIFY(w.settle());
+    QTRY_COMPARE(w.status(), FileIOThread::SAVE_FAILED);
+    QCOMPARE(user.asked.size(), 2);
+    QVERIFY2(user.asked.at(1).message.contains(QLatin1String("\"x-nowhere\"")), qPrintable(user.asked.at(1).message));
+    QCOMPARE(readAll(path), bytes);
+    QVERIFY(w.record()->isUpdated(Editor::DOC_MODE));
+
+    // Corrected, the declaration is written as it now reads.
+    w.view()->model().delete_section(0, 30, 0, 39, true);
+    w.view()->insertString(0, 30, QStringLiteral("UTF-8"));
+    w.run("save");
+    QVERIFY(w.settle());
+    QCOMPARE(readAll(path), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n <a>caf\xc3\xa9</a>\n"));
 }
 
 // --- Saving ---
@@ -608,7 +793,7 @@ void TestFileCommands::unsavedChangesQuestion()
     if (saveFails)
         QVERIFY(QDir(folder).removeRecursively());
 
-    user.answers << answer;
+    user.updates << answer;
     user.files << next;
     if (command == QLatin1String("quit"))
         w.frame->close();
@@ -616,10 +801,10 @@ void TestFileCommands::unsavedChangesQuestion()
         w.run(qPrintable(command));
     QVERIFY(w.settle());
 
-    QVERIFY(!user.asked.isEmpty());
-    const MessageDialog::Request &question = user.asked.first();
-    QCOMPARE(question.title, QStringLiteral("Document Update"));
-    QCOMPARE(question.kind, MessageDialog::YES_NO_CANCEL_OPTION);
+    QCOMPARE(user.updateAsked.size(), 1);
+    const DocUpdateDialog::Request &question = user.updateAsked.first();
+    QCOMPARE(question.proposed, FileMenu::DOCSAVE);
+    QVERIFY(!question.choice);
     QVERIFY(question.message.startsWith(QStringLiteral("doc.xml has unsaved changes.\nSave the XML text before ")));
     if (saveFails) {
         QTRY_COMPARE(w.status(), FileIOThread::SAVE_FAILED);
@@ -681,8 +866,12 @@ void TestFileCommands::treeSave()
 
     const QString to = m_dir.filePath(QStringLiteral("tree-out.xml"));
     user.files << to;
+    // Tree and text hold different changes: Save As asks which to write.
+    user.updates << FileMenu::TREESAVE;
     w.run("saveas");
     QVERIFY(w.settle());
+    QCOMPARE(user.updateAsked.size(), 1);
+    QCOMPARE(user.updateAsked.at(0).proposed, FileMenu::TREESAVE);
     QTRY_COMPARE(w.status(), FileIOThread::TREE_SAVED);
     QByteArray expected;
     QString error;
@@ -756,6 +945,304 @@ void TestFileCommands::updateBoxAnswers()
         box.cancelButton()->click();
     QVERIFY(!box.isVisible());
     QCOMPARE(box.yes_no(), answer);
+}
+
+void TestFileCommands::documentUpdateBox_data()
+{
+    QTest::addColumn<bool>("chooseAtOnce");
+    QTest::addColumn<bool>("choice");   // after Yes
+    QTest::addColumn<QString>("clicks"); // buttons in turn; "tree"/"text" pick a form
+    QTest::addColumn<int>("answer");
+    const int tree = FileMenu::TREESAVE;
+    const int text = FileMenu::DOCSAVE;
+    QTest::newRow("yes saves the form proposed") << false << false << "yes" << tree;
+    QTest::newRow("no") << false << false << "no" << 1;
+    QTest::newRow("cancel") << false << false << "cancel" << 2;
+    QTest::newRow("escape") << false << false << "escape" << 2;
+    QTest::newRow("yes, then the other form") << false << true << "yes text save" << text;
+    QTest::newRow("yes, then cancel") << false << true << "yes cancel" << 2;
+    QTest::newRow("yes, then escape") << false << true << "yes escape" << 2;
+    QTest::newRow("choice at once, proposed") << true << false << "save" << tree;
+    QTest::newRow("choice at once, the other") << true << false << "text tree text save" << text;
+}
+
+void TestFileCommands::documentUpdateBox()
+{
+    QFETCH(bool, chooseAtOnce);
+    QFETCH(bool, choice);
+    QFETCH(QString, clicks);
+    QFETCH(int, answer);
+    DocUpdateDialog::Request r;
+    r.message = QStringLiteral("note.xml has unsaved changes.");
+    r.chooseAtOnce = chooseAtOnce;
+    r.choice = choice;
+    r.proposed = FileMenu::TREESAVE;
+    DocUpdateDialog box(nullptr, r);
+    QCOMPARE(box.windowTitle(), QStringLiteral("Document Update"));
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QCOMPARE(box.isChoosing(), chooseAtOnce);
+    QCOMPARE(box.yesButton()->isVisible(), !chooseAtOnce);
+    QCOMPARE(box.saveButton()->isVisible(), chooseAtOnce);
+    if (!chooseAtOnce)
+        QCOMPARE(QApplication::focusWidget(), box.yesButton());
+    else
+        QVERIFY(box.grab().save(QStringLiteral(ORVEX_BIN_DIR "/document-update-choice.png")));
+    for (const QString &click : clicks.split(u' ')) {
+        QVERIFY2(box.isVisible(), qPrintable(click));
+        if (click == QLatin1String("yes"))
+            box.yesButton()->click();
+        else if (click == QLatin1String("no"))
+            box.noButton()->click();
+        else if (click == QLatin1String("cancel"))
+            box.cancelButton()->click();
+        else if (click == QLatin1String("save"))
+            box.saveButton()->click();
+        else if (click == QLatin1String("tree"))
+            box.treeChoice()->click();
+        else if (click == QLatin1String("text"))
+            box.textChoice()->click();
+        else
+            QTest::keyClick(&box, Qt::Key_Escape);
+        if (click == QLatin1String("yes") && choice) {
+            // Yes leads to the choice, the proposed form picked first.
+            QVERIFY(box.isChoosing());
+            QVERIFY(box.treeChoice()->isChecked());
+            QVERIFY(box.saveButton()->isVisible() && !box.yesButton()->isVisible());
+        }
+    }
+    QVERIFY(!box.isVisible());
+    QCOMPARE(box.answer(), answer);
+}
+
+// Sequence (a): the text edited and validated, a node edited in the tree,
+// more typed in the text, then Save from the XML tab and Quit.
+void TestFileCommands::textThenTreeThenText_data()
+{
+    QTest::addColumn<int>("keep");     // the answer to Save's choice
+    QTest::addColumn<int>("quit");     // the answer to Quit's question (-1: none asked)
+    QTest::addColumn<QString>("file"); // what the file holds at the end: original, text, tree
+    QTest::addColumn<bool>("exits");
+    const int tree = FileMenu::TREESAVE;
+    const int text = FileMenu::DOCSAVE;
+    QTest::newRow("keep the text, quit without the tree") << text << 1 << "text" << true;
+    QTest::newRow("keep the text, quit cancelled") << text << 2 << "text" << false;
+    QTest::newRow("keep the tree, quit without the text") << tree << 1 << "tree" << true;
+    QTest::newRow("cancel the save, quit cancelled") << 2 << 2 << "original" << false;
+}
+
+void TestFileCommands::textThenTreeThenText()
+{
+    QFETCH(int, keep);
+    QFETCH(int, quit);
+    QFETCH(QString, file);
+    QFETCH(bool, exits);
+    const QString path = m_dir.filePath(QStringLiteral("a-") + QString::number(qHash(QTest::currentDataTag())) + ".xml");
+    QVERIFY(writeAll(path, TWO_FORMS));
+    Window w = openWindow();
+    ExitWatch exit;
+    User user;
+    user.files << path;
+    w.run("open");
+    QVERIFY(w.settle());
+
+    w.view()->insertString(3, 0, QStringLiteral("<p>zero</p>"));
+    QVERIFY(validate(w));
+    editTree(w, QStringLiteral("ONE"));
+    w.view()->insertString(4, 0, QStringLiteral("<!--typed-->"));
+    QVERIFY(w.record()->isUpdated(Editor::TREE_MODE) && w.record()->isUpdated(Editor::DOC_MODE));
+    const QString text = w.text() + u'\n';
+    const QByteArray tree = treeBytes(w);
+
+    user.updates << keep;
+    w.run("save");
+    QVERIFY(w.settle());
+    // Both forms hold changes the file lacks: Save asked which to keep.
+    QCOMPARE(user.updateAsked.size(), 1);
+    QVERIFY(user.updateAsked.at(0).chooseAtOnce);
+    QCOMPARE(user.updateAsked.at(0).proposed, FileMenu::DOCSAVE);
+    if (keep != 2) {
+        // The form not saved still holds changes the file lacks and is out of step.
+        const int other = keep == FileMenu::TREESAVE ? Editor::DOC_MODE : Editor::TREE_MODE;
+        QVERIFY(w.record()->isUpdated(other));
+        QVERIFY(!w.record()->isUpdated(keep == FileMenu::TREESAVE ? Editor::TREE_MODE : Editor::DOC_MODE));
+        QTRY_VERIFY(w.orvex->tpane->tabText(other).contains(QLatin1String("(out of step)")));
+    }
+
+    user.updates << quit;
+    w.run("exit");
+    QCOMPARE(user.updateAsked.size(), 2);
+    const DocUpdateDialog::Request &q = user.updateAsked.at(1);
+    // The question names the form it would save; saving it would write over
+    // the other form's saved changes, so Yes leads to the choice.
+    const bool treeLeft = keep == FileMenu::DOCSAVE;
+    QVERIFY2(q.message.contains(treeLeft ? QLatin1String("Save the structure tree") : QLatin1String("Save the XML text")),
+             qPrintable(q.message));
+    QCOMPARE(q.proposed, treeLeft ? FileMenu::TREESAVE : FileMenu::DOCSAVE);
+    QVERIFY(q.choice);
+    QCOMPARE(exit.exits, exits ? 1 : 0);
+
+    const QByteArray expected = file == QLatin1String("text") ? text.toUtf8()
+                                : file == QLatin1String("tree") ? tree
+                                                                : TWO_FORMS;
+    QCOMPARE(readAll(path), expected);
+}
+
+// Sequence (b): the tree edited and saved, then the stale text typed in and
+// saved from the XML tab.
+void TestFileCommands::treeSavedThenStaleText_data()
+{
+    QTest::addColumn<int>("keep");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("write the text over the saved tree") << int(FileMenu::DOCSAVE) << "text";
+    QTest::newRow("keep the saved tree") << int(FileMenu::TREESAVE) << "tree";
+    QTest::newRow("cancel") << 2 << "tree";
+}
+
+void TestFileCommands::treeSavedThenStaleText()
+{
+    QFETCH(int, keep);
+    QFETCH(QString, file);
+    const QString path = m_dir.filePath(QStringLiteral("b-") + QString::number(qHash(QTest::currentDataTag())) + ".xml");
+    QVERIFY(writeAll(path, TWO_FORMS));
+    Window w = openWindow();
+    User user;
+    user.files << path;
+    w.run("open");
+    QVERIFY(w.settle());
+    QVERIFY(validate(w));
+    w.orvex->changeEditingMode(Editor::TREE_MODE);
+    editTree(w, QStringLiteral("ONE"));
+    w.run("save");
+    QVERIFY(w.settle());
+    const QByteArray tree = treeBytes(w);
+    QCOMPARE(readAll(path), tree);
+    QVERIFY(user.updateAsked.isEmpty());
+    // The text does not hold what the file now holds.
+    QVERIFY(w.record()->lacksSavedEdits(Editor::DOC_MODE));
+    QTRY_COMPARE(w.orvex->tpane->tabText(Editor::DOC_MODE), QStringLiteral("XML (out of step)"));
+    QTRY_COMPARE(w.orvex->tpane->tabText(Editor::TREE_MODE), QStringLiteral("Structure"));
+
+    w.orvex->changeEditingMode(Editor::DOC_MODE);
+    w.view()->insertString(3, 0, QStringLiteral("<!--typed-->"));
+    const QString text = w.text() + u'\n';
+    user.updates << keep;
+    w.run("save");
+    QVERIFY(w.settle());
+    QCOMPARE(user.updateAsked.size(), 1);
+    QVERIFY(user.updateAsked.at(0).chooseAtOnce);
+    QVERIFY(user.updateAsked.at(0).message.contains(QLatin1String("writes over them")));
+    QCOMPARE(readAll(path), file == QLatin1String("text") ? text.toUtf8() : tree);
+}
+
+// Sequence (c): the text edited, validated (which gives the tree the text's
+// changes), saved; a second Save, from either tab, writes the text again and
+// asks nothing.
+void TestFileCommands::validatedTextIsSavedAsText()
+{
+    const QString path = m_dir.filePath(QStringLiteral("c.xml"));
+    QVERIFY(writeAll(path, TWO_FORMS));
+    Window w = openWindow();
+    User user;
+    user.files << path;
+    w.run("open");
+    QVERIFY(w.settle());
+    w.view()->insertString(3, 0, QStringLiteral("<p>zero</p>"));
+    QVERIFY(validate(w));
+    QVERIFY(w.record()->isInStep());
+    const QByteArray text = (w.text() + u'\n').toUtf8();
+    for (int front : {Editor::DOC_MODE, Editor::DOC_MODE, Editor::TREE_MODE}) {
+        w.orvex->changeEditingMode(front);
+        w.run("save");
+        QVERIFY(w.settle());
+        QCOMPARE(readAll(path), text);
+        QVERIFY(!w.record()->isUpdated(Editor::TREE_MODE));
+        QVERIFY(!w.record()->isUpdated(Editor::DOC_MODE));
+    }
+    QVERIFY(user.updateAsked.isEmpty());
+}
+
+void TestFileCommands::treeToTextKeepsTheFileFormat_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("start"); // how the file saved from the new text starts
+    QTest::addColumn<QByteArray>("lineEnd");
+    QTest::newRow("utf-16 with mark") << "enc/utf16le-bom.xml" << QByteArray("\xff\xfe<\0?\0", 6)
+                                      << QByteArray("\n\0", 2);
+    QTest::newRow("latin-1, crlf, no final line end") << "enc/latin1-crlf-nofinal.xml" << QByteArray("<?xml")
+                                                      << QByteArray("\r\n");
+}
+
+// Tree to text keeps how the document is stored: its encoding, byte-order
+// mark, line ends and last line end; a new document starts the default.
+void TestFileCommands::treeToTextKeepsTheFileFormat()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, start);
+    QFETCH(QByteArray, lineEnd);
+    const QString path = copy(file, QStringLiteral("t2d-") + QFileInfo(file).fileName());
+    Window w = openWindow();
+    User user;
+    user.files << path;
+    w.run("open");
+    QVERIFY(w.settle());
+    const TextFormat format = w.view()->model().getFormat();
+    QVERIFY(validate(w));
+    w.orvex->changeEditingMode(Editor::TREE_MODE);
+    w.run("treeToDoc");
+    QCOMPARE(w.view()->model().getFormat(), format);
+    QCOMPARE(w.orvex->getEditingMode(), int(Editor::DOC_MODE));
+
+    w.view()->insertString(1, 0, QStringLiteral(" "));
+    w.run("save");
+    QVERIFY(w.settle());
+    const QByteArray saved = readAll(path);
+    QVERIFY2(saved.startsWith(start), saved.left(16).toHex().constData());
+    QVERIFY(saved.contains(lineEnd));
+    QCOMPARE(saved.endsWith(lineEnd), format.finalLineEnd);
+    // Read back, the text is what was saved.
+    TextModel back;
+    QVERIFY(back.read(path).ok);
+    QCOMPARE(back.getFormat(), format);
+
+    w.run("new");
+    QCOMPARE(w.view()->model().getFormat(), TextFormat());
+}
+
+// Sequence (d): nothing changed; Save writes the form the file last got,
+// whichever tab is in front.
+void TestFileCommands::unchangedSaveWritesWhatTheFileLastGot()
+{
+    const QString path = m_dir.filePath(QStringLiteral("d.xml"));
+    QVERIFY(writeAll(path, TWO_FORMS));
+    Window w = openWindow();
+    ExitWatch exit;
+    User user;
+    user.files << path;
+    w.run("open");
+    QVERIFY(w.settle());
+    QVERIFY(validate(w));
+    w.orvex->changeEditingMode(Editor::TREE_MODE);
+    w.run("save");
+    QVERIFY(w.settle());
+    QCOMPARE(readAll(path), TWO_FORMS);
+
+    // Once the file got the tree, an unchanged Save from the XML tab writes the tree.
+    editTree(w, QStringLiteral("ONE"));
+    w.run("save");
+    QVERIFY(w.settle());
+    const QByteArray tree = treeBytes(w);
+    QCOMPARE(readAll(path), tree);
+    QVERIFY(writeAll(path, "changed behind our back"));
+    w.orvex->changeEditingMode(Editor::DOC_MODE);
+    w.run("save");
+    QVERIFY(w.settle());
+    QCOMPARE(readAll(path), tree);
+    QVERIFY(user.updateAsked.isEmpty());
+    // Nothing is asked on quitting: every edit is in the file.
+    w.run("exit");
+    QCOMPARE(exit.exits, 1);
+    QVERIFY(user.updateAsked.isEmpty());
 }
 
 // --- Order and timing ---
@@ -1011,14 +1498,13 @@ void TestFileCommands::openAndValidateGoesThroughTheFileCommands()
     QVERIFY(w.record()->isUpdated(Editor::DOC_MODE));
 
     // Cancelled at the question: nothing else happens.
-    user.answers << 2;
+    user.updates << 2;
     w.run("openval");
-    QCOMPARE(user.asked.size(), 1);
-    QCOMPARE(user.asked.at(0).title, FileMenu::UPDATE_TITLE);
+    QCOMPARE(user.updateAsked.size(), 1);
     QVERIFY(user.titles.isEmpty());
 
     // Not saved: the file dialog, then the load on the document's worker.
-    user.answers << 1;
+    user.updates << 1;
     user.files << path;
     w.run("openval");
     QCOMPARE(user.titles, QStringList{QStringLiteral("Open")});

@@ -276,30 +276,46 @@ void TestFileIO::dtdReferences()
 
 void TestFileIO::whatSaveWrites_data()
 {
-    QTest::addColumn<bool>("treeChanged");
-    QTest::addColumn<bool>("textChanged");
-    QTest::addColumn<bool>("treeInFront");
-    QTest::addColumn<bool>("hasDocument");
+    // The forms as the record sees them: tree and text with edits the file
+    // lacks (+), the file with edits a form lacks (behind), in step or not.
+    QTest::addColumn<QString>("forms"); // letters: d document, T tree edits, X text edits, t tree behind,
+                                        // x text behind, s in step, f tree in front, L file last had the tree
     QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("ask");       // over the document's own file
+    QTest::addColumn<bool>("askSaveAs"); // to another file
     const int tree = FileMenu::TREESAVE;
     const int text = FileMenu::DOCSAVE;
-    QTest::newRow("only the tree changed") << true << false << false << true << tree;
-    QTest::newRow("only the text changed") << false << true << true << true << text;
-    QTest::newRow("both, tree in front") << true << true << true << true << tree;
-    QTest::newRow("both, text in front") << true << true << false << true << text;
-    QTest::newRow("neither, tree in front") << false << false << true << true << tree;
-    QTest::newRow("neither, text in front") << false << false << false << true << text;
-    QTest::newRow("no parsed document") << true << false << true << false << text;
+    QTest::newRow("only the tree changed, text in front") << "dT" << tree << false << false;
+    QTest::newRow("only the text changed, tree in front") << "dXf" << text << false << false;
+    QTest::newRow("both changed apart, tree in front") << "dTXf" << tree << true << true;
+    QTest::newRow("both changed apart, text in front") << "dTX" << text << true << true;
+    QTest::newRow("validated text: in step, tree in front") << "dTXsf" << text << false << false;
+    QTest::newRow("neither changed, in step, tree in front") << "dsfL" << text << false << false;
+    QTest::newRow("neither changed, file last had the tree") << "dxL" << tree << false << false;
+    QTest::newRow("stale text edited after a tree save") << "dXxL" << text << true << false;
+    QTest::newRow("tree edits left after a text save") << "dTt" << tree << true << false;
+    QTest::newRow("no parsed document") << "X" << text << false << false;
+    QTest::newRow("no parsed document, file holds tree edits") << "xL" << text << true << false;
 }
 
 void TestFileIO::whatSaveWrites()
 {
-    QFETCH(bool, treeChanged);
-    QFETCH(bool, textChanged);
-    QFETCH(bool, treeInFront);
-    QFETCH(bool, hasDocument);
+    QFETCH(QString, forms);
     QFETCH(int, mode);
-    QCOMPARE(FileMenu::saveModeFor(treeChanged, textChanged, treeInFront, hasDocument), mode);
+    QFETCH(bool, ask);
+    QFETCH(bool, askSaveAs);
+    FileMenu::Forms f;
+    f.hasTree = forms.contains(u'd');
+    f.treeEdits = forms.contains(u'T');
+    f.textEdits = forms.contains(u'X');
+    f.treeBehind = forms.contains(u't');
+    f.textBehind = forms.contains(u'x');
+    f.inStep = forms.contains(u's');
+    f.treeInFront = forms.contains(u'f');
+    f.lastSaved = forms.contains(u'L') ? FileMenu::TREESAVE : FileMenu::DOCSAVE;
+    QCOMPARE(FileMenu::saveModeFor(f), mode);
+    QCOMPARE(FileMenu::mustAsk(f, mode), ask);
+    QCOMPARE(FileMenu::mustAsk(f, mode, false), askSaveAs);
 }
 
 QTEST_GUILESS_MAIN(TestFileIO)

@@ -1,5 +1,8 @@
 #include <QTest>
 
+#include <algorithm>
+#include <vector>
+
 #include "arbolex/om/Document.h"
 #include "arbolex/om/ElementEnumeration.h"
 #include "arbolex/om/ElementImpl.h"
@@ -58,6 +61,7 @@ private slots:
     void removedSubtreeOutlivesItsTree();
     void childOutlivesDroppedParent();
     void deepTreeIsTornDownWithoutRecursion();
+    void appendChildrenInOneStep();
     void textOfEachKind();
     void attributes();
     void enumeration();
@@ -203,6 +207,31 @@ void TestElementTree::deepTreeIsTornDownWithoutRecursion()
     QCOMPARE(held->getParent(), nullptr);
 }
 
+void TestElementTree::appendChildrenInOneStep()
+{
+    auto parent = el("p");
+    parent->addChild(el("a"));
+    auto other = el("other");
+    auto moved = el("m");
+    other->addChild(moved);
+    auto grand = el("g");
+    parent->addChild(grand);
+    // new nodes, a node that has a parent elsewhere (moved), an ancestor
+    // (refused) and nothing
+    std::vector<Ref<Element>> kids{el("b"), moved, parent, nullptr, el("c")};
+    grand->appendChildren(kids.data(), kids.size());
+    QCOMPARE(childNames(grand.get()), QStringLiteral("b,m,c"));
+    QCOMPARE(other->numElements(), 0);
+    QCOMPARE(parent->getParent(), nullptr);
+    QVERIFY(linksHold(parent.get()));
+    QVERIFY(std::all_of(kids.begin(), kids.end(), [](const Ref<Element> &k) { return !k; }));
+    // onto children already there
+    std::vector<Ref<Element>> more{el("d"), el("e")};
+    grand->appendChildren(more.data(), more.size());
+    QCOMPARE(childNames(grand.get()), QStringLiteral("b,m,c,d,e"));
+    QVERIFY(linksHold(parent.get()));
+}
+
 void TestElementTree::textOfEachKind()
 {
     auto p = el("p");
@@ -345,6 +374,9 @@ void TestElementTree::documentNode()
     doc->addErrorMsg(ErrorMsg(3, 5, QStringLiteral("bad")));
     QCOMPARE(doc->getErrorMsg().first().toString(), QStringLiteral("Line 3, Column 5: bad"));
     QCOMPARE(ErrorMsg(0, 0, QStringLiteral("x")).toString(), QStringLiteral("x"));
+    QCOMPARE(ErrorMsg(12340, 0, QStringLiteral("t")).toString(), QStringLiteral("Line 12340: t"));
+    QCOMPARE(ErrorMsg(2147483647, 10, QString()).toString(), QStringLiteral("Line 2147483647, Column 10: "));
+    QCOMPARE(ErrorMsg(7, 1, QStringLiteral(u"é")).toString(), QStringLiteral(u"Line 7, Column 1: é"));
 }
 
 QTEST_GUILESS_MAIN(TestElementTree)

@@ -7,8 +7,10 @@
 
 #include "arbolex/om/Document.h"
 #include "arbolex/om/ElementImpl.h"
+#include "arbolex/om/ErrorMsg.h"
 #include "arbolex/util/IOException.h"
 #include "arbolex/util/Name.h"
+#include "arbolex/util/StringInputStream.h"
 #include "arbolex/util/TextCodec.h"
 #include "arbolex/util/XMLOutputStream.h"
 
@@ -235,6 +237,8 @@ private slots:
     void reparsesWithXmllint_data();
     void reparsesWithXmllint();
     void prettyNeverChangesMixedContent();
+    void dtdDecidesWhereSpaceIsKept_data();
+    void dtdDecidesWhereSpaceIsKept();
     void charactersOutsideTheEncoding_data();
     void charactersOutsideTheEncoding();
     void oneEncoderAcrossWrites();
@@ -423,6 +427,54 @@ void TestXmlSave::prettyNeverChangesMixedContent()
         "<programlisting xml:space=\"preserve\"><line>  indented</line>\n<line>second\tline with a tab</line></programlisting>")));
     // Element-only content is indented.
     QVERIFY(pretty.contains(QStringLiteral("\n    <note>\n      <para>only element <b/></para>\n      <para/>\n    </note>")));
+}
+
+void TestXmlSave::dtdDecidesWhereSpaceIsKept_data()
+{
+    QTest::addColumn<QString>("xml");
+    QTest::addColumn<QStringList>("written"); // pieces the pretty output holds
+    const QString xhtml = QStringLiteral(
+        "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
+        "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\">\n"
+        "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>t</title></head><body>"
+        "<pre><b>bold</b><i>it</i></pre><p><a href=\"x\">link</a></p><ul><li>a</li></ul></body></html>");
+    // xml:space="preserve" is fixed for pre by the DTD; p and li are mixed
+    // content; body and ul hold elements only.
+    QTest::newRow("xhtml") << xhtml
+                           << QStringList{"<pre><b>bold</b><i>it</i></pre>", "<p><a href=\"x\">link</a></p>",
+                                          "<body>\n    <pre>", "<ul>\n      <li>a</li>\n    </ul>"};
+    QTest::newRow("xml:space preserved by default")
+        << QStringLiteral("<!DOCTYPE poem [<!ELEMENT poem (verse*)><!ELEMENT verse (line*)>"
+                          "<!ATTLIST verse xml:space (default|preserve) 'preserve'><!ELEMENT line (#PCDATA)>]>"
+                          "<poem><verse><line>a</line><line>b</line></verse>"
+                          "<verse xml:space=\"default\"><line>c</line></verse></poem>")
+        << QStringList{"<poem>\n  <verse><line>a</line><line>b</line></verse>",
+                       "<verse xml:space=\"default\">\n    <line>c</line>\n  </verse>"};
+    QTest::newRow("any content") << QStringLiteral("<!DOCTYPE box [<!ELEMENT box ANY><!ELEMENT i (#PCDATA)>]>"
+                                                   "<box><i>x</i><i>y</i></box>")
+                                 << QStringList{"<box><i>x</i><i>y</i></box>"};
+}
+
+// Where the DTD lets an element hold text, or keeps its space, no white
+// space is added inside it; element-only content is indented.
+void TestXmlSave::dtdDecidesWhereSpaceIsKept()
+{
+    QFETCH(QString, xml);
+    QFETCH(QStringList, written);
+    auto doc = makeRef<Document>();
+    StringInputStream in(xml);
+    doc->parse(in, QUrl(), true);
+    QVERIFY2(doc->getErrorMsg().isEmpty(), qPrintable(doc->getErrorMsg().value(0).getText()));
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    XMLOutputStream out(&buffer);
+    out.setOutputStyle(XMLOutputStream::PRETTY);
+    out.setDTD(doc->getDTD());
+    doc->save(out);
+    out.close();
+    const QString pretty = QString::fromUtf8(buffer.data());
+    for (const QString &piece : written)
+        QVERIFY2(pretty.contains(piece), qPrintable(pretty));
 }
 
 void TestXmlSave::charactersOutsideTheEncoding_data()

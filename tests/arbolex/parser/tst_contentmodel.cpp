@@ -89,6 +89,8 @@ private slots:
     void queries();
     void checkValidity_data();
     void checkValidity();
+    void largeModels_data();
+    void largeModels();
     void treeForm();
     void templateSkeleton_data();
     void templateSkeleton();
@@ -162,6 +164,13 @@ void TestContentModel::checkValidity_data()
     QTest::newRow("ANY") << "ANY" << "t d a !" << -1;
     QTest::newRow("choice repeated") << "((a|b)+, c)" << "b a b c" << -1;
     QTest::newRow("too many") << "(a, b?)" << "a b b" << 2;
+    QTest::newRow("a repeated sequence starts at its start") << "(a, b*)*" << "b" << 0;
+    QTest::newRow("a repeated sequence, again") << "(a, b*)*" << "a b b a" << -1;
+    QTest::newRow("optional, then required, repeated") << "(a?, b)+" << "b a b b" << -1;
+    QTest::newRow("optional, then required, one missing") << "(a?, b)+" << "b a a" << 2;
+    QTest::newRow("nested repetitions") << "((a, b)+, c)" << "a b a b c" << -1;
+    QTest::newRow("nested repetitions, one too many") << "((a, b)+, c)" << "a b c c" << 3;
+    QTest::newRow("optional group cut short") << "(a, (b, c)?)" << "a b" << 2;
 }
 
 void TestContentModel::checkValidity()
@@ -174,6 +183,44 @@ void TestContentModel::checkValidity()
     QTEST(cm.checkChildren(parent.get()), "fit");
     if (parent->numElements() > 0)
         QCOMPARE(cm.checkValidity(parent->getChild(0)), cm.checkChildren(parent.get()));
+}
+
+void TestContentModel::largeModels_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("children");
+    QTest::addColumn<int>("names");
+    QTest::addColumn<int>("repeatable");
+    QTest::addColumn<int>("fit");
+    QStringList distinct;
+    for (int i = 0; i < 50000; ++i)
+        distinct << QStringLiteral("a%1").arg(i);
+    const QString choice = QLatin1Char('(') + QStringList(50000, QStringLiteral("a")).join(QLatin1Char('|')) + ")*";
+    const QString sequence = QLatin1Char('(') + QStringList(17000, QStringLiteral("a")).join(QLatin1Char(',')) + ")";
+    QTest::newRow("choice of 50,000 particles") << choice << "a a a" << 1 << 1 << -1;
+    QTest::newRow("choice of 50,000 names") << "(" + distinct.join(QLatin1Char('|')) + ")*" << "a7 a49999 b" << 50000
+                                            << 50000 << 2;
+    QTest::newRow("sequence of 17,000 particles") << sequence << QStringList(17000, QStringLiteral("a")).join(' ')
+                                                  << 1 << 1 << -1;
+    QTest::newRow("sequence of 17,000 particles, one short")
+        << sequence << QStringList(16999, QStringLiteral("a")).join(' ') << 1 << 1 << 16999;
+}
+
+// Models as long as a DTD may make them: built in time linear in their
+// length, without recursion per particle, and only once asked for.
+void TestContentModel::largeModels()
+{
+    QFETCH(QString, model);
+    QFETCH(QString, children);
+    DocumentRef d = makeRef<Document>();
+    StringInputStream in(QStringLiteral("<!DOCTYPE r [<!ELEMENT r EMPTY><!ELEMENT e %1>]><r/>").arg(model));
+    d->parse(in, QUrl(), true);
+    QVERIFY(d->getErrorMsg().isEmpty());
+    const ContentModel &cm = d->getDTD()->findElementDecl(u"e")->getContent();
+    QTEST(int(cm.getNames().size()), "names");
+    QTEST(int(cm.getRepeatableNames().size()), "repeatable");
+    QTEST(cm.checkChildren(parentWith(children).get()), "fit");
+    QCOMPARE(cm.toString().remove(QLatin1Char(' ')), model);
 }
 
 void TestContentModel::treeForm()

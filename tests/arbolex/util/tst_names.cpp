@@ -4,7 +4,9 @@
 #include "arbolex/util/Name.h"
 #include "arbolex/util/StringHashtable.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -17,10 +19,12 @@ private slots:
     void hash_data();
     void hash();
     void longTextsHashOnlySampledPositions();
-    void tableFindsEveryKeyInFixedBuckets();
+    void tableGrowsAndFindsEveryKey();
+    void longKeysDifferingInUnsampledPlacesSpread();
     void putReplacesAndReturnsPrevious();
     void rangeLookupComparesWholeKey();
-    void allValuesBucketByBucket();
+    void allValuesOnce();
+    void namesKeepIdentityAcrossGrowth();
     void namesAreInterned();
     void qualifiedNames();
     void rangeNamesAreTheStringNames();
@@ -74,18 +78,43 @@ void TestNames::longTextsHashOnlySampledPositions()
     QVERIFY(stringHash(a) != stringHash(c));
 }
 
-void TestNames::tableFindsEveryKeyInFixedBuckets()
+void TestNames::tableGrowsAndFindsEveryKey()
 {
     StringHashtable<int> t;
     QCOMPARE(t.bucketCount(), 13);
-    for (int i = 0; i < 1000; ++i)
+    for (int i = 0; i < 1000; ++i) {
         QCOMPARE(t.put(QStringLiteral("key%1").arg(i), i + 1), 0);
-    QCOMPARE(t.bucketCount(), 13);
+        // at most one key per bucket on average
+        QVERIFY(t.size() <= t.bucketCount());
+    }
+    QVERIFY(t.bucketCount() >= 1000);
     QCOMPARE(t.size(), 1000);
     for (int i = 0; i < 1000; ++i)
         QCOMPARE(t.get(QStringLiteral("key%1").arg(i)), i + 1);
     QCOMPARE(t.get(QStringLiteral("key1000")), 0);
     QCOMPARE(t.get(QStringLiteral("Key1")), 0); // case-sensitive
+}
+
+// Long keys that differ only at positions the string hash does not sample
+// all have one string hash; the table must still spread them.
+void TestNames::longKeysDifferingInUnsampledPlacesSpread()
+{
+    StringHashtable<int> t;
+    QString key = QStringLiteral("a-long-element-name-of-forty-characters!");
+    QCOMPARE(key.size(), 40); // step 5: positions 36 to 39 are not sampled
+    const int sampled = stringHash(key);
+    for (int i = 0; i < 2000; ++i) {
+        for (int d = 0; d < 3; ++d)
+            key[36 + d] = QLatin1Char('a' + (i / int(std::pow(26, d))) % 26);
+        QCOMPARE(stringHash(key), sampled);
+        t.put(key, i + 1);
+    }
+    QCOMPARE(t.size(), 2000);
+    QVERIFY2(t.longestChain() <= 8, qPrintable(QString::number(t.longestChain())));
+    key[36] = QLatin1Char('c');
+    key[37] = QLatin1Char('b');
+    key[38] = QLatin1Char('a');
+    QCOMPARE(t.get(key), 2 + 26 + 1);
 }
 
 void TestNames::putReplacesAndReturnsPrevious()
@@ -115,15 +144,38 @@ void TestNames::rangeLookupComparesWholeKey()
     QCOMPARE(t.get(buf2.constData(), 2, 5), 0);
 }
 
-void TestNames::allValuesBucketByBucket()
+void TestNames::allValuesOnce()
 {
     StringHashtable<int> t(3);
-    // "a" 97 % 3 = 1, "b" 98 % 3 = 2, "c" 99 % 3 = 0, "d" 100 % 3 = 1
-    t.put(QStringLiteral("a"), 1);
-    t.put(QStringLiteral("b"), 2);
-    t.put(QStringLiteral("c"), 3);
-    t.put(QStringLiteral("d"), 4);
-    QCOMPARE(t.getAllTagNames(), (QList<int>{3, 1, 4, 2}));
+    for (int i = 1; i <= 20; ++i)
+        t.put(QStringLiteral("k%1").arg(i), i);
+    t.put(QStringLiteral("k7"), 7);
+    QList<int> all = t.getAllTagNames();
+    std::sort(all.begin(), all.end());
+    QList<int> expected;
+    for (int i = 1; i <= 20; ++i)
+        expected.append(i);
+    QCOMPARE(all, expected);
+}
+
+// Interned names stay the same objects while their tables grow, and the
+// tag-name list grows with them.
+void TestNames::namesKeepIdentityAcrossGrowth()
+{
+    Name::clearTagNames();
+    std::vector<Name *> made;
+    for (int i = 0; i < 5000; ++i) {
+        const QString text = QStringLiteral("growth-name-%1").arg(i);
+        made.push_back(Name::createtag(text.constData(), 0, text.size()));
+    }
+    for (int i = 0; i < 5000; ++i) {
+        const QString text = QStringLiteral("growth-name-%1").arg(i);
+        QCOMPARE(Name::create(text), made[size_t(i)]);
+        QCOMPARE(Name::createtag(text.constData(), 0, text.size()), made[size_t(i)]);
+        QCOMPARE(made[size_t(i)]->getName(), text);
+        QCOMPARE(made[size_t(i)]->hashCode(), stringHash(text));
+    }
+    QCOMPARE(Name::getAllTagNames().size(), 5000);
 }
 
 void TestNames::namesAreInterned()

@@ -14,6 +14,11 @@ private slots:
     void roundTripInPieces();
     void invalidInputBecomesReplacement_data();
     void invalidInputBecomesReplacement();
+    void keptBytesRoundTripInPieces_data();
+    void keptBytesRoundTripInPieces();
+    void keptByteOnlyWithoutAHighSurrogateBefore();
+    void unicodeWideEncodingsKeepNoBytes();
+    void parseFeedWritesKeptBytes();
     void unmappableCharacterIsReported();
     void unknownEncoding();
     void declaredEncodingOfText();
@@ -112,6 +117,102 @@ void TestTextCodec::invalidInputBecomesReplacement()
     out += dec->finishDecoding();
     QCOMPARE(out, text);
     QVERIFY(dec->hasDecodingError());
+}
+
+void TestTextCodec::keptBytesRoundTripInPieces_data()
+{
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    const auto u = [](std::initializer_list<char16_t> l) {
+        return QString(reinterpret_cast<const QChar *>(l.begin()), qsizetype(l.size()));
+    };
+    QTest::newRow("utf-8 stray byte") << QByteArray("UTF-8") << QByteArray("a\xe9" "b") << u({'a', 0xDCE9, 'b'});
+    QTest::newRow("utf-8 mark, then a stray byte") << QByteArray("UTF-8") << QByteArray("\xef\xbb\xbf\xff\xef\xbb\xbfx")
+                                                   << u({0xDCFF, 0xFEFF, 'x'});
+    QTest::newRow("utf-8 lead byte without its tail") << QByteArray("UTF-8") << QByteArray("\xe6\xbc" "a\xe6\xbc\xa2")
+                                                      << u({0xDCE6, 0xDCBC, 'a', 0x6F22});
+    QTest::newRow("utf-8 cut at the end") << QByteArray("UTF-8") << QByteArray("a\xf0\x9f\x98")
+                                          << u({'a', 0xDCF0, 0xDC9F, 0xDC98});
+    QTest::newRow("utf-8 surrogate and overlong") << QByteArray("UTF-8") << QByteArray("\xed\xb3\xa9\xc1\x81")
+                                                  << u({0xDCED, 0xDCB3, 0xDCA9, 0xDCC1, 0xDC81});
+    // Once a byte was kept, the rest goes through the same hands: every size of character.
+    QTest::newRow("utf-8 characters after a kept byte") << QByteArray("UTF-8")
+                                                        << QByteArray("\xff\xc3\xa9\xe6\xbc\xa2\xf0\x9f\x98\x80z\xfe")
+                                                        << u({0xDCFF, 0xE9, 0x6F22, 0xD83D, 0xDE00, 'z', 0xDCFE});
+    QTest::newRow("euc-kr") << QByteArray("EUC-KR") << QByteArray("\xff\xb0\xa1\xc7") << u({0xDCFF, 0xAC00, 0xDCC7});
+    QTest::newRow("shift_jis") << QByteArray("Shift_JIS") << QByteArray("\x80\x82\xa0") << u({0xDC80, 0x3042});
+}
+
+// Bytes not valid in the encoding decode to U+DC80 + byte and encode back to
+// themselves, however the input is cut.
+void TestTextCodec::keptBytesRoundTripInPieces()
+{
+    QFETCH(QByteArray, encoding);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    for (int step = 1; step <= 5; ++step) {
+        auto dec = TextCodec::create(encoding);
+        dec->setKeepInvalidBytes(true);
+        QString back;
+        for (qsizetype i = 0; i < bytes.size(); i += step)
+            back += dec->decode(bytes.constData() + i, qMin<qsizetype>(step, bytes.size() - i));
+        back += dec->finishDecoding();
+        QCOMPARE(back, text);
+        QVERIFY(dec->hasKeptBytes());
+        QVERIFY(!dec->hasDecodingError());
+    }
+    auto enc = TextCodec::create(encoding);
+    enc->setKeepInvalidBytes(true);
+    enc->setWriteByteOrderMark(bytes.startsWith("\xef\xbb\xbf"));
+    QByteArray out;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        out += enc->encode(QStringView(text).mid(i, 1));
+    out += enc->finishEncoding();
+    QCOMPARE(out, bytes);
+    QVERIFY(!enc->hasEncodingError());
+    // Without the mode the bytes are replaced, as before.
+    auto plain = TextCodec::create(encoding);
+    plain->decode(bytes);
+    plain->finishDecoding();
+    QVERIFY(plain->hasDecodingError());
+    QVERIFY(!plain->hasKeptBytes());
+}
+
+void TestTextCodec::keptByteOnlyWithoutAHighSurrogateBefore()
+{
+    // D800 DCE9 is U+100E9, a character, not a high surrogate and a kept byte.
+    auto enc = TextCodec::create("UTF-8");
+    enc->setKeepInvalidBytes(true);
+    const QChar pair[] = {QChar(0xD800), QChar(0xDCE9)};
+    QByteArray out = enc->encode(QStringView(pair, 1));
+    out += enc->encode(QStringView(pair + 1, 1)); // the pair split between two writes
+    out += enc->encode(QString(QChar(0xDCE9)));
+    out += enc->finishEncoding();
+    QCOMPARE(out, QByteArray("\xf0\x90\x83\xa9\xe9"));
+    QCOMPARE(TextCodec::keptByteAt(QStringView(pair, 2), 1), -1);
+    QCOMPARE(TextCodec::keptByteAt(QStringView(pair + 1, 1), 0), 0xE9);
+}
+
+void TestTextCodec::unicodeWideEncodingsKeepNoBytes()
+{
+    // A lone low surrogate in UTF-16 is two bytes; it is never taken for one.
+    for (const QByteArray name : {QByteArray("UTF-16LE"), QByteArray("UTF-16BE")}) {
+        auto codec = TextCodec::create(name);
+        codec->setKeepInvalidBytes(true);
+        QVERIFY(!codec->keepsInvalidBytes());
+        const QString lone(QChar(0xDC80));
+        const QByteArray bytes = codec->encode(lone);
+        QCOMPARE(bytes.size(), 2);
+        QCOMPARE(codec->decode(bytes) + codec->finishDecoding(), lone);
+    }
+}
+
+void TestTextCodec::parseFeedWritesKeptBytes()
+{
+    const QChar text[] = {QChar('a'), QChar(0xDCE9), QChar(0xD800), QChar(0xDCE9), QChar(0x00E9), QChar(0xDBFF)};
+    QCOMPARE(TextCodec::toUtf8KeepingBytes(QStringView(text, 6)), QByteArray("a\xe9\xf0\x90\x83\xa9\xc3\xa9?"));
+    QCOMPARE(TextCodec::toUtf8KeepingBytes(u"plain \u00e9"), QByteArray("plain \xc3\xa9"));
 }
 
 void TestTextCodec::unmappableCharacterIsReported()

@@ -1,0 +1,333 @@
+#include "arbolex/parser/EntityLoader.h"
+
+#include "arbolex/parser/HttpFetch.h"
+#include "arbolex/parser/LibxmlParse.h"
+
+#include <libxml/catalog.h>
+#include <libxml/entities.h>
+#include <libxml/hash.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/xmlIO.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <exception>
+#include <mutex>
+#include <new>
+
+namespace arbolex {
+
+namespace {
+
+constexpr qint64 MAX_LOCAL_ENTITY_BYTES = qint64(512) * 1024 * 1024;
+
+// A refused entity keeps its verdict in its URI, where libxml2 takes the
+// reference from when it reads the entity: "<mark><verdict>:<reference>".
+constexpr char REFUSED_MARK[] = "arbolex-refused:";
+
+thread_local EntityLoader *tl_loader = nullptr;
+xmlExternalEntityLoader g_defaultLoader = nullptr;
+std::mutex g_catalogLock;
+
+// A reference as libxml2 hands it over: a URL, or a path without a scheme.
+QUrl toUrl(const QString &reference)
+{
+    if (QDir::isAbsolutePath(reference))
+        return QUrl::fromLocalFile(reference);
+    return QUrl(reference);
+}
+
+bool isHttp(const QUrl &u)
+{
+    return u.scheme() == QLatin1String("http");
+}
+
+xmlParserInputPtr makeInput(xmlParserCtxtPtr ctxt, const QByteArray &data, const QString &name)
+{
+    xmlParserInputBufferPtr buf = xmlParserInputBufferCreateMem(data.constData(), int(data.size()), XML_CHAR_ENCODING_NONE);
+    if (!buf)
+        return nullptr;
+    xmlParserInputPtr in = xmlNewIOInputStream(ctxt, buf, XML_CHAR_ENCODING_NONE);
+    if (!in) {
+        xmlFreeParserInputBuffer(buf);
+        return nullptr;
+    }
+    in->filename = reinterpret_cast<char *>(xmlStrdup(BAD_CAST name.toUtf8().constData()));
+    return in;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The origin rule.
+
+EntityLoader::Place EntityLoader::place(const QString &namer, const QString &target, bool inCatalog)
+{
+    if (inCatalog)
+        return IN_CATALOG;
+    if (QDir::isAbsolutePath(target))
+        return LOCAL_FILE;
+    const QUrl u(target);
+    if (u.scheme().isEmpty())
+        return UNRESOLVED;
+    if (u.isLocalFile())
+        return LOCAL_FILE;
+    if (!isHttp(u))
+        return OTHER_SCHEME;
+    const QUrl from = toUrl(namer);
+    return isHttp(from) && from.host().compare(u.host(), Qt::CaseInsensitive) == 0 ? SAME_HOST : OTHER_HOST;
+}
+
+EntityLoader::Verdict EntityLoader::rule(Kind kind, const QString &namer, const QString &target, bool inCatalog,
+                                         bool remoteDocument)
+{
+    // Who may name what. A resource read over http names only what the
+    // catalog holds and what its own host serves; a local one names local
+    // files and, for the DTD and its parts, any http URL. Entities in
+    // content come from the catalog or local files only, and from local
+    // files only when the document itself is local.
+    constexpr Verdict R = READ, LOCAL = REFUSED_LOCAL, HOST = REFUSED_OTHER_HOST, NET = REFUSED_NETWORK,
+                      SCHEME = REFUSED_SCHEME, REL = REFUSED_UNRESOLVED;
+    // clang-format off
+    static constexpr Verdict table[3][2][6] = {
+        //                                catalog local file same host other host other scheme relative
+        { /* DTD, named locally        */ {R,     R,         R,        R,         SCHEME,      REL},
+          /* DTD, named over http      */ {R,     LOCAL,     R,        HOST,      SCHEME,      REL} },
+        { /* %entity, named locally    */ {R,     R,         R,        R,         SCHEME,      REL},
+          /* %entity, named over http  */ {R,     LOCAL,     R,        HOST,      SCHEME,      REL} },
+        { /* &entity, named locally    */ {R,     R,         NET,      NET,       SCHEME,      REL},
+          /* &entity, named over http  */ {R,     LOCAL,     NET,      NET,       SCHEME,      REL} },
+    };
+    // clang-format on
+    // An entity in content counts as named over http when the document is.
+    const bool remote = isHttp(toUrl(namer)) || (kind == GENERAL_ENTITY && remoteDocument);
+    return table[kind][remote ? 1 : 0][place(namer, target, inCatalog)];
+}
+
+QString EntityLoader::reason(Verdict verdict, const QString &target)
+{
+    switch (verdict) {
+    case REFUSED_LOCAL:
+        return QStringLiteral("a resource read over http may not name a local file");
+    case REFUSED_OTHER_HOST:
+        return QStringLiteral("a resource read over http may name only resources of its own host");
+    case REFUSED_NETWORK:
+        return QStringLiteral("entities in content are not read from the network");
+    case REFUSED_SCHEME:
+        return QStringLiteral("the scheme of %1 is not read").arg(target);
+    case REFUSED_UNRESOLVED:
+        return QStringLiteral("cannot resolve the relative reference %1").arg(target);
+    default:
+        return QString();
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+EntityLoader::EntityLoader(Client &client, const QUrl &documentBase, bool ignoreCase, const std::atomic<bool> *stop)
+    : m_client(client),
+      m_document(documentBase.isEmpty() ? QString() : documentBase.toString(QUrl::FullyEncoded)),
+      m_remoteDocument(isHttp(documentBase)),
+      m_ignoreCase(ignoreCase),
+      m_stop(stop),
+      m_previous(tl_loader)
+{
+    tl_loader = this;
+}
+
+EntityLoader::~EntityLoader()
+{
+    tl_loader = m_previous;
+}
+
+void EntityLoader::install()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        xmlInitParser();
+        xmlInitializeCatalog();
+        g_defaultLoader = xmlGetExternalEntityLoader();
+        xmlSetExternalEntityLoader(hook);
+    });
+}
+
+QString EntityLoader::catalogResolve(const QString &publicId, const QString &systemId)
+{
+    if (publicId.isEmpty() && systemId.isEmpty())
+        return QString();
+    std::lock_guard<std::mutex> lock(g_catalogLock);
+    const QByteArray pub = publicId.toUtf8();
+    const QByteArray sys = systemId.toUtf8();
+    xmlChar *r = xmlCatalogResolve(publicId.isEmpty() ? nullptr : BAD_CAST pub.constData(),
+                                   systemId.isEmpty() ? nullptr : BAD_CAST sys.constData());
+    if (!r && !systemId.isEmpty())
+        r = xmlCatalogResolveURI(BAD_CAST sys.constData());
+    QString out = r ? QString::fromUtf8(reinterpret_cast<const char *>(r)) : QString();
+    xmlFree(r);
+    return out;
+}
+
+// The resource whose text is being read: the innermost input that came from
+// a place (the replacement text of an internal entity has none), else the
+// document.
+QString EntityLoader::namerOf(xmlParserCtxtPtr ctxt) const
+{
+    if (ctxt) {
+        for (int i = ctxt->inputNr; i-- > 0;) {
+            const xmlParserInputPtr in = ctxt->inputTab[i];
+            if (in && in->filename)
+                return QString::fromUtf8(in->filename);
+        }
+    }
+    return m_document;
+}
+
+void EntityLoader::declared(xmlParserCtxtPtr ctxt, const unsigned char *name, int type)
+{
+    if (!ctxt || !ctxt->myDoc || !name)
+        return;
+    if (type != XML_EXTERNAL_PARAMETER_ENTITY && type != XML_EXTERNAL_GENERAL_PARSED_ENTITY)
+        return;
+    xmlDtdPtr subset = ctxt->inSubset == 2 ? ctxt->myDoc->extSubset : ctxt->myDoc->intSubset;
+    if (!subset)
+        return;
+    void *table = type == XML_EXTERNAL_PARAMETER_ENTITY ? subset->pentities : subset->entities;
+    auto *ent = table ? static_cast<xmlEntityPtr>(xmlHashLookup(static_cast<xmlHashTablePtr>(table), name)) : nullptr;
+    // The first declaration binds: a later one of the same name changes
+    // nothing and is not judged again.
+    if (!ent || int(ent->etype) != type || !ent->URI || m_judged.contains(ent))
+        return;
+    m_judged.insert(ent);
+    const QString target = QString::fromUtf8(reinterpret_cast<const char *>(ent->URI));
+    const QString publicId = ent->ExternalID ? QString::fromUtf8(reinterpret_cast<const char *>(ent->ExternalID)) : QString();
+    const Kind kind = type == XML_EXTERNAL_PARAMETER_ENTITY ? PARAMETER_ENTITY : GENERAL_ENTITY;
+    Verdict v = rule(kind, namerOf(ctxt), target, false, m_remoteDocument);
+    // what the catalog holds is always read
+    if (v != READ && !catalogResolve(publicId, target).isEmpty())
+        v = READ;
+    if (v == READ) {
+        m_allowed.insert(target);
+        return;
+    }
+    const QByteArray marked = QByteArray(REFUSED_MARK) + QByteArray::number(int(v)) + ':' + target.toUtf8();
+    xmlFree(const_cast<xmlChar *>(ent->URI));
+    ent->URI = xmlStrdup(BAD_CAST marked.constData());
+}
+
+xmlParserInputPtr EntityLoader::hook(const char *url, const char *id, xmlParserCtxtPtr ctxt)
+{
+    EntityLoader *loader = tl_loader;
+    if (!loader)
+        return g_defaultLoader ? g_defaultLoader(url, id, ctxt) : nullptr;
+    // Nothing may cross libxml2's frames.
+    try {
+        return loader->load(url, id, ctxt);
+    } catch (...) {
+        loader->m_client.raised(std::current_exception());
+        return nullptr;
+    }
+}
+
+xmlParserInputPtr EntityLoader::load(const char *url, const char *id, xmlParserCtxtPtr ctxt)
+{
+    const bool isDTD = m_dtdPending;
+    m_dtdPending = false;
+    QString target = QString::fromUtf8(url ? url : "");
+    const QString publicId = QString::fromUtf8(id ? id : "");
+
+    Verdict verdict = READ;
+    QString where;
+    if (target.startsWith(QLatin1String(REFUSED_MARK))) {
+        const QString rest = target.mid(qsizetype(sizeof REFUSED_MARK) - 1);
+        const qsizetype colon = rest.indexOf(QLatin1Char(':'));
+        verdict = Verdict(rest.left(colon).toInt());
+        target = rest.mid(colon + 1);
+    } else {
+        where = catalogResolve(publicId, target);
+        if (isDTD) {
+            verdict = rule(DOCUMENT_DTD, m_document, target, !where.isEmpty(), m_remoteDocument);
+        } else if (!m_allowed.contains(target)) {
+            // an entity whose declaration was not judged (none should be):
+            // judged by the resource it is read for
+            const Kind kind = ctxt && ctxt->inSubset != 0 ? PARAMETER_ENTITY : GENERAL_ENTITY;
+            verdict = rule(kind, namerOf(ctxt), target, !where.isEmpty(), m_remoteDocument);
+        }
+    }
+
+    QString why;
+    QByteArray data;
+    bool ok = false;
+    if (verdict != READ) {
+        why = reason(verdict, target);
+    } else if (!where.isEmpty()) {
+        ok = readResource(toUrl(where), data, &why, m_stop);
+    } else if (place(QString(), target, false) == UNRESOLVED) {
+        why = reason(REFUSED_UNRESOLVED, target);
+    } else {
+        // The origin of what the resource names is where it was read from
+        // in the end, after redirects.
+        QUrl read;
+        ok = readResource(toUrl(target), data, &why, m_stop, &read);
+        where = isHttp(read) ? read.toString(QUrl::FullyEncoded) : target;
+    }
+    if (!ok) {
+        if (isDTD)
+            m_client.dtdNotRead(why);
+        else
+            m_client.entityNotRead(ctxt, QStringLiteral("failed to load external entity \"%1\": %2").arg(target, why));
+        return nullptr;
+    }
+    DecodingFault fault;
+    const QByteArray text = normalizeInput(data, m_ignoreCase, nullptr, &fault);
+    if (fault.line > 0) {
+        fault.inDTD = isDTD || (ctxt && ctxt->inSubset != 0);
+        m_faults.insert(where.toUtf8(), fault);
+    }
+    return makeInput(ctxt, text, where);
+}
+
+// ---------------------------------------------------------------------------
+
+QString catalogLookup(const QString &publicId, const QString &systemId)
+{
+    EntityLoader::install();
+    return EntityLoader::catalogResolve(publicId, systemId);
+}
+
+bool readResource(const QUrl &url, QByteArray &data, QString *error, const std::atomic<bool> *stop, QUrl *readFrom)
+{
+    if (readFrom)
+        *readFrom = url;
+    if (isHttp(url))
+        return HttpFetch::fetch(url, data, error, stop, HttpFetch::DEFAULT_MAX_BYTES, readFrom);
+    if (!url.isLocalFile() && !url.scheme().isEmpty()) {
+        if (error)
+            *error = QStringLiteral("The scheme of %1 is not read").arg(url.toString());
+        return false;
+    }
+    const QString path = url.isLocalFile() ? url.toLocalFile() : url.path();
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        if (error)
+            *error = QStringLiteral("No such file: %1").arg(path);
+        return false;
+    }
+    if (info.size() > MAX_LOCAL_ENTITY_BYTES) {
+        if (error)
+            *error = QStringLiteral("%1 is too large").arg(path);
+        return false;
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("Cannot read %1").arg(path);
+        return false;
+    }
+    data = f.readAll();
+    return true;
+}
+
+} // namespace arbolex

@@ -1,0 +1,271 @@
+// The Component Manager on a 100 MB DocBook book in a loaded main window
+// (offscreen, tree mode, valid document): a change of the tree's selection
+// to the painted element list for the book root and for a tbody of 10,000
+// rows, split into the GUI thread's work (the selection with its snapshot,
+// then applying and painting the list; target 16 ms) and the list's
+// computation on the pool thread, set against a plain walk of the node's
+// children; and inserting a row into that tbody with the validity marks
+// redone, against adding the element to the tree and one walk of the
+// children (target 16 ms on the GUI thread).
+
+#include "support/BenchReport.h"
+#include "support/DocBookGenerator.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QListView>
+#include <QMainWindow>
+#include <QTreeView>
+#include <QUrl>
+
+#include "app/ElementViewFactory.h"
+#include "app/Orvex.h"
+#include "app/OrvexResource.h"
+#include "app/XMLDocument.h"
+#include "app/XMLDocumentMan.h"
+#include "arbolex/om/Document.h"
+#include "arbolex/util/Name.h"
+#include "gui/ElementDialog.h"
+#include "gui/ElementTreeNode.h"
+#include "gui/TOCTree.h"
+#include "gui/ValidElementList.h"
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+const qint64 MB = 1024 * 1024;
+const int ROWS = 10000;
+
+QString bookPath()
+{
+    return QDir::tempPath() + QStringLiteral("/orvex-bench-docbook-100MB.xml");
+}
+
+double now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+std::unique_ptr<QMainWindow> g_frame;
+Orvex *g_orvex = nullptr;
+arbolex::DocumentRef g_book;
+arbolex::Element *g_tbody = nullptr;
+
+ElementDialog *components()
+{
+    return g_orvex->getElementDialog();
+}
+
+TOCTree *pane()
+{
+    return g_orvex->tocTree;
+}
+
+arbolex::Name *tag(const char *name)
+{
+    return arbolex::Name::create(QString::fromLatin1(name));
+}
+
+// An informal table of ROWS one-cell rows, put into the first section.
+arbolex::Element *addTable(arbolex::Document *d)
+{
+    ElementViewFactory f;
+    arbolex::Element *chapter = nullptr;
+    for (int i = 0; i < d->getRoot()->numElements() && !chapter; ++i) {
+        arbolex::Element *c = d->getRoot()->getChild(i);
+        if (c->getType() == arbolex::Element::ELEMENT && c->getTagName()->toString() == QLatin1String("chapter"))
+            chapter = c;
+    }
+    const arbolex::ElementRef table = f.createElement(nullptr, arbolex::Element::ELEMENT, tag("informaltable"), QString(), 0, 0);
+    const arbolex::ElementRef group = f.createElement(table.get(), arbolex::Element::ELEMENT, tag("tgroup"), QString(), 0, 0);
+    group->setAttribute(QStringLiteral("cols"), QStringLiteral("1"));
+    const arbolex::ElementRef body = f.createElement(group.get(), arbolex::Element::ELEMENT, tag("tbody"), QString(), 0, 0);
+    for (int i = 0; i < ROWS; ++i) {
+        const arbolex::ElementRef row = f.createElement(body.get(), arbolex::Element::ELEMENT, tag("row"), QString(), 0, 0);
+        const arbolex::ElementRef entry = f.createElement(row.get(), arbolex::Element::ELEMENT, tag("entry"), QString(), 0, 0);
+        f.createElement(entry.get(), arbolex::Element::PCDATA, nullptr, QStringLiteral("cell %1").arg(i), 0, 0);
+    }
+    // After the chapter's title.
+    chapter->addChild(table.get(), 1, nullptr);
+    return body.get();
+}
+
+void select(const arbolex::Element *e)
+{
+    pane()->getJTree()->setCurrentIndex(pane()->parseTreePathToJTreePath(e));
+}
+
+// Lets the pool's list reach the GUI thread.
+void waitForList()
+{
+    while (components()->shownGeneration() != components()->requestedGeneration())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// The baseline: one plain walk over the node's children.
+int walk(const arbolex::Element *e)
+{
+    int elements = 0;
+    for (int i = 0, n = e->numElements(); i < n; ++i)
+        elements += e->getChild(i)->getType() == arbolex::Element::ELEMENT && e->getChild(i)->getTagName() ? 1 : 0;
+    return elements;
+}
+
+const arbolex::Element *target(int which)
+{
+    return which == 0 ? g_book->getRoot() : g_tbody;
+}
+
+// Selection change to painted list. Figures, fastest of the runs: the
+// selection call, applying and painting the list (both GUI thread), the
+// computation alone, the plain walk, the whole wait.
+void BM_SelectionToList(benchmark::State &state)
+{
+    const int which = int(state.range(0));
+    const arbolex::Element *e = target(which);
+    const arbolex::Element *away = g_tbody->getParent();
+    XMLDocument *record = g_orvex->xman->getTop();
+    double bestSelect = 1e9, bestApply = 1e9, bestCompute = 1e9, bestWalk = 1e9, bestTotal = 1e9;
+    for (auto _ : state) {
+        select(away);
+        waitForList();
+        const double t0 = now();
+        select(e);
+        const double t1 = now();
+        waitForList();
+        components()->getElementList()->repaint();
+        const double t2 = now();
+        state.SetIterationTime(t2 - t0);
+
+        const ValidElementList::Snapshot s =
+            ValidElementList::take(e, record->getConstraint(), components()->getValidMode(),
+                                   g_book->getDTD(), record->getAllTagNames(), record->getImportedNames());
+        const double c0 = now();
+        const ValidElementList::Result r = ValidElementList::compute(s);
+        const double c1 = now();
+        components()->applyValidElement(r);
+        components()->getElementList()->repaint();
+        const double c2 = now();
+        const int n = walk(e);
+        const double c3 = now();
+        benchmark::DoNotOptimize(n);
+
+        bestSelect = std::min(bestSelect, t1 - t0);
+        bestApply = std::min(bestApply, c2 - c1);
+        bestCompute = std::min(bestCompute, c1 - c0);
+        bestWalk = std::min(bestWalk, c3 - c2);
+        bestTotal = std::min(bestTotal, t2 - t0);
+    }
+    const char *name = which == 0 ? "book root" : "tbody    ";
+    char line[400];
+    std::snprintf(line, sizeof line,
+                  "%s (%d children): GUI thread %.2f ms (selection %.2f + list applied and painted %.2f; target "
+                  "<= 16); list computed %.3f ms against a plain walk of the children %.3f ms, ratio %.1f; "
+                  "selection to painted list %.2f ms",
+                  which == 0 ? "book root" : "tbody", e->numElements(), (bestSelect + bestApply) * 1000,
+                  bestSelect * 1000, bestApply * 1000, bestCompute * 1000, bestWalk * 1000,
+                  bestWalk > 0 ? bestCompute / bestWalk : 0.0, bestTotal * 1000);
+    summary()[std::string("1 ") + name] = line;
+}
+
+// A row inserted as the tbody's last child, validity marks redone, list
+// recomputed; then taken out again. Baseline: adding the element to the
+// document tree alone and one walk of the children.
+void BM_InsertIntoLargeParent(benchmark::State &state)
+{
+    ElementViewFactory f;
+    select(g_tbody);
+    waitForList();
+    components()->setValidMode(ElementDialog::ValidElement);
+    waitForList();
+    TOCTree::TOCTreeModel *model = pane()->getModel();
+    double best = 1e9, bestBase = 1e9;
+    for (auto _ : state) {
+        const arbolex::ElementRef row = f.createElement(nullptr, arbolex::Element::ELEMENT, tag("row"), QString(), 0, 0);
+        const double t0 = now();
+        components()->insertElementAtTree(row);
+        const double t1 = now();
+        state.SetIterationTime(t1 - t0);
+        best = std::min(best, t1 - t0);
+        waitForList();
+        // Out again, rows and element.
+        ElementTreeNode *parent = model->nodeFromIndex(pane()->parseTreePathToJTreePath(g_tbody));
+        model->removeNodeFromParent(parent->getChildAt(parent->childCount() - 1));
+        g_tbody->removeChild(row.get());
+
+        const arbolex::ElementRef plain = f.createElement(nullptr, arbolex::Element::ELEMENT, tag("row"), QString(), 0, 0);
+        const double b0 = now();
+        g_tbody->addChild(plain.get(), g_tbody->numElements(), nullptr);
+        const int n = walk(g_tbody);
+        const double b1 = now();
+        benchmark::DoNotOptimize(n);
+        g_tbody->removeChild(plain.get());
+        bestBase = std::min(bestBase, b1 - b0);
+    }
+    char line[300];
+    std::snprintf(line, sizeof line,
+                  "insert into the %d-row tbody with marks redone: %.2f ms on the GUI thread (target <= 16); "
+                  "element added and children walked %.3f ms, ratio %.1f",
+                  ROWS, best * 1000, bestBase * 1000, bestBase > 0 ? best / bestBase : 0.0);
+    summary()["2 insert"] = line;
+}
+
+BENCHMARK(BM_SelectionToList)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_InsertIntoLargeParent)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (!DocBookGenerator::writeFile(bookPath(), 100 * MB)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(bookPath()));
+        return 1;
+    }
+    g_book = arbolex::makeRef<arbolex::Document>(std::make_shared<ElementViewFactory>());
+    try {
+        g_book->parse(QUrl::fromLocalFile(bookPath()));
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(bookPath()), e.what());
+        return 1;
+    }
+    if (!g_book->getRoot() || !g_book->getDTD()) {
+        std::fprintf(stderr, "%s did not parse\n", qPrintable(bookPath()));
+        return 1;
+    }
+    g_tbody = addTable(g_book.get());
+
+    OrvexResource::setLanguage(QStringLiteral("en"));
+    g_frame = std::make_unique<QMainWindow>();
+    g_orvex = new Orvex(g_frame.get());
+    Editor::orvexHeight = 580;
+    g_orvex->loadComponent();
+    g_frame->setCentralWidget(g_orvex);
+    g_frame->resize(600, 440);
+    g_frame->show();
+    components()->show();
+    XMLDocument *record = g_orvex->xman->getTop();
+    record->setDocument(g_book);
+    record->setAllTagNames(g_book->getTagNames());
+    g_orvex->showValResult(g_book, true);
+    g_orvex->changeEditingMode(Editor::TREE_MODE);
+    QCoreApplication::processEvents();
+    // The table's rows are on view.
+    pane()->getJTree()->expand(pane()->parseTreePathToJTreePath(g_tbody));
+    waitForList();
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::printf("\nbook: %d children of the root, DTD %s\n", g_book->getRoot()->numElements(),
+                record->getConstraint() == XMLDocument::VC ? "declares elements (VC)" : "missing (WFC)");
+    printSummary("Component Manager (fastest of the runs):");
+    g_frame.reset();
+    return 0;
+}

@@ -1,0 +1,257 @@
+// Printing the source text of a large document to a PDF file through the
+// print command's page layout, against a bare QPainter loop that draws the
+// same lines on the same pages in the same run; and the peak memory the
+// printing adds for documents of growing size, which stays flat: pages are
+// handed to the PDF file as they are made and the lines are read one at a
+// time from a snapshot of the text.
+//
+// ORVEX_BENCH_PRINT_LINES sets the document's line count (default: the
+// shared 100 MB document of 2,000,000 lines, which takes minutes per pass).
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QPainter>
+#include <QPrinter>
+#include <QTemporaryDir>
+
+#include "app/Orvex.h"
+#include "app/OrvexFont.h"
+#include "app/OrvexResource.h"
+#include "app/file/FileMenu.h"
+#include "app/file/PrintMenu.h"
+#include "editor/LineSnapshot.h"
+#include "editor/TextCanvas.h"
+#include "editor/TextCursor.h"
+#include "editor/TextModel.h"
+#include "gui/MessageDialog.h"
+#include "support/BenchReport.h"
+#include "support/LargeXml.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace {
+
+QTemporaryDir &outDir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+double seconds(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+// The most heap in use while work runs, above what was in use before: a
+// thread samples the allocator's figures every millisecond. (Resident
+// memory would hide it: printing reuses heap freed by the loads before.)
+double peakHeapMb(const std::function<void()> &work)
+{
+    const qint64 before = heapInUse();
+    std::atomic<bool> done{false};
+    std::atomic<qint64> peak{before};
+    std::thread sampler([&] {
+        while (!done.load()) {
+            const qint64 now = heapInUse();
+            if (now > peak.load())
+                peak.store(now);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    work();
+    done.store(true);
+    sampler.join();
+    return double(std::max(peak.load(), heapInUse()) - before) / 1e6;
+}
+
+qint64 documentLines()
+{
+    const qint64 n = qEnvironmentVariableIntValue("ORVEX_BENCH_PRINT_LINES");
+    return n > 0 ? n : 0;
+}
+
+// The document of n lines (0: the shared default), about 50 bytes a line.
+QString documentFile(qint64 n)
+{
+    if (n <= 0)
+        return defaultLargeXmlFile();
+    LargeXmlOptions o;
+    o.lines = n;
+    o.bytes = n * 50;
+    return largeXmlFile(o);
+}
+
+std::unique_ptr<QPrinter> pdfPrinter(const QString &name)
+{
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setPageSize(QPageSize(QPageSize::A4));
+    printer->setOutputFileName(outDir().filePath(name));
+    return printer;
+}
+
+// The main window, built once; its source view holds the document.
+struct Window
+{
+    std::unique_ptr<QMainWindow> frame;
+    Orvex *orvex = nullptr;
+    QString loaded;
+};
+std::unique_ptr<Window> g_window;
+
+Window &window()
+{
+    if (!g_window) {
+        OrvexResource::setLanguage(QStringLiteral("en"));
+        TextCursor::setBlinkingByDefault(false);
+        g_window = std::make_unique<Window>();
+        g_window->frame = std::make_unique<QMainWindow>();
+        g_window->orvex = new Orvex(g_window->frame.get());
+        Editor::orvexHeight = 580;
+        g_window->orvex->loadComponent();
+        g_window->frame->setCentralWidget(g_window->orvex);
+        g_window->frame->resize(600, 440);
+        g_window->frame->show();
+        MessageDialog::setResponder([](const MessageDialog::Request &) { return MessageDialog::Answer{}; });
+    }
+    return *g_window;
+}
+
+LineSnapshot load(const QString &file)
+{
+    Window &w = window();
+    TextModel &model = w.orvex->getMyEditor()->model();
+    if (w.loaded != file) {
+        model.read(file);
+        w.loaded = file;
+    }
+    return model.snapshot();
+}
+
+// What the print command does with the lines.
+bool printOrvex(const LineSnapshot &lines, QPrinter *printer)
+{
+    return window().orvex->fileMenu->printMenu->printDocument(lines, printer, PrintMenu::UNTITLED, Qt::black);
+}
+
+// The same lines at the same places on the same pages, and nothing else.
+bool printBare(const LineSnapshot &lines, QPrinter *printer)
+{
+    QPainter p;
+    if (!p.begin(printer))
+        return false;
+    const qreal scale = printer->resolution() / 72.0;
+    p.scale(scale, scale);
+    p.setFont(OrvexFont::printFont);
+    const QFontMetrics fm(OrvexFont::printFont);
+    const int perPage =
+        PrintMenu::linesPerPage(int(printer->pageRect(QPrinter::Point).height()), fm.ascent(), fm.lineSpacing());
+    const int n = lines.size();
+    for (int i = 0; i < n; ++i) {
+        const int k = i % perPage;
+        if (k == 0 && i > 0)
+            printer->newPage();
+        p.drawText(PrintMenu::LEFT, fm.ascent() + PrintMenu::TOP + k * fm.lineSpacing(), lines.view(i).toString());
+    }
+    return p.end();
+}
+
+double g_orvex = 0, g_bare = 0;
+int g_pages = 0;
+
+void BM_PrintBareLoop(benchmark::State &state)
+{
+    const LineSnapshot lines = load(documentFile(documentLines()));
+    for (auto _ : state) {
+        auto printer = pdfPrinter(QStringLiteral("bare.pdf"));
+        QElapsedTimer t;
+        t.start();
+        printBare(lines, printer.get());
+        g_bare = seconds(t);
+        state.SetIterationTime(g_bare);
+    }
+}
+
+void BM_PrintCommand(benchmark::State &state)
+{
+    const LineSnapshot lines = load(documentFile(documentLines()));
+    for (auto _ : state) {
+        auto printer = pdfPrinter(QStringLiteral("orvex.pdf"));
+        QElapsedTimer t;
+        t.start();
+        printOrvex(lines, printer.get());
+        g_orvex = seconds(t);
+        state.SetIterationTime(g_orvex);
+    }
+    const QFontMetrics fm(OrvexFont::printFont);
+    const int perPage = PrintMenu::linesPerPage(
+        int(pdfPrinter(QStringLiteral("x.pdf"))->pageRect(QPrinter::Point).height()), fm.ascent(), fm.lineSpacing());
+    g_pages = (lines.size() + perPage - 1) / perPage;
+    state.counters["pages"] = g_pages;
+    const double mb = double(QFileInfo(outDir().filePath(QStringLiteral("orvex.pdf"))).size()) / 1e6;
+    note("1 speed", "%.0f lines on %.0f pages: print command %.1f s, bare QPainter loop %.1f s",
+         double(lines.size()), double(g_pages), g_orvex, g_bare);
+    note("2 ratio", "ratio print command / bare loop: %.2f (PDF %.0f MB)", g_bare > 0 ? g_orvex / g_bare : 0, mb);
+}
+
+// The peak heap that printing adds, for a quarter, half and the whole of
+// the document's line count.
+void BM_PrintPeakMemory(benchmark::State &state)
+{
+    const qint64 full = documentLines() > 0 ? documentLines() : 2000000;
+    for (auto _ : state) {
+        int row = 3;
+        for (qint64 n : {full / 4, full / 2, full}) {
+            const LineSnapshot lines = load(documentFile(n == full && documentLines() == 0 ? 0 : n));
+            double added[2];
+            for (int bare = 0; bare < 2; ++bare) {
+                auto printer = pdfPrinter(QStringLiteral("peak.pdf"));
+                added[bare] = peakHeapMb([&] {
+                    if (bare)
+                        printBare(lines, printer.get());
+                    else
+                        printOrvex(lines, printer.get());
+                });
+            }
+            char key[16];
+            std::snprintf(key, sizeof key, "%d peak", row++);
+            note(key, "%.0f lines: peak heap added by the print command %.2f MB, by the bare loop %.2f MB",
+                 double(lines.size()), added[0], added[1]);
+        }
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_PrintBareLoop)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_PrintCommand)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_PrintPeakMemory)->Iterations(1)->Unit(benchmark::kSecond);
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    const QString file = documentFile(documentLines());
+    if (file.isEmpty())
+        return 1;
+    std::printf("Document: %s (%lld bytes)\n", qPrintable(file), static_cast<long long>(QFileInfo(file).size()));
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    printSummary("Printing the source text to PDF:");
+    std::fflush(stdout);
+    g_window.reset();
+    return 0;
+}

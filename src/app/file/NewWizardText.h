@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+namespace arbolex {
+class DTD;
+class Name;
+class XMLOutputStream;
+} // namespace arbolex
+
+// The first text of a document made with the new-document wizard: the XML
+// declaration, the document type declaration with the DTD reference, a
+// description comment, the entity declarations and the root element (for a
+// valid document, the skeleton of its content model). The values are those
+// the wizard's pages collected; everything written is well-formed XML. No
+// widgets: the wizard fills one and writes it.
+class NewWizardText
+{
+public:
+    // The kinds of document.
+    static constexpr int WELLFORMED = 1;
+    static constexpr int VALID = 2;
+    static constexpr int EMPTY = 3;
+
+    int choice = VALID;
+    // The DTD file, and its path relative to the new document's file
+    // (empty: no file, the DTD is named by its file name alone).
+    QUrl urlDTD;
+    QString relDTDPath;
+    // The entity declarations, one line each (see entityLines).
+    QString entityText;
+    QString version = QStringLiteral("1.0");
+    QString standalone = QStringLiteral("yes");
+    QString encoding;
+    QString desc;
+    QString author;
+
+    // Writes the whole text into out; with skeleton, a valid document's root
+    // element holds the skeleton of its content model. Raises
+    // std::invalid_argument when the skeleton cannot be made (no DTD, or it
+    // does not declare root), IOException from the stream.
+    void templateDTD(const arbolex::DTD *dtd, arbolex::Name *root, arbolex::XMLOutputStream &out,
+                     bool skeleton) const;
+    // The text for the root element named root: with the skeleton when it
+    // can be made, otherwise (fellBack set) with an empty root element.
+    QString write(const arbolex::DTD *dtd, arbolex::Name *root, bool *fellBack = nullptr) const;
+
+    // The entity declarations of the rows (name, value): one line for each
+    // row whose trimmed name and value are both filled, in row order. A
+    // filled row whose name is not an XML name gives none, with that name
+    // in *badName.
+    static std::optional<QString> entityLines(const QList<QPair<QString, QString>> &rows, QString *badName = nullptr);
+    // An entity value that reads back as written: '"' and '%' become
+    // character references, and an '&' that starts no reference "&amp;".
+    static QString entityValue(const QString &value);
+    // A SYSTEM literal for path, quoted so that it ends where it should.
+    static QString systemLiteral(const QString &path);
+    // A name an XML declaration may give as its encoding and that the
+    // program can write (blank: no encoding is declared).
+    static bool isWritableEncoding(const QString &name);
+};

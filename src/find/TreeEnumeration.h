@@ -1,0 +1,115 @@
+#pragma once
+
+#include "arbolex/om/Element.h"
+
+// Walks a document's node tree in document order, forwards or backwards,
+// from a start node, never leaving the document's root element and never
+// wrapping around. The start node itself is not handed out, unless the walk
+// is told to include it: then a forward walk begins with the start node and
+// a backward one with the last node inside it.
+//
+// The walker holds the nodes it stands on (start, current, look-ahead), so a
+// node taken out of the tree meanwhile stays valid; a walk whose climb runs
+// out of parents simply ends. GUI thread only, like the tree.
+class TreeEnumeration
+{
+public:
+    explicit TreeEnumeration(arbolex::Element *start);
+
+    // The start node, the direction and the order (depth first is the only
+    // order built); the look-ahead is emptied.
+    void Initialize(arbolex::Element *start, bool depthFirst, bool forward);
+
+    // Fills the look-ahead with one step if it is empty; true when it then
+    // holds a node.
+    bool hasMoreElements();
+    // The look-ahead node (emptying it), or one step when it is empty; none
+    // once the walk has ended.
+    arbolex::ElementRef nextElement();
+
+    // One step from the current node in document order, or back; none at
+    // the end of the walk (the current node then stays where it was). These
+    // plain steps ignore an included start; the enumeration above and
+    // advanceTo honour it.
+    arbolex::Element *next();
+    arbolex::Element *previous();
+    arbolex::Element *nextElementTreeDFS();
+    arbolex::Element *prevElementTreeDFS();
+    void setForward(bool forward);
+    bool isForward() const { return m_forward; }
+
+    // The first step hands out the start node (forwards) or the last node
+    // inside it (backwards), so that a walk from the root element also
+    // meets the root.
+    void setStartIncluded(bool include);
+
+    // The steps on bare nodes, for a caller that holds the tree still.
+    // The node after from in document order within its root element, or none.
+    static arbolex::Element *stepForward(const arbolex::Element *from);
+    // The node before from, ending with the root element; none at the
+    // document level.
+    static arbolex::Element *stepBackward(const arbolex::Element *from);
+    // The last node inside e in document order (e itself when it has no
+    // children).
+    static arbolex::Element *lastWithin(arbolex::Element *e);
+
+    // Walks on from the current node (after the look-ahead, if one is
+    // waiting) until test accepts a node, which becomes the current node and
+    // is returned; none when the walk ends first. pause is called now and
+    // then (every check nodes, when due() says so) with the current node
+    // held, so the caller may let the screen be drawn.
+    template <typename Test, typename Due, typename Pause>
+    arbolex::Element *advanceTo(Test &&test, Due &&due, Pause &&pause, int check = 1024);
+
+    arbolex::ElementRef originalNode;
+    arbolex::ElementRef curr;
+    // The look-ahead node; none when empty.
+    arbolex::ElementRef nextNode;
+    // Depth first (the only order built).
+    bool enumerationDir = true;
+
+private:
+    // One step from at in the walk's direction, honouring an included start
+    // on the first step.
+    arbolex::Element *stepFrom(arbolex::Element *at);
+
+    bool m_forward = true;
+    bool m_includeStart = false;
+    bool m_started = false;
+    int m_steps = 0;
+};
+
+template <typename Test, typename Due, typename Pause>
+arbolex::Element *TreeEnumeration::advanceTo(Test &&test, Due &&due, Pause &&pause, int check)
+{
+    if (nextNode) {
+        arbolex::ElementRef n = std::move(nextNode);
+        nextNode = nullptr;
+        curr = n;
+        if (test(n.get()))
+            return n.get();
+    }
+    // The tree does not change between pauses: walk on bare nodes and hold
+    // the current one only where control leaves the loop.
+    arbolex::Element *at = curr.get();
+    for (;;) {
+        arbolex::Element *n = stepFrom(at);
+        if (!n) {
+            curr = at;
+            return nullptr;
+        }
+        at = n;
+        // Counted across calls: a search that returns often still pauses.
+        if (++m_steps >= check) {
+            m_steps = 0;
+            if (due()) {
+                curr = at;
+                pause();
+            }
+        }
+        if (test(n)) {
+            curr = at;
+            return n;
+        }
+    }
+}

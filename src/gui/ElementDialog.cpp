@@ -1,0 +1,1217 @@
+#include "gui/ElementDialog.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMainWindow>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QProxyStyle>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QThreadPool>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "app/ElementViewFactory.h"
+#include "app/GuiThread.h"
+#include "app/Orvex.h"
+#include "app/OrvexBorder.h"
+#include "app/OrvexFont.h"
+#include "app/OrvexIcon.h"
+#include "app/OrvexResource.h"
+#include "app/Util.h"
+#include "app/XMLDocument.h"
+#include "app/XMLDocumentMan.h"
+#include "arbolex/parser/DTD.h"
+#include "arbolex/parser/ElementDecl.h"
+#include "arbolex/parser/Parser.h"
+#include "arbolex/util/Name.h"
+#include "editor/TextCanvas.h"
+#include "gui/ContentDialog.h"
+#include "gui/EDListCellRenderer.h"
+#include "gui/ElementPlacement.h"
+#include "gui/ElementTreeNode.h"
+#include "gui/InsertElementDialog.h"
+#include "gui/ListSorter.h"
+#include "gui/StatusBar.h"
+#include "gui/TOCPopupMenu.h"
+#include "gui/TOCTree.h"
+#include "gui/TagText.h"
+#include "validate/ValMenu.h"
+
+#include <cstdio>
+
+using arbolex::Element;
+using arbolex::ElementRef;
+using arbolex::Name;
+
+namespace {
+
+QString message(const char *key)
+{
+    return OrvexResource::getMessage(QString::fromLatin1(key));
+}
+
+// The desktop's tabs with less room beside each title.
+class NarrowTabs : public QProxyStyle
+{
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        const int m = QProxyStyle::pixelMetric(metric, option, widget);
+        return metric == PM_TabBarTabHSpace ? std::min(m, 10) : m;
+    }
+};
+
+ElementDialog::DialogRunner &dialogRunner()
+{
+    static ElementDialog::DialogRunner runner;
+    return runner;
+}
+
+// A panel in the control colour with a border whose insets its layout keeps.
+QWidget *borderedPanel(const Border &border, QLayout *layout)
+{
+    auto *p = new QWidget;
+    p->setBackgroundRole(QPalette::Button);
+    p->setAutoFillBackground(true);
+    p->setLayout(layout);
+    // The border's insets are the panel's contents margins, around the layout.
+    layout->setContentsMargins(0, 0, 0, 0);
+    border.install(p);
+    return p;
+}
+
+QListView *makeList(Editor *orvex, int tab)
+{
+    auto *list = new QListView;
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setItemDelegate(new EDListCellRenderer(orvex, tab, list));
+    list->setUniformItemSizes(true);
+    OrvexBorder::emptyBorder.install(list);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setModel(new ListSorter);
+    list->model()->setParent(list);
+    return list;
+}
+
+// Replaces the list's model; the old one goes.
+void setListModel(QListView *list, ListSorter *model)
+{
+    QAbstractItemModel *old = list->model();
+    QItemSelectionModel *oldSelection = list->selectionModel();
+    model->setParent(list);
+    list->setModel(model);
+    if (oldSelection && oldSelection != list->selectionModel())
+        oldSelection->deleteLater();
+    if (old && old != model)
+        old->deleteLater();
+}
+
+int selectedRowOf(const QListView *list)
+{
+    const QItemSelectionModel *s = list ? list->selectionModel() : nullptr;
+    const QModelIndexList rows = s ? s->selectedIndexes() : QModelIndexList();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+} // namespace
+
+// --- Names ---
+
+QString ElementDialog::slotName(int slot)
+{
+    static const QString names[SLOTS] = {insertElementAction, editAttributeAction, insertPCDATAAction,
+                                         insertCDATAAction,   insertCOMMENTAction, insertPIAction,
+                                         expandTreeAction,    collapseTreeAction,  deleteElementAction,
+                                         editSubDocAction,    moveUpAction,        moveDownAction,
+                                         declareElementAction};
+    return slot >= 0 && slot < SLOTS ? names[slot] : QString();
+}
+
+Name *ElementDialog::namePCDATA()
+{
+    return arbolex::Parser::namePCDATA();
+}
+
+Name *ElementDialog::nameXMLSPACE()
+{
+    static Name *const name = Name::create(QStringLiteral("xml-space"), QStringLiteral("xml"));
+    return name;
+}
+
+const QList<ListData> &ElementDialog::emptyVector()
+{
+    static const QList<ListData> empty;
+    return empty;
+}
+
+void ElementDialog::setDialogRunner(DialogRunner runner)
+{
+    dialogRunner() = std::move(runner);
+}
+
+// --- Commands ---
+
+void ElementDialog::ToolbarButton::setToolbarButton()
+{
+    editSubDoc = owner->getToolBarButton(EDITSUBDOC);
+    edit = owner->getToolBarButton(EDIT);
+    insert = owner->getToolBarButton(INSERT);
+    del = owner->getToolBarButton(DEL);
+    up = owner->getToolBarButton(UP);
+    down = owner->getToolBarButton(DOWN);
+    loaded = true;
+}
+
+ElementDialog::InsertElementAction::InsertElementAction(ElementDialog *o, const QString &name, int type)
+    : Action(name, o), owner(o), elementType(type)
+{
+}
+
+void ElementDialog::InsertElementAction::actionPerformed(const QString &)
+{
+    owner->chooseTarget();
+    switch (elementType) {
+    case Element::ELEMENT:
+        owner->insert();
+        break;
+    case Element::PCDATA:
+    case Element::CDATA:
+    case Element::COMMENT:
+    case Element::PI:
+        owner->editor = nullptr;
+        owner->insertElement(elementType);
+        break;
+    default:
+        break;
+    }
+}
+
+ElementDialog::ExpandTreeAction::ExpandTreeAction(ElementDialog *o) : Action(expandTreeAction, o), owner(o) {}
+
+void ElementDialog::ExpandTreeAction::actionPerformed(const QString &)
+{
+    owner->expandAllDescendents();
+}
+
+ElementDialog::CollapseTreeAction::CollapseTreeAction(ElementDialog *o) : Action(collapseTreeAction, o), owner(o) {}
+
+void ElementDialog::CollapseTreeAction::actionPerformed(const QString &)
+{
+    owner->collapseAllDescendents();
+}
+
+// --- The window ---
+
+ElementDialog::ElementDialog(QWidget *frame, Orvex *o) : QDialog(frame), tb(this), orvex(o), m_orvex(o)
+{
+    setWindowTitle(QStringLiteral("Component Manager"));
+    setModal(false);
+    treeActions[INSERT_ELEMENT] = new InsertElementAction(this, insertElementAction, Element::ELEMENT);
+    treeActions[INSERT_PCDATA] = new InsertElementAction(this, insertPCDATAAction, Element::PCDATA);
+    treeActions[INSERT_CDATA] = new InsertElementAction(this, insertCDATAAction, Element::CDATA);
+    treeActions[INSERT_COMMENT] = new InsertElementAction(this, insertCOMMENTAction, Element::COMMENT);
+    treeActions[INSERT_PI] = new InsertElementAction(this, insertPIAction, Element::PI);
+    treeActions[EXPAND_TREE] = new ExpandTreeAction(this);
+    treeActions[COLLAPSE_TREE] = new CollapseTreeAction(this);
+}
+
+ElementDialog::~ElementDialog() = default;
+
+QList<Action *> ElementDialog::getActions() const
+{
+    QList<Action *> list;
+    for (Action *a : treeActions) {
+        if (a)
+            list.append(a);
+    }
+    return list;
+}
+
+bool ElementDialog::isBuilt(const QString &command) const
+{
+    for (Action *a : treeActions) {
+        if (a && a->getName() == command)
+            return true;
+    }
+    return false;
+}
+
+void ElementDialog::enableCommandItem(QAction *item, const QString &command, bool on) const
+{
+    if (item)
+        item->setEnabled(on && isBuilt(command));
+}
+
+bool ElementDialog::insertBuilt() const
+{
+    switch (tpane ? tpane->currentIndex() : ElementPane) {
+    case ElementPane:
+        return isBuilt(insertElementAction);
+    case EntityPane:
+        return entityInsertion;
+    default:
+        return false;
+    }
+}
+
+void ElementDialog::loadComponent()
+{
+    if (tpane)
+        return;
+    auto *content = new QVBoxLayout;
+    auto *contentPanel = borderedPanel(Border::empty(5, 5, 5, 5), content);
+
+    tpane = new QTabWidget;
+    tpane->setTabPosition(QTabWidget::North);
+    tpane->tabBar()->setFont(OrvexFont::tabFont);
+    // The three titles fit the narrow window side by side.
+    auto *narrow = new NarrowTabs;
+    narrow->setParent(tpane->tabBar());
+    tpane->tabBar()->setStyle(narrow);
+    tpane->setBackgroundRole(QPalette::Button);
+    tpane->insertTab(ElementPane, createElementListPanel(), message("orvex.text.el.element"));
+    tpane->setTabToolTip(ElementPane, message("orvex.text.el.element.tooltip"));
+    tpane->insertTab(EntityPane, createEntityListPanel(), message("orvex.text.el.entity"));
+    tpane->setTabToolTip(EntityPane, message("orvex.text.el.entity.tooltip"));
+    tpane->insertTab(NotationPane, createNotationListPanel(), message("orvex.text.el.notation"));
+    tpane->setTabToolTip(NotationPane, message("orvex.text.el.notation.tooltip"));
+    content->addWidget(tpane, 1);
+
+    toolBar = new QToolBar;
+    toolBar->setMovable(false);
+    toolBar->setFloatable(false);
+    toolBar->setBackgroundRole(QPalette::Button);
+    OrvexBorder::emptyBorder.install(toolBar);
+    const QSize iconSize = OrvexIcon::pixmap(OrvexIcon::insElement).size();
+    if (!iconSize.isEmpty())
+        toolBar->setIconSize(iconSize);
+    addToolButton(OrvexIcon::pixmap(OrvexIcon::editSubDoc), "orvex.text.el.edit.subdoc", editSubDocAction);
+    create = addToolButton(OrvexIcon::pixmap(OrvexIcon::newElement), "orvex.text.el.create.element",
+                           declareElementAction);
+    addToolButton(OrvexIcon::pixmap(OrvexIcon::editElement), "orvex.text.el.edit.element", editAttributeAction);
+    toolBar->addSeparator();
+    QAction *insertButton =
+        addToolButton(OrvexIcon::pixmap(OrvexIcon::insElement), "orvex.text.el.insert.element", insertElementAction);
+    connect(insertButton, &QAction::triggered, this, [this] {
+        chooseTarget();
+        const bool toSubDocument = editor && editor == getSubDocumentEditor();
+        insert();
+        if (toSubDocument)
+            focusSubDocument();
+    });
+    addToolButton(OrvexIcon::pixmap(OrvexIcon::delElement), "orvex.text.el.delete.element", deleteElementAction);
+    addToolButton(OrvexIcon::pixmap(OrvexIcon::moveUp), "orvex.text.el.move.up", moveUpAction);
+    addToolButton(OrvexIcon::pixmap(OrvexIcon::moveDown), "orvex.text.el.move.down", moveDownAction);
+
+    auto *bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    bottom->addWidget(toolBar);
+    content->addWidget(borderedPanel(Border::empty(4, 0, 0, 0), bottom));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(contentPanel);
+    setBackgroundRole(QPalette::Button);
+
+    connect(tpane, &QTabWidget::currentChanged, this, &ElementDialog::stateChanged);
+    resize(sizeHint());
+    setValidMode(ValidElement);
+    if (orvex && orvex->xman)
+        orvex->xman->getTop()->setConstraint(XMLDocument::WFC);
+}
+
+QAction *ElementDialog::addToolButton(const QPixmap &icon, const char *tipKey, const QString &command)
+{
+    auto *button = new QAction(QIcon(icon), message(tipKey), this);
+    button->setToolTip(message(tipKey));
+    button->setEnabled(command == insertElementAction ? insertBuilt() : isBuilt(command));
+    if (command != insertElementAction) {
+        // The button does what the command of that name does, once it is built.
+        connect(button, &QAction::triggered, this, [this, command] {
+            for (Action *a : treeActions) {
+                if (a && a->getName() == command)
+                    a->trigger(command);
+            }
+        });
+    }
+    toolBar->addAction(button);
+    if (QWidget *w = toolBar->widgetForAction(button)) {
+        w->setContentsMargins(1, 1, 1, 1);
+        w->setBackgroundRole(QPalette::Button);
+        w->setFocusPolicy(Qt::NoFocus);
+    }
+    return button;
+}
+
+QWidget *ElementDialog::createElementListPanel()
+{
+    auto *column = new QVBoxLayout;
+    column->setSpacing(0);
+    auto *panel = borderedPanel(OrvexBorder::emptyBorder, column);
+
+    listBox = new QComboBox;
+    listBox->setFont(OrvexFont::smallFont);
+    for (const char *key : {"orvex.text.el.all", "orvex.text.el.above", "orvex.text.el.below", "orvex.text.el.child"})
+        listBox->addItem(u' ' + message(key));
+    listBox->setCurrentIndex(ValidElement);
+    connect(listBox, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (listBox->count() == 0 || index < 0)
+            return;
+        validMode = index;
+        showValidElement();
+    });
+    auto *boxRow = new QVBoxLayout;
+    boxRow->addWidget(listBox);
+    column->addWidget(borderedPanel(Border::empty(5, 2, 5, 2), boxRow));
+
+    elementList = makeList(orvex, ElementPane);
+    elementModel = static_cast<ListSorter *>(elementList->model());
+    connect(elementList, &QListView::doubleClicked, this, [this] { elementListDoubleClicked(); });
+    connect(elementList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection &selected) {
+                if (!selected.isEmpty())
+                    unselectTextChoices();
+            });
+    auto *listRow = new QVBoxLayout;
+    listRow->addWidget(elementList);
+    column->addWidget(borderedPanel(OrvexBorder::compoundBorder, listRow), 1);
+
+    auto *grid = new QGridLayout;
+    grid->setSpacing(0);
+    pcdata = new QRadioButton(QStringLiteral("PCDATA"));
+    cdata = new QRadioButton(QStringLiteral("CDATA"));
+    comment = new QRadioButton(QStringLiteral("Comment"));
+    pi = new QRadioButton(QStringLiteral("PI"));
+    int i = 0;
+    for (QRadioButton *choice : {pcdata, cdata, comment, pi}) {
+        choice->setFont(OrvexFont::cmPCDATAFont);
+        choice->setAutoExclusive(false);
+        choice->installEventFilter(this);
+        connect(choice, &QRadioButton::clicked, this, [this, choice] { textChoiceClicked(choice); });
+        grid->addWidget(choice, i / 2, i % 2);
+        ++i;
+    }
+    column->addWidget(borderedPanel(Border::empty(0, 4, 4, 4), grid));
+    return panel;
+}
+
+QWidget *ElementDialog::createEntityListPanel()
+{
+    auto *column = new QVBoxLayout;
+    column->setSpacing(0);
+    auto *panel = borderedPanel(OrvexBorder::emptyBorder, column);
+    auto *top = new QLabel;
+    top->setFont(OrvexFont::smallFont);
+    column->addWidget(top);
+    entityList = makeList(orvex, EntityPane);
+    auto *listRow = new QVBoxLayout;
+    listRow->addWidget(entityList);
+    column->addWidget(borderedPanel(OrvexBorder::compoundBorder, listRow), 1);
+    entityTextField = new QLineEdit;
+    entityTextField->setReadOnly(true);
+    entityTextField->setFont(OrvexFont::smallFont);
+    entityTextField->setFrame(false);
+    auto *fieldRow = new QVBoxLayout;
+    fieldRow->addWidget(entityTextField);
+    column->addWidget(borderedPanel(OrvexBorder::compoundBorder, fieldRow));
+    return panel;
+}
+
+QWidget *ElementDialog::createNotationListPanel()
+{
+    auto *column = new QVBoxLayout;
+    column->setSpacing(0);
+    auto *panel = borderedPanel(OrvexBorder::emptyBorder, column);
+    auto *top = new QLabel;
+    top->setFont(OrvexFont::smallFont);
+    column->addWidget(top);
+    notationList = makeList(orvex, NotationPane);
+    auto *listRow = new QVBoxLayout;
+    listRow->addWidget(notationList);
+    column->addWidget(borderedPanel(OrvexBorder::compoundBorder, listRow), 1);
+    auto *ids = new QVBoxLayout;
+    ids->setSpacing(0);
+    publicText = new QLineEdit;
+    systemText = new QLineEdit;
+    for (const auto &[label, field] : {std::pair{"PUBLIC : ", publicText}, std::pair{"SYSTEM : ", systemText}}) {
+        auto *l = new QLabel(QString::fromLatin1(label));
+        l->setFont(OrvexFont::smallFont);
+        field->setReadOnly(true);
+        ids->addWidget(l);
+        ids->addWidget(field);
+    }
+    column->addWidget(borderedPanel(Border::empty(3, 3, 3, 3), ids));
+    return panel;
+}
+
+void ElementDialog::setLocation()
+{
+    QWidget *frame = orvex ? static_cast<QWidget *>(orvex->getFrame()) : nullptr;
+    if (!frame)
+        return;
+    move(ComponentEnabling::placement(frame->frameGeometry(), frameGeometry().width()));
+}
+
+void ElementDialog::closeEvent(QCloseEvent *event)
+{
+    if (m_orvex) {
+        if (QAction *item = m_orvex->getCheckMenuItem(QStringLiteral("elementlist")))
+            item->setChecked(false);
+    }
+    hide();
+    event->ignore();
+}
+
+void ElementDialog::reject()
+{
+    // Escape does not close the window.
+}
+
+void ElementDialog::initContent()
+{
+    // The record's constraint is its own to reset: a new document starts
+    // well-formed, a document saved under a new name keeps its constraint.
+    setValidMode(AllElement);
+    clearList();
+    setEnablePCDATA(true, true);
+}
+
+// --- The tool bar ---
+
+QAction *ElementDialog::getToolBarButton(int i) const
+{
+    if (!toolBar)
+        return nullptr;
+    QAction *a = toolBar->actions().value(i);
+    return a && !a->isSeparator() ? a : nullptr;
+}
+
+void ElementDialog::setButton(QAction *button, ComponentEnabling::State s, const QString &command)
+{
+    if (!button || s == ComponentEnabling::UNCHANGED)
+        return;
+    const bool on = s == ComponentEnabling::ON;
+    button->setEnabled(on && (command == insertElementAction ? insertBuilt() : isBuilt(command)));
+}
+
+void ElementDialog::setToolBarButtonEnabled(int i, bool on)
+{
+    static const QString commands[] = {editSubDocAction, declareElementAction, editAttributeAction, QString(),
+                                       insertElementAction, deleteElementAction, moveUpAction, moveDownAction};
+    if (i < 0 || i > DOWN || i == 3)
+        return;
+    setButton(getToolBarButton(i), on ? ComponentEnabling::ON : ComponentEnabling::OFF, commands[i]);
+}
+
+void ElementDialog::setEnableCreate(bool on)
+{
+    setToolBarButtonEnabled(DECLARE, on);
+}
+
+void ElementDialog::applyButtons(const ComponentEnabling::Buttons &b)
+{
+    setButton(tb.editSubDoc, b.editSubDoc, editSubDocAction);
+    setButton(tb.edit, b.edit, editAttributeAction);
+    setButton(tb.insert, b.insert, insertElementAction);
+    setButton(tb.del, b.del, deleteElementAction);
+    setButton(tb.up, b.up, moveUpAction);
+    setButton(tb.down, b.down, moveDownAction);
+}
+
+void ElementDialog::setEditingMode(int mode)
+{
+    if (!tb.isLoaded())
+        tb.setToolbarButton();
+    applyButtons(ComponentEnabling::byMode(mode));
+}
+
+void ElementDialog::updateButton(const Element *e)
+{
+    if (!tb.isLoaded())
+        tb.setToolbarButton();
+    if (!orvex)
+        return;
+    if (orvex->isTreeMode()) {
+        if (e)
+            applyButtons(ComponentEnabling::byKind(e->getType()));
+        return;
+    }
+    orvex->setEditingMode(orvex->getEditingMode());
+}
+
+void ElementDialog::stateChanged(int index)
+{
+    QAction *button = getToolBarButton(INSERT);
+    if (!button)
+        return;
+    switch (index) {
+    case ElementPane:
+        button->setToolTip(QStringLiteral("Insert Element"));
+        button->setEnabled(insertBuilt());
+        break;
+    case EntityPane:
+        button->setToolTip(QStringLiteral("Insert Entity"));
+        button->setEnabled(insertBuilt());
+        break;
+    case NotationPane:
+        button->setToolTip(QStringLiteral("Insert Element"));
+        button->setEnabled(false);
+        break;
+    default:
+        break;
+    }
+}
+
+// --- The target of an insertion ---
+
+void ElementDialog::chooseTarget()
+{
+    TextCanvas *subDocument = getSubDocumentEditor();
+    const int mode = orvex ? orvex->getEditingMode() : Editor::DTD_MODE;
+    switch (ComponentEnabling::targetChoice(subDocument != nullptr, mode)) {
+    case ComponentEnabling::TO_SUB_DOCUMENT:
+        editor = subDocument;
+        fromDocument = true;
+        mainEditor = false;
+        break;
+    case ComponentEnabling::TO_TREE:
+        editor = nullptr;
+        fromDocument = false;
+        mainEditor = false;
+        break;
+    case ComponentEnabling::TO_MAIN_VIEW:
+        editor = orvex->getMyEditor();
+        fromDocument = true;
+        mainEditor = true;
+        break;
+    case ComponentEnabling::KEEP:
+        break;
+    }
+}
+
+void ElementDialog::focusTarget()
+{
+    if (mainEditor && orvex && orvex->getFrame()) {
+        orvex->getFrame()->raise();
+        orvex->getFrame()->activateWindow();
+    }
+    if (editor) {
+        editor->window()->activateWindow();
+        editor->setFocus();
+    }
+}
+
+void ElementDialog::focusSubDocument()
+{
+    if (TextCanvas *view = getSubDocumentEditor()) {
+        view->window()->activateWindow();
+        view->setFocus();
+    }
+}
+
+// --- Lists and their selections ---
+
+QRadioButton *ElementDialog::textChoice(int kind) const
+{
+    switch (kind) {
+    case Element::PCDATA:
+        return pcdata;
+    case Element::CDATA:
+        return cdata;
+    case Element::COMMENT:
+        return comment;
+    case Element::PI:
+        return pi;
+    default:
+        return nullptr;
+    }
+}
+
+void ElementDialog::unselectTextChoices()
+{
+    for (QRadioButton *choice : {pcdata, cdata, comment, pi}) {
+        if (choice)
+            choice->setChecked(false);
+    }
+}
+
+void ElementDialog::textChoiceClicked(QRadioButton *choice)
+{
+    for (QListView *list : {elementList, entityList, notationList}) {
+        if (list && list->selectionModel())
+            list->selectionModel()->clearSelection();
+    }
+    for (QRadioButton *other : {pcdata, cdata, comment, pi})
+        other->setChecked(other == choice);
+    chooseTarget();
+}
+
+void ElementDialog::textChoiceDoubleClicked(QRadioButton *choice)
+{
+    if (!choice->isEnabled())
+        return;
+    textChoiceClicked(choice);
+    const bool toSubDocument = editor && editor == getSubDocumentEditor();
+    insertElement(false);
+    if (toSubDocument)
+        focusSubDocument();
+}
+
+void ElementDialog::elementListDoubleClicked()
+{
+    chooseTarget();
+    const bool toSubDocument = editor && editor == getSubDocumentEditor();
+    insertElement(false);
+    if (toSubDocument)
+        focusSubDocument();
+}
+
+bool ElementDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        for (QRadioButton *choice : {pcdata, cdata, comment, pi}) {
+            if (watched == choice && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+                textChoiceDoubleClicked(choice);
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+const ListData *ElementDialog::selectedRow() const
+{
+    const int row = selectedRowOf(elementList);
+    return row >= 0 && elementModel ? elementModel->getElementAt(row) : nullptr;
+}
+
+QListView *ElementDialog::openList() const
+{
+    switch (tpane ? tpane->currentIndex() : ElementPane) {
+    case EntityPane:
+        return entityList;
+    case NotationPane:
+        return notationList;
+    default:
+        return elementList;
+    }
+}
+
+void ElementDialog::elementListUp()
+{
+    QListView *list = openList();
+    const int n = list && list->model() ? list->model()->rowCount() : 0;
+    if (n == 0)
+        return;
+    const int row = selectedRowOf(list);
+    const QModelIndex to = list->model()->index(row < 0 ? n - 1 : std::max(row - 1, 0), 0);
+    list->setCurrentIndex(to);
+    list->scrollTo(to);
+}
+
+void ElementDialog::elementListDown()
+{
+    QListView *list = openList();
+    const int n = list && list->model() ? list->model()->rowCount() : 0;
+    if (n == 0)
+        return;
+    const int row = selectedRowOf(list);
+    const QModelIndex to = list->model()->index(row < 0 ? 0 : std::min(row + 1, n - 1), 0);
+    list->setCurrentIndex(to);
+    list->scrollTo(to);
+}
+
+void ElementDialog::setValidMode(int m)
+{
+    validMode = m;
+    if (listBox && listBox->count() > 0)
+        listBox->setCurrentIndex(m);
+    if (m == AllElement)
+        setEnablePCDATA(true);
+}
+
+Element *ElementDialog::selectedTreeElement() const
+{
+    return orvex && orvex->tocTree ? orvex->tocTree->getSelectedElement() : nullptr;
+}
+
+void ElementDialog::showValidElement()
+{
+    if (!orvex || !orvex->tocTree)
+        return;
+    const QTreeView *tree = orvex->tocTree->getJTree();
+    if (!tree->selectionModel() || !tree->selectionModel()->hasSelection())
+        return;
+    Element *e = selectedTreeElement();
+    if (!e) {
+        std::fputs("ElementDialog.showValidElement() : NullPointerException\n", stderr);
+        return;
+    }
+    showValidElement(e);
+}
+
+void ElementDialog::showValidElement(const Element *e)
+{
+    if (!e || !orvex || !orvex->xman)
+        return;
+    XMLDocument *record = orvex->xman->getTop();
+    std::printf("showValidElement : %d\n", record->getConstraint());
+    std::fflush(stdout);
+    const arbolex::DocumentRef doc = record->getDocument();
+    ValidElementList::Snapshot snapshot =
+        ValidElementList::take(e, record->getConstraint(), validMode, doc ? doc->getDTD() : nullptr,
+                               record->getAllTagNames(), record->getImportedNames());
+    const quint64 ticket = ++generation;
+    QThreadPool::globalInstance()->start([snapshot = std::move(snapshot), ticket, self = QPointer<ElementDialog>(this)] {
+        ValidElementList::Result result = ValidElementList::compute(snapshot);
+        GuiThread::post([self, ticket, result = std::move(result)] {
+            // An older selection's list never replaces a newer one.
+            if (!self || ticket != self->generation)
+                return;
+            self->shown = ticket;
+            self->applyValidElement(result);
+        });
+    });
+}
+
+void ElementDialog::applyValidElement(const ValidElementList::Result &r)
+{
+    if (r.textEnabled)
+        setEnablePCDATA(*r.textEnabled, r.clearText);
+    else if (r.clearText && pcdata && cdata) {
+        pcdata->setChecked(false);
+        cdata->setChecked(false);
+    }
+    setElement(r.rows, r.flag);
+    emit elementListChanged();
+}
+
+void ElementDialog::showAllElement()
+{
+    if (!orvex || !orvex->xman)
+        return;
+    XMLDocument *record = orvex->xman->getTop();
+    const ValidElementList::Snapshot snapshot = ValidElementList::take(
+        nullptr, record->getConstraint(), AllElement, nullptr, record->getAllTagNames(), record->getImportedNames());
+    // A list still being worked out for a selection does not replace this one.
+    shown = ++generation;
+    applyValidElement(ValidElementList::allElements(snapshot));
+}
+
+void ElementDialog::setEnablePCDATA(bool enable, bool clear)
+{
+    for (QRadioButton *choice : {pcdata, cdata}) {
+        if (!choice)
+            continue;
+        choice->setEnabled(enable);
+        if (clear)
+            choice->setChecked(false);
+    }
+    if (!orvex)
+        return;
+    enableCommandItem(orvex->getMenuItem(insertPCDATAAction), insertPCDATAAction, enable);
+    enableCommandItem(orvex->getMenuItem(insertCDATAAction), insertCDATAAction, enable);
+    if (orvex->tocPopupMenu) {
+        enableCommandItem(orvex->tocPopupMenu->getComponentAtIndex(TOCPopupMenu::INSERTPCDATA), insertPCDATAAction,
+                          enable);
+        enableCommandItem(orvex->tocPopupMenu->getComponentAtIndex(TOCPopupMenu::INSERTCDATA), insertCDATAAction,
+                          enable);
+    }
+}
+
+void ElementDialog::setElement(const QList<ListData> &rows, bool flag)
+{
+    if (!elementList)
+        return;
+    auto *model = new ListSorter(std::make_shared<QList<ListData>>(rows));
+    setListModel(elementList, model);
+    elementModel = model;
+    connect(elementList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection &selected) {
+                if (!selected.isEmpty())
+                    unselectTextChoices();
+            });
+    if (!rows.isEmpty())
+        elementList->setCurrentIndex(model->index(0, 0));
+    elementList->doItemsLayout();
+    elementList->viewport()->update();
+    if (orvex && orvex->tocPopupMenu) {
+        QList<TOCPopupMenu::ElementEntry> entries;
+        entries.reserve(model->getSize());
+        for (int i = 0; i < model->getSize(); ++i) {
+            if (const ListData *row = model->getElementAt(i))
+                entries.append({row->value, row->active});
+        }
+        orvex->tocPopupMenu->makeElementList(entries, flag);
+    }
+}
+
+void ElementDialog::clearElementList()
+{
+    setElement(emptyVector());
+}
+
+void ElementDialog::clearList()
+{
+    // A list still being worked out for a selection does not fill it again.
+    shown = ++generation;
+    setElement(emptyVector());
+    for (QListView *list : {entityList, notationList}) {
+        if (list)
+            setListModel(list, new ListSorter(std::make_shared<QList<ListData>>()));
+    }
+    for (QLineEdit *field : {entityTextField, systemText, publicText}) {
+        if (field)
+            field->clear();
+    }
+    if (QListView *list = openList())
+        list->viewport()->update();
+}
+
+// --- Insertion ---
+
+std::shared_ptr<arbolex::ElementFactory> ElementDialog::factory() const
+{
+    const arbolex::DocumentRef doc = orvex ? orvex->getDocument() : nullptr;
+    if (doc && doc->getFactory())
+        return doc->getFactory();
+    return std::make_shared<ElementViewFactory>();
+}
+
+ElementRef ElementDialog::makeNode(int kind, Name *tag, bool second) const
+{
+    const auto f = factory();
+    if (auto *views = dynamic_cast<ElementViewFactory *>(f.get()))
+        return second ? views->createElement2(nullptr, kind, tag, QString(), 0, 0)
+                      : views->createElement(nullptr, kind, tag, QString(), 0, 0);
+    return f->createElement(nullptr, kind, tag, QString(), 0, 0);
+}
+
+void ElementDialog::refused()
+{
+    if (orvex && orvex->getStatusBar())
+        orvex->getStatusBar()->setMessage(ElementPlacement::NOT_HERE);
+}
+
+void ElementDialog::insert()
+{
+    switch (tpane ? tpane->currentIndex() : ElementPane) {
+    case ElementPane:
+        insertElement(true);
+        break;
+    default:
+        // Entities are inserted once that is built; notations never are.
+        break;
+    }
+}
+
+void ElementDialog::insert2(TextCanvas *tc, bool main)
+{
+    editor = tc;
+    mainEditor = main;
+    fromDocument = true;
+    if (!tpane || tpane->currentIndex() == ElementPane)
+        insertElement(false);
+    fromDocument = false;
+}
+
+void ElementDialog::fillRequiredAttributes(Element *e) const
+{
+    const arbolex::DocumentRef doc = orvex ? orvex->getDocument() : nullptr;
+    const arbolex::DTD *dtd = doc ? doc->getDTD().get() : nullptr;
+    const arbolex::ElementDecl *decl = dtd && e && e->getTagName() ? dtd->findElementDecl(e->getTagName()) : nullptr;
+    if (!decl)
+        return;
+    for (const arbolex::AttDef &d : decl->getAttDefs()) {
+        if (d.getDefault() == arbolex::AttDef::REQUIRED && e->getAttribute(d.getName()).isNull())
+            e->setAttribute(d.getName(), QStringLiteral(" "));
+    }
+}
+
+void ElementDialog::insertElement(bool withDialog)
+{
+    if (!orvex)
+        return;
+    const int mode = orvex->getEditingMode();
+    const ListData *row = selectedRow();
+    int kind = Element::ELEMENT;
+    Name *tag = nullptr;
+    if (row) {
+        tag = row->value;
+    } else {
+        kind = -1;
+        for (int k : {int(Element::PCDATA), int(Element::CDATA), int(Element::COMMENT), int(Element::PI)}) {
+            if (textChoice(k) && textChoice(k)->isChecked()) {
+                kind = k;
+                break;
+            }
+        }
+        if (kind < 0) {
+            orvex->setMessage(QStringLiteral("orvex.msg.el.element.not.selected"));
+            return;
+        }
+        if (mode == Editor::TREE_MODE) {
+            insertElement(kind);
+            if (orvex->pcdataContent)
+                orvex->pcdataContent->setFocus();
+            return;
+        }
+        if (mode != Editor::DOC_MODE && mode != Editor::SUBDOC_MODE)
+            return;
+    }
+    if (row && !row->active) {
+        orvex->setMessage(QStringLiteral("orvex.msg.el.element.not.inserted"));
+        return;
+    }
+    ElementRef node;
+    if (row && withDialog) {
+        const arbolex::DocumentRef doc = orvex->getDocument();
+        const arbolex::DTD *dtd = doc ? doc->getDTD().get() : nullptr;
+        const arbolex::ElementDecl *decl = dtd ? dtd->findElementDecl(tag) : nullptr;
+        const QList<arbolex::AttDef> defs = decl ? decl->getAttDefs() : QList<arbolex::AttDef>();
+        InsertElementDialog dialog(orvex->getFrame(), orvex, orvex->xman->getTop()->getConstraint(), tag, defs);
+        if (!editor && mode == Editor::DOC_MODE)
+            editor = orvex->getMyEditor();
+        // A selection becomes the element's content: nothing is typed then.
+        if (editor)
+            dialog.setTextEditable(!editor->isSelectedText());
+        if (mode == Editor::TREE_MODE && !getSubDocumentEditor())
+            dialog.setTextEditable(true);
+        dialog.setWindowTitle(InsertElementDialog::INSERT_TITLE);
+        if (dialogRunner())
+            dialogRunner()(dialog);
+        else
+            dialog.exec();
+        node = dialog.getElement();
+        if (!node)
+            return;
+    }
+    if (!node)
+        node = makeNode(kind, tag, false);
+    fillRequiredAttributes(node.get());
+    if (fromDocument) {
+        insertElementAtScreen(node);
+        return;
+    }
+    switch (mode) {
+    case Editor::TREE_MODE:
+        insertElementAtTree(node);
+        break;
+    case Editor::DOC_MODE:
+    case Editor::SUBDOC_MODE:
+        insertElementAtScreen(node);
+        break;
+    default:
+        break;
+    }
+}
+
+void ElementDialog::insertElementAtTree(const ElementRef &e)
+{
+    TOCTree *tree = orvex ? orvex->tocTree : nullptr;
+    if (!e || !tree)
+        return;
+    QTreeView *view = tree->getJTree();
+    const QModelIndex selected = view->selectionModel() ? view->selectionModel()->selectedIndexes().value(0)
+                                                        : QModelIndex();
+    TOCTree::TOCTreeModel *model = tree->getModel();
+    if (!selected.isValid() || selected.model() != model) {
+        orvex->setMessage(QStringLiteral("orvex.msg.el.treenode.not.selected"));
+        return;
+    }
+    const ElementTreeNodeRef node(model->nodeFromIndex(selected));
+    const ElementPlacement::Place place = ElementPlacement::compute(node.get(), validMode, e->getType());
+    if (!place.ok) {
+        refused();
+        return;
+    }
+    place.parent->addChild(e.get(), place.elementIndex, nullptr);
+    if (place.parent->isANY())
+        e->setANY(arbolex::ContentModel::ANY);
+    const arbolex::DocumentRef doc = orvex->getDocument();
+    const arbolex::DTD *dtd = doc ? doc->getDTD().get() : nullptr;
+    if (const arbolex::ElementDecl *decl =
+            dtd && place.parent->getTagName() ? dtd->findElementDecl(place.parent->getTagName()) : nullptr)
+        e->setANY(decl->getContent().getContentKind());
+    const ElementTreeNodeRef row(new ElementTreeNode(orvex, e.get()));
+    model->insertNodeInto(row.get(), place.parentNode, place.treeIndex);
+    view->expand(selected);
+    model->reload(row.get());
+    if (orvex->xman->getTop()->getConstraint() == XMLDocument::VC && orvex->valMenu)
+        orvex->valMenu->checkValidity(e.get());
+    view->viewport()->update();
+    // The list follows what the selected node now holds.
+    showValidElement();
+}
+
+void ElementDialog::insertElement(int kind)
+{
+    if (!orvex)
+        return;
+    Name *tag = nullptr;
+    switch (kind) {
+    case Element::PCDATA:
+        tag = arbolex::Parser::namePCDATA();
+        break;
+    case Element::CDATA:
+        tag = arbolex::Parser::nameCDATA();
+        break;
+    case Element::COMMENT:
+        tag = arbolex::Parser::nameComment();
+        break;
+    default:
+        break;
+    }
+    if (fromDocument) {
+        insertElementAtScreen(makeNode(kind, tag, false));
+        return;
+    }
+    TOCTree *tree = orvex->tocTree;
+    if (!tree)
+        return;
+    QTreeView *view = tree->getJTree();
+    const QModelIndex selected = view->selectionModel() ? view->selectionModel()->selectedIndexes().value(0)
+                                                        : QModelIndex();
+    TOCTree::TOCTreeModel *model = tree->getModel();
+    if (!selected.isValid() || selected.model() != model) {
+        orvex->setMessage(QStringLiteral("orvex.msg.el.treenode.not.selected"));
+        return;
+    }
+    const ElementTreeNodeRef node(model->nodeFromIndex(selected));
+    const ElementPlacement::Place place = ElementPlacement::compute(node.get(), validMode, kind);
+    if (!place.ok) {
+        refused();
+        return;
+    }
+    ElementRef created = makeNode(kind, tag, true);
+    if (kind == Element::PI) {
+        const QString typed = Util::showInputMessageBox(
+            orvex, QStringLiteral("Input the application to which the instruction is directed"), QStringLiteral("PI"));
+        if (typed.trimmed().isEmpty())
+            return;
+        const QString target = ElementPlacement::piTarget(typed);
+        if (target.isNull()) {
+            refused();
+            return;
+        }
+        created = makeNode(kind, Name::create(target), true);
+    }
+    if (kind == Element::COMMENT || kind == Element::PI || kind == Element::CDATA) {
+        const auto f = factory();
+        if (auto *views = dynamic_cast<ElementViewFactory *>(f.get()))
+            views->createElement2(created.get(), Element::CDATA, arbolex::Parser::nameCDATA(), QString(), 0, 0);
+        else
+            f->createElement(created.get(), Element::CDATA, arbolex::Parser::nameCDATA(), QString(), 0, 0);
+    }
+    place.parent->addChild(created.get(), place.elementIndex, nullptr);
+    const ElementTreeNodeRef row(new ElementTreeNode(orvex, created.get()));
+    model->insertNodeInto(row.get(), place.parentNode, place.treeIndex);
+    model->reload(row.get());
+    if (orvex->valMenu)
+        orvex->valMenu->checkValidity(created.get());
+    view->viewport()->update();
+    const QModelIndex at = tree->parseTreePathToJTreePath(created.get());
+    if (at.isValid()) {
+        view->setCurrentIndex(at);
+        view->scrollTo(at);
+    }
+    orvex->setPcdataContent(QString());
+    if (orvex->tpResult)
+        orvex->tpResult->setCurrentIndex(Editor::PCDATACONTENT);
+    if (ContentDialog *results = orvex->getContentDialog())
+        results->activateWindow();
+    if (orvex->pcdataContent)
+        orvex->pcdataContent->setFocus();
+}
+
+void ElementDialog::insertElementAtScreen(const ElementRef &e)
+{
+    if (!e || !orvex)
+        return;
+    if (!editor)
+        editor = orvex->getMyEditor();
+    if (!editor)
+        return;
+    if (editor->isSelectedText()) {
+        makeTagging(e.get());
+        focusTarget();
+        return;
+    }
+    const arbolex::DocumentRef doc = orvex->getDocument();
+    const QString text = TagText::serialise(e.get(), doc ? doc->getDTD() : nullptr);
+    const QPoint p = editor->getCaretPosition();
+    editor->insertString(p.y(), p.x(), text);
+    const TagText::Position caret = TagText::caretAfter(e.get(), text, {p.y(), p.x()});
+    editor->setCaretPosition(caret.line + 1, caret.column + 1);
+    focusTarget();
+}
+
+void ElementDialog::makeTagging(const Element *e)
+{
+    if (!editor || !orvex)
+        return;
+    const arbolex::DocumentRef doc = orvex->getDocument();
+    const TagText::Markers m =
+        TagText::markers(e, orvex->xman->getTop()->getConstraint(), doc ? doc->getDTD().get() : nullptr);
+    editor->makeTagging(m.start, m.end);
+}
+
+void ElementDialog::makeEntityText(TextCanvas *tc)
+{
+    if (tc)
+        tc->makeTagging(QStringLiteral("&"), QStringLiteral(";"));
+}
+
+void ElementDialog::expandAllDescendents()
+{
+    if (!orvex || !orvex->isTreeMode() || !orvex->tocTree)
+        return;
+    TOCTree *tree = orvex->tocTree;
+    const QModelIndex selected = tree->getJTree()->selectionModel()
+                                     ? tree->getJTree()->selectionModel()->selectedIndexes().value(0)
+                                     : QModelIndex();
+    if (!selected.isValid() || selected.model() != tree->getModel()) {
+        orvex->setMessage(QStringLiteral("orvex.msg.el.expand.not.selected"));
+        return;
+    }
+    tree->expandDescendents(tree->getModel()->nodeFromIndex(selected));
+}
+
+void ElementDialog::collapseAllDescendents()
+{
+    if (!orvex || !orvex->isTreeMode() || !orvex->tocTree)
+        return;
+    TOCTree *tree = orvex->tocTree;
+    const QModelIndex selected = tree->getJTree()->selectionModel()
+                                     ? tree->getJTree()->selectionModel()->selectedIndexes().value(0)
+                                     : QModelIndex();
+    if (!selected.isValid() || selected.model() != tree->getModel()) {
+        orvex->setMessage(QStringLiteral("orvex.msg.el.expand.not.selected"));
+        return;
+    }
+    tree->collapseDescendents(tree->getModel()->nodeFromIndex(selected));
+}
+
+// --- Sub-document locks ---
+
+bool ElementDialog::isLock(const Element *e) const
+{
+    for (const ElementRef &locked : lockingElement) {
+        if (locked.get() == e)
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,337 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "app/Action.h"
+#include "arbolex/om/Element.h"
+#include "gui/ComponentEnabling.h"
+#include "gui/ListData.h"
+#include "gui/ValidElementList.h"
+
+class InsertElementDialog;
+class ListSorter;
+class Orvex;
+class TextCanvas;
+class QAction;
+class QComboBox;
+class QLineEdit;
+class QListView;
+class QRadioButton;
+class QTabWidget;
+class QToolBar;
+
+namespace arbolex {
+class ElementFactory;
+class Name;
+} // namespace arbolex
+
+// The Component Manager: the window beside the main window in which the
+// user picks what goes into the document. Its elements tab lists the
+// element names the DTD allows at the node selected in the structure tree
+// (grey where one may not be added again) under a filter, and offers the
+// four text-like node kinds; the entities and notations tabs list what the
+// DTD declares. New nodes go into the structure tree at the place the
+// selected node and the filter give, or as tag text into a text view. It
+// carries the structure-editing commands as tool-bar buttons and as named
+// commands that menus, the tool bar and the tree's context menu bind by name.
+//
+// Only the commands whose work is built are registered (getActions) and
+// only their buttons are ever enabled; the other slots of the command table
+// stay empty, and their buttons and menu items disabled, whatever the
+// enabling tables say.
+//
+// Everything runs on the GUI thread. The element list is recomputed for each
+// selection from a snapshot of the node taken on the GUI thread; the list
+// is worked out on a pool thread and applied on the GUI thread only while
+// it is the newest one asked for.
+class ElementDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    static constexpr int ELEMENT_DIALOG_WIDTH = 212;
+    static constexpr int ELEMENT_DIALOG_HEIGHT = 350;
+    // Tabs.
+    static constexpr int ElementPane = 0;
+    static constexpr int EntityPane = 1;
+    static constexpr int NotationPane = 2;
+    // The element list's filter.
+    static constexpr int AllElement = 0;
+    static constexpr int AboveElement = 1;
+    static constexpr int BelowElement = 2;
+    static constexpr int ValidElement = 3;
+    // Tool-bar positions (3 is a separator).
+    static constexpr int EDITSUBDOC = 0;
+    static constexpr int DECLARE = 1;
+    static constexpr int EDIT = 2;
+    static constexpr int INSERT = 4;
+    static constexpr int DEL = 5;
+    static constexpr int UP = 6;
+    static constexpr int DOWN = 7;
+
+    // Command names.
+    static inline const QString insertElementAction = QStringLiteral("insertElement");
+    static inline const QString insertElementDialogAction = QStringLiteral("insert element dialog");
+    static inline const QString editAttributeAction = QStringLiteral("editAttribute");
+    static inline const QString insertPCDATAAction = QStringLiteral("insertPCDATA");
+    static inline const QString insertCDATAAction = QStringLiteral("insertCDATA");
+    static inline const QString insertCOMMENTAction = QStringLiteral("insertComment");
+    static inline const QString insertPIAction = QStringLiteral("insertPI");
+    static inline const QString deleteElementAction = QStringLiteral("deleteElement");
+    static inline const QString expandTreeAction = QStringLiteral("expandTree");
+    static inline const QString collapseTreeAction = QStringLiteral("collapseTree");
+    static inline const QString declareElementAction = QStringLiteral("declareElement");
+    static inline const QString editSubDocAction = QStringLiteral("editSubDoc");
+    static inline const QString moveUpAction = QStringLiteral("moveUp");
+    static inline const QString moveDownAction = QStringLiteral("moveDown");
+    static inline const QString elementListUpAction = QStringLiteral("elementListUp");
+    static inline const QString elementListDownAction = QStringLiteral("elementListDown");
+
+    // The slots of the command table, in the order of getActions.
+    enum Slot {
+        INSERT_ELEMENT,
+        EDIT_ATTRIBUTE,
+        INSERT_PCDATA,
+        INSERT_CDATA,
+        INSERT_COMMENT,
+        INSERT_PI,
+        EXPAND_TREE,
+        COLLAPSE_TREE,
+        DELETE_ELEMENT,
+        EDIT_SUBDOC,
+        MOVE_UP,
+        MOVE_DOWN,
+        DECLARE_ELEMENT,
+        SLOTS
+    };
+    // The command name of a slot.
+    static QString slotName(int slot);
+
+    // The text name of content models ("#PCDATA"): in a list it enables
+    // the text choices instead of making a row.
+    static arbolex::Name *namePCDATA();
+    // The reserved attribute name "xml-space" in the namespace "xml".
+    static arbolex::Name *nameXMLSPACE();
+    // The shared empty list.
+    static const QList<ListData> &emptyVector();
+
+    // Six of the tool-bar buttons, looked up on first use.
+    class ToolbarButton
+    {
+    public:
+        explicit ToolbarButton(ElementDialog *owner) : owner(owner) {}
+        bool isLoaded() const { return loaded; }
+        void setToolbarButton();
+
+        QAction *editSubDoc = nullptr;
+        QAction *edit = nullptr;
+        QAction *insert = nullptr;
+        QAction *del = nullptr;
+        QAction *up = nullptr;
+        QAction *down = nullptr;
+
+    private:
+        ElementDialog *owner;
+        bool loaded = false;
+    };
+
+    // "insertElement" (kind 0: the list's entry, through the insert dialog),
+    // "insertPCDATA", "insertCDATA", "insertComment", "insertPI".
+    class InsertElementAction : public Action
+    {
+    public:
+        InsertElementAction(ElementDialog *owner, const QString &name, int type);
+        void actionPerformed(const QString &command) override;
+        ElementDialog *owner;
+        int elementType;
+    };
+    // "expandTree": the selected node and four levels below it.
+    class ExpandTreeAction : public Action
+    {
+    public:
+        explicit ExpandTreeAction(ElementDialog *owner);
+        void actionPerformed(const QString &command) override;
+        ElementDialog *owner;
+    };
+    // "collapseTree": the selected node's whole subtree.
+    class CollapseTreeAction : public Action
+    {
+    public:
+        explicit CollapseTreeAction(ElementDialog *owner);
+        void actionPerformed(const QString &command) override;
+        ElementDialog *owner;
+    };
+
+    // frame: the main window; orvex: the main panel. Makes the commands;
+    // loadComponent builds the window.
+    ElementDialog(QWidget *frame, Orvex *orvex);
+    ~ElementDialog() override;
+
+    QSize sizeHint() const override { return {ELEMENT_DIALOG_WIDTH, ELEMENT_DIALOG_HEIGHT}; }
+    QSize getPreferredSize() const { return sizeHint(); }
+
+    // The registered commands, in table order.
+    QList<Action *> getActions() const;
+    // The command in a slot; none while its work is not built.
+    Action *getAction(int slot) const { return treeActions.at(size_t(slot)); }
+    // Whether the command of that name is built (has a filled slot).
+    bool isBuilt(const QString &command) const;
+    // Switches an item or button bound to command: on only when asked and
+    // the command is built.
+    void enableCommandItem(QAction *item, const QString &command, bool on) const;
+
+    // Builds the window's tabs, lists and tool bar.
+    void loadComponent();
+    // Left of the main window, tops aligned.
+    void setLocation();
+    // A new document or a new name: all elements, empty lists, text
+    // choices enabled and unselected.
+    void initContent();
+
+    // The tool bar's component at index i (none for the separator or a
+    // position past the end).
+    QAction *getToolBarButton(int i) const;
+    // Switches a tool-bar button under the rule above.
+    void setToolBarButtonEnabled(int i, bool on);
+    // The declare button: enabled for a well-formed document once declaring
+    // is built.
+    void setEnableCreate(bool on);
+    // Tool-bar enabling by editing mode and by the selected node.
+    void setEditingMode(int mode);
+    void updateButton(const arbolex::Element *e);
+    // The open tab switched to index.
+    void stateChanged(int index);
+
+    // Insertion.
+    void insert();
+    TextCanvas *getEditor() const { return editor; }
+    void insert2(TextCanvas *tc, bool main = false);
+    void insertElement(bool withDialog = false);
+    void insertElement(int kind);
+    void insertElementAtTree(const arbolex::ElementRef &e);
+    void insertElementAtScreen(const arbolex::ElementRef &e);
+    void makeEntityText(TextCanvas *tc);
+    void makeTagging(const arbolex::Element *e);
+    // Chooses where the next insertion goes (the tree, the main source
+    // view, the sub-document editor).
+    void chooseTarget();
+    // Expanding and collapsing the selected node's subtree (tree mode only).
+    void expandAllDescendents();
+    void collapseAllDescendents();
+
+    // The element list's filter.
+    void setValidMode(int m);
+    int getValidMode() const { return validMode; }
+    // Recomputes the element list for the tree's selected node / for e.
+    void showValidElement();
+    void showValidElement(const arbolex::Element *e);
+    // Applies a computed list (GUI thread).
+    void applyValidElement(const ValidElementList::Result &r);
+    void showAllElement();
+    void setEnablePCDATA(bool enable, bool clear = false);
+    void setElement(const QList<ListData> &rows, bool flag = true);
+    void clearElementList();
+    void clearList();
+    void elementListUp();
+    void elementListDown();
+
+    // The sub-document lock list: while the sub-document editor holds an
+    // element, that element and its element ancestors are locked.
+    bool isLock() const { return !lockingElement.isEmpty(); }
+    bool isLock(const arbolex::Element *e) const;
+
+    // The sub-document editor's text view while it shows; none until
+    // sub-documents are edited.
+    TextCanvas *getSubDocumentEditor() const { return nullptr; }
+
+    // Where the insert dialog is shown: modally by default; a test may put
+    // a stand-in in its place, which answers for the user.
+    using DialogRunner = std::function<void(InsertElementDialog &)>;
+    static void setDialogRunner(DialogRunner runner);
+    // The element factory of the open document, or a new one.
+    std::shared_ptr<arbolex::ElementFactory> factory() const;
+
+    // Parts, for the main panel and for tests.
+    QListView *getElementList() const { return elementList; }
+    QListView *getEntityList() const { return entityList; }
+    QListView *getNotationList() const { return notationList; }
+    ListSorter *getElementModel() const { return elementModel; }
+    QComboBox *getListBox() const { return listBox; }
+    QTabWidget *getTabs() const { return tpane; }
+    QToolBar *getToolBar() const { return toolBar; }
+    QRadioButton *textChoice(int kind) const;
+    // The recomputations asked for so far, and the one shown last.
+    quint64 requestedGeneration() const { return generation; }
+    quint64 shownGeneration() const { return shown; }
+
+    ToolbarButton tb;
+    bool mainEditor = true;
+    TextCanvas *editor = nullptr;
+    bool fromDocument = false;
+    std::array<Action *, SLOTS> treeActions{};
+    Orvex *orvex;
+    QListView *elementList = nullptr;
+    QListView *entityList = nullptr;
+    QListView *notationList = nullptr;
+    QAction *create = nullptr;
+    QToolBar *toolBar = nullptr;
+    QComboBox *listBox = nullptr;
+    QRadioButton *pcdata = nullptr;
+    QRadioButton *cdata = nullptr;
+    QRadioButton *comment = nullptr;
+    QRadioButton *pi = nullptr;
+    QLineEdit *entityTextField = nullptr;
+    QLineEdit *publicText = nullptr;
+    QLineEdit *systemText = nullptr;
+    QTabWidget *tpane = nullptr;
+    int validMode = ValidElement;
+    QList<arbolex::ElementRef> lockingElement;
+    // Whether inserting the selected entity is built (the entities tab's
+    // insert button, the text view's insert key there, a double click).
+    bool entityInsertion = false;
+
+signals:
+    // A recomputed element list was shown.
+    void elementListChanged();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void reject() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *createElementListPanel();
+    QWidget *createEntityListPanel();
+    QWidget *createNotationListPanel();
+    QAction *addToolButton(const QPixmap &icon, const char *tipKey, const QString &command);
+    void applyButtons(const ComponentEnabling::Buttons &b);
+    void setButton(QAction *button, ComponentEnabling::State s, const QString &command);
+    bool insertBuilt() const;
+    // The radio button clicked last: selected alone, lists unselected.
+    void textChoiceClicked(QRadioButton *choice);
+    void textChoiceDoubleClicked(QRadioButton *choice);
+    void elementListDoubleClicked();
+    void unselectTextChoices();
+    // The selected row of the element list, or none.
+    const ListData *selectedRow() const;
+    arbolex::Element *selectedTreeElement() const;
+    // Focus back to the target after writing text into it.
+    void focusTarget();
+    void focusSubDocument();
+    // Required attributes without a value get one blank.
+    void fillRequiredAttributes(arbolex::Element *e) const;
+    arbolex::ElementRef makeNode(int kind, arbolex::Name *tag, bool second) const;
+    void refused();
+    QListView *openList() const;
+
+    ListSorter *elementModel = nullptr;
+    quint64 generation = 0;
+    quint64 shown = 0;
+    QPointer<Orvex> m_orvex;
+};

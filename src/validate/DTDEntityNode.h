@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+// One entity of a generated DTD: its name and its declaration's value, the
+// replacement text of an internal entity (written with "&", "%" and '"' as
+// character references) or the identifiers of an external one.
+class DTDEntityNode
+{
+public:
+    DTDEntityNode() = default;
+    DTDEntityNode(const QString &name, const QString &text) : Name(name), Cont(text) {}
+
+    // The value part of the declaration: a quoted literal, or SYSTEM/PUBLIC
+    // with the identifiers.
+    QString declarationValue() const;
+
+    QString Name;
+    QString Cont;
+    bool external = false;
+    QString publicId;
+    QString systemId;
+};

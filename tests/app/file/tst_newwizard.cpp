@@ -1,0 +1,539 @@
+// The new-document wizard in the main window: the pages shown for each kind
+// of document, the root candidates a DTD proposes (also after going back and
+// forth and after a DTD that fails), the pages that refuse bad values, and
+// what Finish leaves: the file written, named and shown as a tree, or an
+// untitled text after a cancelled or failed save, or an empty document.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCompleter>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "app/Orvex.h"
+#include "app/OrvexResource.h"
+#include "app/XMLDocument.h"
+#include "app/XMLDocumentMan.h"
+#include "app/file/FileMenu.h"
+#include "app/file/IOMan.h"
+#include "app/file/NewWizard.h"
+#include "arbolex/om/Document.h"
+#include "arbolex/util/Name.h"
+#include "editor/TextCanvas.h"
+#include "gui/MessageDialog.h"
+
+#include <memory>
+
+namespace {
+
+QString fixture(const QString &name)
+{
+    return QStringLiteral(ORVEX_TEST_DATA "/file/wizard/") + name;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+// The main window with the real file commands, the user's files and answers.
+struct Window
+{
+    std::unique_ptr<QMainWindow> frame;
+    Orvex *orvex = nullptr;
+    QStringList files;                   // chosen in turn; none left: cancel
+    QList<int> answers;                  // to yes/no boxes; none left: No
+    QList<MessageDialog::Request> asked; // every box shown
+    FileMenu::ScopedChooser chooser{[this](QFileDialog &) { return files.isEmpty() ? QString() : files.takeFirst(); }};
+    MessageDialog::ScopedResponder responder{[this](const MessageDialog::Request &r) {
+        asked << r;
+        MessageDialog::Answer a;
+        a.yesNo = answers.isEmpty() ? 1 : answers.takeFirst();
+        return a;
+    }};
+
+    Window()
+    {
+        OrvexResource::setLanguage(QStringLiteral("en"));
+        frame = std::make_unique<QMainWindow>();
+        orvex = new Orvex(frame.get());
+        Editor::progressCount = 0;
+        Editor::orvexHeight = 580;
+        orvex->loadComponent();
+        frame->setCentralWidget(orvex);
+        frame->resize(600, 440);
+        frame->show();
+    }
+    XMLDocument *record() const { return orvex->xman->getTop(); }
+    QString text() const
+    {
+        QStringList lines;
+        for (int i = 0; i < orvex->getMyEditor()->getLineCount(); ++i)
+            lines << orvex->getMyEditor()->getLine(i);
+        return lines.join(u'\n');
+    }
+    bool treeTab() const { return orvex->tpane->isTabEnabled(Editor::TREE_MODE); }
+    QStringList titles() const
+    {
+        QStringList t;
+        for (const auto &r : asked)
+            t << r.title;
+        return t;
+    }
+};
+
+// A wizard on the window, built as the File menu builds it.
+struct Wizard
+{
+    NewWizard w;
+    explicit Wizard(Window &win) : w(win.frame.get(), win.orvex, win.orvex->fileMenu) { w.showPage(); }
+
+    void choose(int choice) { w.firstPage()->choose(choice); }
+    QStringList roots() const
+    {
+        QStringList r;
+        for (int i = 0; i < w.doctypePage()->cbDocType->count(); ++i)
+            r << w.doctypePage()->cbDocType->itemText(i);
+        return r;
+    }
+    // Next until the page of step is shown (or nothing moves).
+    void nextTo(int step)
+    {
+        while (w.getStep() < step) {
+            const int before = w.getStep();
+            w.Next();
+            if (w.getStep() == before)
+                return;
+        }
+    }
+    void setDTD(const QString &path) { w.dtdPage()->urlText->setText(path); }
+};
+
+} // namespace
+
+class TestNewWizard : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sequences_data();
+    void sequences();
+    void rootCandidates_data();
+    void rootCandidates();
+    void backAndForthNoRepeats();
+    void failedParseAfterGoodOne();
+    void browse_data();
+    void browse();
+    void refusals_data();
+    void refusals();
+    void standaloneByKind();
+    void typedRootStaysAsTyped();
+    void finishWritesNamesAndShowsTree();
+    void finishWithoutFile_data();
+    void finishWithoutFile();
+    void finishFailedSave();
+    void latin1File();
+    void emptyDocument();
+    void commandOpensWizard();
+};
+
+void TestNewWizard::sequences_data()
+{
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<QList<int>>("expected");
+    QTest::newRow("valid") << 2 << QList<int>{1, 2, 3, 4, 5};
+    QTest::newRow("well-formed") << 1 << QList<int>{1, 3, 4, 5};
+    QTest::newRow("empty") << 3 << QList<int>{1, 6};
+}
+
+void TestNewWizard::sequences()
+{
+    QFETCH(int, choice);
+    Window win;
+    Wizard z(win);
+    z.choose(choice);
+    z.setDTD(fixture(QStringLiteral("letter.dtd")));
+    if (choice == 1)
+        z.w.doctypePage()->cbDocType->setEditText(QStringLiteral("memo"));
+    QList<int> steps{z.w.getStep()};
+    while (!z.w.finishButton()->isEnabled()) {
+        if (choice == 1 && z.w.getStep() == 4)
+            z.w.doctypePage()->cbDocType->setEditText(QStringLiteral("memo"));
+        z.w.Next();
+        steps << z.w.getStep();
+        QVERIFY(steps.size() < 10);
+    }
+    QFETCH(QList<int>, expected);
+    QCOMPARE(steps, expected);
+    QVERIFY(!z.w.nextButton()->isEnabled());
+    QVERIFY(win.asked.isEmpty());
+}
+
+void TestNewWizard::rootCandidates_data()
+{
+    QTest::addColumn<QString>("dtd");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QStringList>("listed");
+    // b, a (b, c), c (#PCDATA | b)*, d EMPTY
+    QTest::newRow("candidates first") << "abc.dtd" << QStringList{"a", "d"} << QStringList{"a", "d", "b", "c"};
+    QTest::newRow("every element mentioned") << "cycle.dtd" << QStringList{} << QStringList{"p", "q"};
+}
+
+void TestNewWizard::rootCandidates()
+{
+    QFETCH(QString, dtd);
+    const NewWizard::ParsedDTD parsed = NewWizard::parseDTD(QUrl::fromLocalFile(fixture(dtd)), false);
+    QVERIFY(parsed.dtd);
+    QStringList candidates;
+    for (arbolex::Name *n : parsed.rootName)
+        candidates << n->getName();
+    QFETCH(QStringList, expected);
+    QCOMPARE(candidates, expected);
+
+    // The page lists them, the first selected.
+    Window win;
+    Wizard z(win);
+    z.setDTD(fixture(dtd));
+    z.nextTo(4);
+    QCOMPARE(z.w.getStep(), 4);
+    QFETCH(QStringList, listed);
+    QCOMPARE(z.roots(), listed);
+    QCOMPARE(z.w.doctypePage()->cbDocType->currentIndex(), 0);
+}
+
+void TestNewWizard::backAndForthNoRepeats()
+{
+    Window win;
+    Wizard z(win);
+    z.setDTD(fixture(QStringLiteral("abc.dtd")));
+    z.nextTo(4);
+    const QStringList first = z.roots();
+    QCOMPARE(first, (QStringList{"a", "d", "b", "c"}));
+    z.w.Previous(); // entities
+    z.w.Next();
+    QCOMPARE(z.roots(), first);
+    z.w.Previous();
+    z.w.Previous(); // the DTD page: read again on the way forward
+    QCOMPARE(z.w.getStep(), 2);
+    z.nextTo(4);
+    QCOMPARE(z.roots(), first);
+    z.w.Previous();
+    z.w.Previous();
+    z.w.Previous(); // the first page, and on as a well-formed document
+    z.choose(1);
+    z.nextTo(4);
+    QCOMPARE(z.w.getStep(), 4);
+    QCOMPARE(z.roots(), QStringList());
+}
+
+void TestNewWizard::failedParseAfterGoodOne()
+{
+    Window win;
+    Wizard z(win);
+    z.setDTD(fixture(QStringLiteral("letter.dtd")));
+    z.nextTo(3);
+    QVERIFY(z.w.dtd);
+    z.w.Previous();
+    z.setDTD(fixture(QStringLiteral("broken.dtd")));
+    win.answers << 1; // No: stay
+    z.w.Next();
+    QCOMPARE(z.w.getStep(), 2);
+    QCOMPARE(win.titles(), QStringList{QStringLiteral("Validating DTD")});
+    win.answers << 0; // Yes: go on without it
+    z.w.Next();
+    QCOMPARE(z.w.getStep(), 3);
+    // Nothing of the DTD read before is left.
+    QVERIFY(!z.w.dtd);
+    QVERIFY(z.w.elementName.isEmpty());
+    z.nextTo(4);
+    QCOMPARE(z.roots(), QStringList());
+    z.w.doctypePage()->cbDocType->setEditText(QStringLiteral("letter"));
+    z.nextTo(5);
+    z.w.createPage()->createTreeBox->click(); // no file, no tree
+    z.w.Finish();
+    QVERIFY(!z.w.isVisible());
+    QVERIFY(win.text().contains(QStringLiteral("<!DOCTYPE letter SYSTEM \"broken.dtd\" [")));
+    QVERIFY(win.text().endsWith(QStringLiteral("<letter>\n</letter>")));
+    QVERIFY(!win.treeTab());
+}
+
+void TestNewWizard::browse_data()
+{
+    QTest::addColumn<QString>("chosen"); // empty: cancelled
+    QTest::addColumn<QString>("field");
+    const QString dtd = QFileInfo(fixture(QStringLiteral("letter.dtd"))).canonicalFilePath();
+    QTest::newRow("a DTD file") << fixture(QStringLiteral("../wizard/letter.dtd")) << dtd;
+    QTest::newRow("a file that is not there") << fixture(QStringLiteral("gone.dtd")) << "typed.dtd";
+    QTest::newRow("cancelled") << "" << "typed.dtd";
+}
+
+void TestNewWizard::browse()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, field);
+    Window win;
+    if (!chosen.isEmpty())
+        win.files << chosen;
+    Wizard z(win);
+    z.w.Next();
+    z.setDTD(QStringLiteral("typed.dtd"));
+    z.w.dtdPage()->browse();
+    QCOMPARE(z.w.dtdPage()->urlText->text(), field);
+}
+
+void TestNewWizard::refusals_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("boxTitle"); // empty: accepted
+
+    QTest::newRow("no DTD path") << 2 << "dtd" << "   " << "URL not Found";
+    QTest::newRow("entity name with a blank") << 3 << "entity" << "my title" << "ENTITY";
+    QTest::newRow("good entity name") << 3 << "entity" << " title " << "";
+    QTest::newRow("no root") << 4 << "root" << "  " << "DOCTYPE";
+    QTest::newRow("root with a blank inside") << 4 << "root" << "my letter" << "DOCTYPE";
+    QTest::newRow("root with a blank before it") << 4 << "root" << " letter" << "";
+    QTest::newRow("unknown encoding") << 4 << "encoding" << "klingon-8" << "Encoding";
+    QTest::newRow("encoding with a blank before it") << 4 << "encoding" << " UTF-8" << "";
+}
+
+void TestNewWizard::refusals()
+{
+    QFETCH(int, page);
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(QString, boxTitle);
+    Window win;
+    Wizard z(win);
+    z.setDTD(fixture(QStringLiteral("letter.dtd")));
+    z.nextTo(page);
+    QCOMPARE(z.w.getStep(), page);
+    if (field == QLatin1String("dtd")) {
+        z.setDTD(value);
+    } else if (field == QLatin1String("entity")) {
+        z.w.entityPage()->enTable->item(2, 0)->setText(value);
+        z.w.entityPage()->enTable->item(2, 1)->setText(QStringLiteral("x"));
+    } else if (field == QLatin1String("root")) {
+        z.w.doctypePage()->cbDocType->setEditText(value);
+    } else {
+        z.w.doctypePage()->cbEncoding->setText(value);
+    }
+    z.w.Next();
+    if (boxTitle.isEmpty()) {
+        QCOMPARE(z.w.getStep(), page + 1);
+        QVERIFY(win.asked.isEmpty());
+        if (field == QLatin1String("root"))
+            QCOMPARE(z.w.docType, value.trimmed());
+        if (field == QLatin1String("encoding"))
+            QCOMPARE(z.w.encoding, value.trimmed());
+        if (field == QLatin1String("entity"))
+            QCOMPARE(z.w.entityText, QStringLiteral("    <!ENTITY    title    \"x\" >\n"));
+    } else {
+        QCOMPARE(z.w.getStep(), page);
+        QCOMPARE(win.titles(), QStringList{boxTitle});
+    }
+}
+
+void TestNewWizard::standaloneByKind()
+{
+    for (int choice : {2, 1}) {
+        Window win;
+        Wizard z(win);
+        z.choose(choice);
+        z.setDTD(fixture(QStringLiteral("letter.dtd")));
+        z.nextTo(4);
+        QCOMPARE(z.w.standalone, choice == 2 ? QStringLiteral("no") : QStringLiteral("yes"));
+        QCOMPARE(z.w.doctypePage()->standaloneNo->isChecked(), choice == 2);
+        // The user's own pick stays, also when the page is reached again.
+        (choice == 2 ? z.w.doctypePage()->standaloneYes : z.w.doctypePage()->standaloneNo)->click();
+        z.w.Previous();
+        z.w.Next();
+        QCOMPARE(z.w.standalone, choice == 2 ? QStringLiteral("yes") : QStringLiteral("no"));
+    }
+}
+
+void TestNewWizard::typedRootStaysAsTyped()
+{
+    // "memoinfo" is listed before "memo": typing "memo" must not give it.
+    Window win;
+    Wizard z(win);
+    z.setDTD(fixture(QStringLiteral("prefix.dtd")));
+    z.nextTo(4);
+    QCOMPARE(z.roots(), (QStringList{"memoinfo", "memo"}));
+    QComboBox *box = z.w.doctypePage()->cbDocType;
+    win.frame->hide();
+    z.w.show();
+    z.w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&z.w));
+    box->lineEdit()->setFocus();
+    QTRY_VERIFY(box->lineEdit()->hasFocus());
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), QStringLiteral("memo"));
+    QCOMPARE(box->currentText(), QStringLiteral("memo"));
+    z.w.Next();
+    QCOMPARE(z.w.docType, QStringLiteral("memo"));
+}
+
+void TestNewWizard::finishWritesNamesAndShowsTree()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QFile::copy(fixture(QStringLiteral("letter.dtd")), dir.filePath(QStringLiteral("letter.dtd"))));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("docs")));
+    const QString file = dir.filePath(QStringLiteral("docs/new letter.xml"));
+    Window win;
+    Wizard z(win);
+    z.setDTD(dir.filePath(QStringLiteral("letter.dtd")));
+    z.nextTo(4);
+    z.w.doctypePage()->descFld->setText(QStringLiteral("a -- b"));
+    z.nextTo(5);
+    win.files << file;
+    z.w.Finish();
+    QVERIFY(!z.w.isVisible());
+    QVERIFY(win.asked.isEmpty());
+
+    const QString text = QString::fromUtf8(readAll(file));
+    QCOMPARE(text, win.text() + u'\n');
+    QVERIFY(text.startsWith(QStringLiteral("<?xml version=\"1.0\" standalone=\"no\"?>\n"
+                                           "<!DOCTYPE letter SYSTEM \"../letter.dtd\" [\n")));
+    QVERIFY(text.contains(QStringLiteral("Description : a - - b\n")));
+    QCOMPARE(win.record()->getURLXML(), QUrl::fromLocalFile(QDir(dir.path()).canonicalPath()
+                                                            + QStringLiteral("/docs/new letter.xml")));
+    QVERIFY(!win.record()->isUpdated(Editor::DOC_MODE));
+    // Parsed without errors and shown as a tree.
+    QVERIFY(win.orvex->getDocument());
+    QVERIFY(win.orvex->getDocument()->getErrorMsg().isEmpty());
+    QCOMPARE(win.record()->getConstraint(), XMLDocument::VC);
+    QVERIFY(win.treeTab());
+    QCOMPARE(win.orvex->getEditingMode(), int(Editor::TREE_MODE));
+}
+
+void TestNewWizard::finishWithoutFile_data()
+{
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<bool>("tree"); // the tree box stays ticked
+    QTest::addColumn<bool>("treeShown");
+    QTest::newRow("valid, save cancelled") << 2 << true << false;
+    QTest::newRow("valid, no tree: no file asked") << 2 << false << false;
+    QTest::newRow("well-formed with a tree") << 1 << true << true;
+}
+
+void TestNewWizard::finishWithoutFile()
+{
+    QFETCH(int, choice);
+    QFETCH(bool, tree);
+    QFETCH(bool, treeShown);
+    Window win;
+    int asked = 0;
+    FileMenu::ScopedChooser chooser([&](QFileDialog &) {
+        ++asked;
+        return QString();
+    });
+    Wizard z(win);
+    z.choose(choice);
+    z.setDTD(fixture(QStringLiteral("letter.dtd")));
+    z.nextTo(4);
+    z.w.doctypePage()->cbDocType->setEditText(QStringLiteral("letter"));
+    z.nextTo(5);
+    if (!tree)
+        z.w.createPage()->createTreeBox->click();
+    z.w.Finish();
+    QCOMPARE(asked, choice == 2 && tree ? 1 : 0);
+    QVERIFY(win.record()->isNoname());
+    QVERIFY(win.record()->getURLXML().isEmpty());
+    QVERIFY(win.record()->isUpdated(Editor::DOC_MODE));
+    if (choice == 2)
+        QVERIFY(win.text().contains(QStringLiteral("<!DOCTYPE letter SYSTEM \"letter.dtd\" [")));
+    QCOMPARE(win.treeTab(), treeShown);
+    QCOMPARE(win.orvex->getEditingMode(), int(treeShown ? Editor::TREE_MODE : Editor::DOC_MODE));
+    QCOMPARE(bool(win.orvex->getDocument()), treeShown);
+}
+
+void TestNewWizard::finishFailedSave()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // A folder where the file should go: it cannot be written.
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("taken.xml")));
+    Window win;
+    Wizard z(win);
+    z.setDTD(fixture(QStringLiteral("letter.dtd")));
+    z.nextTo(5);
+    win.files << dir.filePath(QStringLiteral("taken.xml"));
+    z.w.Finish();
+    QVERIFY(!z.w.isVisible());
+    QCOMPARE(win.asked.size(), 1); // the save's own message
+    QVERIFY(win.record()->isNoname());
+    QVERIFY(win.record()->isUpdated(Editor::DOC_MODE));
+    QVERIFY(!win.treeTab());
+    QVERIFY(!win.orvex->getDocument());
+    QCOMPARE(win.orvex->getEditingMode(), int(Editor::DOC_MODE));
+    QVERIFY(win.text().endsWith(QStringLiteral("</letter>")));
+}
+
+void TestNewWizard::latin1File()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("latin.xml"));
+    Window win;
+    Wizard z(win);
+    z.setDTD(fixture(QStringLiteral("letter.dtd")));
+    z.nextTo(4);
+    z.w.doctypePage()->cbEncoding->setText(QStringLiteral("ISO-8859-1"));
+    z.w.doctypePage()->descFld->setText(QStringLiteral("caf\u00e9"));
+    z.nextTo(5);
+    win.files << file;
+    z.w.Finish();
+    const QByteArray bytes = readAll(file);
+    QVERIFY(bytes.startsWith("<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"no\"?>"));
+    QVERIFY(bytes.contains("Description : caf\xe9\n"));
+    QVERIFY(win.orvex->getDocument());
+    QVERIFY(win.orvex->getDocument()->getErrorMsg().isEmpty());
+}
+
+void TestNewWizard::emptyDocument()
+{
+    Window win;
+    win.orvex->getMyEditor()->setText(QStringLiteral("<old/>"));
+    Wizard z(win);
+    z.choose(NewWizard::EMPTY_DOCUMENT);
+    z.w.Next();
+    QCOMPARE(z.w.getStep(), 6);
+    z.w.Finish();
+    QVERIFY(!z.w.isVisible());
+    QCOMPARE(win.text(), QString());
+    QVERIFY(win.record()->isNoname());
+    QVERIFY(!win.treeTab());
+    QCOMPARE(win.orvex->getEditingMode(), int(Editor::DOC_MODE));
+}
+
+void TestNewWizard::commandOpensWizard()
+{
+    Window win;
+    QString title;
+    QTimer::singleShot(0, [&] {
+        auto *w = qobject_cast<NewWizard *>(QApplication::activeModalWidget());
+        QVERIFY(w);
+        title = w->windowTitle();
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    win.orvex->getAction(FileMenu::newwizardAction)->trigger();
+    QCOMPARE(title, OrvexResource::getMessage(QStringLiteral("orvex.text.newwiz")));
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+QTEST_MAIN(TestNewWizard)
+#include "tst_newwizard.moc"

@@ -1,0 +1,231 @@
+// Printing: how many lines a page takes, and the pages of a PDF printer
+// read back with pdftotext: the page numbers, the title, the text of the
+// source view or of the DTD tab, a cancelled dialog, the sub-document mode
+// and an output that cannot be written.
+
+#include <QFile>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/Orvex.h"
+#include "app/OrvexFont.h"
+#include "app/OrvexResource.h"
+#include "app/XMLDocument.h"
+#include "app/XMLDocumentMan.h"
+#include "app/file/FileMenu.h"
+#include "app/file/PrintMenu.h"
+#include "editor/TextCanvas.h"
+#include "gui/StatusBar.h"
+
+#include <memory>
+
+namespace {
+
+struct Window
+{
+    std::unique_ptr<QMainWindow> frame;
+    Orvex *orvex = nullptr;
+    QTemporaryDir dir;
+    QString pdf;
+    bool cancel = false;
+    int asked = 0;
+    PrintMenu::ScopedPrinterProvider provider{[this](QWidget *) -> std::unique_ptr<QPrinter> {
+        ++asked;
+        if (cancel)
+            return nullptr;
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setPageSize(QPageSize(QPageSize::A4));
+        printer->setOutputFileName(pdf);
+        return printer;
+    }};
+
+    Window()
+    {
+        OrvexResource::setLanguage(QStringLiteral("en"));
+        frame = std::make_unique<QMainWindow>();
+        orvex = new Orvex(frame.get());
+        Editor::progressCount = 0;
+        Editor::orvexHeight = 580;
+        orvex->loadComponent();
+        frame->setCentralWidget(orvex);
+        frame->resize(600, 440);
+        frame->show();
+        pdf = dir.filePath(QStringLiteral("out.pdf"));
+    }
+    PrintMenu *printMenu() const { return orvex->fileMenu->printMenu; }
+    QString status() const { return orvex->getStatusBar()->messageCell()->text(); }
+    // The PDF's text, pages separated by form feeds (ligatures as letters).
+    QString pdfText() const
+    {
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        if (!p.waitForFinished(60000) || p.exitCode() != 0)
+            return QStringLiteral("<pdftotext failed>");
+        return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    }
+};
+
+QString lines(int n, const QString &prefix = QStringLiteral("line "))
+{
+    QStringList l;
+    for (int i = 1; i <= n; ++i)
+        l << prefix + QString::number(i);
+    return l.join(u'\n');
+}
+
+QString message(const char *key, const QVariant &arg = QVariant())
+{
+    return OrvexResource::getMessage(QString::fromLatin1(key), arg);
+}
+
+// The lines an A4 page takes in the print font.
+int perPage()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    const QFontMetrics fm(OrvexFont::printFont);
+    return PrintMenu::linesPerPage(int(printer.pageRect(QPrinter::Point).height()), fm.ascent(), fm.lineSpacing());
+}
+
+} // namespace
+
+class TestPrint : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void linesPerPage_data();
+    void linesPerPage();
+    void sourcePages_data();
+    void sourcePages();
+    void dtdText();
+    void cancelled();
+    void subDocumentPrintsNothing();
+    void unwritableOutput();
+    void command();
+};
+
+void TestPrint::linesPerPage_data()
+{
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("lines");
+    // ascent 10, line height 14: the first baseline at 40, the footer at height - 60.
+    const int top = 10 + PrintMenu::TOP + PrintMenu::BOTTOM + 20;
+    QTest::newRow("room for exactly 5") << top + 5 * 14 - 1 << 5;
+    QTest::newRow("the baseline reaches the footer") << top + 5 * 14 << 5;
+    QTest::newRow("one more point opens a sixth line") << top + 5 * 14 + 1 << 6;
+    QTest::newRow("a tiny page still takes a line") << 20 << 1;
+    QTest::newRow("a page of only margins") << top << 1;
+}
+
+void TestPrint::linesPerPage()
+{
+    QFETCH(int, height);
+    QFETCH(int, lines);
+    QCOMPARE(PrintMenu::linesPerPage(height, 10, 14), lines);
+}
+
+void TestPrint::sourcePages_data()
+{
+    QTest::addColumn<int>("lineCount");
+    QTest::addColumn<int>("pages");
+    const int n = perPage();
+    QTest::newRow("one line") << 1 << 1;
+    QTest::newRow("a full page") << n << 1;
+    QTest::newRow("one more line opens page 2") << n + 1 << 2;
+    QTest::newRow("three pages") << 2 * n + 5 << 3;
+}
+
+void TestPrint::sourcePages()
+{
+    QFETCH(int, lineCount);
+    QFETCH(int, pages);
+    Window w;
+    w.orvex->getMyEditor()->setText(lines(lineCount));
+    QVERIFY(w.printMenu()->print(Editor::DOC_MODE));
+    QCOMPARE(w.status(), message("orvex.text.print.successful"));
+    const QString text = w.pdfText();
+    const QStringList sheets = text.split(u'\f', Qt::SkipEmptyParts);
+    QCOMPARE(sheets.size(), pages);
+    for (int p = 1; p <= pages; ++p) {
+        QVERIFY2(sheets[p - 1].contains(QStringLiteral("Page %1").arg(p)), qPrintable(sheets[p - 1]));
+        QVERIFY(sheets[p - 1].contains(PrintMenu::UNTITLED));
+    }
+    QVERIFY(!text.contains(QStringLiteral("Page %1").arg(pages + 1)));
+    // Every line once, the last on the last page.
+    QCOMPARE(text.count(QRegularExpression(QStringLiteral("\\bline \\d+\\b"))), lineCount);
+    QVERIFY(sheets.last().contains(QStringLiteral("line %1").arg(lineCount)));
+}
+
+void TestPrint::dtdText()
+{
+    for (bool empty : {false, true}) {
+        Window w;
+        const QUrl dtd = QUrl::fromLocalFile(QStringLiteral("/tmp/dtds/memo.dtd"));
+        w.orvex->xman->getTop()->setURLDTD(dtd);
+        w.orvex->getEditor()->setPlainText(empty ? QString() : lines(3, QStringLiteral("<!ELEMENT e")));
+        w.orvex->getMyEditor()->setText(QStringLiteral("<source/>"));
+        QVERIFY(w.printMenu()->print(Editor::DTD_MODE));
+        const QString text = w.pdfText();
+        QCOMPARE(text.split(u'\f', Qt::SkipEmptyParts).size(), 1);
+        QVERIFY(text.contains(QStringLiteral("Page 1")));
+        QVERIFY2(text.contains(dtd.toDisplayString()), qPrintable(text));
+        QCOMPARE(text.contains(QStringLiteral("<!ELEMENT e3")), !empty);
+        QVERIFY(!text.contains(QStringLiteral("<source/>")));
+    }
+}
+
+void TestPrint::cancelled()
+{
+    Window w;
+    w.cancel = true;
+    QVERIFY(!w.printMenu()->print(Editor::DOC_MODE));
+    QCOMPARE(w.asked, 1);
+    QCOMPARE(w.status(), message("orvex.text.print.cannot.printjob"));
+    QVERIFY(!QFile::exists(w.pdf));
+}
+
+void TestPrint::subDocumentPrintsNothing()
+{
+    Window w;
+    w.orvex->getMyEditor()->setText(lines(3));
+    w.printMenu()->print(Editor::SUBDOC_MODE);
+    QCOMPARE(w.asked, 1);
+    QVERIFY(!QFile::exists(w.pdf));
+}
+
+void TestPrint::unwritableOutput()
+{
+    Window w;
+    w.pdf = w.dir.filePath(QStringLiteral("no/such/folder/out.pdf"));
+    w.orvex->getMyEditor()->setText(lines(3));
+    QVERIFY(!w.printMenu()->print(Editor::DOC_MODE));
+    QCOMPARE(w.status(), message("orvex.text.print.cannot.printjob"));
+}
+
+void TestPrint::command()
+{
+    // The document's place is the title; the command is the File menu's.
+    Window w;
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("my doc.xml"));
+    w.orvex->getMyEditor()->setText(QStringLiteral("<a/>"));
+    w.orvex->xman->getTop()->setURLXML(QUrl::fromLocalFile(file));
+    w.orvex->changeEditingMode(Editor::DOC_MODE);
+    Action *print = w.orvex->getAction(PrintMenu::printAction);
+    QVERIFY(print);
+    print->trigger();
+    const QString text = w.pdfText();
+    QVERIFY2(text.contains(QUrl::fromLocalFile(file).toDisplayString()), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("<a/>")));
+}
+
+QTEST_MAIN(TestPrint)
+#include "tst_print.moc"

@@ -1,0 +1,523 @@
+// The attribute table under WFC and VC (renames, unchanged commits, empty
+// values, fixed defaults, the drop-down lists of enumerated attributes, the
+// two column sets) and the insert-element and edit-attributes dialog
+// (sizes, the ways out, content, adding and removing attributes).
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/ElementViewFactory.h"
+#include "app/LoadedOrvex.h"
+#include "app/OrvexResource.h"
+#include "app/XMLDocument.h"
+#include "app/XMLDocumentMan.h"
+#include "arbolex/om/Attributes.h"
+#include "arbolex/parser/DTD.h"
+#include "arbolex/parser/ElementDecl.h"
+#include "arbolex/parser/XMLException.h"
+#include "arbolex/util/Name.h"
+#include "arbolex/util/StringInputStream.h"
+#include "gui/AttributeTable.h"
+#include "gui/ElementDialog.h"
+#include "gui/InsertElementDialog.h"
+#include "gui/MessageDialog.h"
+#include "gui/StatusBar.h"
+#include "gui/TOCPopupMenu.h"
+
+using namespace arbolex;
+
+namespace {
+
+constexpr int WFC = 1;
+constexpr int VC = 2;
+
+const QString DOC = QStringLiteral(
+    "<!DOCTYPE e [\n"
+    "<!ELEMENT e (#PCDATA)>\n"
+    "<!ATTLIST e id ID #IMPLIED kind (a|b|c) \"a\" ver CDATA #FIXED \"1.0\" note CDATA #IMPLIED "
+    "req CDATA #REQUIRED>\n"
+    "<!ELEMENT k EMPTY>\n"
+    "]>\n"
+    "<e id=\"x\" note=\"one&#10;two\" req=\"r\">t</e>");
+
+DocumentRef parsed(const QString &text)
+{
+    DocumentRef d = makeRef<Document>(std::make_shared<ElementViewFactory>());
+    StringInputStream in(text);
+    try {
+        d->parse(in, QUrl(), true);
+    } catch (const XMLException &) {
+    }
+    return d;
+}
+
+// An element's attributes as "name=value" blank separated (line feeds as \n).
+QString attributesOf(const Element *e)
+{
+    QStringList out;
+    for (const Attribute &a : e->getAttributes())
+        out << a.getName()->toString() + u'=' + QString(a.getValue()).replace(u'\n', QStringLiteral("\\n"));
+    return out.join(u' ');
+}
+
+ElementRef wellFormedElement()
+{
+    ElementViewFactory factory;
+    const ElementRef e = factory.createElement2(nullptr, 0, Name::create(QStringLiteral("e")), QString(), 0, 0);
+    e->setAttribute(QStringLiteral("id"), QStringLiteral("x"));
+    e->setAttribute(Name::create(QStringLiteral("lang"), QStringLiteral("xml")), QStringLiteral("en"));
+    e->setAttribute(QStringLiteral("note"), QStringLiteral("a\nb"));
+    return e;
+}
+
+} // namespace
+
+class TestAttributeTable : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void wellFormedEdits_data();
+    void wellFormedEdits();
+    void validEdits_data();
+    void validEdits();
+    void cellsUnderValidity();
+    void dropDownEditor();
+    void undeclaredUnderValidity();
+    void columnSets();
+    void emptyTable();
+    void editCommandsFollowTheRule();
+
+    void dialogSizes_data();
+    void dialogSizes();
+    void waysOut_data();
+    void waysOut();
+    void content_data();
+    void content();
+    void contentAreaSwitch();
+    void withoutDocument();
+    void addAndRemoveAttributes();
+    void buttonPlaces();
+
+private:
+    XMLDocument *record() const { return w.orvex->xman->getTop(); }
+    LoadedOrvex::Window w;
+    QStringList boxes;
+    DocumentRef doc;
+};
+
+void TestAttributeTable::initTestCase()
+{
+    MessageDialog::setResponder([this](const MessageDialog::Request &r) {
+        boxes << r.message;
+        return MessageDialog::Answer{};
+    });
+    w = LoadedOrvex::open();
+}
+
+void TestAttributeTable::cleanupTestCase()
+{
+    w.frame.reset();
+    MessageDialog::setResponder(nullptr);
+}
+
+void TestAttributeTable::init()
+{
+    boxes.clear();
+    doc = parsed(DOC);
+    QVERIFY(doc->getRoot());
+    record()->setDocument(doc);
+    record()->setConstraint(VC);
+    record()->setUpdated(0, false);
+    w.orvex->getStatusBar()->setMessage(QStringLiteral("-"));
+}
+
+void TestAttributeTable::wellFormedEdits_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("status");
+
+    const QString same = QStringLiteral("id=x xml:lang=en note=a\\nb");
+    QTest::newRow("rename") << 0 << 0 << "key" << "xml:lang=en note=a\\nb key=x" << "-";
+    QTest::newRow("rename trimmed") << 0 << 0 << " key " << "xml:lang=en note=a\\nb key=x" << "-";
+    QTest::newRow("rename to a qualified name") << 2 << 0 << "x:n" << "id=x xml:lang=en x:n=a\\nb" << "-";
+    QTest::newRow("blank name") << 0 << 0 << "  " << same << "-";
+    QTest::newRow("onto a carried name") << 0 << 0 << "note" << same << AttributeTable::NAME_TAKEN;
+    QTest::newRow("not a name") << 0 << 0 << "1x" << same << AttributeTable::NOT_A_NAME;
+    QTest::newRow("qualified name left as shown") << 1 << 0 << "xml:lang" << same << "-";
+    QTest::newRow("value") << 0 << 1 << "y" << "id=y xml:lang=en note=a\\nb" << "-";
+    QTest::newRow("empty value") << 0 << 1 << "" << same << "-";
+    QTest::newRow("value left as shown") << 2 << 1 << "a\nb" << same << "-";
+}
+
+void TestAttributeTable::wellFormedEdits()
+{
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(QString, typed);
+    QFETCH(QString, after);
+    QFETCH(QString, status);
+
+    AttributeTable table(w.orvex);
+    table.setConstraint(WFC);
+    const ElementRef e = wellFormedElement();
+    table.setAttribute(e.get(), nullptr);
+    QCOMPARE(table.getModel()->rowCount(), 3);
+    QCOMPARE(table.getModel()->getValueAt(1, 0), QStringLiteral("xml:lang"));
+
+    const bool stored = table.getModel()->setData(table.getModel()->index(row, column), typed);
+    QCOMPARE(attributesOf(e.get()), after);
+    QCOMPARE(stored, after != QStringLiteral("id=x xml:lang=en note=a\\nb"));
+    QCOMPARE(record()->isUpdated(0), stored);
+    QCOMPARE(w.orvex->getStatusBar()->messageCell()->text(), status);
+}
+
+void TestAttributeTable::validEdits_data()
+{
+    QTest::addColumn<int>("row"); // id, kind, ver, note, req
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("status");
+
+    const QString same = QStringLiteral("id=x note=one\\ntwo req=r");
+    QTest::newRow("value") << 4 << "s" << "id=x note=one\\ntwo req=s" << "-";
+    QTest::newRow("line breaks left as shown") << 3 << "one two" << same << "-";
+    QTest::newRow("empty removes") << 3 << "" << "id=x req=r" << "-";
+    QTest::newRow("empty on an absent value") << 1 << "" << same << "-";
+    QTest::newRow("blank item stored") << 1 << " " << "id=x note=one\\ntwo req=r kind= " << "-";
+    QTest::newRow("fixed, other value") << 2 << "2.0" << same << AttributeTable::FIXED_DIFFERS;
+    QTest::newRow("fixed, its value") << 2 << "1.0" << "id=x note=one\\ntwo req=r ver=1.0" << "-";
+}
+
+void TestAttributeTable::validEdits()
+{
+    QFETCH(int, row);
+    QFETCH(QString, typed);
+    QFETCH(QString, after);
+    QFETCH(QString, status);
+
+    AttributeTable table(w.orvex);
+    table.setConstraint(VC);
+    Element *e = doc->getRoot();
+    const ElementDecl *decl = doc->getDTD()->findElementDecl(e->getTagName());
+    table.setAttribute(e, &decl->getAttDefs());
+
+    const bool stored = table.getModel()->setData(table.getModel()->index(row, 1), typed);
+    QCOMPARE(attributesOf(e), after);
+    QCOMPARE(stored, after != QStringLiteral("id=x note=one\\ntwo req=r"));
+    QCOMPARE(record()->isUpdated(0), stored);
+    QCOMPARE(w.orvex->getStatusBar()->messageCell()->text(), status);
+}
+
+void TestAttributeTable::cellsUnderValidity()
+{
+    AttributeTable table(w.orvex);
+    table.setConstraint(VC);
+    Element *e = doc->getRoot();
+    table.setAttribute(e, &doc->getDTD()->findElementDecl(e->getTagName())->getAttDefs());
+    AttributeTable::AttributeTableModel *m = table.getModel();
+    QCOMPARE(m->rowCount(), 5);
+    QStringList rows;
+    for (int r = 0; r < m->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < 4; ++c)
+            cells << m->getValueAt(r, c);
+        rows << cells.join(u'|');
+    }
+    QCOMPARE(rows, (QStringList{"id|x||ID", "kind||a|(a|b|c)", "ver||1.0|CDATA", "note|one two||CDATA",
+                                "req|r||CDATA"}));
+    // Showing a value does not change it.
+    QCOMPARE(e->getAttribute(QStringLiteral("note")), QStringLiteral("one\ntwo"));
+    for (int c = 0; c < 4; ++c)
+        QCOMPARE(m->isCellEditable(0, c), c == 1);
+    // Only the value cell takes an edit.
+    QVERIFY(!m->setData(m->index(0, 0), QStringLiteral("other")));
+    QCOMPARE(attributesOf(e), QStringLiteral("id=x note=one\\ntwo req=r"));
+}
+
+void TestAttributeTable::dropDownEditor()
+{
+    AttributeTable table(w.orvex);
+    table.resize(400, 200);
+    table.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&table));
+    table.setConstraint(VC);
+    Element *e = doc->getRoot();
+    table.setAttribute(e, &doc->getDTD()->findElementDecl(e->getTagName())->getAttDefs());
+    QCOMPARE(table.comboItems(QStringLiteral("kind")), (QStringList{"a", "b", "c", " "}));
+    QVERIFY(table.comboItems(QStringLiteral("note")).isEmpty());
+
+    QTableView *view = table.getJTable();
+    view->setCurrentIndex(table.getModel()->index(1, 1));
+    view->edit(table.getModel()->index(1, 1));
+    auto *combo = qobject_cast<QComboBox *>(view->indexWidget(table.getModel()->index(1, 1)));
+    QVERIFY(combo);
+    QCOMPARE(combo->count(), 4);
+    QCOMPARE(combo->maxVisibleItems(), 5);
+    combo->setCurrentIndex(2);
+    emit combo->activated(2);
+    QCOMPARE(e->getAttribute(QStringLiteral("kind")), QStringLiteral("c"));
+
+    // A typed value in a line editor goes in when the edit is ended.
+    view->setCurrentIndex(table.getModel()->index(4, 1));
+    view->edit(table.getModel()->index(4, 1));
+    auto *line = qobject_cast<QLineEdit *>(view->indexWidget(table.getModel()->index(4, 1)));
+    QVERIFY(line);
+    line->setText(QStringLiteral("typed"));
+    table.stopCellEditing();
+    QCOMPARE(e->getAttribute(QStringLiteral("req")), QStringLiteral("typed"));
+
+    // Under WFC no drop-down list is prepared.
+    table.setConstraint(WFC);
+    table.setAttribute(e, nullptr);
+    QVERIFY(table.comboItems(QStringLiteral("kind")).isEmpty());
+}
+
+void TestAttributeTable::undeclaredUnderValidity()
+{
+    AttributeTable table(w.orvex);
+    table.setConstraint(VC);
+    const ElementRef e = wellFormedElement();
+    table.setAttribute(e.get(), nullptr);
+    QCOMPARE(table.getModel()->rowCount(), 3);
+    QCOMPARE(table.getModel()->getValueAt(1, 0), QStringLiteral("xml:lang"));
+    QVERIFY(!table.getModel()->setData(table.getModel()->index(0, 1), QStringLiteral("changed")));
+    QCOMPARE(e->getAttribute(QStringLiteral("id")), QStringLiteral("x"));
+    QVERIFY(!record()->isUpdated(0));
+}
+
+void TestAttributeTable::columnSets()
+{
+    AttributeTable table(w.orvex);
+    QCOMPARE(table.visibleColumns(), 4);
+    table.setConstraint(WFC);
+    QCOMPARE(table.visibleColumns(), 2);
+    table.setConstraint(WFC);
+    QCOMPARE(table.visibleColumns(), 2);
+    table.setConstraint(VC);
+    QCOMPARE(table.visibleColumns(), 4);
+    QHeaderView *header = table.getJTable()->horizontalHeader();
+    QStringList order;
+    for (int v = 0; v < 4; ++v)
+        order << table.getModel()->headerData(header->logicalIndex(v), Qt::Horizontal).toString();
+    QCOMPARE(order, (QStringList{"Name", "Value", "Default", "Type"}));
+}
+
+void TestAttributeTable::emptyTable()
+{
+    AttributeTable table(w.orvex);
+    const ElementRef e = wellFormedElement();
+    // Before a constraint: no rows, nothing editable.
+    table.setAttribute(e.get(), nullptr);
+    QCOMPARE(table.getModel()->rowCount(), 0);
+    QVERIFY(!table.getModel()->isCellEditable(0, 1));
+    table.setConstraint(WFC);
+    QCOMPARE(table.getModel()->rowCount(), 3);
+    table.clear();
+    QCOMPARE(table.getModel()->rowCount(), 0);
+    QVERIFY(!table.getElement());
+    QVERIFY(!table.getAttDef(0));
+}
+
+void TestAttributeTable::editCommandsFollowTheRule()
+{
+    // Editing attributes from the Component Manager is not built: what
+    // reaches it stays disabled whatever the table shows.
+    AttributeTable *table = w.orvex->getAttrTable();
+    QVERIFY(table);
+    table->setConstraint(WFC);
+    const ElementRef e = wellFormedElement();
+    table->setAttribute(e.get(), nullptr);
+    QAction *button = w.orvex->getElementDialog()->getToolBarButton(ElementDialog::EDIT);
+    QVERIFY(button && !button->isEnabled());
+    QAction *item = w.orvex->tocPopupMenu->getComponentAtIndex(TOCPopupMenu::EDITATTRIBUTE);
+    QVERIFY(item && !item->isEnabled());
+    QVERIFY(!w.orvex->getMenuItem(ElementDialog::editAttributeAction)->isEnabled());
+}
+
+void TestAttributeTable::dialogSizes_data()
+{
+    QTest::addColumn<int>("constraint");
+    QTest::addColumn<bool>("editing");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("insert, VC") << VC << false << QSize(430, 350);
+    QTest::newRow("edit, VC") << VC << true << QSize(430, 250);
+    QTest::newRow("insert, WFC") << WFC << false << QSize(430, 430);
+    QTest::newRow("edit, WFC") << WFC << true << QSize(430, 330);
+}
+
+void TestAttributeTable::dialogSizes()
+{
+    QFETCH(int, constraint);
+    QFETCH(bool, editing);
+    QFETCH(QSize, size);
+    std::unique_ptr<InsertElementDialog> dialog;
+    if (editing)
+        dialog = std::make_unique<InsertElementDialog>(w.frame.get(), w.orvex, constraint, true,
+                                                       wellFormedElement().get(), nullptr);
+    else
+        dialog = std::make_unique<InsertElementDialog>(w.frame.get(), w.orvex, constraint,
+                                                       Name::create(QStringLiteral("e")), QList<AttDef>());
+    QCOMPARE(dialog->getPreferredSize(), size);
+    QCOMPARE(dialog->size(), size);
+    QVERIFY(dialog->isModal());
+    // The insert form cannot be resized.
+    QCOMPARE(dialog->minimumSize() == dialog->maximumSize(), !editing);
+}
+
+void TestAttributeTable::waysOut_data()
+{
+    QTest::addColumn<bool>("editing");
+    QTest::addColumn<QString>("how");
+    for (bool editing : {false, true}) {
+        for (const char *how : {"cancel", "escape", "close"})
+            QTest::addRow("%s, %s", editing ? "edit" : "insert", how) << editing << QString::fromLatin1(how);
+    }
+}
+
+void TestAttributeTable::waysOut()
+{
+    QFETCH(bool, editing);
+    QFETCH(QString, how);
+    const ElementRef e = wellFormedElement();
+    std::unique_ptr<InsertElementDialog> dialog;
+    if (editing)
+        dialog = std::make_unique<InsertElementDialog>(w.frame.get(), w.orvex, WFC, true, e.get(), nullptr);
+    else
+        dialog = std::make_unique<InsertElementDialog>(w.frame.get(), w.orvex, WFC, Name::create(QStringLiteral("e")),
+                                                       QList<AttDef>());
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QVERIFY(dialog->getElement());
+    if (how == QLatin1String("cancel"))
+        QTest::mouseClick(dialog->getCancelButton(), Qt::LeftButton);
+    else if (how == QLatin1String("escape"))
+        QTest::keyClick(dialog.get(), Qt::Key_Escape);
+    else
+        dialog->close();
+    QVERIFY(!dialog->isVisible());
+    QVERIFY(!dialog->getElement());
+}
+
+void TestAttributeTable::content_data()
+{
+    QTest::addColumn<bool>("ticked");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("child"); // the text child, "none" for none
+    QTest::newRow("text kept as typed") << true << "  lead\nnext " << "  lead\nnext ";
+    QTest::newRow("blank text") << true << " \n " << "none";
+    QTest::newRow("not ticked") << false << "words" << "none";
+}
+
+void TestAttributeTable::content()
+{
+    QFETCH(bool, ticked);
+    QFETCH(QString, typed);
+    QFETCH(QString, child);
+    InsertElementDialog dialog(w.frame.get(), w.orvex, VC, Name::create(QStringLiteral("e")),
+                               doc->getDTD()->findElementDecl(QStringView(u"e"))->getAttDefs());
+    QVERIFY(dialog.getContentArea()->isEnabled());
+    dialog.getContentButton()->setChecked(ticked);
+    dialog.getContentArea()->setPlainText(typed);
+    dialog.ok();
+    Element *e = dialog.getElement();
+    QVERIFY(e);
+    QCOMPARE(e->getTagName()->toString(), QStringLiteral("e"));
+    if (child == QLatin1String("none")) {
+        QCOMPARE(e->numElements(), 0);
+    } else {
+        QCOMPARE(e->numElements(), 1);
+        QCOMPARE(e->getChild(0)->getType(), int(Element::PCDATA));
+        QCOMPARE(e->getChild(0)->getText(), child);
+    }
+}
+
+void TestAttributeTable::contentAreaSwitch()
+{
+    InsertElementDialog dialog(w.frame.get(), w.orvex, WFC, Name::create(QStringLiteral("e")), QList<AttDef>());
+    QVERIFY(dialog.getContentArea()->isEnabled() && dialog.isTextEditable());
+    dialog.setTextEditable(false);
+    dialog.setTextEditable(true);
+    QVERIFY(dialog.isTextEditable());
+    QVERIFY(!dialog.getContentArea()->isEnabled());
+    QVERIFY(!dialog.getContentButton()->isEnabled());
+
+    // A valid document's element that holds no text: the area is off from the start.
+    InsertElementDialog empty(w.frame.get(), w.orvex, VC, Name::create(QStringLiteral("k")), QList<AttDef>());
+    QVERIFY(!empty.getContentArea()->isEnabled());
+    QVERIFY(empty.getContentButton()->isEnabled());
+}
+
+void TestAttributeTable::withoutDocument()
+{
+    // After a memory reset the record holds no document: a new factory
+    // makes the element, under either constraint.
+    record()->setDocument(nullptr);
+    for (int c : {WFC, VC}) {
+        InsertElementDialog dialog(w.frame.get(), w.orvex, c, Name::create(QStringLiteral("e")), QList<AttDef>());
+        QVERIFY(dialog.getElement());
+        dialog.getContentButton()->setChecked(true);
+        dialog.getContentArea()->setPlainText(QStringLiteral("t"));
+        dialog.ok();
+        QCOMPARE(dialog.getElement()->getText(), QStringLiteral("t"));
+    }
+}
+
+void TestAttributeTable::addAndRemoveAttributes()
+{
+    InsertElementDialog dialog(w.frame.get(), w.orvex, WFC, Name::create(QStringLiteral("e")), QList<AttDef>());
+    Element *e = dialog.getElement();
+    const auto add = [&](const QString &name, const QString &value) {
+        dialog.getNameField()->setText(name);
+        dialog.getValueField()->setText(value);
+        QTest::mouseClick(dialog.getInsertButton(), Qt::LeftButton);
+    };
+    add(QStringLiteral(" "), QStringLiteral("v"));
+    add(QStringLiteral("n"), QStringLiteral("  "));
+    add(QStringLiteral("a b"), QStringLiteral("v"));
+    QCOMPARE(boxes, (QStringList{OrvexResource::getMessage(QStringLiteral("orvex.text.edit.not.attribute.name")),
+                                 OrvexResource::getMessage(QStringLiteral("orvex.text.edit.not.attribute.value")),
+                                 InsertElementDialog::NOT_A_NAME}));
+    QCOMPARE(attributesOf(e), QString());
+    add(QStringLiteral(" id "), QStringLiteral(" 1 "));
+    add(QStringLiteral("xml:lang"), QStringLiteral("en"));
+    add(QStringLiteral("id"), QStringLiteral("2"));
+    QCOMPARE(attributesOf(e), QStringLiteral("id=2 xml:lang=en"));
+    QCOMPARE(dialog.getAttributeTable()->getModel()->rowCount(), 2);
+
+    boxes.clear();
+    QTest::mouseClick(dialog.getDeleteButton(), Qt::LeftButton);
+    QCOMPARE(boxes, QStringList{OrvexResource::getMessage(QStringLiteral("orvex.text.delete.not.attribute"))});
+    // The row's own name goes, qualified as it is.
+    dialog.getAttributeTable()->getJTable()->selectRow(1);
+    QTest::mouseClick(dialog.getDeleteButton(), Qt::LeftButton);
+    QCOMPARE(attributesOf(e), QStringLiteral("id=2"));
+}
+
+void TestAttributeTable::buttonPlaces()
+{
+    InsertElementDialog insert(w.frame.get(), w.orvex, WFC, Name::create(QStringLiteral("e")), QList<AttDef>());
+    QVERIFY(insert.getInsertButton()->parentWidget() != insert.getOkButton()->parentWidget());
+    InsertElementDialog edit(w.frame.get(), w.orvex, WFC, true, wellFormedElement().get(), nullptr);
+    QCOMPARE(edit.getInsertButton()->parentWidget(), edit.getOkButton()->parentWidget());
+    QVERIFY(!edit.getContentArea());
+    QVERIFY(!edit.getAttributeTable()->isUpdating());
+    InsertElementDialog valid(w.frame.get(), w.orvex, VC, Name::create(QStringLiteral("e")), QList<AttDef>());
+    QVERIFY(!valid.getInsertButton() && !valid.getNameField());
+}
+
+QTEST_MAIN(TestAttributeTable)
+#include "tst_attributetable.moc"

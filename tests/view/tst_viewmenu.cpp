@@ -1,0 +1,289 @@
+// The View menu on a loaded main panel: the manager windows' check items,
+// "dtdTree" for an unnamed document, for a saved DocBook article (its DTD
+// loaded, the tree walked from article into section), a second time, two
+// quick presses and unticked; "position"; the result display and the reset
+// for another document reaching the DTD window; loading the DTD from a
+// worker.
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QThread>
+#include <QTreeView>
+
+#include "app/LoadedOrvex.h"
+#include "app/XMLDocument.h"
+#include "app/XMLDocumentMan.h"
+#include "app/file/FileMenu.h"
+#include "editor/TextCanvas.h"
+#include "gui/ContentDialog.h"
+#include "gui/ElementDialog.h"
+#include "gui/StatusBar.h"
+#include "validate/ValMenu.h"
+#include "view/DTDTOCTree.h"
+#include "view/ViewDTDDialog.h"
+#include "view/ViewMenu.h"
+
+namespace {
+
+const QString ARTICLE = QStringLiteral(ORVEX_TEST_DATA "/parser/docbook-valid.xml");
+
+// A panel whose DTD loading is the file commands' own.
+class FileLoadingOrvex : public LoadedOrvex
+{
+public:
+    using LoadedOrvex::LoadedOrvex;
+    bool loadDTD(const QUrl &url) override
+    {
+        ++loads;
+        return Orvex::loadDTD(url);
+    }
+};
+
+struct Panel
+{
+    std::unique_ptr<QMainWindow> frame;
+    LoadedOrvex *orvex;
+};
+
+template <class T = LoadedOrvex>
+Panel open()
+{
+    OrvexResource::setLanguage(QStringLiteral("en"));
+    Panel p{std::make_unique<QMainWindow>(), nullptr};
+    p.orvex = new T(p.frame.get());
+    Editor::progressCount = 0;
+    Editor::orvexHeight = 580;
+    p.orvex->loadComponent();
+    p.frame->setCentralWidget(p.orvex);
+    p.frame->resize(600, 440);
+    p.frame->show();
+    return p;
+}
+
+QString status(Orvex *o)
+{
+    return o->getStatusBar()->messageCell()->text();
+}
+
+// Shows the article as a saved document whose DTD text is not loaded yet.
+void openArticle(Orvex *o)
+{
+    QFile f(ARTICLE);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    o->getMyEditor()->setText(QString::fromUtf8(f.readAll()));
+    o->xman->getTop()->setURLXML(QUrl::fromLocalFile(ARTICLE));
+}
+
+// Ticks (or unticks) the item and runs its command as the menu does.
+void press(Orvex *o, const QString &name, bool tick)
+{
+    QAction *item = o->getCheckMenuItem(name);
+    QVERIFY(item);
+    QVERIFY(item->isEnabled());
+    item->setChecked(!tick);
+    item->trigger();
+    QCOMPARE(item->isChecked(), tick);
+}
+
+QModelIndex childLabelled(QAbstractItemModel *m, const QModelIndex &parent, const QString &text)
+{
+    for (int i = 0; i < m->rowCount(parent); ++i) {
+        const QModelIndex c = m->index(i, 0, parent);
+        if (c.data().toString().startsWith(text))
+            return c;
+    }
+    return {};
+}
+
+} // namespace
+
+class TestViewMenu : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void managerWindows()
+    {
+        Panel p = open();
+        ContentDialog *results = p.orvex->getContentDialog();
+        results->show();
+        press(p.orvex, ViewMenu::resultWindowAction, false);
+        QVERIFY(!results->isVisible());
+        press(p.orvex, ViewMenu::resultWindowAction, true);
+        QVERIFY(results->isVisible());
+        QWidget *manager = p.orvex->getElementDialog();
+        QVERIFY(manager);
+        manager->show();
+        press(p.orvex, ViewMenu::elementlistAction, false);
+        QVERIFY(!manager->isVisible());
+        press(p.orvex, ViewMenu::elementlistAction, true);
+        QVERIFY(manager->isVisible());
+        for (const QString &name : {ViewMenu::dtdtreeAction, ViewMenu::positionAction, ViewMenu::redrawAction})
+            QVERIFY2(p.orvex->getMenuItem(name)->isEnabled(), qPrintable(name));
+    }
+
+    void unnamedDocument()
+    {
+        Panel p = open();
+        QSignalSpy finished(p.orvex->viewMenu, &ViewMenu::dtdTreeFinished);
+        press(p.orvex, ViewMenu::dtdtreeAction, true);
+        QCOMPARE(int(finished.size()), 1);
+        QCOMPARE(status(p.orvex), ViewMenu::NO_DTD);
+        ViewDTDDialog *window = p.orvex->viewMenu->getViewDTDDialog();
+        QVERIFY(window && window->isVisible());
+        QVERIFY(window->getURLDTD().isEmpty());
+        QVERIFY(!p.orvex->xman->getTop()->loadDTD);
+        QCOMPARE(static_cast<LoadedOrvex *>(p.orvex)->loads, 0);
+    }
+
+    // A new user's way: the article's DTD tree, from article into section,
+    // with section's attributes.
+    void savedDocBookArticle()
+    {
+        Panel p = open<FileLoadingOrvex>();
+        openArticle(p.orvex);
+        QSignalSpy finished(p.orvex->viewMenu, &ViewMenu::dtdTreeFinished);
+        press(p.orvex, ViewMenu::dtdtreeAction, true);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+        XMLDocument *record = p.orvex->xman->getTop();
+        QVERIFY(record->loadDTD);
+        QVERIFY(p.orvex->tpane->isTabEnabled(Editor::DTD_MODE));
+        QVERIFY(record->getURLDTD().toString().endsWith(QLatin1String("docbookx.dtd")));
+
+        ViewDTDDialog *window = p.orvex->viewMenu->getViewDTDDialog();
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->getContentLabel()->text(), QStringLiteral("DTD Tree : docbookx.dtd"));
+        QTreeView *tree = window->getDTDTree()->tree;
+        QAbstractItemModel *m = tree->model();
+        const QModelIndex article = m->index(0, 0);
+        QCOMPARE(article.data().toString(), QStringLiteral("article "));
+        QCOMPARE(tree->currentIndex(), article);
+        // article's model: a sequence of groups; section is in one of them.
+        QModelIndex section;
+        QList<QModelIndex> todo{article};
+        while (!todo.isEmpty() && !section.isValid()) {
+            const QModelIndex at = todo.takeFirst();
+            section = childLabelled(m, at, QStringLiteral("section"));
+            for (int i = 0; i < m->rowCount(at); ++i) {
+                if (DTDTOCTree::isGroupName(m->index(i, 0, at).data().toString().section(u' ', 0, 0)))
+                    todo << m->index(i, 0, at);
+            }
+        }
+        QVERIFY(section.isValid());
+        tree->scrollTo(section);
+        tree->setCurrentIndex(section);
+        tree->expand(section);
+        QVERIFY(m->rowCount(section) > 0);
+        QCOMPARE(m->index(0, 0, section).data().toString(), QStringLiteral("sectioninfo ?  "));
+        QAbstractItemModel *table = window->getAttributeTable()->model();
+        QStringList attributes;
+        for (int i = 0; i < table->rowCount(); ++i)
+            attributes << table->index(i, 0).data().toString();
+        QVERIFY2(attributes.contains(QStringLiteral("id")) && attributes.contains(QStringLiteral("label")),
+                 qPrintable(attributes.join(u' ')));
+
+        // A second time: shown again, not rebuilt.
+        auto *shown = window->getDTDTree()->model();
+        press(p.orvex, ViewMenu::dtdtreeAction, false);
+        QVERIFY(!window->isVisible());
+        press(p.orvex, ViewMenu::dtdtreeAction, true);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 3, 30000);
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->getDTDTree()->model(), shown);
+        QCOMPARE(static_cast<FileLoadingOrvex *>(p.orvex)->loads, 1);
+
+        // Closing the window unticks its item.
+        window->close();
+        QVERIFY(!p.orvex->getCheckMenuItem(ViewMenu::dtdtreeAction)->isChecked());
+    }
+
+    // Two quick presses: only the newest is applied; unticking while a DTD
+    // is read drops that run.
+    void newestPressWins()
+    {
+        Panel p = open();
+        XMLDocument *record = p.orvex->xman->getTop();
+        record->setURLXML(QUrl::fromLocalFile(ARTICLE));
+        record->loadDTD = true;
+        ViewMenu *menu = p.orvex->viewMenu;
+        QSignalSpy finished(menu, &ViewMenu::dtdTreeFinished);
+
+        record->setURLDTD(QUrl::fromLocalFile(QStringLiteral(ORVEX_TEST_DATA "/parser/memo.dtd")));
+        press(p.orvex, ViewMenu::dtdtreeAction, true);
+        record->setURLDTD(QUrl::fromLocalFile(QStringLiteral(ORVEX_TEST_DATA "/parser/entities.dtd")));
+        press(p.orvex, ViewMenu::dtdtreeAction, true);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+        QTRY_VERIFY(!menu->isLoading());
+        QTest::qWait(200);
+        QCOMPARE(int(finished.size()), 1);
+        QCOMPARE(menu->getViewDTDDialog()->getURLDTD().fileName(), QStringLiteral("entities.dtd"));
+
+        menu->getViewDTDDialog()->clearTree();
+        press(p.orvex, ViewMenu::dtdtreeAction, true);
+        press(p.orvex, ViewMenu::dtdtreeAction, false);
+        QCOMPARE(int(finished.size()), 2);
+        QTest::qWait(200);
+        QTRY_VERIFY(!menu->isLoading());
+        QCOMPARE(int(finished.size()), 2);
+        QVERIFY(!menu->getViewDTDDialog()->isVisible());
+        QVERIFY(menu->getViewDTDDialog()->getURLDTD().isEmpty());
+    }
+
+    void position()
+    {
+        Panel p = open();
+        ViewDTDDialog *window = p.orvex->viewMenu->dtdDialog();
+        window->move(0, 0);
+        p.orvex->getContentDialog()->move(0, 0);
+        p.orvex->getAction(ViewMenu::positionAction)->trigger();
+        const QRect frame = p.frame->frameGeometry();
+        QCOMPARE(window->pos(), ViewDTDDialog::placement(frame, p.frame->screen()->geometry().width(),
+                                                         window->frameGeometry().width()));
+        QCOMPARE(p.orvex->getContentDialog()->pos(),
+                 ContentDialog::placement(frame, p.frame->screen()->geometry().height(), Editor::orvexWidth).topLeft());
+        QCOMPARE(ViewDTDDialog::placement(QRect(100, 50, 600, 400), 1600, 200), QPoint(700, 50));
+        QCOMPARE(ViewDTDDialog::placement(QRect(100, 50, 600, 400), 800, 200), QPoint(600, 50));
+        p.orvex->getAction(ViewMenu::redrawAction)->trigger();
+    }
+
+    // A successful validation refreshes the DTD window while it shows; a
+    // new document empties it.
+    void resultDisplayAndReset()
+    {
+        Panel p = open();
+        openArticle(p.orvex);
+        ViewDTDDialog *window = p.orvex->viewMenu->dtdDialog();
+        window->show();
+        QVERIFY(p.orvex->valMenu->parseXMLInScreen());
+        QCOMPARE(window->getContentLabel()->text(), QStringLiteral("DTD Tree : docbookx.dtd"));
+        QCOMPARE(window->getDocument(), p.orvex->getDocument());
+        QVERIFY(window->getDTDTree()->model());
+
+        p.orvex->xman->getTop()->initNewFile();
+        QVERIFY(window->getURLDTD().isEmpty());
+        QVERIFY(!window->getDTDTree()->model());
+        QCOMPARE(window->getContentLabel()->text(), ViewDTDDialog::LABEL);
+    }
+
+    // The DTD text is loaded on the GUI thread when a worker asks.
+    void loadDTDFromWorker()
+    {
+        Panel p = open();
+        openArticle(p.orvex);
+        bool loaded = false;
+        QThread *worker = QThread::create([&] { loaded = p.orvex->fileMenu->loadDTD(QUrl::fromLocalFile(ARTICLE)); });
+        worker->start();
+        QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 30000);
+        delete worker;
+        QVERIFY(loaded);
+        QVERIFY(p.orvex->xman->getTop()->getURLDTD().toString().endsWith(QLatin1String("docbookx.dtd")));
+    }
+};
+
+QTEST_MAIN(TestViewMenu)
+#include "tst_viewmenu.moc"
