@@ -196,7 +196,7 @@ void BM_PaintOneLongLine(benchmark::State &state)
     const double load = ms(t);
     Action *lineEnd = w.view->getAction(QStringLiteral("cursor-line-end"));
     Action *lineBegin = w.view->getAction(QStringLiteral("cursor-line-begin"));
-    double top = 0, topPlain = 0, end = 0, endAgain = 0, endPlain = 0, click = 0, key = 0, keyMiddle = 0;
+    double top = 0, topPlain = 0, end = 0, endMove = 0, endAgain = 0, endPlain = 0, click = 0, key = 0, keyMiddle = 0;
     int caretX = -1;
     const int keys = 50;
     QImage &image = w.image();
@@ -218,6 +218,7 @@ void BM_PaintOneLongLine(benchmark::State &state)
         // End: the caret goes to the far end, the view follows it.
         t.restart();
         lineEnd->trigger();
+        endMove = ms(t);
         w.view->viewport()->render(&image);
         end = ms(t);
         caretX = w.view->getCursorPos().x();
@@ -256,9 +257,9 @@ void BM_PaintOneLongLine(benchmark::State &state)
     note("3 long line", "a 10 MB line: page at its start %.2f ms (plain %.2f ms); End, to its far end, with the paint "
                         "%.2f ms, that page again %.2f ms",
          top, topPlain, end, endAgain);
-    note("3a long line end", "at the far end of the 10 MB line: plain paint %.2f ms; the caret at x = %.0f in a view "
-                             "%.0f wide",
-         endPlain, caretX, w.view->viewport()->width());
+    note("3a long line end", "at the far end of the 10 MB line: End's caret move and scroll %.2f ms of it; plain paint "
+                             "%.2f ms; the caret at x = %.0f in a view %.0f wide",
+         endMove, endPlain, caretX, w.view->viewport()->width());
     note("4 long line click", "a click on it, far right: %.2f ms; setting the 10 MB text and colouring it %.0f ms", click,
          load);
     note("4b long line typing", "a key typed on it, with the repaint, at most: %.2f ms at its end, %.2f ms in its middle "

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -227,6 +226,8 @@ Ruler::Entry &Ruler::entryFor(int line, LineView *text)
     e.isLong = isLong(text->size());
     if (!e.isLong)
         fillShort(e, *text);
+    else
+        e.blocks.reserve(size_t(text->size() / BLOCK) + 1); // one allocation, not a copy at every doubling
     return e;
 }
 
@@ -328,14 +329,9 @@ void Ruler::addBlock(Entry &e, const LineView &text)
         if (!c.isLowSurrogate() && !c.isMark())
             break;
     }
-    // Text without tabs in characters of known advance adds up; the rest is
-    // measured as the view lays it out.
-    bool tabs = false;
-    if (text.isLatin1())
-        tabs = std::memchr(text.latin1() + b.start, '\t', size_t(b.end - b.start)) != nullptr;
-    else
-        tabs = QStringView(text.utf16() + b.start, b.end - b.start).contains(u'\t');
-    if (!tabs && fastWidth(text, b.start, b.end, &b.width)) {
+    // Text in characters of known advance adds up (a tab has none); the rest
+    // is measured as the view lays it out.
+    if (fastWidth(text, b.start, b.end, &b.width)) {
         b.columns = b.end - b.start;
     } else {
         expandInto(e, text, b.start, b.end, b.column);

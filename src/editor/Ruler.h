@@ -146,6 +146,9 @@ private:
     void loadBlock(Entry &e, const LineView &text, int b);
     // The width of the line up to column (inside or at the end of block b).
     double widthAt(Entry &e, const LineView &text, int b, int column);
+    // The width of text from start to end added up from the known advances;
+    // false when a character has none (a tab, a control, most characters
+    // past Latin-1) or the font does not set them side by side unchanged.
     bool fastWidth(const LineView &text, int start, int end, double *width) const;
     double lineWidth(Entry &e, const LineView &text);
 

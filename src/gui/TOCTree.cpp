@@ -445,7 +445,7 @@ void TOCTree::TOCTreeExpansionListener::treeExpanded(const QModelIndex &index)
     if (owner->expanding)
         owner->bulkExpanded.append(n); // enters the history when the bulk expansion ends
     else
-        owner->expandedHistory.append(n);
+        owner->historyAdded(n);
 }
 
 void TOCTree::TOCTreeExpansionListener::treeCollapsed(const QModelIndex &index)
@@ -760,6 +760,17 @@ bool TOCTree::isTallerThan(int limit) const
 void TOCTree::forgetHeight()
 {
     tallerThanKnown = -1;
+    // Rows that went or moved may have taken entries to other parents.
+    historyParent = nullptr;
+}
+
+void TOCTree::historyAdded(const ElementTreeNodeRef &n)
+{
+    if (expandedHistory.isEmpty())
+        historyParent = n->getParent();
+    else if (n->getParent() != historyParent)
+        historyParent = nullptr;
+    expandedHistory.append(n);
 }
 
 void TOCTree::expandDescendents(ElementTreeNode *node)
@@ -775,6 +786,12 @@ void TOCTree::expandDescendents(ElementTreeNode *node)
         // The nodes expanded stand where the history ended, the latest first.
         std::reverse(bulkExpanded.begin(), bulkExpanded.end());
         const qsizetype at = std::clamp<qsizetype>(insertIndex, 0, expandedHistory.size());
+        if (expandedHistory.isEmpty() && !bulkExpanded.isEmpty())
+            historyParent = bulkExpanded.first()->getParent();
+        for (const ElementTreeNodeRef &n : std::as_const(bulkExpanded)) {
+            if (n->getParent() != historyParent)
+                historyParent = nullptr;
+        }
         expandedHistory = expandedHistory.mid(0, at) + bulkExpanded + expandedHistory.mid(at);
         bulkExpanded.clear();
         ElementTreeNode *selected = getSelectedNode();
@@ -837,19 +854,34 @@ void TOCTree::collapseInExpandedHistory(ElementTreeNode *n)
     ElementTreeNode *p = n->getParent();
     // Collapsing here must not change the history behind the walk's back.
     const bool wasStopped = stopExpanding.exchange(true);
-    indexHistory = collapseWalk(
-        int(expandedHistory.size()), indexHistory, COLLAPSE_NODES,
-        [&](int i) {
-            ElementTreeNode *h = expandedHistory.at(i).get();
-            return (p && p->isNodeChild(h)) || h->isNodeAncestor(n);
-        },
-        [&](int i) {
-            const ElementTreeNodeRef h = expandedHistory.at(i);
-            const QModelIndex path = treeModel->indexOf(h.get());
-            if (path.isValid() && tree->isExpanded(path))
-                tree->collapse(path);
-            expandedHistory.removeAt(i);
-        });
+    if (p && p == historyParent) {
+        // Siblings of n only: the walk would keep every entry, going once
+        // round the history back to where it began.
+        if (indexHistory < 0 || indexHistory >= expandedHistory.size())
+            indexHistory = 0;
+    } else {
+        indexHistory = collapseWalk(
+            int(expandedHistory.size()), indexHistory, COLLAPSE_NODES,
+            [&](int i) {
+                ElementTreeNode *h = expandedHistory.at(i).get();
+                return (p && p->isNodeChild(h)) || h->isNodeAncestor(n);
+            },
+            [&](int i) {
+                const ElementTreeNodeRef h = expandedHistory.at(i);
+                const QModelIndex path = treeModel->indexOf(h.get());
+                if (path.isValid() && tree->isExpanded(path))
+                    tree->collapse(path);
+                expandedHistory.removeAt(i);
+            });
+        // What the walk left may again share a parent.
+        historyParent = expandedHistory.isEmpty() ? nullptr : expandedHistory.first()->getParent();
+        for (const ElementTreeNodeRef &h : std::as_const(expandedHistory)) {
+            if (h->getParent() != historyParent) {
+                historyParent = nullptr;
+                break;
+            }
+        }
+    }
     tree->viewport()->update();
     if (p)
         showNode(n);

@@ -246,4 +246,8 @@ private:
     bool addListener = false;
     // A limit the tree is known to be taller than; -1: none.
     mutable int tallerThanKnown = -1;
+    // A node every entry of expandedHistory is a child of (a collapse walk
+    // then keeps them all and need not look), or none when not known.
+    ElementTreeNode *historyParent = nullptr;
+    void historyAdded(const ElementTreeNodeRef &n);
 };

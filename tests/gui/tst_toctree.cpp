@@ -150,6 +150,7 @@ private slots:
     void collapseWalk_data();
     void collapseWalk();
     void sizeRule();
+    void sizeRuleAmongSiblings();
     void heightAfterRowsCloseGoOrChange();
     void clicks();
     void docBookTree();
@@ -700,6 +701,36 @@ void TestTOCTree::sizeRule()
     for (int g = 0; g < trigger.parent().row(); ++g)
         closed += view->isExpanded(model->index(g, 0, rootRow)) ? 0 : 1;
     QVERIFY(closed > 0);
+}
+
+void TestTOCTree::sizeRuleAmongSiblings()
+{
+    // Groups of 300 rows each, opened one after the other past the height
+    // bound: siblings are never closed for each other, and the history keeps
+    // them all. A section opened then is no sibling of theirs: older groups close.
+    const DocumentRef d = parsed(tallDocument(12, 300, 1));
+    const QModelIndex rootRow = show(d);
+    TOCTree::TOCTreeModel *model = pane->getModel();
+    for (int g = 0; g < 12; ++g)
+        view->expand(model->index(g, 0, rootRow));
+    QVERIFY(pane->getViewHeight() > TOCTree::MAX_HEIGHT);
+    QCOMPARE(pane->expandedHistory.size(), 12);
+    for (int g = 0; g < 12; ++g) {
+        QVERIFY(view->isExpanded(model->index(g, 0, rootRow)));
+        QCOMPARE(pane->expandedHistory.at(g)->getParent(), pane->expandedHistory.at(0)->getParent());
+    }
+    const QModelIndex last = model->index(11, 0, rootRow);
+    const QModelIndex section = model->index(0, 0, last);
+    view->expand(section);
+    QVERIFY(view->isExpanded(section));
+    QVERIFY(view->isExpanded(last));
+    int closed = 0;
+    for (int g = 0; g < 11; ++g)
+        closed += view->isExpanded(model->index(g, 0, rootRow)) ? 0 : 1;
+    QVERIFY(closed > 0);
+    for (const ElementTreeNodeRef &n : pane->expandedHistory)
+        QVERIFY(view->isExpanded(model->indexOf(n.get())));
+    QVERIFY(pane->expandedHistory.size() < 13);
 }
 
 void TestTOCTree::heightAfterRowsCloseGoOrChange()
