@@ -1,7 +1,7 @@
 // The source editor's model on a large document: loading against a plain
-// read, memory against the file size, colouring, typing, undo and redo,
-// pasting and cutting, searching. Each figure is printed with the baseline
-// measured in the same run.
+// read, memory against the file size, colouring, typing (also on a line of
+// 10 MB), undo and redo, pasting and cutting, searching. Each figure is
+// printed with the baseline measured in the same run.
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +16,7 @@
 
 #include "editor/Hilite.h"
 #include "editor/LineSnapshot.h"
+#include "editor/Ruler.h"
 #include "editor/TextFile.h"
 #include "editor/TextModel.h"
 #include "editor/TextModelView.h"
@@ -192,6 +193,66 @@ void BM_Typing(benchmark::State &state)
          atEnd * 1e6, atTop * 1e6, topThenEnd * 1e6);
 }
 
+void BM_TypingOnA10MBLine(benchmark::State &state)
+{
+    // One line of 10 MB of markup, in view and coloured.
+    QString line;
+    line.reserve(10 * 1000 * 1000 + 64);
+    for (int i = 0; line.size() < 10 * 1000 * 1000; ++i)
+        line += QStringLiteral("<item n=\"%1\">some text &amp; more</item>").arg(i);
+    PageView view;
+    TextModel model;
+    model.setView(&view);
+    model.setText(line);
+    model.getRuler().setWidthFunction([](const QString &, int length) { return length * 7.0; });
+    const int keys = 200;
+    std::map<std::string, double> worst;
+    for (auto _ : state) {
+        double total = 0;
+        for (const auto &[name, column] :
+             std::map<std::string, int>{{"1 end", -1}, {"2 middle", int(line.size() / 2)}, {"3 start", 0}}) {
+            model.setPos(TextPosition(0, column < 0 ? model.getLine(0).size() : column));
+            // Measured once when the caret got there, as the view does.
+            model.getRuler().length(0, model.caret().column);
+            double most = 0;
+            for (int i = 0; i < keys; ++i) {
+                QElapsedTimer t;
+                t.start();
+                model.typeChar(i % 3 ? u'x' : u'<');
+                // Where the caret now stands, as the view asks.
+                benchmark::DoNotOptimize(model.getRuler().length(0, model.caret().column));
+                const double s = seconds(t);
+                most = std::max(most, s);
+                total += s;
+            }
+            worst[name] = most;
+        }
+        state.SetIterationTime(total);
+    }
+    // Baselines: a key on an ordinary line of the same text, and inserting
+    // one character into a plain QString of the line.
+    model.setText(line.left(40) + u'\n' + line);
+    model.setPos(TextPosition(0, 20));
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < keys; ++i)
+        model.typeChar(u'x');
+    const double shortLine = seconds(t) / keys;
+    QString plain = line;
+    t.restart();
+    for (int i = 0; i < keys; ++i)
+        plain.insert(plain.size() / 2, u'x');
+    const double plainInsert = seconds(t) / keys;
+    for (const auto &[name, s] : worst)
+        state.counters[name.substr(2) + "_ms"] = s * 1000;
+    note("4b typing long line", "one key on a 10 MB line, the slowest of %.0f: at its end %.2f ms, in its middle %.2f ms, "
+                                "at its start %.2f ms (target 16 ms)",
+         keys, worst["1 end"] * 1000, worst["2 middle"] * 1000, worst["3 start"] * 1000);
+    note("4c typing long line baseline", "one key on a 40-character line %.3f ms; QString::insert into the 10 MB line "
+                                         "%.2f ms",
+         shortLine * 1000, plainInsert * 1000);
+}
+
 void BM_UndoRedoMixedEdits(benchmark::State &state)
 {
     PageView view;
@@ -329,6 +390,7 @@ void BM_SearchWithoutMatch(benchmark::State &state)
 BENCHMARK(BM_LoadAgainstPlainRead)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullColouring)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Typing)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TypingOnA10MBLine)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UndoRedoMixedEdits)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PasteAndCut10000Lines)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchWithoutMatch)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -1,7 +1,8 @@
 // The source view on a large document: painting a page at the top, in the
-// middle and at the end of a 100 MB, 2,000,000-line document and of a
-// document that is one 10 MB line, scrolling a page, and a mouse selection
-// dragged across 10,000 lines. Each figure is printed with a baseline
+// middle and at the end of a 100 MB, 2,000,000-line document and at the
+// start and the far end of a document that is one 10 MB line (and typing
+// there), a page of 3,000-character lines scrolled right, scrolling a page,
+// and a mouse selection dragged across 10,000 lines. Each figure is printed with a baseline
 // measured in the same run: the same rows drawn as plain text, one
 // drawText call per row.
 
@@ -11,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -18,6 +20,7 @@
 
 #include "app/Editor.h"
 #include "app/OrvexFont.h"
+#include "editor/LineInfo.h"
 #include "editor/TextCanvas.h"
 #include "editor/TextCursor.h"
 #include "support/BenchReport.h"
@@ -78,24 +81,35 @@ struct Window
     }
     QImage m_image;
 
-    // The baseline: the rows in sight drawn as plain text, one call a row.
+    // The baseline: the rows in sight drawn as plain text, one call a row:
+    // the characters of each row that the width shows, from the first one
+    // in sight (found with the view's own ruler, before the clock starts).
     double plainPaint(QImage &image)
     {
+        const int h = view->getFontHeight();
+        const int sx = view->getScrollX();
+        QList<QPair<QString, int>> rows; // text in sight and its x
+        for (int r = 0; r <= view->getVisibleRows(); ++r) {
+            const int n = view->getFirstLine() + r;
+            if (n >= view->getLineCount())
+                break;
+            const LineView text = view->getLineInfo(n)->text();
+            const TextPosition first = view->model().getRuler().position(n, std::max(0, sx - TextCanvas::EDGE));
+            const qsizetype from = std::max(0, first.column - 1);
+            const qsizetype count = std::min<qsizetype>(text.size() - from, image.width() / 4 + 2);
+            QString piece;
+            for (qsizetype i = 0; i < count; ++i)
+                piece += text.at(from + i);
+            rows.append({piece, view->pixOf(n, int(from)) - sx});
+        }
         QElapsedTimer t;
         t.start();
         QPainter p(&image);
         p.fillRect(image.rect(), Qt::white);
         p.setFont(OrvexFont::textFont);
         p.setPen(Qt::black);
-        const int h = view->getFontHeight();
-        for (int r = 0; r <= view->getVisibleRows(); ++r) {
-            const QString line = view->getLine(view->getFirstLine() + r);
-            if (line.isNull())
-                break;
-            // As much of the line as the width can show.
-            p.drawText(QPointF(TextCanvas::EDGE - view->getScrollX(), (r + 1) * h - 4),
-                       line.left(image.width() / 4 + view->getScrollX() / 4));
-        }
+        for (int r = 0; r < rows.size(); ++r)
+            p.drawText(QPointF(rows[r].second, (r + 1) * h - 4), rows[r].first);
         return ms(t);
     }
 
@@ -180,16 +194,37 @@ void BM_PaintOneLongLine(benchmark::State &state)
     w.view->setText(line);
     QApplication::processEvents();
     const double load = ms(t);
-    double top = 0, topPlain = 0, right = 0, rightPlain = 0, click = 0;
+    Action *lineEnd = w.view->getAction(QStringLiteral("cursor-line-end"));
+    Action *lineBegin = w.view->getAction(QStringLiteral("cursor-line-begin"));
+    double top = 0, topPlain = 0, end = 0, endMove = 0, endAgain = 0, endPlain = 0, click = 0, key = 0, keyMiddle = 0;
+    int caretX = -1;
+    const int keys = 50;
+    QImage &image = w.image();
+    // One typed character with the repaint it causes, as the window paints it.
+    const auto typeOne = [&](QChar c) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QElapsedTimer k;
+        k.start();
+        QApplication::sendEvent(w.view, &press);
+        w.view->viewport()->render(&image);
+        return ms(k);
+    };
+    const int length = w.view->getLineInfo(0)->length();
     for (auto _ : state) {
-        w.view->horizontalScrollBar()->setValue(0);
+        lineBegin->trigger();
         const Paints atStart = paints(w, 20);
         top = atStart.first;
         topPlain = atStart.plain;
-        w.view->horizontalScrollBar()->setValue(w.view->horizontalScrollBar()->maximum());
-        const Paints atRight = paints(w, 20);
-        right = atRight.first;
-        rightPlain = atRight.plain;
+        // End: the caret goes to the far end, the view follows it.
+        t.restart();
+        lineEnd->trigger();
+        endMove = ms(t);
+        w.view->viewport()->render(&image);
+        end = ms(t);
+        caretX = w.view->getCursorPos().x();
+        const Paints atEnd = paints(w, 20);
+        endAgain = atEnd.again;
+        endPlain = atEnd.plain;
         // A click on the line, far right.
         const QPoint at(w.view->viewport()->width() - 10, 5);
         QMouseEvent press(QEvent::MouseButtonPress, at, w.view->viewport()->mapToGlobal(at), Qt::LeftButton,
@@ -200,15 +235,36 @@ void BM_PaintOneLongLine(benchmark::State &state)
         QApplication::sendEvent(w.view->viewport(), &press);
         QApplication::sendEvent(w.view->viewport(), &release);
         click = ms(t);
-        state.SetIterationTime((top + right) / 1000);
+        // Typing at the end, then in the middle of the line.
+        lineEnd->trigger();
+        key = 0;
+        for (int i = 0; i < keys; ++i)
+            key = std::max(key, typeOne(i % 2 ? u'a' : u'<'));
+        w.view->setCaretPosition(1, int(line.size() / 2));
+        w.view->viewport()->render(&image);
+        keyMiddle = 0;
+        for (int i = 0; i < keys; ++i)
+            keyMiddle = std::max(keyMiddle, typeOne(i % 2 ? u'b' : u'>'));
+        state.SetIterationTime((top + end) / 1000);
     }
+    if (w.view->getLineInfo(0)->length() != length + 2 * keys)
+        std::fprintf(stderr, "the keys did not reach the view\n");
     state.counters["top_ms"] = top;
-    state.counters["right_ms"] = right;
+    state.counters["end_ms"] = end;
     state.counters["click_ms"] = click;
-    note("3 long line", "a 10 MB line: page at its start %.2f ms (plain %.2f ms), scrolled fully right %.2f ms (plain %.2f ms)",
-         top, topPlain, right, rightPlain);
+    state.counters["key_end_ms"] = key;
+    state.counters["key_middle_ms"] = keyMiddle;
+    note("3 long line", "a 10 MB line: page at its start %.2f ms (plain %.2f ms); End, to its far end, with the paint "
+                        "%.2f ms, that page again %.2f ms",
+         top, topPlain, end, endAgain);
+    note("3a long line end", "at the far end of the 10 MB line: End's caret move and scroll %.2f ms of it; plain paint "
+                             "%.2f ms; the caret at x = %.0f in a view %.0f wide",
+         endMove, endPlain, caretX, w.view->viewport()->width());
     note("4 long line click", "a click on it, far right: %.2f ms; setting the 10 MB text and colouring it %.0f ms", click,
          load);
+    note("4b long line typing", "a key typed on it, with the repaint, at most: %.2f ms at its end, %.2f ms in its middle "
+                                "(%.0f keys each; a frame is %.1f ms)",
+         key, keyMiddle, keys, FRAME_MS);
 }
 
 void BM_PaintLongLinesScrolledRight(benchmark::State &state)
@@ -224,10 +280,14 @@ void BM_PaintLongLinesScrolledRight(benchmark::State &state)
         lines << line;
     }
     w.view->setText(lines.join(u'\n'));
+    // A first paint lets the bar reach the end of the rows.
+    w.view->viewport()->render(&w.image());
     QApplication::processEvents();
     Paints page;
     for (auto _ : state) {
         w.view->horizontalScrollBar()->setValue(w.view->horizontalScrollBar()->maximum());
+        // Nothing measured or laid out there yet.
+        w.view->model().getRuler().invalidate();
         page = paints(w, 20);
         state.SetIterationTime(page.first / 1000);
     }

@@ -186,11 +186,27 @@ void BM_SaveText(benchmark::State &state)
     QFile in(defaultLargeXmlFile());
     in.open(QIODevice::ReadOnly);
     const QByteArray bytes = in.readAll();
-    double total = 0, plainTotal = 0, modelTotal = 0, gap = 0;
+    double total = 0, plainTotal = 0, modelTotal = 0, gap = 0, snapshot = 0, snapshotBare = 0;
     int over = 0, runs = 0;
     bool same = true;
     for (auto _ : state) {
         plainTotal += plainWrite(out, bytes);
+        {
+            // What the save holds the GUI thread for: the snapshot, into room
+            // the worker made ready; and, for comparison, without that room
+            // (taken first, so that it does not reuse the memory the other
+            // one has just given back).
+            TextCanvas *view = w.orvex->getMyEditor();
+            QElapsedTimer t;
+            t.start();
+            LineSnapshot taken = view->snapshot();
+            snapshotBare = std::max(snapshotBare, seconds(t));
+            taken = LineSnapshot();
+            LineSnapshot room = LineSnapshot::withRoom(view->getLineCount());
+            t.restart();
+            taken = view->snapshot(std::move(room));
+            snapshot = std::max(snapshot, seconds(t));
+        }
         {
             TextModel &model = w.orvex->getMyEditor()->model();
             const LineSnapshot lines = model.snapshot();
@@ -222,6 +238,9 @@ void BM_SaveText(benchmark::State &state)
     note("4 save text gui", "while saving the text, the GUI thread was held up at most %.1f ms at a time (%.0f gaps "
                             "over 20 ms)",
          gap, double(over) / runs);
+    note("4b save snapshot", "the snapshot a save takes on the GUI thread: at most %.1f ms (target 50 ms); without "
+                             "the room the worker makes ready for it %.1f ms",
+         snapshot * 1000, snapshotBare * 1000);
     if (!same)
         summary()["3 save text"] += "; WRONG SIZE";
 }

@@ -97,11 +97,33 @@ void Hilite::scanLine(int n)
     Q_UNUSED(n);
 }
 
+void Hilite::rescanLine(int n, const Edit &edit)
+{
+    Q_UNUSED(edit);
+    scanLine(n);
+}
+
+void Hilite::lineEdited(int n, int column, int removed, int inserted)
+{
+    if (m_edit.line == -1)
+        m_edit = Edit{n, column, removed, inserted};
+    else
+        m_edit.line = -2;
+}
+
+void Hilite::forgetEdit()
+{
+    // The runs no longer stand for the text before the edit.
+    if (m_edit.line != -1)
+        m_edit.line = -2;
+}
+
 void Hilite::scan(int n)
 {
     if (inactive)
         return;
     highestEver = -1;
+    forgetEdit();
     restoreState(-1);
     const int last = std::min(n, lines->size() - 1);
     for (int i = 0; i <= last; ++i)
@@ -117,6 +139,7 @@ void Hilite::extendScan(int n)
     highestEver = std::min(highestEver, lines->size() - 1);
     if (n <= highestEver)
         return;
+    forgetEdit();
     restoreState(highestEver);
     for (int i = highestEver + 1; i <= n; ++i)
         scanLine(i);
@@ -125,6 +148,8 @@ void Hilite::extendScan(int n)
 
 int Hilite::update(int first, int last, int highest)
 {
+    const Edit edit = m_edit;
+    m_edit = Edit{};
     if (inactive)
         return last;
     const int size = lines->size();
@@ -133,12 +158,25 @@ int Hilite::update(int first, int last, int highest)
     last = std::min(last, size - 1);
     int scanned = last;
     if (first <= last && first <= highestEver + 1) {
+        // An edited line whose runs were current is rescanned around the edit.
+        const int edited = edit.line >= first && edit.line <= std::min(last, highestEver) ? edit.line : -1;
+        // A line changed where its characters stand, that ends as it did,
+        // leaves the lines below as they were scanned.
+        const bool alone = edited >= 0 && first == last;
+        const bool endComment = alone && lines->getLineInfo(edited)->inComment();
+        const bool endLiteral = alone && lines->getLineInfo(edited)->inLiteral();
         restoreState(first - 1);
-        for (int i = first; i <= last; ++i)
-            scanLine(i);
+        for (int i = first; i <= last; ++i) {
+            if (i == edited)
+                rescanLine(i, edit);
+            else
+                scanLine(i);
+        }
         const int oldHighest = highestEver;
         if (last >= highestEver) {
             highestEver = last;
+        } else if (alone && inComment == endComment && inLiteral == endLiteral) {
+            // Nothing below to rescan.
         } else {
             // Lines below were current for the old end state of the last
             // changed line: rescan until a line ends as it did before.
@@ -174,18 +212,21 @@ void Hilite::lineRemoved(int n)
 
 void Hilite::linesInserted(int first, int count)
 {
+    forgetEdit();
     if (first <= highestEver)
         highestEver += count;
 }
 
 void Hilite::linesRemoved(int first, int count)
 {
+    forgetEdit();
     if (first <= highestEver)
         highestEver -= std::min(count, highestEver - first + 1);
 }
 
 void Hilite::linesReplaced()
 {
+    forgetEdit();
     highestEver = -1;
 }
 

@@ -49,6 +49,10 @@ public:
     int update(int first, int last, int highest);
     // Told that line n was removed (the store tells the scanner itself).
     void lineRemoved(int n);
+    // Told that characters of line n changed where they stand: removed
+    // characters from column on gave way to inserted ones. The next update
+    // of that line may then rescan only around the change (a long line).
+    void lineEdited(int n, int column, int removed, int inserted);
     // Scans line n from the running state, stores its runs and end state
     // and leaves the running state at the line's end.
     virtual void scanLine(int n);
@@ -89,6 +93,19 @@ public:
     static QColor complement(const QColor &c);
 
 protected:
+    // An edit of one line told by lineEdited; line -1: none, -2: more than
+    // one since the last update (the line is scanned whole).
+    struct Edit
+    {
+        int line = -1;
+        int column = 0;
+        int removed = 0;
+        int inserted = 0;
+    };
+    // Scans line n after edit changed it, its runs having been current for
+    // the text before the edit. Scans the whole line here.
+    virtual void rescanLine(int n, const Edit &edit);
+
     void linesInserted(int first, int count) override;
     void linesRemoved(int first, int count) override;
     void linesReplaced() override;
@@ -125,5 +142,8 @@ protected:
     QColor keyword2Color, keyword2XColor, quoteColor, quoteXColor, tagColor, tagXColor;
 
 private:
+    void forgetEdit();
+
+    Edit m_edit;
     quint64 m_keyLengths = 0; // bit n: some keyword of either table has n characters
 };

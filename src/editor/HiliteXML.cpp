@@ -4,25 +4,22 @@
 
 #include <array>
 #include <climits>
+#include <cstring>
 
 namespace {
 
 // Letters and digits of the first 256 characters.
-const std::array<bool, 256> &latin1Word()
-{
-    static const std::array<bool, 256> table = [] {
-        std::array<bool, 256> t{};
-        for (int c = 0; c < 256; ++c)
-            t[size_t(c)] = QChar(c).isLetter() || QChar(c).isDigit();
-        return t;
-    }();
-    return table;
-}
+const std::array<bool, 256> LATIN1_WORD = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 256; ++c)
+        t[size_t(c)] = QChar(c).isLetter() || QChar(c).isDigit();
+    return t;
+}();
 
 inline bool isWordChar(char16_t c)
 {
     if (c < 256)
-        return latin1Word()[c];
+        return LATIN1_WORD[c];
     return QChar(c).isLetter() || QChar(c).isDigit();
 }
 
@@ -43,21 +40,21 @@ HiliteXML::HiliteXML(LineMan *lines, int tabSize, bool inactive) : Hilite(lines,
     keysChanged();
 }
 
-template <class Ch>
-void HiliteXML::scanChars(const Ch *s, qsizetype n)
+template <class Ch, class Stop>
+bool HiliteXML::scanChars(const Ch *s, qsizetype n, qsizetype from, State &st, Stop &&stop)
 {
     // Columns are counted with tabs expanded. A tab acts as the blanks it
     // stands for: it ends a word and nothing else.
-    bool data = inComment;
-    bool quote = false;
-    bool inWord = false;
-    qint64 wordStart = 0;
-    qsizetype wordIndex = 0;
-    qint64 dataStart = 0;
-    qint64 col = 0;
-    char16_t prev = 0;
+    bool data = st.data;
+    bool quote = st.quote;
+    bool inWord = st.inWord;
+    qint64 wordStart = st.wordStart;
+    qsizetype wordIndex = st.wordIndex;
+    qint64 dataStart = st.dataStart;
+    qint64 col = st.col;
+    char16_t prev = st.prev;
     char16_t word[64];
-    for (qsizetype i = 0; i <= n; ++i) {
+    for (qsizetype i = from; i <= n; ++i) {
         char16_t c = i < n ? char16_t(s[i]) : 0;
         qint64 width = 1;
         if (c == u'\t') {
@@ -92,8 +89,12 @@ void HiliteXML::scanChars(const Ch *s, qsizetype n)
                     if (c == u'>' && prev != u'\\') {
                         dataStart = col + 1;
                         data = true;
+                        if (stop(i + 1, true))
+                            return true;
                     }
                 } else if (!inWord) {
+                    if (stop(i, false))
+                        return true;
                     inWord = true;
                     wordStart = col;
                     wordIndex = i;
@@ -107,6 +108,15 @@ void HiliteXML::scanChars(const Ch *s, qsizetype n)
     if (data && length > dataStart)
         addRun(clampColumn(dataStart), clampColumn(length), COMMENT);
     inComment = data;
+    return false;
+}
+
+template <class Ch>
+void HiliteXML::scanAll(const Ch *s, qsizetype n)
+{
+    State st;
+    st.data = inComment;
+    scanChars(s, n, 0, st, [](qsizetype, bool) { return false; });
 }
 
 void HiliteXML::scanLine(int n)
@@ -115,8 +125,81 @@ void HiliteXML::scanLine(int n)
     keyCt = 0;
     const LineView text = li->text();
     if (text.isLatin1())
-        scanChars(reinterpret_cast<const uchar *>(text.latin1()), text.size());
+        scanAll(reinterpret_cast<const uchar *>(text.latin1()), text.size());
     else
-        scanChars(text.utf16(), text.size());
+        scanAll(text.utf16(), text.size());
     storeRuns(li);
+}
+
+void HiliteXML::rescanLine(int n, const Edit &edit)
+{
+    LineInfo *li = lines->getLineInfo(n);
+    const LineView text = li->text();
+    const int count = li->keyCt();
+    const bool tabs = text.isLatin1() ? std::memchr(text.latin1(), '\t', size_t(text.size())) != nullptr
+                                      : QStringView(text.utf16(), text.size()).contains(u'\t');
+    // Without tabs a column is a character index, and the runs behind the
+    // edit only move by the number of characters it added.
+    if (text.size() < RESCAN_LENGTH || count == 0 || !li->isScanned() || tabs) {
+        scanLine(n);
+        return;
+    }
+    const qint64 shift = qint64(edit.inserted) - edit.removed;
+    const qint64 changedEnd = qint64(edit.column) + edit.inserted; // the first character after the edit
+
+    // Start again at the last run that starts at or before the edit: the
+    // scan stood there in a state the text before it decides, known from
+    // the run's kind (in character data, or in markup at a word, outside
+    // quotes).
+    int from = 0;
+    for (int high = count; from < high;) {
+        const int mid = from + (high - from) / 2;
+        if (li->keyStart(mid) <= edit.column)
+            from = mid + 1;
+        else
+            high = mid;
+    }
+    --from; // the run to start at; -1: the start of the line
+    State st;
+    qsizetype at = 0;
+    if (from < 0) {
+        st.data = inComment;
+        from = 0;
+    } else {
+        at = li->keyStart(from);
+        st.data = li->keyType(from) == COMMENT;
+        st.dataStart = at;
+        st.col = at;
+        st.prev = at > 0 ? text.at(at - 1).unicode() : 0;
+    }
+    // The scan is back in step with the old runs where a run of the same
+    // kind started at the same place of the text behind the edit.
+    int to = count;
+    const auto inStep = [&](qsizetype i, bool data) {
+        if (i <= changedEnd)
+            return false;
+        const qint64 old = i - shift;
+        int k = from;
+        for (int high = count; k < high;) {
+            const int mid = k + (high - k) / 2;
+            if (li->keyStart(mid) < old)
+                k = mid + 1;
+            else
+                high = mid;
+        }
+        if (k < count && li->keyStart(k) == old && (li->keyType(k) == COMMENT) == data) {
+            to = k;
+            return true;
+        }
+        return false;
+    };
+    keyCt = 0;
+    const bool endComment = li->inComment();
+    const bool resumed = text.isLatin1()
+                             ? scanChars(reinterpret_cast<const uchar *>(text.latin1()), text.size(), at, st, inStep)
+                             : scanChars(text.utf16(), text.size(), at, st, inStep);
+    if (resumed)
+        inComment = endComment;
+    li->spliceRuns(from, to, keyCt, keyStarts.data(), keyEnds.data(), keyTypes.data(), int(shift), inComment,
+                   inLiteral);
 }

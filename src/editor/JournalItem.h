@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 // One entry of the edit journal: what one recorded edit did, enough to undo
@@ -9,7 +10,7 @@ class JournalItem
 public:
     // Entry kinds (action).
     enum Kind {
-        REPLACE_LINE = 1, // line, column of the first change; text: the whole line before
+        REPLACE_LINE = 1, // line, column of the first change; text: the whole line before (or steps)
         SPLIT_LINE = 2,   // line, column of the cut
         JOIN_LINE = 3,    // upper line, column where the lower line's text begins
         INSERT = 4,       // start, end (eline, ecolumn) and the inserted text
@@ -26,6 +27,17 @@ public:
 
     JournalItem *next = nullptr; // the entry below on its stack (owned by the stack)
     QString text;
+    // REPLACE_LINE of a long line: instead of a copy of the line, the edits
+    // of the run in order (at column, removed gave way to inserted), undone
+    // from the last.
+    struct Step
+    {
+        int column;
+        QString removed;
+        QString inserted;
+    };
+    bool stepwise = false;
+    QList<Step> steps;
     int action = 0;
     int line = 0;
     int column = 0;

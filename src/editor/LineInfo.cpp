@@ -2,28 +2,34 @@
 
 #include "editor/TextBlock.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <stdexcept>
 
-// Runs and tag of a line, in one allocation: this header, then the start
-// columns, the end columns (16 bits each while every column fits, else 32)
-// and one byte of type per run.
+// Runs and tag of a line, in one allocation: this header, then room for
+// capacity start columns, as many end columns (16 bits each while every
+// column fits, else 32) and one byte of type per run; keyCt of them are used.
 struct LineInfo::Deco
 {
     int tagValue = 0;
     QRgb tagColor = 0;
-    int keyCt = 0;
-    bool hasTagColor = false;
-    bool wideColumns = false;
+    quint32 keyCt : 30;
+    quint32 hasTagColor : 1;
+    quint32 wideColumns : 1;
+    qint32 capacity = 0;
 
-    static size_t bytesFor(int count, bool wide) { return sizeof(Deco) + size_t(count) * (wide ? 9 : 5); }
+    Deco() : keyCt(0), hasTagColor(0), wideColumns(0) {}
 
-    static Deco *create(int count, bool wide)
+    static size_t bytesFor(int capacity, bool wide) { return sizeof(Deco) + size_t(capacity) * (wide ? 9 : 5); }
+
+    static Deco *create(int count, bool wide, int capacity = 0)
     {
-        void *memory = ::operator new(bytesFor(count, wide));
+        capacity = std::max(count, capacity);
+        void *memory = ::operator new(bytesFor(capacity, wide));
         Deco *d = new (memory) Deco;
-        d->keyCt = count;
+        d->keyCt = quint32(count);
+        d->capacity = capacity;
         d->wideColumns = wide;
         return d;
     }
@@ -35,21 +41,68 @@ struct LineInfo::Deco
         }
     }
 
+    int count() const { return int(keyCt); }
+    size_t unit() const { return wideColumns ? 4 : 2; }
     char *arrays() { return reinterpret_cast<char *>(this + 1); }
     const char *arrays() const { return reinterpret_cast<const char *>(this + 1); }
+    char *types() { return arrays() + size_t(capacity) * 2 * unit(); }
+    const char *types() const { return arrays() + size_t(capacity) * 2 * unit(); }
     int start(int k) const
     {
         return wideColumns ? reinterpret_cast<const qint32 *>(arrays())[k] : reinterpret_cast<const quint16 *>(arrays())[k];
     }
     int end(int k) const
     {
-        return wideColumns ? reinterpret_cast<const qint32 *>(arrays())[keyCt + k]
-                           : reinterpret_cast<const quint16 *>(arrays())[keyCt + k];
+        return wideColumns ? reinterpret_cast<const qint32 *>(arrays())[capacity + k]
+                           : reinterpret_cast<const quint16 *>(arrays())[capacity + k];
     }
-    int type(int k) const { return quint8(arrays()[size_t(keyCt) * (wideColumns ? 8 : 4) + size_t(k)]); }
+    int type(int k) const { return quint8(types()[k]); }
+    void set(int k, int s, int e, quint8 t)
+    {
+        if (wideColumns) {
+            reinterpret_cast<qint32 *>(arrays())[k] = s;
+            reinterpret_cast<qint32 *>(arrays())[capacity + k] = e;
+        } else {
+            reinterpret_cast<quint16 *>(arrays())[k] = quint16(s);
+            reinterpret_cast<quint16 *>(arrays())[capacity + k] = quint16(e);
+        }
+        types()[k] = char(t);
+    }
+    // Moves the runs from..count()-1 to start at index to (the room allowing).
+    void moveRuns(int from, int to)
+    {
+        const int n = count() - from;
+        if (n <= 0 || from == to)
+            return;
+        char *a = arrays();
+        const size_t u = unit();
+        std::memmove(a + size_t(to) * u, a + size_t(from) * u, size_t(n) * u);
+        a += size_t(capacity) * u;
+        std::memmove(a + size_t(to) * u, a + size_t(from) * u, size_t(n) * u);
+        std::memmove(types() + to, types() + from, size_t(n));
+    }
+    // Adds shift to the columns of runs from..to-1.
+    void shiftRuns(int from, int to, int shift)
+    {
+        if (shift == 0)
+            return;
+        if (wideColumns) {
+            auto *c = reinterpret_cast<qint32 *>(arrays());
+            for (int k = from; k < to; ++k) {
+                c[k] += shift;
+                c[capacity + k] += shift;
+            }
+        } else {
+            auto *c = reinterpret_cast<quint16 *>(arrays());
+            for (int k = from; k < to; ++k) {
+                c[k] = quint16(c[k] + shift);
+                c[capacity + k] = quint16(c[capacity + k] + shift);
+            }
+        }
+    }
     bool sameRuns(int count, const int *starts, const int *ends, const quint8 *types) const
     {
-        if (count != keyCt)
+        if (count != this->count())
             return false;
         for (int k = 0; k < count; ++k) {
             if (start(k) != starts[k] || end(k) != ends[k] || type(k) != types[k])
@@ -57,23 +110,23 @@ struct LineInfo::Deco
         }
         return true;
     }
-    void fill(const int *starts, const int *ends, const quint8 *types)
+    void fill(const int *starts, const int *ends, const quint8 *kinds)
     {
-        if (keyCt == 0)
+        const int n = count();
+        if (n == 0)
             return;
         char *a = arrays();
         if (wideColumns) {
-            std::memcpy(a, starts, size_t(keyCt) * 4);
-            std::memcpy(a + size_t(keyCt) * 4, ends, size_t(keyCt) * 4);
-            std::memcpy(a + size_t(keyCt) * 8, types, size_t(keyCt));
+            std::memcpy(a, starts, size_t(n) * 4);
+            std::memcpy(a + size_t(capacity) * 4, ends, size_t(n) * 4);
         } else {
             auto *s = reinterpret_cast<quint16 *>(a);
-            for (int k = 0; k < keyCt; ++k) {
+            for (int k = 0; k < n; ++k) {
                 s[k] = quint16(starts[k]);
-                s[keyCt + k] = quint16(ends[k]);
+                s[capacity + k] = quint16(ends[k]);
             }
-            std::memcpy(a + size_t(keyCt) * 4, types, size_t(keyCt));
         }
+        std::memcpy(types(), kinds, size_t(n));
     }
 };
 
@@ -165,9 +218,67 @@ void LineInfo::setData(QStringView text)
     setText(block, 0, n, !latin1);
 }
 
+void LineInfo::replace(int column, int removed, QStringView inserted)
+{
+    const int n = length();
+    if (column < 0 || removed < 0 || column > n || removed > n - column)
+        throw std::out_of_range("no such characters in the line");
+    const qint64 grown = qint64(n) - removed + inserted.size();
+    if (grown > MAX_LENGTH)
+        throw std::length_error("line too long");
+    const int size = int(grown);
+    const int tail = n - column - removed;
+    const bool wide = !isLatin1() || !fitsLatin1(inserted);
+    const qsizetype unit = wide ? 2 : 1;
+    const auto put = [&](char *out) {
+        // inserted, at column of out (already laid out in the line's form)
+        if (inserted.isEmpty())
+            return;
+        if (wide) {
+            std::memcpy(out + qsizetype(column) * 2, inserted.utf16(), size_t(inserted.size()) * 2);
+        } else {
+            for (qsizetype i = 0; i < inserted.size(); ++i)
+                out[column + i] = char(inserted[i].unicode());
+        }
+    };
+    if (m_block && !m_block->isShared() && wide == !isLatin1()
+        && qsizetype(size) * unit <= m_block->capacity() - qsizetype(m_offset)) {
+        char *out = m_block->data() + m_offset;
+        std::memmove(out + (qsizetype(column) + inserted.size()) * unit, out + qsizetype(column + removed) * unit,
+                     size_t(tail) * size_t(unit));
+        put(out);
+        m_bits = (m_bits & ~LENGTH_MASK) | quint32(size);
+        return;
+    }
+    if (size == 0) {
+        setText(nullptr, 0, 0, false);
+        return;
+    }
+    // Storage of the record's own, an eighth larger than the line.
+    const qsizetype room = qsizetype(size) + std::max<qsizetype>(16, size / 8);
+    TextBlock *block = TextBlock::create(std::min<qsizetype>(room, MAX_LENGTH) * unit);
+    char *out = block->data();
+    const char *in = bytes();
+    const auto copy = [&](qsizetype to, qsizetype from, qsizetype count) {
+        if (count <= 0)
+            return;
+        if (!wide)
+            std::memcpy(out + to, in + from, size_t(count));
+        else if (!isLatin1())
+            std::memcpy(out + to * 2, in + from * 2, size_t(count) * 2);
+        else
+            for (qsizetype i = 0; i < count; ++i)
+                reinterpret_cast<char16_t *>(out)[to + i] = uchar(in[from + i]);
+    };
+    copy(0, 0, column);
+    put(out);
+    copy(column + inserted.size(), column + removed, tail);
+    setText(block, 0, size, wide);
+}
+
 int LineInfo::keyCt() const
 {
-    return m_deco ? m_deco->keyCt : 0;
+    return m_deco ? m_deco->count() : 0;
 }
 
 int LineInfo::keyStart(int k) const
@@ -187,6 +298,7 @@ int LineInfo::keyType(int k) const
 
 void LineInfo::setDeco(Deco *deco)
 {
+    static_assert(sizeof(Deco) == 16, "a coloured line pays 16 bytes besides its runs");
     if (deco != m_deco) {
         Deco::destroy(m_deco);
         m_deco = deco;
@@ -209,11 +321,67 @@ void LineInfo::setRuns(bool inComment, bool inLiteral, int count, const int *sta
     bool wide = false;
     for (int k = 0; k < count && !wide; ++k)
         wide = ends[k] > 0xFFFF || starts[k] > 0xFFFF;
-    Deco *d = Deco::create(count, wide);
+    // A line of many runs keeps its storage, with room to grow, from one
+    // scan to the next.
+    if (m_deco && count > MANY_RUNS && bool(m_deco->wideColumns) == wide && count <= m_deco->capacity
+        && m_deco->capacity <= 2 * count) {
+        m_deco->keyCt = quint32(count);
+        m_deco->fill(starts, ends, types);
+        return;
+    }
+    Deco *d = Deco::create(count, wide, count > MANY_RUNS ? count + count / 8 : count);
     d->tagValue = tag;
     d->tagColor = color;
     d->hasTagColor = hasColor;
     d->fill(starts, ends, types);
+    setDeco(d);
+}
+
+void LineInfo::spliceRuns(int from, int to, int count, const int *starts, const int *ends, const quint8 *types,
+                          int shift, bool inComment, bool inLiteral)
+{
+    const int old = keyCt();
+    if (from < 0 || to < from || to > old || count < 0)
+        throw std::out_of_range("no such runs");
+    const int total = old - (to - from) + count;
+    bool wide = false;
+    for (int k = 0; k < count && !wide; ++k)
+        wide = ends[k] > 0xFFFF || starts[k] > 0xFFFF;
+    if (to < old)
+        wide = wide || qint64(m_deco->end(old - 1)) + shift > 0xFFFF;
+    if (from > 0)
+        wide = wide || m_deco->end(from - 1) > 0xFFFF;
+    m_bits = (m_bits & (LENGTH_MASK | WIDE_BIT)) | SCANNED_BIT | (inComment ? COMMENT_BIT : 0u)
+             | (inLiteral ? LITERAL_BIT : 0u);
+    if (m_deco && bool(m_deco->wideColumns) == wide && total <= m_deco->capacity) {
+        // In place: the runs behind move over (and on by shift columns),
+        // the new ones go between.
+        Deco *d = m_deco;
+        d->moveRuns(to, from + count);
+        d->keyCt = quint32(total);
+        d->shiftRuns(from + count, total, shift);
+        for (int k = 0; k < count; ++k)
+            d->set(from + k, starts[k], ends[k], types[k]);
+        return;
+    }
+    const int tag = tagValue();
+    const bool hasColor = m_deco && m_deco->hasTagColor;
+    const QRgb color = m_deco ? m_deco->tagColor : 0;
+    if (total == 0 && tag == 0 && !hasColor) {
+        setDeco(nullptr);
+        return;
+    }
+    // Room to grow: a line that is edited run by run is edited again.
+    Deco *d = Deco::create(total, wide, total + total / 8 + 4);
+    d->tagValue = tag;
+    d->tagColor = color;
+    d->hasTagColor = hasColor;
+    for (int k = 0; k < from; ++k)
+        d->set(k, m_deco->start(k), m_deco->end(k), quint8(m_deco->type(k)));
+    for (int k = 0; k < count; ++k)
+        d->set(from + k, starts[k], ends[k], types[k]);
+    for (int k = to; k < old; ++k)
+        d->set(from + count + (k - to), m_deco->start(k) + shift, m_deco->end(k) + shift, quint8(m_deco->type(k)));
     setDeco(d);
 }
 

@@ -44,6 +44,13 @@ public:
 
     // Replaces the text; tag, runs and end state stay as they are.
     void setData(QStringView text);
+    // Replaces removed characters from column on by inserted (0 <= column,
+    // column + removed <= length()); tag, runs and end state stay. The
+    // characters are changed in place when this record alone holds them,
+    // else they move to storage of the record's own with room to grow, so
+    // that typing on a line of millions of characters moves, but never
+    // copies, them.
+    void replace(int column, int removed, QStringView inserted);
 
     // Colouring results (see Hilite): the scanner's state at the end of the
     // line and the runs, in tab-expanded columns, ascending, not overlapping.
@@ -57,6 +64,10 @@ public:
     int keyType(int k) const;
     // Stores a fresh set of runs and the end state.
     void setRuns(bool inComment, bool inLiteral, int count, const int *starts, const int *ends, const quint8 *types);
+    // Replaces the runs from to to (exclusive) by count new ones, moves the
+    // runs after them by shift columns and stores the end state.
+    void spliceRuns(int from, int to, int count, const int *starts, const int *ends, const quint8 *types, int shift,
+                    bool inComment, bool inLiteral);
 
     // The line's tag; 0 = untagged.
     int tagValue() const;
@@ -77,6 +88,8 @@ private:
     friend class LineSnapshot;
     struct Deco;
 
+    // Runs of a line beyond which its storage keeps room to grow.
+    static constexpr int MANY_RUNS = 1024;
     static constexpr quint32 LENGTH_MASK = (1u << 28) - 1;
     static constexpr quint32 WIDE_BIT = 1u << 28;
     static constexpr quint32 SCANNED_BIT = 1u << 29;

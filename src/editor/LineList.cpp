@@ -53,7 +53,8 @@ void LineList::releaseBlock()
 char *LineList::place(qsizetype bytes, qsizetype align, TextBlock **block, quint32 *offset)
 {
     if (bytes >= OWN_BLOCK) {
-        *block = TextBlock::create(bytes);
+        // A long line gets storage of its own, with room to be typed into.
+        *block = TextBlock::create(bytes + bytes / 8);
         *offset = 0;
         return (*block)->data();
     }

@@ -100,6 +100,14 @@ void LineMan::setString(QStringView text, int index)
     changed();
 }
 
+void LineMan::replaceText(int index, int column, int removed, QStringView inserted)
+{
+    std::lock_guard lock(m_mutex);
+    checkIndex(index, m_lines.size());
+    m_lines.at(index)->replace(column, removed, inserted);
+    changed();
+}
+
 QString LineMan::getString(int index) const
 {
     std::lock_guard lock(m_mutex);
@@ -188,10 +196,10 @@ void LineMan::setLines(LineList &&list)
     // The old records go here, outside the lock.
 }
 
-LineSnapshot LineMan::snapshot() const
+LineSnapshot LineMan::snapshot(LineSnapshot room) const
 {
     std::lock_guard lock(m_mutex);
-    return LineSnapshot(m_lines, m_generation);
+    return LineSnapshot(m_lines, m_generation, std::move(room));
 }
 
 quint64 LineMan::generation() const

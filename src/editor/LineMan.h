@@ -57,6 +57,9 @@ public:
     int size() const override;
     // Replaces the text of a line, keeping its record (tag, runs, state).
     void setString(QStringView text, int index);
+    // Replaces removed characters of a line from column on by inserted,
+    // keeping its record (see LineInfo::replace).
+    void replaceText(int index, int column, int removed, QStringView inserted);
     // The text of a line; a null string for an index outside the store.
     QString getString(int index) const override;
     // The record of a line (owned by the store).
@@ -74,8 +77,9 @@ public:
     // Replaces every line by the lines of list (one empty line when it has none).
     void setLines(LineList &&list);
 
-    // A copy of the current text for another thread.
-    LineSnapshot snapshot() const;
+    // A copy of the current text for another thread, taken into room (see
+    // LineSnapshot::withRoom) when one is given.
+    LineSnapshot snapshot(LineSnapshot room = LineSnapshot()) const;
     // Grows with every change of the text.
     quint64 generation() const;
 

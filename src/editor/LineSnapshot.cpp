@@ -4,6 +4,7 @@
 #include "editor/LineVector.h"
 #include "editor/TextBlock.h"
 
+#include <algorithm>
 #include <vector>
 
 struct LineSnapshot::Data
@@ -29,9 +30,24 @@ LineSnapshot::LineSnapshot() : d(std::make_shared<Data>()) {}
 
 LineSnapshot::~LineSnapshot() = default;
 
-LineSnapshot::LineSnapshot(const LineVector &lines, quint64 generation)
+LineSnapshot LineSnapshot::withRoom(int lines)
 {
     auto data = std::make_shared<Data>();
+    // Touching the memory once makes the system hand it over now.
+    data->lines.resize(size_t(std::max(lines, 0)) + size_t(std::max(lines, 0)) / 64 + 16);
+    data->lines.clear();
+    LineSnapshot room;
+    room.d = std::move(data);
+    return room;
+}
+
+LineSnapshot::LineSnapshot(const LineVector &lines, quint64 generation, LineSnapshot &&room)
+{
+    std::shared_ptr<Data> data;
+    if (room.d && room.d.use_count() == 1 && room.d->lines.empty() && room.d->blocks.empty())
+        data = std::const_pointer_cast<Data>(std::move(room.d));
+    else
+        data = std::make_shared<Data>();
     data->generation = generation;
     data->lines.reserve(size_t(lines.size()));
     TextBlock *last = nullptr;
@@ -49,7 +65,7 @@ LineSnapshot::LineSnapshot(const LineVector &lines, quint64 generation)
 
 int LineSnapshot::size() const
 {
-    return int(d->lines.size());
+    return d ? int(d->lines.size()) : 0;
 }
 
 LineView LineSnapshot::view(int i) const
@@ -76,5 +92,5 @@ QString LineSnapshot::getString(int i) const
 
 quint64 LineSnapshot::generation() const
 {
-    return d->generation;
+    return d ? d->generation : 0;
 }

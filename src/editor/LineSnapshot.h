@@ -18,6 +18,17 @@ public:
     // No lines.
     LineSnapshot();
     ~LineSnapshot() override;
+    LineSnapshot(const LineSnapshot &) = default;
+    LineSnapshot &operator=(const LineSnapshot &) = default;
+    // A moved snapshot leaves its storage to the new one (room, too) and
+    // has no lines.
+    LineSnapshot(LineSnapshot &&) noexcept = default;
+    LineSnapshot &operator=(LineSnapshot &&) noexcept = default;
+    // No lines, with room made ready for about lines lines: a worker
+    // prepares one and has the GUI thread take the snapshot into it, which
+    // then only copies (preparing the memory of millions of entries is what
+    // would hold the GUI thread up).
+    static LineSnapshot withRoom(int lines);
 
     int size() const override;
     QString getString(int i) const override;
@@ -29,6 +40,7 @@ public:
 private:
     friend class LineMan;
     struct Data;
-    LineSnapshot(const LineVector &lines, quint64 generation);
+    // Takes the snapshot into room's storage when room holds it alone.
+    LineSnapshot(const LineVector &lines, quint64 generation, LineSnapshot &&room);
     std::shared_ptr<const Data> d;
 };

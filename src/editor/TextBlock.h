@@ -5,10 +5,11 @@
 #include <atomic>
 
 // Storage for the characters of one or more lines: Latin-1 (one byte a
-// character) or UTF-16 (two bytes). A block is filled once by the code that
-// creates it and never changed afterwards; every line record that points into
-// it holds a reference, and so does every snapshot of the text, so a worker
-// may read a snapshot while the editor goes on changing its lines.
+// character) or UTF-16 (two bytes). Every line record that points into a
+// block holds a reference, and so does every snapshot of the text, so a
+// worker may read a snapshot while the editor goes on changing its lines:
+// a block is changed only by the one line record that holds it alone, and
+// a shared block never changes.
 class TextBlock
 {
 public:
@@ -22,6 +23,9 @@ public:
         if (m_ref.fetch_sub(1, std::memory_order_acq_rel) == 1)
             destroy();
     }
+
+    // True unless the caller holds the only reference.
+    bool isShared() const { return m_ref.load(std::memory_order_acquire) != 1; }
 
     char *data() { return reinterpret_cast<char *>(this + 1); }
     const char *data() const { return reinterpret_cast<const char *>(this + 1); }

@@ -105,11 +105,16 @@ void TextCanvas::onGui(const std::function<void()> &fn)
 
 // ---------------------------------------------------------------- text
 
-LineSnapshot TextCanvas::snapshot() const
+LineSnapshot TextCanvas::snapshot(LineSnapshot room) const
 {
     LineSnapshot s;
-    const_cast<TextCanvas *>(this)->onGui([&] { s = m_model.snapshot(); });
+    const_cast<TextCanvas *>(this)->onGui([&] { s = m_model.snapshot(std::move(room)); });
     return s;
+}
+
+LineSnapshot TextCanvas::snapshot() const
+{
+    return snapshot(LineSnapshot());
 }
 
 void TextCanvas::setText(const QString &text)
@@ -728,35 +733,14 @@ void TextCanvas::drawRow(QPainter &p, int n, bool errorRow, int xmin, int xmax)
     }
 }
 
-int TextCanvas::expand(const LineInfo *li, int limit)
+const QTextLayout *TextCanvas::layOut(int n, int column, const QString &text)
 {
-    // The line's text with tabs expanded, as far as limit characters or the
-    // end of the line; answers whether the whole line was taken.
-    const LineView v = li->text();
-    const qsizetype n = v.size();
-    buffer.resize(0);
-    if (v.isLatin1() && !std::memchr(v.latin1(), '\t', size_t(std::min<qsizetype>(n, limit)))) {
-        const qsizetype take = std::min<qsizetype>(n, limit);
-        buffer = QString::fromLatin1(v.latin1(), take);
-        return take == n;
-    }
-    buffer.reserve(std::min<qsizetype>(n, limit) + 16);
-    qsizetype i = 0;
-    for (; i < n && buffer.size() < limit; ++i) {
-        const QChar c = v.at(i);
-        if (c == u'\t')
-            buffer.append(QString(tabSize - buffer.size() % tabSize, u' '));
-        else
-            buffer.append(c);
-    }
-    return i == n;
-}
-
-QTextLayout *TextCanvas::layOut(int n)
-{
-    if (rowLayouts.size() > 4 * ny + 64)
+    const quint64 key = (quint64(quint32(n)) << 32) | quint32(column);
+    if (const auto it = rowLayouts.constFind(key); it != rowLayouts.constEnd() && (*it)->text() == text)
+        return it->get();
+    if (rowLayouts.size() > 8 * ny + 64)
         rowLayouts.clear();
-    auto layout = std::make_shared<QTextLayout>(buffer, font);
+    auto layout = std::make_shared<QTextLayout>(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     layout->setTextOption(option);
@@ -766,7 +750,7 @@ QTextLayout *TextCanvas::layOut(int n)
     if (row.isValid())
         row.setPosition(QPointF(0, 0));
     layout->endLayout();
-    rowLayouts.insert(n, layout);
+    rowLayouts.insert(key, layout);
     return layout.get();
 }
 
@@ -779,53 +763,41 @@ void TextCanvas::drawText(QPainter &p, int n, const LineInfo *li, int top, bool 
     const int right = xmax + sx - EDGE;
     if (right <= 0)
         return;
+    // A line is laid out the way the ruler measures it: in whole, or, when
+    // it is long, block by block, each block at the width of the line before
+    // it, so that a page far into a very long line costs no more than one
+    // at its start.
+    Ruler &ruler = m_model.getRuler();
+    if (!Ruler::isLong(li->length())) {
+        const QString text = Ruler::detabbed(li->text().toString(), tabSize);
+        drawPiece(p, li, layOut(n, 0, text), 0, 0, top, inverse, left, right);
+        return;
+    }
+    std::vector<QString> texts;
+    const std::vector<Ruler::Block> blocks = ruler.blocksIn(n, left, right, &texts);
+    for (size_t i = 0; i < blocks.size(); ++i)
+        drawPiece(p, li, layOut(n, blocks[i].column, texts[i]), blocks[i].column, blocks[i].x, top, inverse, left,
+                  right);
+}
 
-    // The line is laid out once, without colours, as the ruler measures it:
-    // a line of up to LONG_LINE characters whole, a longer one as far as it
-    // reaches the right edge and CONTEXT characters more, so that a very
-    // long line costs no more than a short one. Layouts are kept from one
-    // paint to the next while the line's text stays the same.
-    const auto reaches = [right](const QTextLayout *l, bool whole) {
-        const int size = int(l->text().size());
-        return whole || l->lineAt(0).cursorToX(std::max(0, size - Ruler::CONTEXT)) >= right;
-    };
-    QTextLayout *layout = nullptr;
-    bool whole = false;
-    if (const auto it = rowLayouts.constFind(n); it != rowLayouts.constEnd()) {
-        const QString &kept = (*it)->text();
-        whole = expand(li, std::max(int(kept.size()), 1));
-        if (buffer == kept && reaches(it->get(), whole))
-            layout = it->get();
-    }
-    if (!layout) {
-        whole = expand(li, Ruler::LONG_LINE);
-        if (!whole) {
-            // A first guess from the font's average width, then twice as
-            // far until the edge is reached.
-            const int average = std::max(1, QFontMetrics(font).averageCharWidth());
-            for (int limit = std::max(512, right / average + 64);; limit *= 2) {
-                whole = expand(li, limit + Ruler::CONTEXT);
-                layout = layOut(n);
-                if (reaches(layout, whole))
-                    break;
-            }
-        } else {
-            layout = layOut(n);
-        }
-    }
+void TextCanvas::drawPiece(QPainter &p, const LineInfo *li, const QTextLayout *layout, int column, double x, int top,
+                           bool inverse, int left, int right)
+{
     const QTextLine row = layout->lineAt(0);
     if (!row.isValid())
         return;
-    const int length = int(buffer.size());
+    const int length = int(layout->text().size());
 
     // The characters in sight.
-    const int start = left <= 0 ? 0 : std::max(0, row.xToCursor(left, QTextLine::CursorOnCharacter) - 1);
-    const int end = std::min(length, row.xToCursor(right, QTextLine::CursorOnCharacter) + 2);
+    const double from = left - x;
+    const double to = right - x;
+    const int start = from <= 0 ? 0 : std::max(0, row.xToCursor(from, QTextLine::CursorOnCharacter) - 1);
+    const int end = std::min(length, row.xToCursor(to, QTextLine::CursorOnCharacter) + 2);
     if (start >= end)
         return;
 
     // Every row keeps the font's baseline, whatever fonts the line falls back to.
-    const QPointF origin(EDGE - sx, top + fontHeight - fontDescent - row.ascent());
+    const QPointF origin(EDGE - sx + x, top + fontHeight - fontDescent - row.ascent());
     const Hilite &hilite = m_model.getHilite();
     const auto piece = [&](int a, int b, int type) {
         a = std::max(a, start);
@@ -837,25 +809,27 @@ void TextCanvas::drawText(QPainter &p, int n, const LineInfo *li, int top, bool 
             p.drawGlyphRun(origin, glyphs);
     };
 
-    // The colour runs, in expanded columns, from the first that reaches
-    // into sight; the gaps between them are plain text.
+    // The colour runs, in expanded columns of the line, from the first that
+    // reaches into sight; the gaps between them are plain text.
     const int count = li->keyCt();
     int k = 0;
     for (int high = count; k < high;) {
         const int mid = k + (high - k) / 2;
-        if (li->keyEnd(mid) <= start)
+        if (li->keyEnd(mid) <= column + start)
             k = mid + 1;
         else
             high = mid;
     }
     int pos = start;
     for (; pos < end && k < count; ++k) {
-        const int runStart = li->keyStart(k);
-        const int runEnd = li->keyEnd(k);
+        const int runStart = li->keyStart(k) - column;
+        const int runEnd = li->keyEnd(k) - column;
+        if (runStart >= end)
+            break;
         if (runStart > pos)
             piece(pos, runStart, Hilite::PLAIN);
         if (runEnd > runStart)
-            piece(runStart, runEnd, li->keyType(k));
+            piece(std::max(runStart, pos), runEnd, li->keyType(k));
         pos = std::max(pos, runEnd);
     }
     if (pos < end)

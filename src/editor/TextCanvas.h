@@ -79,6 +79,9 @@ public:
     QString getLine(int line) const { return m_model.getLine(line); }
     LineInfo *getLineInfo(int line) const { return m_model.getLineInfo(line); }
     // A copy of the text that a worker may read while the text changes.
+    // Called on a worker with room prepared there (LineSnapshot::withRoom),
+    // the GUI thread only copies. Callable from any thread.
+    LineSnapshot snapshot(LineSnapshot room) const;
     LineSnapshot snapshot() const;
     // Replaces the whole text (an empty text gives one empty line), colours
     // and repaints; the journal is emptied; the view takes the focus.
@@ -268,6 +271,9 @@ private:
     bool keyPressed(QKeyEvent *e);
     void keyTyped(QKeyEvent *e);
     bool typeCharacter(QChar c);
+    // The stretch of the caret's line an input method is shown.
+    static constexpr int SURROUNDING = 1000;
+    int surroundingStart() const;
     Action *boundCommand(const QKeyEvent *e) const;
 
     // Mouse.
@@ -280,8 +286,13 @@ private:
     void drawErrorLine(QPainter &p, int n, int xmin, int xmax);
     void drawRow(QPainter &p, int n, bool errorRow, int xmin, int xmax);
     void drawText(QPainter &p, int n, const LineInfo *li, int top, bool inverse, int xmin, int xmax);
-    QTextLayout *layOut(int n);
-    int expand(const LineInfo *li, int limit);
+    // Draws the part of a laid-out piece of line n in sight: the piece
+    // starts at expanded column column and at x pixels into the line.
+    void drawPiece(QPainter &p, const LineInfo *li, const QTextLayout *layout, int column, double x, int top,
+                   bool inverse, int left, int right);
+    // The layout of text, the piece of line n from expanded column column;
+    // kept from one paint to the next while the text stays the same.
+    const QTextLayout *layOut(int n, int column, const QString &text);
     void updateRows(int first, int last);
     void updateSelectionChange(int oldFirst, int oldLast, int newFirst, int newLast);
     bool syncLineCount();
@@ -333,9 +344,9 @@ private:
     int estimatedRowWidth(int line);
     int lastVerticalSize = 10;
     int errorLine = -1;
-    QString buffer; // the expanded text of the row being drawn
-    // Laid-out rows by line, kept while their text stays the same.
-    QHash<int, std::shared_ptr<QTextLayout>> rowLayouts;
+    // Laid-out rows (pieces of rows for long lines) by line and column,
+    // kept while their text stays the same.
+    QHash<quint64, std::shared_ptr<QTextLayout>> rowLayouts;
     QString lineSeparator;
     bool settingBar = false;
 

@@ -191,15 +191,26 @@ QVariant TextCanvas::inputMethodQuery(Qt::InputMethodQuery query) const
         return const_cast<TextCanvas *>(this)->getCursorPos();
     case Qt::ImFont:
         return font;
+    // Around the caret, a stretch of its line (not all of a very long one).
     case Qt::ImCursorPosition:
-        return m_model.caret().column;
-    case Qt::ImSurroundingText:
-        return getLine(m_model.caret().line);
+        return m_model.caret().column - surroundingStart();
+    case Qt::ImSurroundingText: {
+        const LineView line = getLineInfo(std::clamp(m_model.caret().line, 0, getLineCount() - 1))->text();
+        const qsizetype start = std::min<qsizetype>(surroundingStart(), line.size());
+        const qsizetype n = std::min<qsizetype>(SURROUNDING, line.size() - start);
+        return line.isLatin1() ? QString::fromLatin1(line.latin1() + start, n)
+                               : QString(reinterpret_cast<const QChar *>(line.utf16() + start), n);
+    }
     case Qt::ImEnabled:
         return !isReadOnly();
     default:
         return QAbstractScrollArea::inputMethodQuery(query);
     }
+}
+
+int TextCanvas::surroundingStart() const
+{
+    return std::max(0, m_model.caret().column - SURROUNDING / 2);
 }
 
 void TextCanvas::perform(Action *command)

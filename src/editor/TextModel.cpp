@@ -139,12 +139,15 @@ int TextModel::getHighest() const
 
 void TextModel::updateFrames(int first, int last)
 {
+    ruler.invalidate();
     updateFrames(first, last, false);
 }
 
 void TextModel::updateFrames(int first, int last, bool moved)
 {
-    ruler.invalidate();
+    // Lines inserted or removed drop the ruler's measures by themselves.
+    if (!moved)
+        ruler.invalidate(first, last);
     int redraw = hilite->update(first, last, getHighest());
     if (moved)
         redraw = std::max(redraw, getLineCount() - 1);
@@ -327,15 +330,83 @@ void TextModel::record(JournalItem *e)
     updateMenus();
 }
 
-void TextModel::remember_line(int line, int column, const QString &oldText)
+JournalItem *TextModel::remember_line(int line, int column)
 {
-    const JournalItem *top = undo_list.top();
+    JournalItem *top = undo_list.top();
     if (top && top->action == JournalItem::REPLACE_LINE && top->line == line) {
         redo_list.clear();
         updateMenus();
-        return;
+        return top;
     }
-    record(new JournalItem(JournalItem::REPLACE_LINE, line, column, 0, 0, oldText));
+    auto *e = new JournalItem(JournalItem::REPLACE_LINE, line, column);
+    // A long line is not copied: the run keeps its steps instead.
+    if (lineLength(line) >= STEPWISE_LENGTH)
+        e->stepwise = true;
+    else
+        e->text = getLine(line);
+    record(e);
+    return e;
+}
+
+void TextModel::editLine(int line, int column, int removed, QStringView inserted)
+{
+    // Keep kept bytes apart from high surrogates at both seams of the edit
+    // (see keepBytesApart); the change is part of the edit, so the journal
+    // records it with the rest.
+    const int caret = column;
+    QString adjusted;
+    {
+        const LineView text = getLineInfo(line)->text();
+        const auto keptByte = [](QChar c) { return c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF; };
+        const qsizetype after = column + removed;
+        const bool endSeam = !inserted.isEmpty() && inserted.back().isHighSurrogate() && after < text.size()
+                             && keptByte(text.at(after));
+        const QChar first = !inserted.isEmpty() ? inserted.front() : after < text.size() ? text.at(after) : QChar();
+        const bool startSeam = column > 0 && text.at(column - 1).isHighSurrogate() && keptByte(first);
+        if (startSeam || endSeam) {
+            adjusted = inserted.toString();
+            if (endSeam)
+                adjusted.back() = QChar(0xFFFD);
+            if (startSeam) {
+                adjusted.prepend(QChar(0xFFFD));
+                --column;
+                ++removed;
+            }
+            inserted = adjusted;
+        }
+    }
+    JournalItem *e = remember_line(line, caret);
+    if (e->stepwise) {
+        const LineView text = getLineInfo(line)->text();
+        QString gone;
+        for (int i = column; i < column + removed; ++i)
+            gone += text.at(i);
+        e->steps.append({column, gone, inserted.toString()});
+    }
+    replaceInLine(line, column, removed, inserted);
+}
+
+void TextModel::replayLine(const JournalItem *e, bool forwards)
+{
+    if (forwards) {
+        for (const JournalItem::Step &s : e->steps)
+            lineMan.replaceText(e->line, s.column, int(s.removed.size()), s.inserted);
+    } else {
+        for (auto it = e->steps.crbegin(); it != e->steps.crend(); ++it)
+            lineMan.replaceText(e->line, it->column, int(it->inserted.size()), it->removed);
+    }
+}
+
+void TextModel::replaceInLine(int line, int column, int removed, QStringView inserted)
+{
+    lineMan.replaceText(line, column, removed, inserted);
+    // Only what lies from column on is measured and coloured again.
+    ruler.textChanged(line, column);
+    hilite->lineEdited(line, column, removed, int(inserted.size()));
+    int redraw = hilite->update(line, line, getHighest());
+    legalizeCursor();
+    if (m_view)
+        m_view->linesChanged(line, std::max(line, redraw));
 }
 
 void TextModel::joinLines(int line)
@@ -445,13 +516,7 @@ void TextModel::insert_char(int line, int column, QChar c)
     checkPos(line, column);
     if (isLineEnd(c))
         throw std::invalid_argument("a line end is not a character of a line");
-    QString text = getLine(line);
-    remember_line(line, column, text);
-    text.insert(column, c);
-    keepBytesApart(text, column);
-    keepBytesApart(text, column + 1);
-    lineMan.setString(text, line);
-    updateFrames(line, line, false);
+    editLine(line, column, 0, QStringView(&c, 1));
     setDirty(true);
 }
 
@@ -460,12 +525,7 @@ void TextModel::delete_char(int line, int column)
     checkLine(line);
     if (column < 0 || column >= lineLength(line))
         throw std::out_of_range("no character at column " + std::to_string(column));
-    QString text = getLine(line);
-    remember_line(line, column, text);
-    text.remove(column, 1);
-    keepBytesApart(text, column);
-    lineMan.setString(text, line);
-    updateFrames(line, line, false);
+    editLine(line, column, 1, {});
     setDirty(true);
 }
 
@@ -579,6 +639,10 @@ void TextModel::undo()
     bool moved = false;
     switch (e->action) {
     case JournalItem::REPLACE_LINE: {
+        if (e->stepwise) {
+            replayLine(e, false);
+            break;
+        }
         const QString now = getLine(e->line);
         lineMan.setString(e->text, e->line);
         e->text = now;
@@ -642,6 +706,11 @@ void TextModel::redo()
     TextPosition caretAfter(e->line, e->column);
     switch (e->action) {
     case JournalItem::REPLACE_LINE: {
+        if (e->stepwise) {
+            replayLine(e, true);
+            caretAfter = TextPosition(e->line, lineLength(e->line));
+            break;
+        }
         const QString now = getLine(e->line);
         lineMan.setString(e->text, e->line);
         caretAfter = TextPosition(e->line, int(e->text.size()));
@@ -1173,10 +1242,10 @@ TextFile::ReadResult TextModel::read(const QString &path, ProgressSink *progress
 
 TextFile::WriteResult TextModel::write(const QString &path, ProgressSink *progress)
 {
-    LineSnapshot lines;
+    LineSnapshot lines = LineSnapshot::withRoom(lineMan.size());
     TextFormat written;
     GuiThread::call([&] {
-        lines = lineMan.snapshot();
+        lines = lineMan.snapshot(std::move(lines));
         written = format;
     });
     TextFile::WriteResult r = TextFile::write(path, lines, written, progress);

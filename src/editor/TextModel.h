@@ -74,7 +74,7 @@ public:
     QString getLine(int line) const { return lineMan.getString(line); }
     LineInfo *getLineInfo(int line) const { return lineMan.getLineInfo(line); }
     // The text for a worker (validation, saving).
-    LineSnapshot snapshot() const { return lineMan.snapshot(); }
+    LineSnapshot snapshot(LineSnapshot room = LineSnapshot()) const { return lineMan.snapshot(std::move(room)); }
     Hilite &getHilite() { return *hilite; }
     const Hilite &getHilite() const { return *hilite; }
     Ruler &getRuler() { return ruler; }
@@ -217,7 +217,17 @@ private:
     void updateFrames(int first, int last, bool moved);
     void updateMenus();
     void record(JournalItem *e);
-    void remember_line(int line, int column, const QString &oldText);
+    // The journal entry of the run of edits on line that column starts or
+    // continues.
+    JournalItem *remember_line(int line, int column);
+    // A run on a line at least this long keeps its steps, not a copy of the line.
+    static constexpr int STEPWISE_LENGTH = 4096;
+    // One journalled edit of characters of a line (typing, deleting).
+    void editLine(int line, int column, int removed, QStringView inserted);
+    // Undoes (or redoes) the steps of a run on a long line.
+    void replayLine(const JournalItem *e, bool forwards);
+    // Changes characters of one line in place and refreshes it.
+    void replaceInLine(int line, int column, int removed, QStringView inserted);
     void checkLine(int line) const;
     void checkPos(int line, int column) const;
     int lineLength(int line) const;

@@ -50,6 +50,22 @@ public:
         return viewportSizeHint().height() + verticalOffset();
     }
 
+    // Whether the rows laid out are together taller than limit: rows are
+    // added up from the top only until they are, so that the question costs
+    // the same however many rows a large tree shows.
+    bool tallerThan(int limit) const
+    {
+        if (!model())
+            return false;
+        int height = 0;
+        for (QModelIndex row = model()->index(0, 0, rootIndex()); row.isValid(); row = indexBelow(row)) {
+            height += rowHeight(row);
+            if (height > limit)
+                return true;
+        }
+        return false;
+    }
+
 protected:
     void mousePressEvent(QMouseEvent *event) override
     {
@@ -414,12 +430,11 @@ void TOCTree::TOCTreeExpansionListener::treeExpanded(const QModelIndex &index)
     const ElementTreeNodeRef n(owner->treeModel->nodeFromIndex(index));
     // During a bulk expansion the height is looked at once, at its end.
     if (!owner->expanding) {
-        const int height = owner->getViewHeight();
         if (Debug::TOCTree()) {
-            std::printf("TOCTree height = %d\n", height);
+            std::printf("TOCTree height = %d\n", owner->getViewHeight());
             std::fflush(stdout);
         }
-        if (height > MAX_HEIGHT) {
+        if (owner->isTallerThan(MAX_HEIGHT)) {
             owner->stopExpanding = true;
             owner->collapseInExpandedHistory(n.get());
             owner->stopExpanding = false;
@@ -428,9 +443,9 @@ void TOCTree::TOCTreeExpansionListener::treeExpanded(const QModelIndex &index)
     if (n->isTopLevel())
         return;
     if (owner->expanding)
-        owner->expandedHistory.insert(std::clamp(owner->insertIndex, 0, int(owner->expandedHistory.size())), n);
+        owner->bulkExpanded.append(n); // enters the history when the bulk expansion ends
     else
-        owner->expandedHistory.append(n);
+        owner->historyAdded(n);
 }
 
 void TOCTree::TOCTreeExpansionListener::treeCollapsed(const QModelIndex &index)
@@ -468,7 +483,9 @@ TOCTree::TOCTree(Orvex *o) : QWidget(nullptr), orvex(o)
     tree->setSelectionBehavior(QAbstractItemView::SelectRows);
     tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tree->setUniformRowHeights(false);
-    tree->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Scrolling by rows: the view then never adds up the heights of all the
+    // rows of a large tree when a node opens or is scrolled to.
+    tree->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     tree->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     tree->setAnimated(false);
     tree->header()->setStretchLastSection(false);
@@ -492,8 +509,10 @@ TOCTree::TOCTree(Orvex *o) : QWidget(nullptr), orvex(o)
     toctreeMouseListener = new TOCTreeMouseListener(this);
     toctreeExpansionListener = new TOCTreeExpansionListener(this);
     connect(tree, &QTreeView::expanded, this, [this](const QModelIndex &i) { toctreeExpansionListener->treeExpanded(i); });
-    connect(tree, &QTreeView::collapsed, this,
-            [this](const QModelIndex &i) { toctreeExpansionListener->treeCollapsed(i); });
+    connect(tree, &QTreeView::collapsed, this, [this](const QModelIndex &i) {
+        forgetHeight();
+        toctreeExpansionListener->treeCollapsed(i);
+    });
     connectSelection();
     addAllListeners();
 
@@ -533,6 +552,15 @@ void TOCTree::setTreeModel(TOCTreeModel *model, bool install)
     TOCTreeModel *old = treeModel;
     QItemSelectionModel *oldSelection = tree->selectionModel();
     treeModel = model;
+    forgetHeight();
+    // Rows that go or change may make the tree shorter.
+    if (model) {
+        const auto forget = [this] { forgetHeight(); };
+        connect(model, &QAbstractItemModel::rowsRemoved, this, forget);
+        connect(model, &QAbstractItemModel::modelReset, this, forget);
+        connect(model, &QAbstractItemModel::layoutChanged, this, forget);
+        connect(model, &QAbstractItemModel::dataChanged, this, forget);
+    }
     tree->setModel(install ? model : nullptr);
     if (oldSelection && oldSelection != tree->selectionModel()) {
         oldSelection->disconnect(this);
@@ -717,17 +745,57 @@ int TOCTree::getViewHeight() const
     return static_cast<StructureView *>(tree)->contentHeight();
 }
 
+bool TOCTree::isTallerThan(int limit) const
+{
+    // Rows only get taller while nothing closes, goes or changes: a tree
+    // known to be taller needs no new count.
+    if (limit <= tallerThanKnown)
+        return true;
+    const bool taller = static_cast<StructureView *>(tree)->tallerThan(limit);
+    if (taller)
+        tallerThanKnown = limit;
+    return taller;
+}
+
+void TOCTree::forgetHeight()
+{
+    tallerThanKnown = -1;
+    // Rows that went or moved may have taken entries to other parents.
+    historyParent = nullptr;
+}
+
+void TOCTree::historyAdded(const ElementTreeNodeRef &n)
+{
+    if (expandedHistory.isEmpty())
+        historyParent = n->getParent();
+    else if (n->getParent() != historyParent)
+        historyParent = nullptr;
+    expandedHistory.append(n);
+}
+
 void TOCTree::expandDescendents(ElementTreeNode *node)
 {
     onGui(this, [this, n = ElementTreeNodeRef(node)] {
         stopExpanding = false;
         insertIndex = int(expandedHistory.size());
         expanding = true;
+        bulkExpanded.clear();
         if (n && n->getRoot() == treeModel->getRoot())
             expandChild(n.get(), 3);
         expanding = false;
+        // The nodes expanded stand where the history ended, the latest first.
+        std::reverse(bulkExpanded.begin(), bulkExpanded.end());
+        const qsizetype at = std::clamp<qsizetype>(insertIndex, 0, expandedHistory.size());
+        if (expandedHistory.isEmpty() && !bulkExpanded.isEmpty())
+            historyParent = bulkExpanded.first()->getParent();
+        for (const ElementTreeNodeRef &n : std::as_const(bulkExpanded)) {
+            if (n->getParent() != historyParent)
+                historyParent = nullptr;
+        }
+        expandedHistory = expandedHistory.mid(0, at) + bulkExpanded + expandedHistory.mid(at);
+        bulkExpanded.clear();
         ElementTreeNode *selected = getSelectedNode();
-        if (getViewHeight() > MAX_HEIGHT) {
+        if (isTallerThan(MAX_HEIGHT)) {
             stopExpanding = true;
             collapseInExpandedHistory(selected);
             stopExpanding = false;
@@ -778,30 +846,6 @@ void TOCTree::collapseChild(ElementTreeNode *node)
         tree->collapse(path);
 }
 
-int TOCTree::collapseWalk(int size, int start, int maxRemovals, const std::function<bool(int)> &keep,
-                          const std::function<void(int)> &remove)
-{
-    if (size <= 0)
-        return 0;
-    int i = start >= 0 && start < size ? start : 0;
-    const int begin = i;
-    const int pass = size;
-    int removed = 0;
-    for (int steps = 0; removed < maxRemovals && size > 1 && steps < pass; ++steps) {
-        const int at = i++;
-        if (!keep(at)) {
-            remove(at);
-            --size;
-            ++removed;
-        }
-        if (i >= size)
-            i = 0;
-        if (i == begin)
-            break;
-    }
-    return i;
-}
-
 void TOCTree::collapseInExpandedHistory(ElementTreeNode *n)
 {
     if (expanding || !n || expandedHistory.isEmpty())
@@ -810,19 +854,34 @@ void TOCTree::collapseInExpandedHistory(ElementTreeNode *n)
     ElementTreeNode *p = n->getParent();
     // Collapsing here must not change the history behind the walk's back.
     const bool wasStopped = stopExpanding.exchange(true);
-    indexHistory = collapseWalk(
-        int(expandedHistory.size()), indexHistory, COLLAPSE_NODES,
-        [&](int i) {
-            ElementTreeNode *h = expandedHistory.at(i).get();
-            return h->isNodeAncestor(n) || (p && p->isNodeChild(h));
-        },
-        [&](int i) {
-            const ElementTreeNodeRef h = expandedHistory.at(i);
-            const QModelIndex path = treeModel->indexOf(h.get());
-            if (path.isValid() && tree->isExpanded(path))
-                tree->collapse(path);
-            expandedHistory.removeAt(i);
-        });
+    if (p && p == historyParent) {
+        // Siblings of n only: the walk would keep every entry, going once
+        // round the history back to where it began.
+        if (indexHistory < 0 || indexHistory >= expandedHistory.size())
+            indexHistory = 0;
+    } else {
+        indexHistory = collapseWalk(
+            int(expandedHistory.size()), indexHistory, COLLAPSE_NODES,
+            [&](int i) {
+                ElementTreeNode *h = expandedHistory.at(i).get();
+                return (p && p->isNodeChild(h)) || h->isNodeAncestor(n);
+            },
+            [&](int i) {
+                const ElementTreeNodeRef h = expandedHistory.at(i);
+                const QModelIndex path = treeModel->indexOf(h.get());
+                if (path.isValid() && tree->isExpanded(path))
+                    tree->collapse(path);
+                expandedHistory.removeAt(i);
+            });
+        // What the walk left may again share a parent.
+        historyParent = expandedHistory.isEmpty() ? nullptr : expandedHistory.first()->getParent();
+        for (const ElementTreeNodeRef &h : std::as_const(expandedHistory)) {
+            if (h->getParent() != historyParent) {
+                historyParent = nullptr;
+                break;
+            }
+        }
+    }
     tree->viewport()->update();
     if (p)
         showNode(n);

@@ -184,10 +184,35 @@ public:
     // back at its start, after maxRemovals removals, with one entry left, or
     // after one pass (as many steps as the history had entries). Returns
     // the position where it stopped.
-    static int collapseWalk(int size, int start, int maxRemovals, const std::function<bool(int)> &keep,
-                            const std::function<void(int)> &remove);
+    template <class Keep, class Remove>
+    static int collapseWalk(int size, int start, int maxRemovals, Keep &&keep, Remove &&remove)
+    {
+        if (size <= 0)
+            return 0;
+        int i = start >= 0 && start < size ? start : 0;
+        const int begin = i;
+        const int pass = size;
+        int removed = 0;
+        for (int steps = 0; removed < maxRemovals && size > 1 && steps < pass; ++steps) {
+            const int at = i++;
+            if (!keep(at)) {
+                remove(at);
+                --size;
+                ++removed;
+            }
+            if (i >= size)
+                i = 0;
+            if (i == begin)
+                break;
+        }
+        return i;
+    }
     // The tree's laid-out height in pixels.
     int getViewHeight() const;
+    // getViewHeight() > limit, without adding up more rows than it takes.
+    bool isTallerThan(int limit) const;
+    // Rows closed, removed or changed: the height must be counted again.
+    void forgetHeight();
 
     TOCTreeModel *getModel() const { return treeModel; }
     ElementTreeNode *getRootNode() const { return root.get(); }
@@ -209,6 +234,8 @@ public:
     std::atomic<bool> expanding{false};
     int indexHistory = 0;
     int insertIndex = 0;
+    // The nodes a bulk expansion has expanded so far, in order.
+    QList<ElementTreeNodeRef> bulkExpanded;
 
 private:
     void setTreeModel(TOCTreeModel *model, bool install);
@@ -217,4 +244,10 @@ private:
 
     mutable QMutex m_lock;
     bool addListener = false;
+    // A limit the tree is known to be taller than; -1: none.
+    mutable int tallerThanKnown = -1;
+    // A node every entry of expandedHistory is a child of (a collapse walk
+    // then keeps them all and need not look), or none when not known.
+    ElementTreeNode *historyParent = nullptr;
+    void historyAdded(const ElementTreeNodeRef &n);
 };

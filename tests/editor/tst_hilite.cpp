@@ -64,6 +64,9 @@ private slots:
     void editNearTheTopKeepsTheRestCurrent();
     void incrementalEqualsFullScan();
     void insertedLinesAreRescanned();
+    void longLineRescanEqualsFullScan_data();
+    void longLineRescanEqualsFullScan();
+    void randomEditsOnALongLine();
     void colours();
 };
 
@@ -247,6 +250,80 @@ void TestHilite::insertedLinesAreRescanned()
     QCOMPARE(scanner.getHighestEver(), 2);
     scanner.update(0, 0, -1);
     QCOMPARE(allRuns(lines), QStringList({"C0-1 | data", "T1-2 | markup", "T0-1 | markup"}));
+}
+
+void TestHilite::longLineRescanEqualsFullScan_data()
+{
+    // One edit on a long line (rescanned only around the edit), then the
+    // line and the lines below it compared with a scan from the top.
+    QTest::addColumn<QString>("piece");    // repeated into a line of about 6000 characters
+    QTest::addColumn<QString>("anchor");   // the edit is at its first place after the middle ("": the line's start)
+    QTest::addColumn<int>("offset");       // ... and this many characters on (-1 with no anchor: the end)
+    QTest::addColumn<QString>("inserted"); // one character; empty: delete the one there
+    const QString markup = QStringLiteral("<item n=\"1\">some text &amp; more</item>");
+    QTest::newRow("letter in text") << markup << "some" << 2 << "x";
+    QTest::newRow("letter in a name") << markup << "item" << 2 << "q";
+    QTest::newRow("blank in a name") << markup << "item" << 2 << " ";
+    QTest::newRow("< in text") << markup << "text" << 0 << "<";
+    QTest::newRow("> in a start tag") << markup << "n=" << 0 << ">";
+    QTest::newRow("quote in a value") << markup << "\"1" << 1 << "\"";
+    QTest::newRow("backslash before <") << markup << "</item" << 0 << "\\";
+    QTest::newRow("at the start") << markup << "" << 0 << "<";
+    QTest::newRow("at the end") << markup << "" << -1 << "z";
+    QTest::newRow("delete in text") << markup << "text" << 1 << "";
+    QTest::newRow("delete a <") << markup << "</item" << 0 << "";
+    QTest::newRow("delete the last >") << markup << "" << -2 << "";
+    QTest::newRow("keyword") << QStringLiteral("<!ENTITY e \"v\"> text ") << "ENTITY" << 3 << "X";
+    QTest::newRow("markup without text") << QStringLiteral("<a/><b c='d'/>") << "c=" << 1 << "e";
+    QTest::newRow("wide characters") << QStringLiteral("<p>\u6f22\u5b57 text</p>") << "text" << 1 << "\u00e9";
+}
+
+void TestHilite::longLineRescanEqualsFullScan()
+{
+    QFETCH(QString, piece);
+    QFETCH(QString, anchor);
+    QFETCH(int, offset);
+    QFETCH(QString, inserted);
+    TextModel m;
+    WindowView view;
+    m.setView(&view);
+    QString line;
+    while (line.size() < 6000)
+        line += piece;
+    m.setText(line + QStringLiteral("\nnext line> <b>\n<c>last"));
+    QVERIFY(m.getLine(0).size() >= HiliteXML::RESCAN_LENGTH);
+    const int column = anchor.isEmpty() ? (offset < 0 ? int(line.size()) + 1 + offset : offset)
+                                        : int(line.indexOf(anchor, line.size() / 2)) + offset;
+    if (inserted.isEmpty())
+        m.delete_char(0, column);
+    else
+        m.insert_char(0, column, inserted.at(0));
+    QCOMPARE(allRuns(m.getLineMan()), freshScan(m));
+}
+
+void TestHilite::randomEditsOnALongLine()
+{
+    QRandomGenerator rng(2024);
+    TextModel m;
+    WindowView view;
+    m.setView(&view);
+    QString line;
+    for (int i = 0; line.size() < 8000; ++i)
+        line += i % 3 ? QStringLiteral("<i a=\"%1\">t'x</i>").arg(i) : QStringLiteral("text \\ <!ENTITY \"q\">");
+    m.setText(line + QStringLiteral("\n<tail x=\"y\">z"));
+    const QString alphabet = QStringLiteral("<>\"' a\\=x");
+    for (int step = 0; step < 600; ++step) {
+        const int len = m.getLine(0).size();
+        // Mostly near the middle, where the rescan must find its way back.
+        const int column = rng.bounded(4) ? len / 2 + rng.bounded(200) - 100 : rng.bounded(len + 1);
+        if (rng.bounded(3) == 0 && column < len)
+            m.delete_char(0, column);
+        else
+            m.insert_char(0, column, alphabet.at(rng.bounded(alphabet.size())));
+        if (step % 20 == 0)
+            QCOMPARE(allRuns(m.getLineMan()), freshScan(m));
+    }
+    QCOMPARE(allRuns(m.getLineMan()), freshScan(m));
 }
 
 void TestHilite::colours()

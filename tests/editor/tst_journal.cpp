@@ -51,6 +51,7 @@ private slots:
     void emptyJournal();
     void positionsOutsideTheTextChangeNothing();
     void bigRangesMoveInOneStep();
+    void randomEditsUndoAndRedoExactly_data();
     void randomEditsUndoAndRedoExactly();
 };
 
@@ -294,11 +295,23 @@ void TestJournal::bigRangesMoveInOneStep()
     QCOMPARE(linesOf(m), original);
 }
 
+void TestJournal::randomEditsUndoAndRedoExactly_data()
+{
+    QTest::addColumn<QString>("text");
+    const QString lines = QStringLiteral("<?xml version=\"1.0\"?>\n<doc>\n\t<p a=\"1\">text &amp; more</p>\n  <q/>\n</doc>");
+    QTest::newRow("short lines") << lines;
+    // A line long enough to be kept in the journal without a copy, edited
+    // in place and recoloured around each edit.
+    QTest::newRow("a line of 6,000 characters")
+        << lines + u'\n' + QStringLiteral("<i n=\"1\">text</i>").repeated(400) + QStringLiteral("\n<last/>");
+}
+
 void TestJournal::randomEditsUndoAndRedoExactly()
 {
+    QFETCH(QString, text);
     QRandomGenerator rng(20240613);
     TextModel m;
-    m.setText(QStringLiteral("<?xml version=\"1.0\"?>\n<doc>\n\t<p a=\"1\">text &amp; more</p>\n  <q/>\n</doc>"));
+    m.setText(text);
     const QString alphabet = QString::fromUtf8("ab <>\"'=/&\té漢");
     auto randomText = [&](int maxLen) {
         QString s;

@@ -53,6 +53,8 @@ private slots:
     void rangeOperationsMatchAPlainList();
     void listenersHearStructuralChanges();
     void snapshotIsFrozenAndReadableElsewhere();
+    void editsWhereTheCharactersStand();
+    void snapshotIntoPreparedRoom();
 };
 
 void TestLineStore::newStoreHoldsOneEmptyLine()
@@ -284,6 +286,67 @@ void TestLineStore::snapshotIsFrozenAndReadableElsewhere()
     QCOMPARE(seen, original);
     QCOMPARE(linesOf(snap), original);
     QVERIFY(model.getLineMan().generation() > generation);
+}
+
+void TestLineStore::editsWhereTheCharactersStand()
+{
+    // Lines built together share storage; editing one (in place, once it
+    // holds its characters alone) leaves its neighbours and every snapshot
+    // taken before as they were.
+    LineMan store;
+    store.setLines(listOf({"first line", "second", QString(3000, u'm')}));
+    QStringList reference = linesOf(store);
+    QList<LineSnapshot> snapshots;
+    QList<QStringList> seen;
+    QRandomGenerator rng(11);
+    const QString pieces[] = {QStringLiteral("x"), QStringLiteral("\u00e9"), QStringLiteral("\u6f22"), QString(),
+                              QString(900, u'z')};
+    for (int step = 0; step < 300; ++step) {
+        const int line = rng.bounded(3);
+        const int length = int(reference[line].size());
+        const int column = rng.bounded(length + 1);
+        const int removed = rng.bounded(std::min(length - column, 3) + 1);
+        const QString inserted = pieces[rng.bounded(step % 50 == 0 ? 5 : 4)];
+        store.replaceText(line, column, removed, inserted);
+        reference[line].replace(column, removed, inserted);
+        QCOMPARE(store.getString(line), reference[line]);
+        if (step % 30 == 0) {
+            snapshots << store.snapshot();
+            seen << reference;
+        }
+    }
+    QCOMPARE(linesOf(store), reference);
+    for (qsizetype i = 0; i < snapshots.size(); ++i)
+        QCOMPARE(linesOf(snapshots[i]), seen[i]);
+    // The record stays the line's, with its tag.
+    LineInfo *li = store.getLineInfo(1);
+    li->setTagValue(5);
+    store.replaceText(1, 0, 0, u"tagged ");
+    QCOMPARE(store.getLineInfo(1), li);
+    QCOMPARE(li->tagValue(), 5);
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, store.replaceText(1, li->length(), 1, u"x"));
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, store.replaceText(1, li->length() + 1, 0, u"x"));
+}
+
+void TestLineStore::snapshotIntoPreparedRoom()
+{
+    LineMan store;
+    QStringList texts;
+    for (int i = 0; i < 3000; ++i)
+        texts << QStringLiteral("line %1").arg(i);
+    store.setLines(listOf(texts));
+    // Room for fewer lines than there are, and for more.
+    for (int room : {10, 3000, 100000}) {
+        const LineSnapshot snap = store.snapshot(LineSnapshot::withRoom(room));
+        QCOMPARE(linesOf(snap), texts);
+        QCOMPARE(snap.generation(), store.generation());
+    }
+    // Room that someone else holds too is left alone.
+    const LineSnapshot room = LineSnapshot::withRoom(5000);
+    LineSnapshot copy = room;
+    const LineSnapshot snap = store.snapshot(std::move(copy));
+    QCOMPARE(linesOf(snap), texts);
+    QCOMPARE(room.size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestLineStore)

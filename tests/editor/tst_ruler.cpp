@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QTest>
 
+#include "editor/LineInfo.h"
 #include "editor/LineMan.h"
 #include "editor/Ruler.h"
 
@@ -31,6 +32,10 @@ private slots:
     void detabbed();
     void realFontMeasuresWholePrefixes();
     void positionNearTheStartOfALongLine();
+    void longLinesMeasureLikeWholeLines_data();
+    void longLinesMeasureLikeWholeLines();
+    void editedLongLineMeasuresItsNewText();
+    void farEndOfAVeryLongLineInARealFont();
 };
 
 void TestRuler::withoutMetrics()
@@ -176,6 +181,111 @@ void TestRuler::positionNearTheStartOfALongLine()
     QCOMPARE(ruler.position(0, 72), TextPosition(0, 10, 70));
     QVERIFY2(longest < 1000, "the point is found without measuring the whole line");
     QCOMPARE(ruler.position(0, 7000001), TextPosition(0, 1000000, 7000000));
+}
+
+void TestRuler::longLinesMeasureLikeWholeLines_data()
+{
+    // With widths that add up, a line measured block by block must give what
+    // the whole prefix gives, at block boundaries as anywhere else.
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QList<int>>("columns");
+    const QString plain = QString(3000, u'a').replace(700, 40, QString(40, u'W'));
+    QTest::newRow("plain, around block boundaries")
+        << plain << QList<int>{1, 255, 256, 257, 511, 512, 700, 739, 1500, 2999, 3000};
+    QString tabs;
+    for (int i = 0; tabs.size() < 2500; ++i)
+        tabs += i % 7 ? QStringLiteral("ab\tc") : QStringLiteral("W\t\t");
+    QTest::newRow("tabs across blocks") << tabs << QList<int>{3, 254, 255, 256, 257, 1024, 1025, 2499};
+    // A surrogate pair and a combining mark where a block would end.
+    QString pairs(1200, u'a');
+    pairs[255] = QChar(0xD83D);
+    pairs[256] = QChar(0xDE00);
+    pairs[511] = u'e';
+    pairs[512] = QChar(0x0301);
+    QTest::newRow("characters kept whole") << pairs << QList<int>{255, 257, 258, 511, 513, 1199};
+}
+
+void TestRuler::longLinesMeasureLikeWholeLines()
+{
+    QFETCH(QString, line);
+    QFETCH(QList<int>, columns);
+    QVERIFY(Ruler::isLong(line.size()));
+    LineMan lines;
+    lines.setString(line, 0);
+    Ruler ruler(&lines);
+    ruler.setWidthFunction(fakeWidth);
+    const QString expanded = Ruler::detabbed(line, 4);
+    const auto whole = [&](int column) {
+        return qRound(fakeWidth(expanded, int(Ruler::detabbed(QStringView(line).left(column), 4).size())));
+    };
+    // Far first, then near: blocks measured for one question serve the next.
+    for (auto it = columns.crbegin(); it != columns.crend(); ++it)
+        QCOMPARE(ruler.length(0, *it), whole(*it));
+    for (int column : columns) {
+        QCOMPARE(ruler.length(0, column), whole(column));
+        // A point on a boundary finds that boundary (after a zero-width
+        // character or a tab, the first of equally placed ones).
+        const TextPosition p = ruler.position(0, whole(column));
+        QCOMPARE(p.pix, whole(column));
+        QCOMPARE(whole(p.column), whole(column));
+    }
+    QCOMPARE(ruler.length(0, 10000000), whole(int(line.size())));
+    QCOMPARE(ruler.position(0, whole(int(line.size())) + 50), TextPosition(0, int(line.size()), whole(int(line.size()))));
+
+    // The blocks in sight of a few pixels far into the line.
+    std::vector<QString> texts;
+    const int x = whole(int(line.size()) - 10);
+    const std::vector<Ruler::Block> blocks = ruler.blocksIn(0, x, x + 30, &texts);
+    QVERIFY(!blocks.empty());
+    QCOMPARE(texts.size(), blocks.size());
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        QCOMPARE(texts[i], expanded.mid(blocks[i].column, blocks[i].columns));
+        QCOMPARE(qRound(blocks[i].x), whole(blocks[i].start));
+        QVERIFY(blocks[i].x < x + 30 && blocks[i].x + blocks[i].width > x);
+    }
+}
+
+void TestRuler::editedLongLineMeasuresItsNewText()
+{
+    LineMan lines;
+    QString text(5000, u'a');
+    lines.setString(text, 0);
+    Ruler ruler(&lines);
+    ruler.setWidthFunction(fakeWidth);
+    QCOMPARE(ruler.length(0, 5000), 35000);
+    // Edits in place, far and near, each told with its column.
+    const QList<QPair<int, QString>> edits = {{4990, "WW"}, {10, "W"}, {2600, "\t"}, {255, "WWW"}};
+    for (const auto &[column, inserted] : edits) {
+        lines.replaceText(0, column, 1, inserted);
+        text.replace(column, 1, inserted);
+        ruler.textChanged(0, column);
+        const QString expanded = Ruler::detabbed(text, 4);
+        for (int c : {column - 1, column, column + 1, 4000, int(text.size())}) {
+            const int want = qRound(fakeWidth(expanded, int(Ruler::detabbed(QStringView(text).left(c), 4).size())));
+            QCOMPARE(ruler.length(0, c), want);
+        }
+    }
+}
+
+void TestRuler::farEndOfAVeryLongLineInARealFont()
+{
+    // Millions of characters in one line: widths past what the font's own
+    // fixed-point sums hold.
+    QFont font(QStringLiteral("Courier"));
+    font.setPixelSize(16);
+    const QFontMetricsF fm(font);
+    const int n = 5 * 1000 * 1000;
+    LineMan lines;
+    lines.setString(QString(n, u'x'), 0);
+    Ruler ruler(&lines);
+    ruler.setFontMetrics(fm);
+    const double advance = fm.horizontalAdvance(u'x');
+    QCOMPARE(ruler.length(0, n), qRound(n * advance));
+    QCOMPARE(ruler.length(0, n - 1), qRound((n - 1) * advance));
+    const int x = qRound((n - 3) * advance);
+    QCOMPARE(ruler.position(0, x), TextPosition(0, n - 3, x));
+    // Near the start the answers are those of the whole prefix.
+    QCOMPARE(ruler.length(0, 300), qRound(fm.horizontalAdvance(QString(300, u'x'))));
 }
 
 QTEST_MAIN(TestRuler)

@@ -298,6 +298,11 @@ void TestTextCanvas::caretSitsOnGlyphBoundaries_data()
     QTest::newRow("after the value, scrolled right") << attribute << 720;
     QTest::newRow("a line too long to lay out whole")
         << QStringLiteral("<a>") + QStringLiteral("<b c=\"1\">..</b>").repeated(150) << 702;
+    const QString blocks = QStringLiteral("<a>") + QStringLiteral("<b c=\"1\">..</b>").repeated(400);
+    QTest::newRow("on a block boundary of a long line") << blocks << 256;
+    QTest::newRow("far into a long line") << blocks << 5000;
+    QTest::newRow("long line with tabs and Korean")
+        << QStringLiteral("\t<p>\uD55C\uAE00 .\t</p>").repeated(200) + QString(50, u'.') << 2022;
     QTest::newRow("after tabs") << QStringLiteral("\t.\t\t") + QString(100, u'.') << 60;
     QTest::newRow("after Korean text") << QStringLiteral("<제목>한국어 문서</제목>") + QString(50, u'.') << 20;
 }

@@ -330,44 +330,69 @@ void TestTextFile::editsNeverJoinAKeptByte_data()
 {
     // A lone high surrogate put right before a byte kept from the file
     // (U+DC80 + byte) would make one character of the two and lose the byte.
+    // Each edit also on a long line, whose edits are journalled step by step.
     QTest::addColumn<QString>("edit");
+    QTest::addColumn<int>("lead");
     QTest::addColumn<QString>("line");
-    QTest::newRow("typing the first half alone") << "type high" << QStringLiteral("a") + QChar(0xDCE9);
-    QTest::newRow("typing a whole character") << "type pair"
-                                              << QStringLiteral("a") + QChar(0xD83D) + QChar(0xDE00) + QChar(0xDCE9);
-    QTest::newRow("pasting a lone half") << "paste high" << QStringLiteral("a") + QChar(0xFFFD) + QChar(0xDCE9);
-    QTest::newRow("deleting what stood between") << "delete between"
-                                                 << QStringLiteral("a") + QChar(0xFFFD) + QChar(0xDCE9);
-    QTest::newRow("joining two lines") << "join lines" << QStringLiteral("a") + QChar(0xFFFD) + QChar(0xDCE9);
+    const struct
+    {
+        const char *name;
+        const char *edit;
+        QString line;
+    } cases[] = {
+        {"typing the first half alone", "type high", QStringLiteral("a") + QChar(0xDCE9)},
+        {"typing a whole character", "type pair", QStringLiteral("a") + QChar(0xD83D) + QChar(0xDE00) + QChar(0xDCE9)},
+        {"pasting a lone half", "paste high", QStringLiteral("a") + QChar(0xFFFD) + QChar(0xDCE9)},
+        {"deleting what stood between", "delete between", QStringLiteral("a") + QChar(0xFFFD) + QChar(0xDCE9)},
+        {"joining two lines", "join lines", QStringLiteral("a") + QChar(0xFFFD) + QChar(0xDCE9)},
+    };
+    for (const auto &c : cases) {
+        for (int lead : {0, 6000})
+            QTest::addRow("%s%s", c.name, lead ? ", long line" : "") << QString::fromLatin1(c.edit) << lead << c.line;
+    }
 }
 
 void TestTextFile::editsNeverJoinAKeptByte()
 {
     QFETCH(QString, edit);
+    QFETCH(int, lead);
     QFETCH(QString, line);
     const QString path = m_dir.filePath(QStringLiteral("join.xml"));
-    QVERIFY(writeAll(path, "a\xe9\n"));
+    const QString before(lead, u'x');
+    QVERIFY(writeAll(path, before.toLatin1() + "a\xe9\n"));
     TextModel m;
     QVERIFY(m.read(path).ok);
-    QCOMPARE(m.getLine(0), QStringLiteral("a") + QChar(0xDCE9));
+    const QString original = before + QStringLiteral("a") + QChar(0xDCE9);
+    QCOMPARE(m.getLine(0), original);
     const QChar high(0xD83D), low(0xDE00);
+    const int a = lead; // the column of the a
     if (edit == QLatin1String("type high") || edit == QLatin1String("type pair")) {
-        m.setCaretPosition(1, 2);
+        m.setCaretPosition(1, a + 2);
         m.typeChar(high);
         if (edit == QLatin1String("type pair"))
             m.typeChar(low);
     } else if (edit == QLatin1String("paste high")) {
-        m.insertString(0, 1, QString(high));
+        m.insertString(0, a + 1, QString(high));
     } else if (edit == QLatin1String("delete between")) {
         // The half came in away from the byte: it is left alone there.
-        m.insertString(0, 1, QString(high) + u'x');
-        QCOMPARE(m.getLine(0), QStringLiteral("a") + high + u'x' + QChar(0xDCE9));
-        m.delete_char(0, 2);
+        m.insertString(0, a + 1, QString(high) + u'x');
+        QCOMPARE(m.getLine(0), before + QStringLiteral("a") + high + u'x' + QChar(0xDCE9));
+        m.delete_char(0, a + 2);
     } else {
-        m.setText(QStringLiteral("a") + high + u'\n' + QChar(0xDCE9));
-        m.join_line(0, 2);
+        m.setText(before + QStringLiteral("a") + high + u'\n' + QChar(0xDCE9));
+        m.join_line(0, a + 2);
     }
-    QCOMPARE(m.getLine(0), line);
+    const QString edited = before + line;
+    QCOMPARE(m.getLine(0), edited);
+    if (edit != QLatin1String("join lines")) {
+        // Undo gives the line back as it was read, redo the edit.
+        while (m.canUndo())
+            m.undo();
+        QCOMPARE(m.getLine(0), original);
+        while (m.canRedo())
+            m.redo();
+        QCOMPARE(m.getLine(0), edited);
+    }
     // Written back, the byte is the byte it was.
     const TextFile::WriteResult w = m.write(path);
     QVERIFY2(w.ok, qPrintable(w.error));

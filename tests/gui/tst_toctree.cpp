@@ -150,6 +150,8 @@ private slots:
     void collapseWalk_data();
     void collapseWalk();
     void sizeRule();
+    void sizeRuleAmongSiblings();
+    void heightAfterRowsCloseGoOrChange();
     void clicks();
     void docBookTree();
 
@@ -699,6 +701,84 @@ void TestTOCTree::sizeRule()
     for (int g = 0; g < trigger.parent().row(); ++g)
         closed += view->isExpanded(model->index(g, 0, rootRow)) ? 0 : 1;
     QVERIFY(closed > 0);
+}
+
+void TestTOCTree::sizeRuleAmongSiblings()
+{
+    // Groups of 300 rows each, opened one after the other past the height
+    // bound: siblings are never closed for each other, and the history keeps
+    // them all. A section opened then is no sibling of theirs: older groups close.
+    const DocumentRef d = parsed(tallDocument(12, 300, 1));
+    const QModelIndex rootRow = show(d);
+    TOCTree::TOCTreeModel *model = pane->getModel();
+    for (int g = 0; g < 12; ++g)
+        view->expand(model->index(g, 0, rootRow));
+    QVERIFY(pane->getViewHeight() > TOCTree::MAX_HEIGHT);
+    QCOMPARE(pane->expandedHistory.size(), 12);
+    for (int g = 0; g < 12; ++g) {
+        QVERIFY(view->isExpanded(model->index(g, 0, rootRow)));
+        QCOMPARE(pane->expandedHistory.at(g)->getParent(), pane->expandedHistory.at(0)->getParent());
+    }
+    const QModelIndex last = model->index(11, 0, rootRow);
+    const QModelIndex section = model->index(0, 0, last);
+    view->expand(section);
+    QVERIFY(view->isExpanded(section));
+    QVERIFY(view->isExpanded(last));
+    int closed = 0;
+    for (int g = 0; g < 11; ++g)
+        closed += view->isExpanded(model->index(g, 0, rootRow)) ? 0 : 1;
+    QVERIFY(closed > 0);
+    for (const ElementTreeNodeRef &n : pane->expandedHistory)
+        QVERIFY(view->isExpanded(model->indexOf(n.get())));
+    QVERIFY(pane->expandedHistory.size() < 13);
+}
+
+void TestTOCTree::heightAfterRowsCloseGoOrChange()
+{
+    // The quick answer to "taller than" must be the full count's, after rows
+    // open, close, go away or change their height.
+    const DocumentRef d = parsed(tallDocument(6, 8, 40));
+    const QModelIndex rootRow = show(d);
+    TOCTree::TOCTreeModel *model = pane->getModel();
+    const int rowHeight = view->sizeHintForIndex(rootRow).height();
+    const auto agree = [&](const char *step) {
+        const int height = pane->getViewHeight();
+        for (int limit : {rowHeight * 3, height - 1, height, TOCTree::MAX_HEIGHT / 2, TOCTree::MAX_HEIGHT}) {
+            QVERIFY2(pane->isTallerThan(limit) == (height > limit),
+                     qPrintable(QStringLiteral("%1: height %2, limit %3").arg(QLatin1String(step)).arg(height).arg(limit)));
+        }
+    };
+    agree("shown");
+    for (int g = 0; g < 6; ++g) {
+        const QModelIndex group = model->index(g, 0, rootRow);
+        view->expand(group);
+        for (int s = 0; s < 8; ++s)
+            view->expand(model->index(s, 0, group));
+        agree("opened");
+    }
+    for (int g = 5; g >= 3; --g) {
+        view->collapse(model->index(g, 0, rootRow));
+        agree("closed");
+    }
+    // The first open section goes, with its element.
+    QModelIndex section = model->index(0, 0, model->index(0, 0, rootRow));
+    for (int g = 0; g < 6 && !view->isExpanded(section); ++g)
+        section = model->index(0, 0, model->index(g, 0, rootRow));
+    QVERIFY(view->isExpanded(section));
+    ElementTreeNodeRef gone(model->nodeFromIndex(section));
+    gone->getElement()->getParent()->removeChild(gone->getElement());
+    model->removeNodeFromParent(gone.get());
+    agree("removed");
+    // A paragraph's text of several lines makes its row taller, and back.
+    Element *text = at(d->getRoot(), "0/1/0/0");
+    QVERIFY(text);
+    view->expand(pane->parseTreePathToJTreePath(text->getParent()));
+    ElementTreeNode *textNode = model->nodeFromIndex(pane->parseTreePathToJTreePath(text));
+    for (const QString &value : {QStringLiteral("one\ntwo\nthree\nfour"), QStringLiteral("x")}) {
+        text->setText(value);
+        model->nodeChanged(textNode);
+        agree("label changed");
+    }
 }
 
 void TestTOCTree::clicks()

@@ -394,13 +394,14 @@ void FileIOThread::saveFile()
         endSave(false, QStringLiteral("no source view"), QString());
         return;
     }
-    // What is written is the text as it is when the request begins.
-    LineSnapshot lines;
+    // What is written is the text as it is when the request begins; the
+    // room for it is made ready here, off the GUI thread.
+    LineSnapshot lines = LineSnapshot::withRoom(m_view->getLineCount());
     TextFormat format;
     XMLDocument::FormState form;
     TextCanvas *view = m_view;
     GuiThread::call([&] {
-        lines = view->snapshot();
+        lines = view->snapshot(std::move(lines));
         format = view->model().getFormat();
         if (m_orvex)
             form = m_orvex->xman->getTop()->takeForm(Editor::DOC_MODE);
