@@ -510,6 +510,7 @@ void TestStructureCommands::shiftClick()
     ElementDialog::setDialogRunner([&](InsertElementDialog &d) {
         ++shown;
         QCOMPARE(d.windowTitle(), QStringLiteral("Edit Attibute"));
+        QVERIFY(d.grab().save(QStringLiteral(ORVEX_BIN_DIR "/edit-attribute.png")));
         d.cancel();
     });
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::ShiftModifier, tree->visualRect(row).center());
