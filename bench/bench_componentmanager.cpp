@@ -233,7 +233,7 @@ void BM_DeleteAndMove(benchmark::State &state)
     const int which = int(state.range(0)); // 0 delete, 1 up, 2 down
     TOCTree::TOCTreeModel *model = pane()->getModel();
     QTreeView *view = pane()->getJTree();
-    double best = 1e9, bestBase = 1e9;
+    double best = 1e9, bestBase = 1e9, bestCommand = 1e9;
     for (auto _ : state) {
         arbolex::Element *row = g_tbody->getChild(ROWS / 2);
         const arbolex::ElementRef keep(row);
@@ -251,8 +251,10 @@ void BM_DeleteAndMove(benchmark::State &state)
             components()->moveDownElement();
             break;
         }
+        const double tc = now();
         view->viewport()->repaint();
         const double t1 = now();
+        bestCommand = std::min(bestCommand, tc - t0);
         state.SetIterationTime(t1 - t0);
         best = std::min(best, t1 - t0);
         waitForList();
@@ -280,8 +282,9 @@ void BM_DeleteAndMove(benchmark::State &state)
     char line[300];
     std::snprintf(line, sizeof line,
                   "%s in the %d-row tbody with marks redone, selection and painting: %.2f ms on the GUI thread "
-                  "(target <= 16); document change and children walked %.3f ms, ratio %.1f",
-                  names[which], ROWS, best * 1000, bestBase * 1000, bestBase > 0 ? best / bestBase : 0.0);
+                  "(target <= 16; the command %.2f ms); document change and children walked %.3f ms, ratio %.1f",
+                  names[which], ROWS, best * 1000, bestCommand * 1000, bestBase * 1000,
+                  bestBase > 0 ? best / bestBase : 0.0);
     summary()[std::string("3 ") + names[which]] = line;
 }
 
