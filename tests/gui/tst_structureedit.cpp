@@ -104,11 +104,11 @@ QString attributesOf(const Element *e)
     return out.join(u' ');
 }
 
-ElementRef withAttributes(const QString &spec)
+ElementRef withAttributes(const QString &list)
 {
     ElementViewFactory f;
     ElementRef e = f.createElement2(nullptr, Element::ELEMENT, Name::create(QStringLiteral("e")), QString(), 0, 0);
-    for (const QString &pair : spec.split(u' ', Qt::SkipEmptyParts)) {
+    for (const QString &pair : list.split(u' ', Qt::SkipEmptyParts)) {
         const qsizetype eq = pair.indexOf(u'=');
         const QString name = pair.left(eq);
         const qsizetype colon = name.indexOf(u':');
