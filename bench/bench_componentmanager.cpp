@@ -6,7 +6,12 @@
 // computation on the pool thread, set against a plain walk of the node's
 // children; and inserting a row into that tbody with the validity marks
 // redone, against adding the element to the tree and one walk of the
-// children (target 16 ms on the GUI thread).
+// children (target 16 ms on the GUI thread); deleting, moving up and moving
+// down a row in the middle of that tbody with the validity marks redone,
+// the next node selected and the tree painted, against taking the element
+// out of (or moving it within) the document tree and one walk of the
+// children (target 16 ms each); and DocBook's entity list filled and
+// painted, against a plain list view painting the same names (target 16 ms).
 
 #include "support/BenchReport.h"
 #include "support/DocBookGenerator.h"
@@ -16,6 +21,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QListView>
+#include <QStringListModel>
+#include <QTabWidget>
 #include <QMainWindow>
 #include <QTreeView>
 #include <QUrl>
@@ -26,6 +33,8 @@
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
 #include "arbolex/om/Document.h"
+#include "arbolex/parser/DTD.h"
+#include "arbolex/parser/Entity.h"
 #include "arbolex/util/Name.h"
 #include "gui/ElementDialog.h"
 #include "gui/ElementTreeNode.h"
@@ -215,8 +224,122 @@ void BM_InsertIntoLargeParent(benchmark::State &state)
     summary()["2 insert"] = line;
 }
 
+// A row in the middle of the tbody deleted, moved up or moved down through
+// the Component Manager (marks redone, next node selected, tree painted);
+// a deleted row is put back afterwards. Baseline: the same change to the
+// document tree alone and one walk of the children.
+void BM_DeleteAndMove(benchmark::State &state)
+{
+    const int which = int(state.range(0)); // 0 delete, 1 up, 2 down
+    TOCTree::TOCTreeModel *model = pane()->getModel();
+    QTreeView *view = pane()->getJTree();
+    double best = 1e9, bestBase = 1e9, bestCommand = 1e9;
+    for (auto _ : state) {
+        arbolex::Element *row = g_tbody->getChild(ROWS / 2);
+        const arbolex::ElementRef keep(row);
+        select(row);
+        waitForList();
+        const double t0 = now();
+        switch (which) {
+        case 0:
+            components()->removeElement();
+            break;
+        case 1:
+            components()->moveUpElement();
+            break;
+        default:
+            components()->moveDownElement();
+            break;
+        }
+        const double tc = now();
+        view->viewport()->repaint();
+        const double t1 = now();
+        bestCommand = std::min(bestCommand, tc - t0);
+        state.SetIterationTime(t1 - t0);
+        best = std::min(best, t1 - t0);
+        waitForList();
+        if (which == 0) {
+            // Back in, row and element.
+            g_tbody->addChild(row, ROWS / 2, nullptr);
+            ElementTreeNode *parent = model->nodeFromIndex(pane()->parseTreePathToJTreePath(g_tbody));
+            const arbolex::Ref<ElementTreeNode> node(new ElementTreeNode(g_orvex, row));
+            model->insertNodeInto(node.get(), parent, ROWS / 2);
+        }
+
+        const double b0 = now();
+        const int at = g_tbody->getIndex(row);
+        if (which == 0)
+            g_tbody->removeChild(row);
+        else
+            g_tbody->addChild(row, which == 1 ? at - 1 : at + 1, nullptr);
+        const int n = walk(g_tbody);
+        const double b1 = now();
+        benchmark::DoNotOptimize(n);
+        g_tbody->addChild(row, at, nullptr);
+        bestBase = std::min(bestBase, b1 - b0);
+    }
+    static const char *const names[] = {"delete", "move up", "move down"};
+    char line[300];
+    std::snprintf(line, sizeof line,
+                  "%s in the %d-row tbody with marks redone, selection and painting: %.2f ms on the GUI thread "
+                  "(target <= 16; the command %.2f ms); document change and children walked %.3f ms, ratio %.1f",
+                  names[which], ROWS, best * 1000, bestCommand * 1000, bestBase * 1000,
+                  bestBase > 0 ? best / bestBase : 0.0);
+    summary()[std::string("3 ") + names[which]] = line;
+}
+
+// DocBook's entities into the entities tab and painted. Baseline: a plain
+// list view painting the same names from a string list model.
+void BM_EntityList(benchmark::State &state)
+{
+    const std::shared_ptr<arbolex::DTD> dtd = g_book->getDTD();
+    components()->getTabs()->setCurrentIndex(ElementDialog::EntityPane);
+    QListView *list = components()->getEntityList();
+    QStringList names;
+    for (const arbolex::Entity *e : dtd->getEntities()) {
+        if (!e->isExcluded())
+            names << e->getName()->toString();
+    }
+    names.sort(Qt::CaseInsensitive);
+    QListView plain;
+    plain.resize(list->size());
+    plain.setUniformItemSizes(true);
+    plain.show();
+    double best = 1e9, bestBase = 1e9;
+    for (auto _ : state) {
+        const double t0 = now();
+        components()->setEntity(dtd->getEntities(), dtd.get());
+        list->repaint();
+        const double t1 = now();
+        state.SetIterationTime(t1 - t0);
+        best = std::min(best, t1 - t0);
+
+        const double b0 = now();
+        auto *model = new QStringListModel(names, &plain);
+        QAbstractItemModel *old = plain.model();
+        plain.setModel(model);
+        plain.setCurrentIndex(model->index(0, 0));
+        plain.repaint();
+        const double b1 = now();
+        if (old && old != model)
+            old->deleteLater();
+        QCoreApplication::processEvents();
+        bestBase = std::min(bestBase, b1 - b0);
+    }
+    components()->getTabs()->setCurrentIndex(ElementDialog::ElementPane);
+    char line[300];
+    std::snprintf(line, sizeof line,
+                  "DocBook's %lld entities listed and painted: %.2f ms (target <= 16); a plain list view painting "
+                  "the same names %.2f ms, ratio %.1f",
+                  static_cast<long long>(list->model()->rowCount()), best * 1000, bestBase * 1000,
+                  bestBase > 0 ? best / bestBase : 0.0);
+    summary()["4 entities"] = line;
+}
+
 BENCHMARK(BM_SelectionToList)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_InsertIntoLargeParent)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_DeleteAndMove)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_EntityList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
 

@@ -530,6 +530,7 @@ void Orvex::showValResult(const arbolex::DocumentRef &d, bool refresh)
         ErrorBox->clear();
     if (tocTree)
         tocTree->setNewTree(d);
+    showEntities(d);
     showDTDTree(d, false);
 }
 
@@ -563,9 +564,24 @@ void Orvex::showValResult2(const arbolex::DocumentRef &d, bool refresh)
     const arbolex::Name *type = d->getDocType();
     if (type && !type->toString().isNull() && tocTree)
         tocTree->setNewTree(d);
+    showEntities(d);
     showDTDTree(d, true);
     if (failed && statusBar)
         statusBar->setMessage(failure);
+}
+
+void Orvex::showEntities(const arbolex::DocumentRef &d)
+{
+    onGui([this, d] {
+        const std::shared_ptr<arbolex::DTD> dtd = d->getDTD();
+        if (!dtd || !elementDialog)
+            return;
+        // An empty table leaves the list that was there.
+        if (!dtd->getEntities().isEmpty())
+            elementDialog->setEntity(dtd->getEntities(), dtd.get());
+        if (!dtd->getNotations().isEmpty())
+            elementDialog->setNotation(dtd->getNotations());
+    });
 }
 
 void Orvex::showDTDTree(const arbolex::DocumentRef &d, bool reportMalformed)

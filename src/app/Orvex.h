@@ -146,6 +146,9 @@ public:
     // goes on past errors: it shows the errors and still rebuilds the tree
     // of a document that names its type.
     void showValResult2(const arbolex::DocumentRef &d, bool refresh);
+    // The Component Manager lists the entities and notations of d's DTD
+    // (a table without entries leaves its list as it was).
+    void showEntities(const arbolex::DocumentRef &d);
     // The DTD window, while it shows, shows the DTD that d names.
     void showDTDTree(const arbolex::DocumentRef &d, bool reportMalformed);
     // Plays the error sound, prints the errors and brings the validation

@@ -34,6 +34,8 @@
 #include "app/XMLDocumentMan.h"
 #include "arbolex/parser/DTD.h"
 #include "arbolex/parser/ElementDecl.h"
+#include "arbolex/parser/Entity.h"
+#include "arbolex/parser/Notation.h"
 #include "arbolex/parser/Parser.h"
 #include "arbolex/util/Name.h"
 #include "editor/TextCanvas.h"
@@ -44,9 +46,11 @@
 #include "gui/InsertElementDialog.h"
 #include "gui/ListSorter.h"
 #include "gui/StatusBar.h"
+#include "gui/StructureEdit.h"
 #include "gui/TOCPopupMenu.h"
 #include "gui/TOCTree.h"
 #include "gui/TagText.h"
+#include "validate/SubDocDialog.h"
 #include "validate/ValMenu.h"
 
 #include <cstdio>
@@ -199,6 +203,46 @@ void ElementDialog::InsertElementAction::actionPerformed(const QString &)
     }
 }
 
+ElementDialog::EditAttributeAction::EditAttributeAction(ElementDialog *o, const QString &name)
+    : Action(name, o), owner(o)
+{
+}
+
+void ElementDialog::EditAttributeAction::actionPerformed(const QString &)
+{
+    owner->editAttribute();
+}
+
+ElementDialog::DeleteElementAction::DeleteElementAction(ElementDialog *o) : Action(deleteElementAction, o), owner(o) {}
+
+void ElementDialog::DeleteElementAction::actionPerformed(const QString &)
+{
+    owner->removeElement();
+}
+
+ElementDialog::MoveUpAction::MoveUpAction(ElementDialog *o) : Action(moveUpAction, o), owner(o) {}
+
+void ElementDialog::MoveUpAction::actionPerformed(const QString &)
+{
+    owner->moveUpElement();
+}
+
+ElementDialog::MoveDownAction::MoveDownAction(ElementDialog *o) : Action(moveDownAction, o), owner(o) {}
+
+void ElementDialog::MoveDownAction::actionPerformed(const QString &)
+{
+    owner->moveDownElement();
+}
+
+ElementDialog::DeclareElementAction::DeclareElementAction(ElementDialog *o) : Action(declareElementAction, o), owner(o)
+{
+}
+
+void ElementDialog::DeclareElementAction::actionPerformed(const QString &)
+{
+    owner->declareElement();
+}
+
 ElementDialog::ExpandTreeAction::ExpandTreeAction(ElementDialog *o) : Action(expandTreeAction, o), owner(o) {}
 
 void ElementDialog::ExpandTreeAction::actionPerformed(const QString &)
@@ -220,12 +264,17 @@ ElementDialog::ElementDialog(QWidget *frame, Orvex *o) : QDialog(frame), tb(this
     setWindowTitle(QStringLiteral("Component Manager"));
     setModal(false);
     treeActions[INSERT_ELEMENT] = new InsertElementAction(this, insertElementAction, Element::ELEMENT);
+    treeActions[EDIT_ATTRIBUTE] = new EditAttributeAction(this, editAttributeAction);
     treeActions[INSERT_PCDATA] = new InsertElementAction(this, insertPCDATAAction, Element::PCDATA);
     treeActions[INSERT_CDATA] = new InsertElementAction(this, insertCDATAAction, Element::CDATA);
     treeActions[INSERT_COMMENT] = new InsertElementAction(this, insertCOMMENTAction, Element::COMMENT);
     treeActions[INSERT_PI] = new InsertElementAction(this, insertPIAction, Element::PI);
     treeActions[EXPAND_TREE] = new ExpandTreeAction(this);
     treeActions[COLLAPSE_TREE] = new CollapseTreeAction(this);
+    treeActions[DELETE_ELEMENT] = new DeleteElementAction(this);
+    treeActions[MOVE_UP] = new MoveUpAction(this);
+    treeActions[MOVE_DOWN] = new MoveDownAction(this);
+    treeActions[DECLARE_ELEMENT] = new DeclareElementAction(this);
 }
 
 ElementDialog::~ElementDialog() = default;
@@ -261,7 +310,7 @@ bool ElementDialog::insertBuilt() const
     case ElementPane:
         return isBuilt(insertElementAction);
     case EntityPane:
-        return entityInsertion;
+        return true;
     default:
         return false;
     }
@@ -417,6 +466,9 @@ QWidget *ElementDialog::createEntityListPanel()
     top->setFont(OrvexFont::smallFont);
     column->addWidget(top);
     entityList = makeList(orvex, EntityPane);
+    connect(entityList, &QListView::doubleClicked, this, [this] { entityListDoubleClicked(); });
+    connect(entityList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { listSelectionChanged(entityList); });
     auto *listRow = new QVBoxLayout;
     listRow->addWidget(entityList);
     column->addWidget(borderedPanel(OrvexBorder::compoundBorder, listRow), 1);
@@ -439,6 +491,8 @@ QWidget *ElementDialog::createNotationListPanel()
     top->setFont(OrvexFont::smallFont);
     column->addWidget(top);
     notationList = makeList(orvex, NotationPane);
+    connect(notationList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { listSelectionChanged(notationList); });
     auto *listRow = new QVBoxLayout;
     listRow->addWidget(notationList);
     column->addWidget(borderedPanel(OrvexBorder::compoundBorder, listRow), 1);
@@ -871,7 +925,7 @@ void ElementDialog::clearList()
     setElement(emptyVector());
     for (QListView *list : {entityList, notationList}) {
         if (list)
-            setListModel(list, new ListSorter(std::make_shared<QList<ListData>>()));
+            setListRows(list, {});
     }
     for (QLineEdit *field : {entityTextField, systemText, publicText}) {
         if (field)
@@ -912,8 +966,13 @@ void ElementDialog::insert()
     case ElementPane:
         insertElement(true);
         break;
+    case EntityPane:
+        insertEntity();
+        break;
+    case NotationPane:
+        insertNotation();
+        break;
     default:
-        // Entities are inserted once that is built; notations never are.
         break;
     }
 }
@@ -923,8 +982,19 @@ void ElementDialog::insert2(TextCanvas *tc, bool main)
     editor = tc;
     mainEditor = main;
     fromDocument = true;
-    if (!tpane || tpane->currentIndex() == ElementPane)
+    switch (tpane ? tpane->currentIndex() : ElementPane) {
+    case ElementPane:
         insertElement(false);
+        break;
+    case EntityPane:
+        insertEntity();
+        break;
+    case NotationPane:
+        insertNotation();
+        break;
+    default:
+        break;
+    }
     fromDocument = false;
 }
 
@@ -1214,4 +1284,390 @@ bool ElementDialog::isLock(const Element *e) const
             return true;
     }
     return false;
+}
+
+// --- Small helpers of the structure edits ---
+
+void ElementDialog::status(const QString &text)
+{
+    if (orvex && orvex->getStatusBar())
+        orvex->getStatusBar()->setMessage(text);
+}
+
+ElementTreeNode *ElementDialog::selectedTreeNode() const
+{
+    TOCTree *tree = orvex ? orvex->tocTree : nullptr;
+    if (!tree)
+        return nullptr;
+    QItemSelectionModel *s = tree->getJTree()->selectionModel();
+    const QModelIndex i = s ? s->selectedIndexes().value(0) : QModelIndex();
+    if (!i.isValid() || i.model() != tree->getModel())
+        return nullptr;
+    return tree->getModel()->nodeFromIndex(i);
+}
+
+bool ElementDialog::isProtected(const Element *s, bool removing)
+{
+    const arbolex::DocumentRef doc = orvex ? orvex->getDocument() : nullptr;
+    switch (StructureEdit::protection(s, doc ? doc->getRoot() : nullptr)) {
+    case StructureEdit::ROOT:
+        status(removing ? StructureEdit::CANNOT_REMOVE_ROOT : StructureEdit::CANNOT_MOVE_ROOT);
+        return true;
+    case StructureEdit::XML_DECLARATION:
+        status(removing ? StructureEdit::CANNOT_REMOVE_XML : StructureEdit::CANNOT_MOVE_XML);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// --- Attributes and declared names ---
+
+void ElementDialog::editAttribute()
+{
+    if (!orvex)
+        return;
+    Element *e = selectedTreeElement();
+    if (!e) {
+        orvex->setMessage(QStringLiteral("orvex.msg.el.treenode.not.selected"));
+        return;
+    }
+    editAttribute(e);
+}
+
+void ElementDialog::editAttribute(Element *e)
+{
+    if (!orvex || !orvex->isTreeMode() || !e)
+        return;
+    QAction *button = getToolBarButton(EDIT);
+    if (!button || !button->isEnabled()) {
+        status(StructureEdit::NO_ATTRIBUTES);
+        return;
+    }
+    if (e->getType() != Element::ELEMENT)
+        return;
+    const ElementRef keep(e);
+    XMLDocument *record = orvex->xman->getTop();
+    const arbolex::DocumentRef doc = orvex->getDocument();
+    const arbolex::DTD *dtd = doc ? doc->getDTD().get() : nullptr;
+    const arbolex::ElementDecl *decl = dtd && e->getTagName() ? dtd->findElementDecl(e->getTagName()) : nullptr;
+    const ElementRef copy = SubDocDialog::cloneElement(e);
+    InsertElementDialog dialog(orvex->getFrame(), orvex, record->getConstraint(), true, copy.get(),
+                               decl ? &decl->getAttDefs() : nullptr);
+    dialog.setWindowTitle(InsertElementDialog::EDIT_TITLE);
+    if (dialogRunner())
+        dialogRunner()(dialog);
+    else
+        dialog.exec();
+    const ElementRef result(dialog.getElement());
+    if (!result)
+        return;
+    if (StructureEdit::copyAttributes(e, result.get())) {
+        record->setUpdated(Editor::TREE_MODE, true);
+        // The row's look follows its attributes.
+        if (orvex->tocTree)
+            orvex->tocTree->getJTree()->viewport()->update();
+    }
+    orvex->showAttributeTable(e, false);
+}
+
+void ElementDialog::declareElement()
+{
+    if (!orvex || !orvex->xman)
+        return;
+    XMLDocument *record = orvex->xman->getTop();
+    if (record->getConstraint() == XMLDocument::VC)
+        return;
+    const QString typed =
+        Util::showInputMessageBox(orvex, message("orvex.text.el.insert.new.element"), QStringLiteral("Declare Element"));
+    const QString text = StructureEdit::declaredName(typed);
+    if (!text.isNull() && text.isEmpty())
+        return;
+    // The name becomes a tag: it has to be one.
+    if (text.isNull()) {
+        orvex->setMessage(QStringLiteral("orvex.msg.el.not.element.name"));
+        return;
+    }
+    Name *name = Name::create(text);
+    if (!record->getAllTagNames().contains(name) && !record->getImportedNames().contains(name))
+        record->getImportedNames().append(name);
+    showAllElement();
+}
+
+// --- Entities and notations ---
+
+void ElementDialog::setListRows(QListView *list, const QList<ListData> &rows)
+{
+    if (!list)
+        return;
+    auto *model = new ListSorter(std::make_shared<QList<ListData>>(rows));
+    setListModel(list, model);
+    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this, list] { listSelectionChanged(list); });
+    if (!rows.isEmpty())
+        list->setCurrentIndex(model->index(0, 0));
+    list->doItemsLayout();
+    list->viewport()->update();
+}
+
+void ElementDialog::listSelectionChanged(QListView *list)
+{
+    if (list == entityList) {
+        if (selectedRowOf(entityList) >= 0)
+            unselectTextChoices();
+        setEntityTextField();
+    } else if (list == notationList) {
+        setNotationValue();
+    }
+}
+
+void ElementDialog::setEntity(const QList<arbolex::Entity *> &table, const arbolex::DTD *dtd)
+{
+    if (entityTextField)
+        entityTextField->clear();
+    if (!dtd) {
+        const arbolex::DocumentRef doc = orvex ? orvex->getDocument() : nullptr;
+        dtd = doc ? doc->getDTD().get() : nullptr;
+    }
+    static const QList<arbolex::Entity *> none;
+    setListRows(entityList, StructureEdit::entityRows(table, dtd ? dtd->getParameterEntities() : none));
+}
+
+void ElementDialog::setNotation(const QList<arbolex::Notation *> &table)
+{
+    setListRows(notationList, StructureEdit::notationRows(table));
+}
+
+void ElementDialog::setEntityTextField()
+{
+    const int row = selectedRowOf(entityList);
+    if (row < 0 || !entityTextField)
+        return;
+    const auto *model = static_cast<const ListSorter *>(entityList->model());
+    const ListData *d = model->getElementAt(row);
+    if (!d || !d->value) {
+        if (orvex)
+            orvex->setMessage(QStringLiteral("orvex.msg.el.entity.not.selected"));
+        return;
+    }
+    const arbolex::DocumentRef doc = orvex ? orvex->getDocument() : nullptr;
+    const QString name = d->value->getName();
+    const QString text = StructureEdit::entityFieldText(doc ? doc->getDTD().get() : nullptr, name);
+    if (text.isNull())
+        return;
+    entityTextField->setText(text);
+    entityTextField->setCursorPosition(0);
+    if (StructureEdit::predefinedText(name).isNull()) {
+        const QByteArray line = QStringLiteral("Entity name = %1, value = %2\n").arg(name, text).toUtf8();
+        std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+        std::fflush(stdout);
+    }
+}
+
+void ElementDialog::setNotationValue()
+{
+    const int row = selectedRowOf(notationList);
+    if (row < 0)
+        return;
+    const auto *model = static_cast<const ListSorter *>(notationList->model());
+    const ListData *d = model->getElementAt(row);
+    if (!d || !d->value) {
+        if (orvex)
+            orvex->setMessage(QStringLiteral("orvex.msg.el.notation.not.selected"));
+        return;
+    }
+    const arbolex::DocumentRef doc = orvex ? orvex->getDocument() : nullptr;
+    const arbolex::DTD *dtd = doc ? doc->getDTD().get() : nullptr;
+    const arbolex::Notation *n = dtd ? dtd->findNotation(d->value) : nullptr;
+    if (!n)
+        return;
+    systemText->setText(n->getSystemId().isNull() ? QString() : n->getSystemId());
+    publicText->setText(n->getPublicId().isNull() ? QString() : n->getPublicId());
+}
+
+void ElementDialog::entityListDoubleClicked()
+{
+    chooseTarget();
+    const bool toSubDocument = editor && editor == getSubDocumentEditor();
+    insertEntity();
+    if (toSubDocument)
+        focusSubDocument();
+}
+
+void ElementDialog::insertEntity()
+{
+    if (!orvex)
+        return;
+    if (fromDocument && editor && editor->isSelectedText()) {
+        makeEntityText(editor);
+        focusTarget();
+        return;
+    }
+    const int row = selectedRowOf(entityList);
+    const ListData *d =
+        row >= 0 ? static_cast<const ListSorter *>(entityList->model())->getElementAt(row) : nullptr;
+    if (!d || !d->value) {
+        orvex->setMessage(QStringLiteral("orvex.msg.el.entity.not.selected"));
+        return;
+    }
+    Name *name = d->value;
+    // A reference typed into text goes to the caret, wherever the tree stands.
+    if (fromDocument) {
+        insertEntityAtDocument(name);
+        return;
+    }
+    const ElementTreeNodeRef node(selectedTreeNode());
+    if (!node || !node->getElement()) {
+        orvex->setMessage(QStringLiteral("orvex.msg.el.treenode.not.selected"));
+        return;
+    }
+    const StructureEdit::EntityPlace place = StructureEdit::entityPlace(node->getElement());
+    if (!place.ok)
+        return;
+    const int mode = orvex->getEditingMode();
+    if (mode != Editor::DOC_MODE) {
+        const arbolex::DocumentRef doc = orvex->getDocument();
+        if (!StructureEdit::entityAllowed(place.parent, orvex->xman->getTop()->getConstraint(),
+                                          doc ? doc->getDTD().get() : nullptr)) {
+            status(StructureEdit::CANNOT_INSERT_ENTITY);
+            return;
+        }
+    }
+    switch (mode) {
+    case Editor::TREE_MODE: {
+        insertEntityAtTree(place.parent, name, place.lastChild ? node->getChildCount() : node->row() + 1);
+        QTreeView *view = orvex->tocTree->getJTree();
+        if (view->selectionModel() && view->selectionModel()->hasSelection())
+            view->expand(view->selectionModel()->selectedIndexes().value(0));
+        break;
+    }
+    case Editor::DOC_MODE:
+        insertEntityAtDocument(name);
+        break;
+    default:
+        break;
+    }
+}
+
+void ElementDialog::insertEntityAtTree(Element *parent, Name *name, int index)
+{
+    TOCTree *tree = orvex ? orvex->tocTree : nullptr;
+    if (!parent || !name || !tree)
+        return;
+    const ElementRef keepParent(parent);
+    const QModelIndex at = tree->parseTreePathToJTreePath(parent);
+    if (!at.isValid())
+        return;
+    ElementTreeNode *parentNode = tree->getModel()->nodeFromIndex(at);
+    // After the selected node, or last when the parent itself is selected.
+    const Element *selected = selectedTreeElement();
+    const int elementIndex = selected && selected != parent && selected->getParent() == parent
+                                 ? parent->getIndex(selected) + 1
+                                 : parent->numElements();
+    const ElementRef e = makeNode(Element::ENTITY, name, true);
+    // The node carries the entity's text, as parsed ones do.
+    const arbolex::DocumentRef doc = orvex->getDocument();
+    if (const arbolex::Entity *entity = doc && doc->getDTD() ? doc->getDTD()->findEntity(name->getName()) : nullptr)
+        e->setText(entity->getValue());
+    parent->addChild(e.get(), elementIndex, nullptr);
+    const ElementTreeNodeRef row(new ElementTreeNode(orvex, e.get()));
+    tree->getModel()->insertNodeInto(row.get(), parentNode, index);
+    tree->getModel()->reload(row.get());
+}
+
+void ElementDialog::insertEntityAtDocument(Name *name)
+{
+    if (!orvex || !name)
+        return;
+    if (!editor)
+        editor = orvex->getMyEditor();
+    if (!editor)
+        return;
+    const QString text = u'&' + name->getName() + u';';
+    const QPoint p = editor->getCaretPosition();
+    editor->insertString(p.y(), p.x(), text);
+    editor->setCaretPosition(p.y() + 1, p.x() + int(text.size()) + 1);
+    focusTarget();
+}
+
+// --- Deleting and moving ---
+
+void ElementDialog::removeElement()
+{
+    if (!orvex || !orvex->isTreeMode() || !orvex->tocTree)
+        return;
+    TOCTree *tree = orvex->tocTree;
+    const ElementTreeNodeRef node(tree->getSelectedNode());
+    if (!node)
+        return;
+    const ElementRef s(node->getElement());
+    Element *parent = s ? s->getParent() : nullptr;
+    if (!parent || isProtected(s.get(), true) || isLock(s.get()))
+        return;
+    const ElementRef keepParent(parent);
+    const ElementRef next(StructureEdit::nextSelection(s.get()));
+    parent->removeChild(s.get());
+    tree->getModel()->removeNodeFromParent(node.get());
+    if (parent->numElements() > 0 && orvex->valMenu)
+        orvex->valMenu->checkValidity(parent->getChild(0));
+    QTreeView *view = tree->getJTree();
+    view->viewport()->update();
+    const quint64 asked = generation;
+    const QModelIndex at = tree->parseTreePathToJTreePath(next.get());
+    if (at.isValid()) {
+        view->setCurrentIndex(at);
+        view->scrollTo(at);
+    }
+    // The list follows what the selected node now stands beside or holds.
+    if (generation == asked)
+        showValidElement();
+}
+
+void ElementDialog::moveUpElement()
+{
+    moveElement(true);
+}
+
+void ElementDialog::moveDownElement()
+{
+    moveElement(false);
+}
+
+void ElementDialog::moveElement(bool up)
+{
+    if (!orvex || !orvex->isTreeMode() || !orvex->tocTree)
+        return;
+    TOCTree *tree = orvex->tocTree;
+    const ElementTreeNodeRef node(selectedTreeNode());
+    ElementTreeNode *parentNode = node ? node->getParent() : nullptr;
+    if (!parentNode)
+        return;
+    const int i = node->row();
+    if (up ? i == 0 : i + 1 >= parentNode->childCount())
+        return;
+    const ElementRef s(node->getElement());
+    if (!s || !s->getParent() || isProtected(s.get(), false))
+        return;
+    Element *over = StructureEdit::stepOver(s.get(), up);
+    if (!over)
+        return;
+    // Nothing may stand before the XML declaration.
+    if (up && StructureEdit::isXmlDeclaration(over)) {
+        status(StructureEdit::CANNOT_MOVE_XML);
+        return;
+    }
+    tree->getModel()->moveNode(node.get(), up ? i - 1 : i + 1);
+    StructureEdit::move(s.get(), over, up);
+    if (orvex->valMenu)
+        orvex->valMenu->checkValidity(s.get());
+    QTreeView *view = tree->getJTree();
+    view->viewport()->update();
+    const quint64 asked = generation;
+    const QModelIndex at = tree->parseTreePathToJTreePath(s.get());
+    if (at.isValid()) {
+        view->setCurrentIndex(at);
+        view->scrollTo(at);
+    }
+    if (generation == asked)
+        showValidElement();
 }

@@ -15,6 +15,7 @@
 #include "gui/ListData.h"
 #include "gui/ValidElementList.h"
 
+class ElementTreeNode;
 class InsertElementDialog;
 class ListSorter;
 class Orvex;
@@ -28,8 +29,11 @@ class QTabWidget;
 class QToolBar;
 
 namespace arbolex {
+class DTD;
 class ElementFactory;
+class Entity;
 class Name;
+class Notation;
 } // namespace arbolex
 
 // The Component Manager: the window beside the main window in which the
@@ -46,6 +50,10 @@ class Name;
 // only their buttons are ever enabled; the other slots of the command table
 // stay empty, and their buttons and menu items disabled, whatever the
 // enabling tables say.
+//
+// Deleting and moving change the document and the structure tree together;
+// the document's root element and its XML declaration stay where they are,
+// and an element locked for sub-document editing is not deleted.
 //
 // Everything runs on the GUI thread. The element list is recomputed for each
 // selection from a snapshot of the node taken on the GUI thread; the list
@@ -151,6 +159,44 @@ public:
         ElementDialog *owner;
         int elementType;
     };
+    // "editAttribute": the selected element's attributes in the edit dialog.
+    class EditAttributeAction : public Action
+    {
+    public:
+        EditAttributeAction(ElementDialog *owner, const QString &name);
+        void actionPerformed(const QString &command) override;
+        ElementDialog *owner;
+    };
+    // "deleteElement", "moveUp", "moveDown": the selected node.
+    class DeleteElementAction : public Action
+    {
+    public:
+        explicit DeleteElementAction(ElementDialog *owner);
+        void actionPerformed(const QString &command) override;
+        ElementDialog *owner;
+    };
+    class MoveUpAction : public Action
+    {
+    public:
+        explicit MoveUpAction(ElementDialog *owner);
+        void actionPerformed(const QString &command) override;
+        ElementDialog *owner;
+    };
+    class MoveDownAction : public Action
+    {
+    public:
+        explicit MoveDownAction(ElementDialog *owner);
+        void actionPerformed(const QString &command) override;
+        ElementDialog *owner;
+    };
+    // "declareElement": a new element name for a well-formed document.
+    class DeclareElementAction : public Action
+    {
+    public:
+        explicit DeclareElementAction(ElementDialog *owner);
+        void actionPerformed(const QString &command) override;
+        ElementDialog *owner;
+    };
     // "expandTree": the selected node and four levels below it.
     class ExpandTreeAction : public Action
     {
@@ -241,6 +287,37 @@ public:
     void elementListUp();
     void elementListDown();
 
+    // Attributes of the tree's selected element / of e, edited on a copy in
+    // the edit dialog; the dialog's result becomes e's attribute set.
+    void editAttribute();
+    void editAttribute(arbolex::Element *e);
+    // Asks for an element name that the element list then offers (a
+    // well-formed document only).
+    void declareElement();
+
+    // The entities tab: the referable entities of table and of the second
+    // (parameter) table of dtd, or of the open document's DTD when none.
+    void setEntity(const QList<arbolex::Entity *> &table, const arbolex::DTD *dtd = nullptr);
+    // The notations tab.
+    void setNotation(const QList<arbolex::Notation *> &table);
+    // The selected entity's text / the selected notation's identifiers.
+    void setEntityTextField();
+    void setNotationValue();
+    // Inserts the selected entity: a reference at the target text view's
+    // caret (or "&" ";" around its selection), or an entity node in the tree.
+    void insertEntity();
+    // An entity node named name under parent, at row index of parent's tree
+    // node (after the selected node, or last when parent is selected).
+    void insertEntityAtTree(arbolex::Element *parent, arbolex::Name *name, int index);
+    void insertEntityAtDocument(arbolex::Name *name);
+    // Notations are not inserted.
+    void insertNotation() {}
+
+    // Deleting and moving the tree's selected node (tree mode only).
+    void removeElement();
+    void moveUpElement();
+    void moveDownElement();
+
     // The sub-document lock list: while the sub-document editor holds an
     // element, that element and its element ancestors are locked.
     bool isLock() const { return !lockingElement.isEmpty(); }
@@ -292,9 +369,6 @@ public:
     QTabWidget *tpane = nullptr;
     int validMode = ValidElement;
     QList<arbolex::ElementRef> lockingElement;
-    // Whether inserting the selected entity is built (the entities tab's
-    // insert button, the text view's insert key there, a double click).
-    bool entityInsertion = false;
 
 signals:
     // A recomputed element list was shown.
@@ -329,6 +403,17 @@ private:
     arbolex::ElementRef makeNode(int kind, arbolex::Name *tag, bool second) const;
     void refused();
     QListView *openList() const;
+    // The selected tree node, without a message when there is none.
+    ElementTreeNode *selectedTreeNode() const;
+    // The status text of a protected node; true when s is one.
+    bool isProtected(const arbolex::Element *s, bool removing);
+    void moveElement(bool up);
+    void status(const QString &text);
+    // Puts rows into a tab's list (sorted), the first one selected.
+    void setListRows(QListView *list, const QList<ListData> &rows);
+    // The list's row changed selection.
+    void listSelectionChanged(QListView *list);
+    void entityListDoubleClicked();
 
     ListSorter *elementModel = nullptr;
     quint64 generation = 0;

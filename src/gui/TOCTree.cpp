@@ -291,6 +291,27 @@ void TOCTree::TOCTreeModel::removeNodeFromParent(ElementTreeNode *node)
     endRemoveRows();
 }
 
+void TOCTree::TOCTreeModel::moveNode(ElementTreeNode *node, int index)
+{
+    ElementTreeNode *p = node ? node->getParent() : nullptr;
+    if (!p)
+        return;
+    const ElementTreeNodeRef keep(node);
+    const int from = node->row();
+    index = std::clamp(index, 0, p->childCount() - 1);
+    if (index == from)
+        return;
+    if (p->getRoot() != m_root.get() || (p != m_root.get() && !isShown(p)) || p->isLeaf()) {
+        p->insert(node, index);
+        return;
+    }
+    const QModelIndex at = indexOf(p);
+    // The row goes before the row that stands at the destination first.
+    beginMoveRows(at, from, from, at, index > from ? index + 1 : index);
+    p->insert(node, index);
+    endMoveRows();
+}
+
 void TOCTree::TOCTreeModel::nodeChanged(ElementTreeNode *node)
 {
     if (node == m_root.get()) {
@@ -397,9 +418,9 @@ void TOCTree::TOCTreeMouseListener::mouseClicked(const QPoint &pos, Qt::MouseBut
         return;
     Orvex *orvex = owner->orvex;
     if (modifiers & Qt::ShiftModifier) {
-        // The Component Manager opens its edit-attributes dialog here once
-        // editing attributes is built.
         owner->elementSelection(e);
+        if (orvex && orvex->getElementDialog())
+            orvex->getElementDialog()->editAttribute(e.get());
     } else if (button == Qt::LeftButton) {
         owner->elementSelection(e);
         switch (e->getType()) {

@@ -65,6 +65,9 @@ public:
         QModelIndex insertNodeInto(ElementTreeNode *child, ElementTreeNode *parent, int index);
         // Takes node out of its parent.
         void removeNodeFromParent(ElementTreeNode *node);
+        // Puts node at index among its parent's rows (counted without it);
+        // its rows below and their expansion stay.
+        void moveNode(ElementTreeNode *node, int index);
         // The node's element changed (its label, icon or size).
         void nodeChanged(ElementTreeNode *node);
         // The node's element's children changed: its rows are made again.

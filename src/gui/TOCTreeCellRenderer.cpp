@@ -93,7 +93,9 @@ TOCTreeCellRenderer *TOCTreeCellRenderer::getTreeCellRendererComponent(QTreeView
     // A node without a label shows as an empty text.
     const QString label = value->toString();
     text = label.isNull() ? QString(0, QChar()) : label;
-    toolTip = getToolTipText(e);
+    // A measurement has no use for the tip.
+    if (!measuring)
+        toolTip = getToolTipText(e);
     setElementIcon(e);
     foreground = Qt::black;
     selected = isSelected;
@@ -169,6 +171,25 @@ QSize TOCTreeCellRenderer::getPreferredSize() const
         return QSize(0, 0);
     if (text.isNull())
         return icon.size();
+    if (measuredFontKey.isNull() || !(font == measuredFont)) {
+        measuredFont = font;
+        measuredFontKey = font.key();
+    }
+    const int packed = verticalAlignment | horizontalAlignment << 4 | verticalTextPosition << 8
+                       | horizontalTextPosition << 12 | iconTextGap << 16;
+    SizeKey key{text, measuredFontKey, icon.size(), icon.isNull(), packed};
+    if (const auto it = sizes.constFind(key); it != sizes.constEnd())
+        return *it;
+    const QSize size = measure();
+    // Bounded: text rows of a large document are mostly unique.
+    if (sizes.size() >= 50000)
+        sizes.clear();
+    sizes.insert(std::move(key), size);
+    return size;
+}
+
+QSize TOCTreeCellRenderer::measure() const
+{
     const QFontMetrics fm(font);
     QRect iconR, textR;
     const QRect viewR(0, 0, 32767, 32767);
@@ -333,7 +354,10 @@ void TOCTreeCellRenderer::paint(QPainter *painter, const QStyleOptionViewItem &o
 
 QSize TOCTreeCellRenderer::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    return prepare(option, index)->getPreferredSize();
+    measuring = true;
+    const TOCTreeCellRenderer *r = prepare(option, index);
+    measuring = false;
+    return r->getPreferredSize();
 }
 
 bool TOCTreeCellRenderer::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &,

@@ -3,6 +3,7 @@
 #include <QAbstractItemDelegate>
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QPixmap>
 #include <QRect>
 #include <QString>
@@ -94,4 +95,30 @@ public:
 
 private:
     TOCTreeCellRenderer *prepare(const QStyleOptionViewItem &option, const QModelIndex &index) const;
+
+    // Measured sizes by everything a measurement reads: after a change of
+    // rows the tree asks again for the height of every row it shows, and
+    // most labels (tag names) repeat.
+    struct SizeKey
+    {
+        QString text;
+        QString font;
+        QSize icon;
+        bool noIcon;
+        int alignments; // the four positions and the gap, packed
+        bool operator==(const SizeKey &o) const
+        {
+            return noIcon == o.noIcon && alignments == o.alignments && icon == o.icon && text == o.text
+                   && font == o.font;
+        }
+        friend size_t qHash(const SizeKey &k, size_t seed = 0)
+        {
+            return qHashMulti(seed, k.text, k.font, k.icon.width(), k.icon.height(), k.noIcon, k.alignments);
+        }
+    };
+    QSize measure() const;
+    mutable QHash<SizeKey, QSize> sizes;
+    mutable bool measuring = false;
+    mutable QFont measuredFont;
+    mutable QString measuredFontKey;
 };

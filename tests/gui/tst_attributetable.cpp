@@ -334,18 +334,29 @@ void TestAttributeTable::emptyTable()
 
 void TestAttributeTable::editCommandsFollowTheRule()
 {
-    // Editing attributes from the Component Manager is not built: what
-    // reaches it stays disabled whatever the table shows.
+    // What reaches the edit-attributes command follows the table: on for a
+    // well-formed element, off under VC for an element with no attribute to
+    // show, on again for one with attributes.
     AttributeTable *table = w.orvex->getAttrTable();
     QVERIFY(table);
+    QAction *button = w.orvex->getElementDialog()->getToolBarButton(ElementDialog::EDIT);
+    QAction *item = w.orvex->tocPopupMenu->getComponentAtIndex(TOCPopupMenu::EDITATTRIBUTE);
+    QAction *menu = w.orvex->getMenuItem(ElementDialog::editAttributeAction);
+    QVERIFY(button && item && menu);
+    const auto all = [&](bool on) {
+        return button->isEnabled() == on && item->isEnabled() == on && menu->isEnabled() == on;
+    };
     table->setConstraint(WFC);
     const ElementRef e = wellFormedElement();
     table->setAttribute(e.get(), nullptr);
-    QAction *button = w.orvex->getElementDialog()->getToolBarButton(ElementDialog::EDIT);
-    QVERIFY(button && !button->isEnabled());
-    QAction *item = w.orvex->tocPopupMenu->getComponentAtIndex(TOCPopupMenu::EDITATTRIBUTE);
-    QVERIFY(item && !item->isEnabled());
-    QVERIFY(!w.orvex->getMenuItem(ElementDialog::editAttributeAction)->isEnabled());
+    QVERIFY(all(true));
+    table->setConstraint(VC);
+    ElementViewFactory factory;
+    const ElementRef k = factory.createElement2(nullptr, 0, Name::create(QStringLiteral("k")), QString(), 0, 0);
+    table->setAttribute(k.get(), &doc->getDTD()->findElementDecl(k->getTagName())->getAttDefs());
+    QVERIFY(all(false));
+    table->setAttribute(doc->getRoot(), &doc->getDTD()->findElementDecl(doc->getRoot()->getTagName())->getAttDefs());
+    QVERIFY(all(true));
 }
 
 void TestAttributeTable::dialogSizes_data()

@@ -259,16 +259,11 @@ void TestElementDialog::commands()
     QStringList names;
     for (Action *a : dialog->getActions())
         names << a->getName();
-    QCOMPARE(names, (QStringList{"insertElement", "insertPCDATA", "insertCDATA", "insertComment", "insertPI",
-                                 "expandTree", "collapseTree"}));
+    QCOMPARE(names, (QStringList{"insertElement", "editAttribute", "insertPCDATA", "insertCDATA", "insertComment",
+                                 "insertPI", "expandTree", "collapseTree", "deleteElement", "moveUp", "moveDown",
+                                 "declareElement"}));
     for (const QString &name : names)
         QCOMPARE(w.orvex->getAction(name), dialog->getActions().at(names.indexOf(name)));
-    for (const QString &name : {ElementDialog::editAttributeAction, ElementDialog::deleteElementAction,
-                                ElementDialog::moveUpAction, ElementDialog::moveDownAction,
-                                ElementDialog::declareElementAction}) {
-        QVERIFY2(!w.orvex->getAction(name), qPrintable(name));
-        QVERIFY(!dialog->isBuilt(name));
-    }
     QVERIFY(!dialog->isBuilt(ElementDialog::editSubDocAction));
     QVERIFY(!dialog->getAction(ElementDialog::EDIT_SUBDOC));
 }
@@ -279,28 +274,35 @@ void TestElementDialog::toolBar()
     QVERIFY(!dialog->getToolBarButton(3));
     QCOMPARE(dialog->create, dialog->getToolBarButton(ElementDialog::DECLARE));
     const auto enabled = [this](int i) { return dialog->getToolBarButton(i)->isEnabled(); };
-    const QList<int> unbuilt{ElementDialog::EDITSUBDOC, ElementDialog::DECLARE, ElementDialog::EDIT,
-                             ElementDialog::DEL, ElementDialog::UP, ElementDialog::DOWN};
+    const QList<int> unbuilt{ElementDialog::EDITSUBDOC};
+    const QList<int> tree{ElementDialog::EDIT, ElementDialog::INSERT, ElementDialog::DEL, ElementDialog::UP,
+                          ElementDialog::DOWN};
 
-    // The tables switch the insert button; the buttons of commands not
-    // built stay off whatever the tables say.
+    // The tables switch the buttons; the buttons of commands not built stay
+    // off whatever the tables say.
     dialog->setEditingMode(Editor::TREE_MODE);
-    QVERIFY(enabled(ElementDialog::INSERT));
+    for (int i : tree)
+        QVERIFY2(enabled(i), qPrintable(QString::number(i)));
     dialog->setEnableCreate(true);
+    QVERIFY(enabled(ElementDialog::DECLARE));
+    dialog->setEnableCreate(false);
+    QVERIFY(!enabled(ElementDialog::DECLARE));
     for (int i : unbuilt)
         QVERIFY2(!enabled(i), qPrintable(QString::number(i)));
     dialog->setEditingMode(Editor::DTD_MODE);
-    QVERIFY(!enabled(ElementDialog::INSERT));
+    for (int i : tree)
+        QVERIFY(!enabled(i));
     dialog->setEditingMode(Editor::SUBDOC_MODE);
     QVERIFY(!enabled(ElementDialog::INSERT));
     dialog->setEditingMode(Editor::DOC_MODE);
     QVERIFY(enabled(ElementDialog::INSERT));
+    QVERIFY(!enabled(ElementDialog::DEL));
 
     // Tabs: insertion offered where it is built.
     QAction *insert = dialog->getToolBarButton(ElementDialog::INSERT);
     dialog->getTabs()->setCurrentIndex(ElementDialog::EntityPane);
     QCOMPARE(insert->toolTip(), QStringLiteral("Insert Entity"));
-    QVERIFY(!insert->isEnabled());
+    QVERIFY(insert->isEnabled());
     dialog->getTabs()->setCurrentIndex(ElementDialog::NotationPane);
     QCOMPARE(insert->toolTip(), QStringLiteral("Insert Element"));
     QVERIFY(!insert->isEnabled());
@@ -318,6 +320,8 @@ void TestElementDialog::toolBar()
     QVERIFY(comment);
     select(comment);
     QVERIFY(!enabled(ElementDialog::INSERT));
+    QVERIFY(!enabled(ElementDialog::EDIT));
+    QVERIFY(enabled(ElementDialog::DEL));
     select(child(section, "title"));
     QVERIFY(enabled(ElementDialog::INSERT));
     for (int i : unbuilt)
@@ -760,7 +764,8 @@ void TestElementDialog::startUp()
     QCOMPARE(components->y(), frame->frameGeometry().y());
     QCOMPARE(components->getValidMode(), int(ElementDialog::AllElement));
     QVERIFY(components->getToolBarButton(ElementDialog::INSERT)->isEnabled());
-    QVERIFY(!components->create->isEnabled());
+    // A new document is well-formed: names may be declared.
+    QVERIFY(components->create->isEnabled());
     QVERIFY(components->grab().save(QStringLiteral(ORVEX_BIN_DIR "/component-manager.png")));
 }
 

@@ -111,6 +111,7 @@ private slots:
     void selection_data();
     void selection();
     void sharedPainter();
+    void measuredAgainWhenTheLabelChanges();
 };
 
 void TestTOCRenderer::initTestCase()
@@ -394,6 +395,46 @@ void TestTOCRenderer::sharedPainter()
         r.paint(&g, 100, 20, Qt::white);
     }
     QCOMPARE(empty.engine.texts, QStringList{TOCTreeCellRenderer::PLACEHOLDER});
+}
+
+void TestTOCRenderer::measuredAgainWhenTheLabelChanges()
+{
+    // One renderer measures row after row: each change of what a label
+    // shows gives the size a fresh renderer measures.
+    TOCTreeCellRenderer reused;
+    const ElementRef e = make(Element::ELEMENT, QStringLiteral("chapter"));
+    const ElementTreeNodeRef node(new ElementTreeNode(nullptr, e.get()));
+    reused.getTreeCellRendererComponent(nullptr, node.get(), false, false, true, 0, false);
+    const auto fresh = [&reused] {
+        TOCTreeCellRenderer r;
+        r.text = reused.text;
+        r.icon = reused.icon;
+        r.font = reused.font;
+        r.iconTextGap = reused.iconTextGap;
+        r.horizontalTextPosition = reused.horizontalTextPosition;
+        return r.getPreferredSize();
+    };
+    QList<QSize> seen;
+    const auto check = [&] {
+        QCOMPARE(reused.getPreferredSize(), fresh());
+        seen << reused.getPreferredSize();
+    };
+    check();
+    reused.text = QStringLiteral("chapter\nand a second, longer line");
+    check();
+    reused.font.setBold(true);
+    check();
+    reused.font.setPixelSize(reused.font.pixelSize() > 0 ? reused.font.pixelSize() * 2 : 30);
+    check();
+    reused.iconTextGap = 12;
+    check();
+    reused.icon = QPixmap();
+    check();
+    // The side of the icon need not change the size: last, not compared.
+    reused.horizontalTextPosition = TOCTreeCellRenderer::LEFT;
+    check();
+    for (qsizetype i = 1; i < seen.size() - 1; ++i)
+        QVERIFY2(seen.at(i) != seen.at(i - 1), qPrintable(QString::number(i)));
 }
 
 QTEST_MAIN(TestTOCRenderer)
