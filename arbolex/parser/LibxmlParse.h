@@ -47,6 +47,9 @@ struct ParseJob
     // SUB_DOCUMENT: the DTD to check against and the host document's root.
     DTD *hostDTD = nullptr;
     Element *hostRoot = nullptr;
+    // SUB_DOCUMENT: the host element the text replaces (its IDs do not
+    // count), or none.
+    const Element *hostReplaced = nullptr;
 
     // Results.
     QList<ErrorMsg> errors;

@@ -65,7 +65,7 @@ QString escapeAttribute(const QString &v)
 } // namespace
 
 void Parser::parseSubDocument(TextInputStream &in, ElementFactory *factory, DTD *dtd, Element *root, Element *target,
-                              bool validate)
+                              bool validate, const Element *replaced)
 {
     m_errors.clear();
     if (!target || !target->getTagName())
@@ -93,6 +93,7 @@ void Parser::parseSubDocument(TextInputStream &in, ElementFactory *factory, DTD 
     job.stop = &m_stop;
     job.hostDTD = dtd;
     job.hostRoot = root;
+    job.hostReplaced = replaced;
     runParse(job);
 
     m_errors = job.errors;

@@ -29,12 +29,15 @@ public:
     // against dtd when validate is set (and dtd declares elements). Error
     // lines and columns are those of the text read; entities of the DTD
     // resolve. root is the document's root element: IDREF attributes may
-    // refer to the IDs of that document. Raises ParseException when the text
+    // refer to the IDs of that document. With replaced (an element of that
+    // document the text is to take the place of), the IDs inside replaced
+    // do not count, and an ID of the text that the rest of the document
+    // holds is an error. Raises ParseException when the text
     // is not well-formed (the error is in getErrorMsg), StopOnErrorException
     // with stopOnError at the first problem, ParseStoppedException after
     // requestStop, std::bad_alloc when memory runs out.
     void parseSubDocument(TextInputStream &in, ElementFactory *factory, DTD *dtd, Element *root, Element *target,
-                          bool validate);
+                          bool validate, const Element *replaced = nullptr);
 
     // The problems of the last parseSubDocument; empty when there was none.
     const QList<ErrorMsg> &getErrorMsg() const { return m_errors; }

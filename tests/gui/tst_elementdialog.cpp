@@ -260,7 +260,7 @@ void TestElementDialog::commands()
     for (Action *a : dialog->getActions())
         names << a->getName();
     QCOMPARE(names, (QStringList{"insertElement", "insertPCDATA", "insertCDATA", "insertComment", "insertPI",
-                                 "expandTree", "collapseTree"}));
+                                 "expandTree", "collapseTree", "editSubDoc"}));
     for (const QString &name : names)
         QCOMPARE(w.orvex->getAction(name), dialog->getActions().at(names.indexOf(name)));
     for (const QString &name : {ElementDialog::editAttributeAction, ElementDialog::deleteElementAction,
@@ -269,8 +269,8 @@ void TestElementDialog::commands()
         QVERIFY2(!w.orvex->getAction(name), qPrintable(name));
         QVERIFY(!dialog->isBuilt(name));
     }
-    QVERIFY(!dialog->isBuilt(ElementDialog::editSubDocAction));
-    QVERIFY(!dialog->getAction(ElementDialog::EDIT_SUBDOC));
+    QVERIFY(dialog->isBuilt(ElementDialog::editSubDocAction));
+    QCOMPARE(w.orvex->getAction(ElementDialog::editSubDocAction), dialog->getAction(ElementDialog::EDIT_SUBDOC));
 }
 
 void TestElementDialog::toolBar()
@@ -279,13 +279,14 @@ void TestElementDialog::toolBar()
     QVERIFY(!dialog->getToolBarButton(3));
     QCOMPARE(dialog->create, dialog->getToolBarButton(ElementDialog::DECLARE));
     const auto enabled = [this](int i) { return dialog->getToolBarButton(i)->isEnabled(); };
-    const QList<int> unbuilt{ElementDialog::EDITSUBDOC, ElementDialog::DECLARE, ElementDialog::EDIT,
-                             ElementDialog::DEL, ElementDialog::UP, ElementDialog::DOWN};
+    const QList<int> unbuilt{ElementDialog::DECLARE, ElementDialog::EDIT, ElementDialog::DEL, ElementDialog::UP,
+                             ElementDialog::DOWN};
 
     // The tables switch the insert button; the buttons of commands not
     // built stay off whatever the tables say.
     dialog->setEditingMode(Editor::TREE_MODE);
     QVERIFY(enabled(ElementDialog::INSERT));
+    QVERIFY(enabled(ElementDialog::EDITSUBDOC));
     dialog->setEnableCreate(true);
     for (int i : unbuilt)
         QVERIFY2(!enabled(i), qPrintable(QString::number(i)));
