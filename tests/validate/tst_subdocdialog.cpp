@@ -15,6 +15,7 @@
 #include <QTreeView>
 
 #include "app/LoadedOrvex.h"
+#include "app/ElementView.h"
 #include "app/ElementViewFactory.h"
 #include "app/OrvexResource.h"
 #include "app/XMLDocument.h"
@@ -25,6 +26,7 @@
 #include "arbolex/om/Attributes.h"
 #include "arbolex/om/Document.h"
 #include "arbolex/om/Element.h"
+#include "arbolex/util/IOException.h"
 #include "arbolex/util/Name.h"
 #include "editor/TextCanvas.h"
 #include "gui/ElementDialog.h"
@@ -89,6 +91,14 @@ QString serialise(const DocumentRef &d)
     return out.toString();
 }
 
+// A node whose serialisation fails, as a stream that runs out of room would.
+class FailingNode : public ElementView
+{
+public:
+    FailingNode() : ElementView(Name::create(QStringLiteral("para")), Element::ELEMENT, 0, 0) {}
+    void save(XMLOutputStream &) const override { throw IOException(QStringLiteral("no room")); }
+};
+
 } // namespace
 
 class TestSubDocDialog : public QObject
@@ -103,6 +113,7 @@ private slots:
     void starting_data();
     void starting();
     void locks();
+    void unwritableContentLocksNothing();
     void validateThenOk();
     void validateApplyEditValidateApply();
     void failuresKeepTheDocument_data();
@@ -356,6 +367,18 @@ void TestSubDocDialog::locks()
     QVERIFY(!d->isVisible());
     QVERIFY(!components()->isLock());
     QCOMPARE(components()->getValidMode(), int(ElementDialog::AllElement));
+}
+
+void TestSubDocDialog::unwritableContentLocksNothing()
+{
+    Element *why = child(root(), "section");
+    const ElementRef bad(new FailingNode);
+    why->addChild(bad.get());
+    select(why);
+    w.orvex->getAction(ElementDialog::editSubDocAction)->trigger();
+    QCOMPARE(status(), ElementDialog::SUBDOC_UNWRITABLE);
+    QVERIFY(!components()->isLock());
+    QVERIFY(!w.orvex->valMenu->subDocDialog || !w.orvex->valMenu->subDocDialog->isVisible());
 }
 
 void TestSubDocDialog::validateThenOk()
