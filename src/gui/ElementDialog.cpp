@@ -1245,7 +1245,7 @@ void ElementDialog::changeLockElement(const Element *old, Element *replacement)
 TextCanvas *ElementDialog::getSubDocumentEditor() const
 {
     const ValMenu *val = orvex ? orvex->valMenu : nullptr;
-    const SubDocDialog *sub = val ? val->subDocDialog : nullptr;
+    const SubDocDialog *sub = val ? val->subDocDialog.data() : nullptr;
     return sub && sub->isVisible() ? sub->getEditor() : nullptr;
 }
 

@@ -218,7 +218,7 @@ public:
     // The Generate DTD window; none until the first Generate DTD.
     GenerateDTDDialog *generateDTDDialog = nullptr;
     // The sub-document editor; none until the first sub-document edit.
-    SubDocDialog *subDocDialog = nullptr;
+    QPointer<SubDocDialog> subDocDialog;
 
     // One validation run.
     struct Run

@@ -378,7 +378,7 @@ void TestSubDocDialog::unwritableContentLocksNothing()
     w.orvex->getAction(ElementDialog::editSubDocAction)->trigger();
     QCOMPARE(status(), ElementDialog::SUBDOC_UNWRITABLE);
     QVERIFY(!components()->isLock());
-    QVERIFY(!w.orvex->valMenu->subDocDialog || !w.orvex->valMenu->subDocDialog->isVisible());
+    QVERIFY(w.orvex->valMenu->subDocDialog.isNull() || !w.orvex->valMenu->subDocDialog->isVisible());
 }
 
 void TestSubDocDialog::validateThenOk()
