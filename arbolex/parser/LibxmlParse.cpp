@@ -1721,6 +1721,16 @@ void collectHostIds(const DTD &dtd, const Element *e, const Element *left, QSet<
     }
 }
 
+} // namespace
+
+void collectIds(const DTD &dtd, const Element *root, const Element *leftOut, QSet<QString> &ids)
+{
+    if (root)
+        collectHostIds(dtd, root, leftOut, ids);
+}
+
+namespace {
+
 void checkReferences(State *st)
 {
     if (!st->validating)
@@ -1730,8 +1740,10 @@ void checkReferences(State *st)
     if (st->refs.empty() && (st->idsAt.empty() || !st->job.hostReplaced))
         return;
     if (st->job.mode == ParseJob::SUB_DOCUMENT && st->job.hostRoot && st->job.dtd) {
-        QSet<QString> host;
-        collectHostIds(*st->job.dtd, st->job.hostRoot, st->job.hostReplaced, host);
+        QSet<QString> walked;
+        if (!st->job.hostIds)
+            collectHostIds(*st->job.dtd, st->job.hostRoot, st->job.hostReplaced, walked);
+        const QSet<QString> &host = st->job.hostIds ? *st->job.hostIds : walked;
         // The text takes the place of hostReplaced: an ID the rest of the
         // document holds may not be given again.
         if (st->job.hostReplaced) {

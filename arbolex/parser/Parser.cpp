@@ -94,6 +94,7 @@ void Parser::parseSubDocument(TextInputStream &in, ElementFactory *factory, DTD 
     job.hostDTD = dtd;
     job.hostRoot = root;
     job.hostReplaced = replaced;
+    job.hostIds = m_hostIds;
     runParse(job);
 
     m_errors = job.errors;
@@ -112,6 +113,11 @@ void Parser::parseSubDocument(TextInputStream &in, ElementFactory *factory, DTD 
         throw StopOnErrorException(job.firstError);
     if (!job.wellFormed)
         throw ParseException(job.fatalMessage);
+}
+
+void Parser::collectIds(const DTD &dtd, const Element *root, const Element *leftOut, QSet<QString> &ids)
+{
+    arbolex::collectIds(dtd, root, leftOut, ids);
 }
 
 } // namespace arbolex

@@ -3,6 +3,8 @@
 #include "arbolex/om/ErrorMsg.h"
 
 #include <QList>
+#include <QSet>
+#include <QString>
 
 #include <atomic>
 
@@ -39,6 +41,14 @@ public:
     void parseSubDocument(TextInputStream &in, ElementFactory *factory, DTD *dtd, Element *root, Element *target,
                           bool validate, const Element *replaced = nullptr);
 
+    // The IDs of the document outside replaced, when the caller keeps them
+    // (collectIds): the next parseSubDocument uses them instead of walking
+    // the document. ids must outlive that parse; none walks again.
+    void setHostIds(const QSet<QString> *ids) { m_hostIds = ids; }
+    // Adds the ID attribute values (as dtd types them) of root's tree to ids,
+    // leaving out the subtree of leftOut.
+    static void collectIds(const DTD &dtd, const Element *root, const Element *leftOut, QSet<QString> &ids);
+
     // The problems of the last parseSubDocument; empty when there was none.
     const QList<ErrorMsg> &getErrorMsg() const { return m_errors; }
     void setStopOnError(bool on) { m_stopOnError = on; }
@@ -54,6 +64,7 @@ public:
 
 private:
     QList<ErrorMsg> m_errors;
+    const QSet<QString> *m_hostIds = nullptr;
     std::atomic<bool> m_stop{false};
     bool m_stopOnError = false;
 };

@@ -274,6 +274,7 @@ void SubDocDialog::setSubDocument(const QString &text)
 void SubDocDialog::setPath(const QModelIndex &path)
 {
     pressedOK = false;
+    forgetHostIds();
     TOCTree *tree = orvex ? orvex->tocTree : nullptr;
     const ElementTreeNode *node =
         path.isValid() && tree && path.model() == tree->getModel() ? tree->getModel()->nodeFromIndex(path) : nullptr;
@@ -334,7 +335,18 @@ bool SubDocDialog::parseSubDocument()
     const LineSnapshot lines = editor->snapshot();
     const LinesWithEndTag withEnd(lines, QStringLiteral("</") + built->getTagName()->toString() + u'>');
     XMLInputScreen in(withEnd);
+    // The document's IDs outside the element, walked once while the tree
+    // stays as it is.
+    XMLDocument *record = orvex->xman->getTop();
+    if (hostIdsDocument != d.get() || hostIdsChanges != record->getChangeCount(Editor::TREE_MODE)) {
+        hostIds.clear();
+        if (d->getDTD())
+            Parser::collectIds(*d->getDTD(), d->getRoot(), origSubDocRoot.get(), hostIds);
+        hostIdsDocument = d.get();
+        hostIdsChanges = record->getChangeCount(Editor::TREE_MODE);
+    }
     Parser parser;
+    parser.setHostIds(&hostIds);
     bool result = false;
     QList<arbolex::ErrorMsg> errors;
     try {
@@ -406,6 +418,8 @@ bool SubDocDialog::updateTOCTree(bool closeAfter)
         return false;
     }
     XMLDocument *record = orvex->xman->getTop();
+    // The IDs outside the element stay what they are: the element alone changes.
+    const bool idsKept = hostIdsDocument == d.get() && hostIdsChanges == record->getChangeCount(Editor::TREE_MODE);
     TOCTree::TOCTreeModel *model = tree->getModel();
     const QModelIndex at = tree->parseTreePathToJTreePath(origSubDocRoot.get());
     ElementTreeNode *node = at.isValid() ? model->nodeFromIndex(at) : nullptr;
@@ -438,6 +452,10 @@ bool SubDocDialog::updateTOCTree(bool closeAfter)
     origSubDocRoot = replacement;
     newSubDocRoot = nullptr;
     appliedGeneration = validGeneration;
+    if (idsKept)
+        hostIdsChanges = record->getChangeCount(Editor::TREE_MODE);
+    else
+        forgetHostIds();
     if (closeAfter)
         closeDialog();
     return true;
@@ -483,6 +501,7 @@ void SubDocDialog::closeDialog()
     }
     applyPending = false;
     newSubDocRoot = nullptr;
+    forgetHostIds();
     hide();
 }
 

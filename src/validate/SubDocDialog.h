@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QList>
 #include <QListWidget>
+#include <QSet>
 
 #include "arbolex/om/ErrorMsg.h"
 #include "arbolex/util/Ref.h"
@@ -14,6 +15,7 @@ class QPushButton;
 class TextCanvas;
 
 namespace arbolex {
+class Document;
 class Element;
 }
 
@@ -151,4 +153,10 @@ private:
     quint64 checkedGeneration = 0;
     quint64 validGeneration = 0;
     bool opening = false;
+    // The IDs of the document outside the edited element, kept while the
+    // tree does not change (its change count) and the editor stays on it.
+    QSet<QString> hostIds;
+    const arbolex::Document *hostIdsDocument = nullptr;
+    quint64 hostIdsChanges = 0;
+    void forgetHostIds() { hostIds.clear(); hostIdsDocument = nullptr; }
 };

@@ -118,6 +118,7 @@ private slots:
     void validateApplyEditValidateApply();
     void failuresKeepTheDocument_data();
     void failuresKeepTheDocument();
+    void idsFollowTheTree();
     void withoutTheDocument();
     void newDocumentClosesTheEditor();
     void errorClickMovesTheCaret();
@@ -497,6 +498,26 @@ void TestSubDocDialog::failuresKeepTheDocument()
     d->getOkButton()->click();
     QVERIFY(!d->isVisible());
     QCOMPARE(serialise(record()->getDocument()), before);
+}
+
+void TestSubDocDialog::idsFollowTheTree()
+{
+    // An ID given elsewhere in the tree while the editor is open counts at
+    // the next validation; one the applied text gave stays the element's own.
+    Element *why = child(root(), "section");
+    Element *how = root()->getChild(root()->getIndex(why) + 1);
+    SubDocDialog *d = open(why);
+    QVERIFY(d);
+    type(d, QStringLiteral("<para id=\"fresh\">x</para>"));
+    QVERIFY(d->parseSubDocument());
+    d->applyEdits();
+    QVERIFY(d->parseSubDocument());
+    child(how, "title")->setAttribute(QStringLiteral("id"), QStringLiteral("fresh"));
+    record()->setUpdated(Editor::TREE_MODE, true);
+    QVERIFY(!d->parseSubDocument());
+    QCOMPARE(d->getErrorList()->rows().size(), 1);
+    QVERIFY(d->getErrorList()->rows().first().contains(QLatin1String("ID fresh already defined")));
+    d->close();
 }
 
 void TestSubDocDialog::withoutTheDocument()
