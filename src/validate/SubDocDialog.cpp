@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QThreadPool>
 #include <QTreeView>
 
 #include "app/ElementViewFactory.h"
@@ -38,6 +39,7 @@
 
 #include <cstdio>
 #include <new>
+#include <vector>
 
 using namespace arbolex;
 
@@ -65,6 +67,27 @@ bool isIn(const Element *e, const Document *d)
     while (top && top->getParent())
         top = top->getParent();
     return d && top == d;
+}
+
+// Lets go of a subtree: on a pool thread when no node of it is held by
+// anything but its parent (a large one takes a while to free), here
+// otherwise.
+void release(Ref<Element> e)
+{
+    if (!e || e->refCount() != 1)
+        return;
+    std::vector<const Element *> todo{e.get()};
+    while (!todo.empty()) {
+        const Element *n = todo.back();
+        todo.pop_back();
+        for (int i = 0, count = n->numElements(); i < count; ++i) {
+            const Element *c = n->getChild(i);
+            if (c->refCount() != 1)
+                return;
+            todo.push_back(c);
+        }
+    }
+    QThreadPool::globalInstance()->start([keep = std::move(e)]() mutable { keep = nullptr; });
 }
 
 QPushButton *button(const QString &text, QWidget *parent)
@@ -329,6 +352,8 @@ bool SubDocDialog::parseSubDocument()
     }
     const quint64 generation = textGeneration();
     checkedGeneration = generation;
+    release(std::move(newSubDocRoot));
+    newSubDocRoot = nullptr;
     Ref<Element> built = cloneElement(origSubDocRoot.get());
 
     // The text and, after it, the element's end tag.
@@ -378,14 +403,14 @@ bool SubDocDialog::parseSubDocument()
         orvex->setMessage(QStringLiteral("orvex.msg.parsing.outofmemory"));
     }
     if (result) {
-        newSubDocRoot = built;
+        newSubDocRoot = std::move(built);
         applyPending = true;
         validGeneration = generation;
         listErrorBox->showSuccessfulMessage();
         apply->setEnabled(true);
         status(SUCCESS);
     } else {
-        newSubDocRoot = nullptr;
+        release(std::move(built));
         setErrorMessage(errors);
     }
     return result;
@@ -427,7 +452,7 @@ bool SubDocDialog::updateTOCTree(bool closeAfter)
         status(ELEMENT_GONE);
         return false;
     }
-    const Ref<Element> old = origSubDocRoot;
+    Ref<Element> old = origSubDocRoot;
     const Ref<Element> replacement = newSubDocRoot;
     ElementTreeNode *parentNode = node->getParent();
     const int row = node->row();
@@ -456,6 +481,7 @@ bool SubDocDialog::updateTOCTree(bool closeAfter)
         hostIdsChanges = record->getChangeCount(Editor::TREE_MODE);
     else
         forgetHostIds();
+    release(std::move(old));
     if (closeAfter)
         closeDialog();
     return true;
@@ -500,6 +526,7 @@ void SubDocDialog::closeDialog()
         }
     }
     applyPending = false;
+    release(std::move(newSubDocRoot));
     newSubDocRoot = nullptr;
     forgetHostIds();
     hide();
