@@ -32,6 +32,7 @@
 #include "app/Util.h"
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
+#include "app/XMLOutputString.h"
 #include "arbolex/parser/DTD.h"
 #include "arbolex/parser/ElementDecl.h"
 #include "arbolex/parser/Parser.h"
@@ -47,7 +48,6 @@
 #include "gui/TOCPopupMenu.h"
 #include "gui/TOCTree.h"
 #include "gui/TagText.h"
-#include "app/XMLOutputString.h"
 #include "validate/SubDocDialog.h"
 #include "validate/ValMenu.h"
 
