@@ -37,6 +37,7 @@
 #include "gui/StatusBar.h"
 #include "gui/TOCTree.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 #include <vector>
@@ -194,7 +195,7 @@ void SubDocDialog::ListError::mousePressEvent(QMouseEvent *e)
     const QModelIndex at = indexAt(e->position().toPoint());
     // A click on a line that stands for no message (the success line, the
     // "Too many errors" line) does nothing.
-    if (at.isValid() && at.row() < ErrorMsg.size())
+    if (at.isValid() && at.row() < std::min(int(ErrorMsg.size()), ListErrorBox::MAX_ROWS))
         clickedRow(at.row());
 }
 
