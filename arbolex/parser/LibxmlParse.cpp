@@ -582,6 +582,8 @@ struct State : EntityLoader::Client
     // IDs and references, checked at the end
     QSet<QString> ids;
     std::vector<RefRecord> refs;
+    // SUB_DOCUMENT: each ID given in the text, where it stands.
+    std::vector<RefRecord> idsAt;
 
     bool stopPending = false;
     bool halted = false;
@@ -1349,9 +1351,12 @@ void onExternalSubset(void *ctx, const xmlChar *name, const xmlChar *externalId,
         const AttDef *def = decl->findAttDef(n);
         if (!def)
             continue;
-        if (def->getType() == AttDef::ID)
-            st->ids.insert(valueOf(a).trimmed());
-        else if (def->getType() == AttDef::IDREF || def->getType() == AttDef::IDREFS)
+        if (def->getType() == AttDef::ID) {
+            const QString id = valueOf(a).trimmed();
+            st->ids.insert(id);
+            if (st->job.mode == ParseJob::SUB_DOCUMENT)
+                st->idsAt.push_back(RefRecord{id, n->toString(), at});
+        } else if (def->getType() == AttDef::IDREF || def->getType() == AttDef::IDREFS)
             st->refs.push_back(RefRecord{valueOf(a), n->toString(), at});
     }
 }
@@ -1421,9 +1426,11 @@ void onStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, 
                 job.factory->parsedAttribute(e.get(), n, value);
                 if (decl) {
                     const AttDef *def = decl->findAttDef(n);
-                    if (def && def->getType() == AttDef::ID)
+                    if (def && def->getType() == AttDef::ID) {
                         st->ids.insert(value.trimmed());
-                    else if (def && (def->getType() == AttDef::IDREF || def->getType() == AttDef::IDREFS))
+                        if (job.mode == ParseJob::SUB_DOCUMENT)
+                            st->idsAt.push_back(RefRecord{value.trimmed(), n->toString(), cb});
+                    } else if (def && (def->getType() == AttDef::IDREF || def->getType() == AttDef::IDREFS))
                         st->refs.push_back(RefRecord{value, n->toString(), cb});
                 }
             }
@@ -1689,20 +1696,23 @@ void onReference(void *ctx, const xmlChar *name)
 // the host document around it). libxml2's own check is replaced by this one,
 // which works on values (the nodes it would look at are freed by now) and
 // gives the exact line of the element.
-void collectHostIds(const DTD &dtd, const Element *e, QSet<QString> &ids)
+void collectHostIds(const DTD &dtd, const Element *e, const Element *left, QSet<QString> &ids)
 {
     std::vector<const Element *> todo{e};
     while (!todo.empty()) {
         const Element *n = todo.back();
         todo.pop_back();
-        if (n->getType() == Element::ELEMENT) {
+        if (n == left)
+            continue;
+        // Most elements carry no attribute: the declaration is looked up
+        // only for those that do.
+        const Attributes *atts = n->getType() == Element::ELEMENT ? n->getAttributeList() : nullptr;
+        if (atts && atts->size() > 0) {
             if (const ElementDecl *decl = dtd.findElementDecl(n->getTagName())) {
-                if (const Attributes *atts = n->getAttributeList()) {
-                    for (const Attribute &a : *atts) {
-                        const AttDef *def = decl->findAttDef(a.getName());
-                        if (def && def->getType() == AttDef::ID)
-                            ids.insert(a.getValue().trimmed());
-                    }
+                for (const Attribute &a : *atts) {
+                    const AttDef *def = decl->findAttDef(a.getName());
+                    if (def && def->getType() == AttDef::ID)
+                        ids.insert(a.getValue().trimmed());
                 }
             }
         }
@@ -1711,13 +1721,52 @@ void collectHostIds(const DTD &dtd, const Element *e, QSet<QString> &ids)
     }
 }
 
+} // namespace
+
+void collectIds(const DTD &dtd, const Element *root, const Element *leftOut, QSet<QString> &ids)
+{
+    if (root)
+        collectHostIds(dtd, root, leftOut, ids);
+}
+
+namespace {
+
 void checkReferences(State *st)
 {
     if (!st->validating)
         return;
     QSet<QString> known = st->ids;
-    if (st->job.mode == ParseJob::SUB_DOCUMENT && st->job.hostRoot && st->job.dtd)
-        collectHostIds(*st->job.dtd, st->job.hostRoot, known);
+    // Nothing to look up: the host document is not walked.
+    if (st->refs.empty() && (st->idsAt.empty() || !st->job.hostReplaced))
+        return;
+    if (st->job.mode == ParseJob::SUB_DOCUMENT && st->job.hostRoot && st->job.dtd) {
+        QSet<QString> walked;
+        if (!st->job.hostIds)
+            collectHostIds(*st->job.dtd, st->job.hostRoot, st->job.hostReplaced, walked);
+        const QSet<QString> &host = st->job.hostIds ? *st->job.hostIds : walked;
+        // The text takes the place of hostReplaced: an ID the rest of the
+        // document holds may not be given again.
+        if (st->job.hostReplaced) {
+            for (const RefRecord &r : st->idsAt) {
+                if (host.contains(r.value))
+                    addError(st, ErrorMsg(r.pos.line, r.pos.col, QStringLiteral("ID %1 already defined").arg(r.value)),
+                             false, false, QString());
+            }
+        }
+        known.unite(host);
+        // The element the text is the content of keeps its own IDs.
+        if (const Element *top = st->job.top; top && top->getType() == Element::ELEMENT) {
+            if (const ElementDecl *decl = st->job.dtd->findElementDecl(top->getTagName())) {
+                if (const Attributes *atts = top->getAttributeList()) {
+                    for (const Attribute &a : *atts) {
+                        const AttDef *def = decl->findAttDef(a.getName());
+                        if (def && def->getType() == AttDef::ID)
+                            known.insert(a.getValue().trimmed());
+                    }
+                }
+            }
+        }
+    }
     for (const RefRecord &r : st->refs) {
         // Most values are one name: looked up as they stand.
         const bool one = std::none_of(r.value.cbegin(), r.value.cend(), [](QChar c) { return c.isSpace(); });

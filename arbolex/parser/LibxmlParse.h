@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -47,6 +48,12 @@ struct ParseJob
     // SUB_DOCUMENT: the DTD to check against and the host document's root.
     DTD *hostDTD = nullptr;
     Element *hostRoot = nullptr;
+    // SUB_DOCUMENT: the host element the text replaces (its IDs do not
+    // count), or none.
+    const Element *hostReplaced = nullptr;
+    // SUB_DOCUMENT: the IDs of the host outside hostReplaced when the caller
+    // knows them already (the host is then not walked), or none.
+    const QSet<QString> *hostIds = nullptr;
 
     // Results.
     QList<ErrorMsg> errors;
@@ -72,6 +79,10 @@ struct ParseJob
 // Runs the parse the job describes and fills in its results. Raises
 // nothing: failures are in the job.
 void runParse(ParseJob &job);
+
+// Adds the values of the ID attributes (as dtd types them) of root and its
+// descendants to ids, leaving out the subtree of leftOut.
+void collectIds(const DTD &dtd, const Element *root, const Element *leftOut, QSet<QString> &ids);
 
 // Where input decoded here holds the first bytes that are invalid in its
 // encoding (line 0: it has none). The parser is handed the text up to there

@@ -65,7 +65,7 @@ QString escapeAttribute(const QString &v)
 } // namespace
 
 void Parser::parseSubDocument(TextInputStream &in, ElementFactory *factory, DTD *dtd, Element *root, Element *target,
-                              bool validate)
+                              bool validate, const Element *replaced)
 {
     m_errors.clear();
     if (!target || !target->getTagName())
@@ -93,6 +93,8 @@ void Parser::parseSubDocument(TextInputStream &in, ElementFactory *factory, DTD 
     job.stop = &m_stop;
     job.hostDTD = dtd;
     job.hostRoot = root;
+    job.hostReplaced = replaced;
+    job.hostIds = m_hostIds;
     runParse(job);
 
     m_errors = job.errors;
@@ -111,6 +113,11 @@ void Parser::parseSubDocument(TextInputStream &in, ElementFactory *factory, DTD 
         throw StopOnErrorException(job.firstError);
     if (!job.wellFormed)
         throw ParseException(job.fatalMessage);
+}
+
+void Parser::collectIds(const DTD &dtd, const Element *root, const Element *leftOut, QSet<QString> &ids)
+{
+    arbolex::collectIds(dtd, root, leftOut, ids);
 }
 
 } // namespace arbolex

@@ -3,6 +3,8 @@
 #include "arbolex/om/ErrorMsg.h"
 
 #include <QList>
+#include <QSet>
+#include <QString>
 
 #include <atomic>
 
@@ -29,12 +31,23 @@ public:
     // against dtd when validate is set (and dtd declares elements). Error
     // lines and columns are those of the text read; entities of the DTD
     // resolve. root is the document's root element: IDREF attributes may
-    // refer to the IDs of that document. Raises ParseException when the text
+    // refer to the IDs of that document. With replaced (an element of that
+    // document the text is to take the place of), the IDs inside replaced
+    // do not count, and an ID of the text that the rest of the document
+    // holds is an error. Raises ParseException when the text
     // is not well-formed (the error is in getErrorMsg), StopOnErrorException
     // with stopOnError at the first problem, ParseStoppedException after
     // requestStop, std::bad_alloc when memory runs out.
     void parseSubDocument(TextInputStream &in, ElementFactory *factory, DTD *dtd, Element *root, Element *target,
-                          bool validate);
+                          bool validate, const Element *replaced = nullptr);
+
+    // The IDs of the document outside replaced, when the caller keeps them
+    // (collectIds): the next parseSubDocument uses them instead of walking
+    // the document. ids must outlive that parse; none walks again.
+    void setHostIds(const QSet<QString> *ids) { m_hostIds = ids; }
+    // Adds the ID attribute values (as dtd types them) of root's tree to ids,
+    // leaving out the subtree of leftOut.
+    static void collectIds(const DTD &dtd, const Element *root, const Element *leftOut, QSet<QString> &ids);
 
     // The problems of the last parseSubDocument; empty when there was none.
     const QList<ErrorMsg> &getErrorMsg() const { return m_errors; }
@@ -51,6 +64,7 @@ public:
 
 private:
     QList<ErrorMsg> m_errors;
+    const QSet<QString> *m_hostIds = nullptr;
     std::atomic<bool> m_stop{false};
     bool m_stopOnError = false;
 };

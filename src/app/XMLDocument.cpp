@@ -48,6 +48,8 @@ void XMLDocument::initNewFile()
     if (auto *app = qobject_cast<Orvex *>(orvex); app && app->valMenu) {
         app->valMenu->valWarning = true;
         app->valMenu->tree2docWarning = true;
+        // No element of the document left is edited any more.
+        app->valMenu->closeSubDocument();
     }
     if (orvex) {
         orvex->initEditor();
@@ -101,10 +103,11 @@ bool XMLDocument::isNoname() const
     return noname;
 }
 
-void XMLDocument::setUpdated(int view, bool changed, bool force)
+void XMLDocument::setUpdated(int view, bool changed, bool /*force*/)
 {
-    if (!force && orvex && orvex->isSubDocumentLocked())
-        return;
+    // Every mark counts, also while a sub-document is edited: the
+    // sub-document editor's own view does not mark the record, and an edit
+    // of the tree made meanwhile must not go unsaved without a question.
     if (changed && orvex) {
         if (StatusBar *bar = orvex->getStatusBar()) {
             bar->setSynchronized(false);

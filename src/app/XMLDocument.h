@@ -53,8 +53,8 @@ public:
     bool isNoname() const;
 
     // Marks a view (0 structure, 1 source) changed (an edit of that form) or
-    // unchanged (the form holds what the file holds). Unless force is set,
-    // nothing happens while the Component Manager holds a sub-document lock.
+    // unchanged (the form holds what the file holds), also while a
+    // sub-document is edited (force is kept for callers; every mark counts).
     // Marking a change clears the status line's in-step and validated
     // indicators.
     void setUpdated(int view, bool changed, bool force = false);

@@ -638,8 +638,10 @@ void TextCanvas::updateCopyActions(bool on)
 
 void TextCanvas::setUpdated(bool changed)
 {
-    if (orvex && orvex->xman && orvex->xman->getTop())
+    if (marksRecord && orvex && orvex->xman && orvex->xman->getTop())
         orvex->xman->getTop()->setUpdated(Editor::DOC_MODE, changed);
+    if (changed)
+        emit edited();
 }
 
 // ---------------------------------------------------------------- painting

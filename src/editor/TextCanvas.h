@@ -241,10 +241,17 @@ public:
     void updateUndoActions(bool undo, bool redo) override;
     void updateCopyActions(bool on) override;
     void setUpdated(bool changed) override;
+    // Whether an edit marks the document record's text changed: on for the
+    // main source view, off for a view whose text is not the document's
+    // (the sub-document editor's).
+    void setMarksRecord(bool on) { marksRecord = on; }
+    bool isMarkingRecord() const { return marksRecord; }
 
 signals:
     // The caret's rectangle after a mouse selection ended.
     void caretUpdate(const QRect &r);
+    // An edit changed the text.
+    void edited();
 
 protected:
     bool event(QEvent *e) override;
@@ -325,6 +332,7 @@ private:
     Editor *orvex;
     PropMan *propMan;
     TextModel m_model;
+    bool marksRecord = true;
 
     // Scrolling and measures.
     int sx = 0;

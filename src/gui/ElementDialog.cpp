@@ -32,6 +32,7 @@
 #include "app/Util.h"
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
+#include "app/XMLOutputString.h"
 #include "arbolex/parser/DTD.h"
 #include "arbolex/parser/ElementDecl.h"
 #include "arbolex/parser/Entity.h"
@@ -194,10 +195,16 @@ void ElementDialog::InsertElementAction::actionPerformed(const QString &)
     case Element::PCDATA:
     case Element::CDATA:
     case Element::COMMENT:
-    case Element::PI:
-        owner->editor = nullptr;
+    case Element::PI: {
+        // While the sub-document editor shows, the text goes into it.
+        const bool toSubDocument = owner->editor && owner->editor == owner->getSubDocumentEditor();
+        if (!toSubDocument)
+            owner->editor = nullptr;
         owner->insertElement(elementType);
+        if (toSubDocument)
+            owner->focusSubDocument();
         break;
+    }
     default:
         break;
     }
@@ -257,6 +264,13 @@ void ElementDialog::CollapseTreeAction::actionPerformed(const QString &)
     owner->collapseAllDescendents();
 }
 
+ElementDialog::EditSubDocAction::EditSubDocAction(ElementDialog *o) : Action(editSubDocAction, o), owner(o) {}
+
+void ElementDialog::EditSubDocAction::actionPerformed(const QString &)
+{
+    owner->editSubDocument();
+}
+
 // --- The window ---
 
 ElementDialog::ElementDialog(QWidget *frame, Orvex *o) : QDialog(frame), tb(this), orvex(o), m_orvex(o)
@@ -275,6 +289,7 @@ ElementDialog::ElementDialog(QWidget *frame, Orvex *o) : QDialog(frame), tb(this
     treeActions[MOVE_UP] = new MoveUpAction(this);
     treeActions[MOVE_DOWN] = new MoveDownAction(this);
     treeActions[DECLARE_ELEMENT] = new DeclareElementAction(this);
+    treeActions[EDIT_SUBDOC] = new EditSubDocAction(this);
 }
 
 ElementDialog::~ElementDialog() = default;
@@ -1670,4 +1685,94 @@ void ElementDialog::moveElement(bool up)
     }
     if (generation == asked)
         showValidElement();
+}
+
+void ElementDialog::changeLockElement(const Element *old, Element *replacement)
+{
+    for (ElementRef &locked : lockingElement) {
+        if (locked.get() == old) {
+            locked = ElementRef(replacement);
+            return;
+        }
+    }
+}
+
+TextCanvas *ElementDialog::getSubDocumentEditor() const
+{
+    const ValMenu *val = orvex ? orvex->valMenu : nullptr;
+    const SubDocDialog *sub = val ? val->subDocDialog.data() : nullptr;
+    return sub && sub->isVisible() ? sub->getEditor() : nullptr;
+}
+
+void ElementDialog::editSubDocument()
+{
+    if (!orvex || !orvex->isTreeMode() || !orvex->tocTree || !orvex->valMenu)
+        return;
+    StatusBar *bar = orvex->getStatusBar();
+    const auto status = [bar](const QString &text) {
+        if (bar)
+            bar->setMessage(text);
+    };
+    // Edits not yet put back are not dropped for another element.
+    if (SubDocDialog *open = orvex->valMenu->subDocDialog; open && open->hasUnappliedEdits()) {
+        open->raise();
+        open->activateWindow();
+        status(SUBDOC_PENDING);
+        return;
+    }
+    TOCTree *tree = orvex->tocTree;
+    QTreeView *view = tree->getJTree();
+    const QModelIndex selected = view->selectionModel() ? view->selectionModel()->selectedIndexes().value(0)
+                                                        : QModelIndex();
+    if (!selected.isValid() || selected.model() != tree->getModel()) {
+        orvex->setMessage(QStringLiteral("orvex.msg.el.treenode.not.selected"));
+        return;
+    }
+    Element *s = tree->getModel()->nodeFromIndex(selected)->getElement();
+    if (!s)
+        return;
+    if (!s->getParent() || s->getParent()->getType() == Element::DOCUMENT) {
+        status(ROOT_REFUSED);
+        std::puts("전체 문서를 가지고 편집한다.");
+        std::fflush(stdout);
+        return;
+    }
+    switch (s->getType()) {
+    case Element::PCDATA:
+    case Element::COMMENT:
+    case Element::PI:
+    case Element::CDATA:
+    case Element::ENTITY:
+        status(FRAGMENT_REFUSED);
+        std::puts("일부 문서로 편집할 수 없는 엘리먼트들입니다.");
+        std::fflush(stdout);
+        return;
+    default:
+        break;
+    }
+    if (bar)
+        bar->setBuildIcon(true);
+    QString text;
+    try {
+        XMLOutputString out;
+        out.setOutputStyle(arbolex::XMLOutputStream::PRETTY);
+        const arbolex::DocumentRef doc = orvex->getDocument();
+        if (doc)
+            out.setDTD(doc->getDTD());
+        for (int i = 0; i < s->numElements(); ++i)
+            s->getChild(i)->save(out);
+        out.flush();
+        text = out.toString();
+    } catch (const std::exception &e) {
+        // Part of the content is not the content: nothing is locked.
+        std::fprintf(stderr, "ERROR! : %s\n", e.what());
+        std::fflush(stderr);
+        status(SUBDOC_UNWRITABLE);
+        return;
+    }
+    selectedPath = selected;
+    lockingElement.clear();
+    for (Element *e = s; e && e->getType() != Element::DOCUMENT; e = e->getParent())
+        lockingElement.append(ElementRef(e));
+    orvex->valMenu->editSubDocument(text, selected);
 }

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QString>
 
@@ -214,6 +215,15 @@ public:
         ElementDialog *owner;
     };
 
+    // "editSubDoc": the selected element's content edited as a sub-document.
+    class EditSubDocAction : public Action
+    {
+    public:
+        explicit EditSubDocAction(ElementDialog *owner);
+        void actionPerformed(const QString &command) override;
+        ElementDialog *owner;
+    };
+
     // frame: the main window; orvex: the main panel. Makes the commands;
     // loadComponent builds the window.
     ElementDialog(QWidget *frame, Orvex *orvex);
@@ -322,10 +332,23 @@ public:
     // element, that element and its element ancestors are locked.
     bool isLock() const { return !lockingElement.isEmpty(); }
     bool isLock(const arbolex::Element *e) const;
+    // The edited element became replacement: it takes old's place in the list.
+    void changeLockElement(const arbolex::Element *old, arbolex::Element *replacement);
+    // Every lock ends.
+    void removeLockElement() { lockingElement.clear(); }
+    // Opens the sub-document editor on the element selected in the tree
+    // (tree mode only), locking it and its ancestors.
+    void editSubDocument();
 
-    // The sub-document editor's text view while it shows; none until
-    // sub-documents are edited.
-    TextCanvas *getSubDocumentEditor() const { return nullptr; }
+    static inline const QString ROOT_REFUSED =
+        QStringLiteral("You must switch to Text Mode if you want to edit from root element");
+    static inline const QString FRAGMENT_REFUSED =
+        QStringLiteral("You cannot edit selected fragment in Sub Document Mode");
+    static inline const QString SUBDOC_PENDING = QStringLiteral("Apply or close the open sub-document first.");
+    static inline const QString SUBDOC_UNWRITABLE = QStringLiteral("The element could not be written as text.");
+
+    // The sub-document editor's text view while it shows; none otherwise.
+    TextCanvas *getSubDocumentEditor() const;
 
     // Where the insert dialog is shown: modally by default; a test may put
     // a stand-in in its place, which answers for the user.
@@ -369,6 +392,8 @@ public:
     QTabWidget *tpane = nullptr;
     int validMode = ValidElement;
     QList<arbolex::ElementRef> lockingElement;
+    // The tree row handed to the sub-document editor last.
+    QPersistentModelIndex selectedPath;
 
 signals:
     // A recomputed element list was shown.

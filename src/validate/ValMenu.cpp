@@ -29,12 +29,14 @@
 #include "editor/LineMan.h"
 #include "editor/TextCanvas.h"
 #include "gui/ContentDialog.h"
+#include "gui/ElementDialog.h"
 #include "gui/FindResultTable.h"
 #include "gui/ListErrorBox.h"
 #include "gui/MessageDialog.h"
 #include "gui/StatusBar.h"
 #include "validate/DTDErrorDialog.h"
 #include "validate/GenerateDTDDialog.h"
+#include "validate/SubDocDialog.h"
 
 #include <cstdio>
 #include <exception>
@@ -128,7 +130,11 @@ void ValMenu::OpenValAction::actionPerformed(const QString &)
 
 ValMenu::SubValidateAction::SubValidateAction(ValMenu *o) : Action(subvalAction, o), owner(o) {}
 
-void ValMenu::SubValidateAction::actionPerformed(const QString &) {}
+void ValMenu::SubValidateAction::actionPerformed(const QString &)
+{
+    if (ElementDialog *components = owner->orvex->getElementDialog())
+        components->editSubDocument();
+}
 
 ValMenu::GenDTDAction::GenDTDAction(ValMenu *o) : Action(dtdgenAction, o), owner(o) {}
 
@@ -153,10 +159,8 @@ void ValMenu::Tree2DocAction::actionPerformed(const QString &)
 
 ValMenu::ValMenu(Orvex *o) : QObject(o), orvex(o)
 {
-    // Editing a sub-document is registered once the sub-document editor
-    // exists: until then its items stay disabled.
     valActions = {new ValidateAction(this), new StopValidateAction(this), new OpenValAction(this),
-                  new GenDTDAction(this), new Tree2DocAction(this)};
+                  new SubValidateAction(this), new GenDTDAction(this), new Tree2DocAction(this)};
 }
 
 ValMenu::~ValMenu()
@@ -260,6 +264,35 @@ void ValMenu::generateDTD(const DocumentRef &document)
     generateDTDDialog->generate(document);
     generateDTDDialog->show();
     generateDTDDialog->raise();
+}
+
+void ValMenu::editSubDocument(const QString &text, const QModelIndex &path)
+{
+    if (!subDocDialog)
+        subDocDialog = new SubDocDialog(orvex->getFrame(), orvex);
+    subDocDialog->setSubDocument(text);
+    subDocDialog->setPath(path);
+    if (ElementDialog *components = orvex->getElementDialog())
+        subDocDialog->setPrevValidMode(components->getValidMode());
+    subDocDialog->setLocation();
+    subDocDialog->show();
+    subDocDialog->raise();
+    subDocDialog->activateWindow();
+}
+
+void ValMenu::closeSubDocument()
+{
+    GuiThread::run(this, [this] {
+        if (subDocDialog && subDocDialog->isVisible())
+            subDocDialog->closeDialog();
+        else if (ElementDialog *components = orvex->getElementDialog())
+            components->removeLockElement();
+    });
+}
+
+bool ValMenu::hasUnappliedSubDocument() const
+{
+    return subDocDialog && subDocDialog->hasUnappliedEdits();
 }
 
 void ValMenu::showValResult(const DocumentRef &d, bool ok, bool second)

@@ -19,7 +19,9 @@
 
 class GenerateDTDDialog;
 class Orvex;
+class QModelIndex;
 class QThread;
+class SubDocDialog;
 
 // The validation commands: validate the source text on a worker thread,
 // stop it, open a file and validate it, write the structure tree back as
@@ -198,6 +200,16 @@ public:
     virtual void generateDTD(const arbolex::DocumentRef &document);
     GenerateDTDDialog *getGenerateDTDDialog() const { return generateDTDDialog; }
 
+    // Opens the sub-document editor (made on first use) on text, the
+    // content of the element at path (a row of the structure tree), with
+    // the Component Manager's present list filter to give back at closing.
+    void editSubDocument(const QString &text, const QModelIndex &path);
+    // Closes the sub-document editor if it shows, releasing its lock (the
+    // document is being replaced). Any thread.
+    void closeSubDocument();
+    // The sub-document editor shows edits not yet put into the document.
+    bool hasUnappliedSubDocument() const;
+
     Orvex *orvex;
     // Ask before Tree to text / before Validate.
     std::atomic<bool> tree2docWarning{false};
@@ -205,6 +217,8 @@ public:
     QList<Action *> valActions;
     // The Generate DTD window; none until the first Generate DTD.
     GenerateDTDDialog *generateDTDDialog = nullptr;
+    // The sub-document editor; none until the first sub-document edit.
+    QPointer<SubDocDialog> subDocDialog;
 
     // One validation run.
     struct Run

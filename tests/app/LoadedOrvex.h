@@ -45,7 +45,7 @@ public:
         return standInsWin ? mergeActions(real, extra) : mergeActions(extra, real);
     }
 
-    bool isSubDocumentLocked() const override { return locked; }
+    bool isSubDocumentLocked() const override { return locked || Orvex::isSubDocumentLocked(); }
 
     bool loadDTD(const QUrl &url) override
     {

@@ -96,7 +96,7 @@ void TestXMLDocument::marks_data()
     QTest::newRow("structure changed") << 0 << true << false << false << "Structure *" << "XML" << false;
     QTest::newRow("cleared mark keeps indicators") << 1 << false << false << false << "Structure" << "XML" << true;
     QTest::newRow("other view: indicators only") << 2 << true << false << false << "Structure" << "XML" << false;
-    QTest::newRow("locked: ignored") << 0 << true << false << true << "Structure" << "XML" << true;
+    QTest::newRow("locked: marked all the same") << 0 << true << false << true << "Structure *" << "XML" << false;
     QTest::newRow("locked but forced") << 0 << true << true << true << "Structure *" << "XML" << false;
 }
 

@@ -260,12 +260,12 @@ void TestElementDialog::commands()
     for (Action *a : dialog->getActions())
         names << a->getName();
     QCOMPARE(names, (QStringList{"insertElement", "editAttribute", "insertPCDATA", "insertCDATA", "insertComment",
-                                 "insertPI", "expandTree", "collapseTree", "deleteElement", "moveUp", "moveDown",
+                                 "insertPI", "expandTree", "collapseTree", "deleteElement", "editSubDoc", "moveUp", "moveDown",
                                  "declareElement"}));
     for (const QString &name : names)
         QCOMPARE(w.orvex->getAction(name), dialog->getActions().at(names.indexOf(name)));
-    QVERIFY(!dialog->isBuilt(ElementDialog::editSubDocAction));
-    QVERIFY(!dialog->getAction(ElementDialog::EDIT_SUBDOC));
+    QVERIFY(dialog->isBuilt(ElementDialog::editSubDocAction));
+    QCOMPARE(w.orvex->getAction(ElementDialog::editSubDocAction), dialog->getAction(ElementDialog::EDIT_SUBDOC));
 }
 
 void TestElementDialog::toolBar()
@@ -274,12 +274,10 @@ void TestElementDialog::toolBar()
     QVERIFY(!dialog->getToolBarButton(3));
     QCOMPARE(dialog->create, dialog->getToolBarButton(ElementDialog::DECLARE));
     const auto enabled = [this](int i) { return dialog->getToolBarButton(i)->isEnabled(); };
-    const QList<int> unbuilt{ElementDialog::EDITSUBDOC};
     const QList<int> tree{ElementDialog::EDIT, ElementDialog::INSERT, ElementDialog::DEL, ElementDialog::UP,
-                          ElementDialog::DOWN};
+                          ElementDialog::DOWN, ElementDialog::EDITSUBDOC};
 
-    // The tables switch the buttons; the buttons of commands not built stay
-    // off whatever the tables say.
+    // The tables switch the buttons.
     dialog->setEditingMode(Editor::TREE_MODE);
     for (int i : tree)
         QVERIFY2(enabled(i), qPrintable(QString::number(i)));
@@ -287,8 +285,6 @@ void TestElementDialog::toolBar()
     QVERIFY(enabled(ElementDialog::DECLARE));
     dialog->setEnableCreate(false);
     QVERIFY(!enabled(ElementDialog::DECLARE));
-    for (int i : unbuilt)
-        QVERIFY2(!enabled(i), qPrintable(QString::number(i)));
     dialog->setEditingMode(Editor::DTD_MODE);
     for (int i : tree)
         QVERIFY(!enabled(i));
@@ -324,8 +320,7 @@ void TestElementDialog::toolBar()
     QVERIFY(enabled(ElementDialog::DEL));
     select(child(section, "title"));
     QVERIFY(enabled(ElementDialog::INSERT));
-    for (int i : unbuilt)
-        QVERIFY(!enabled(i));
+    QVERIFY(enabled(ElementDialog::EDITSUBDOC));
 }
 
 void TestElementDialog::window()

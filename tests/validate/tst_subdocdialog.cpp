@@ -1,54 +1,649 @@
-// The sub-document editor's element copy.
+// The sub-document editor on a loaded main panel with a DocBook 4.5 article
+// (its DTD through the system catalog): the element copy, the locks it
+// holds and what they refuse, validating and putting the edited content
+// back (OK, Apply twice), failures that keep the document, closing on a
+// new document, the error list's clicks, the text-node commands while it
+// shows, and a tree that stays valid after scripted edits.
 
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 
-#include "arbolex/om/Attributes.h"
-#include "arbolex/om/Element.h"
-#include "arbolex/util/Name.h"
+#include "app/LoadedOrvex.h"
+#include "app/ElementView.h"
 #include "app/ElementViewFactory.h"
+#include "app/OrvexResource.h"
+#include "app/XMLDocument.h"
+#include "app/XMLDocumentMan.h"
+#include "app/XMLOutputString.h"
+#include "app/file/DocUpdateDialog.h"
+#include "app/file/FileMenu.h"
+#include "arbolex/om/Attributes.h"
+#include "arbolex/om/Document.h"
+#include "arbolex/om/Element.h"
+#include "arbolex/util/IOException.h"
+#include "arbolex/util/Name.h"
+#include "editor/TextCanvas.h"
+#include "gui/ElementDialog.h"
+#include "gui/ElementTreeNode.h"
+#include "gui/MessageDialog.h"
+#include "gui/StatusBar.h"
+#include "gui/TOCTree.h"
+#include "validate/DTDErrorDialog.h"
+#include "validate/SourceText.h"
 #include "validate/SubDocDialog.h"
+#include "validate/ValMenu.h"
+
+#include <QLabel>
 
 using namespace arbolex;
+
+namespace {
+
+QString fixture(const QString &name)
+{
+    return QStringLiteral(ORVEX_TEST_DATA "/validate/") + name;
+}
+
+// The first element child of e named tag.
+Element *child(Element *e, const char *tag)
+{
+    for (int i = 0; e && i < e->numElements(); ++i) {
+        Element *c = e->getChild(i);
+        if (c->getType() == Element::ELEMENT && c->getTagName()->toString() == QLatin1String(tag))
+            return c;
+    }
+    return nullptr;
+}
+
+// The text of the last para child of e.
+QString lastPara(Element *e)
+{
+    for (int i = e ? e->numElements() : 0; i-- > 0;) {
+        Element *c = e->getChild(i);
+        if (c->getType() == Element::ELEMENT && c->getTagName()->toString() == QLatin1String("para"))
+            return c->numElements() ? c->getChild(0)->getText() : QString();
+    }
+    return QStringLiteral("(none)");
+}
+
+// The first child of e of a node kind.
+Element *ofKind(Element *e, int kind)
+{
+    for (int i = 0; e && i < e->numElements(); ++i) {
+        if (e->getChild(i)->getType() == kind)
+            return e->getChild(i);
+    }
+    return nullptr;
+}
+
+QString serialise(const DocumentRef &d)
+{
+    XMLOutputString out;
+    out.setOutputStyle(XMLOutputStream::PRETTY);
+    out.setDTD(d->getDTD());
+    d->save(out);
+    return out.toString();
+}
+
+// A node whose serialisation fails, as a stream that runs out of room would.
+class FailingNode : public ElementView
+{
+public:
+    FailingNode() : ElementView(Name::create(QStringLiteral("para")), Element::ELEMENT, 0, 0) {}
+    void save(XMLOutputStream &) const override { throw IOException(QStringLiteral("no room")); }
+};
+
+} // namespace
 
 class TestSubDocDialog : public QObject
 {
     Q_OBJECT
 private slots:
-    // The copy has the kind, tag, position and attributes in order, and no
-    // parent or children; changing it leaves the original alone.
-    void cloneElementCopiesOnlyTheNode()
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void cloneElementCopiesOnlyTheNode();
+    void starting_data();
+    void starting();
+    void locks();
+    void unwritableContentLocksNothing();
+    void validateThenOk();
+    void validateApplyEditValidateApply();
+    void failuresKeepTheDocument_data();
+    void failuresKeepTheDocument();
+    void idsFollowTheTree();
+    void withoutTheDocument();
+    void newDocumentClosesTheEditor();
+    void errorClickMovesTheCaret();
+    void textNodesGoIntoTheEditor();
+    void scriptedEditsStayValid();
+
+private:
+    XMLDocument *record() const { return w.orvex->xman->getTop(); }
+    Element *root() const { return record()->getDocument()->getRoot(); }
+    bool validate(const QString &file);
+    void select(const Element *e);
+    // Opens the editor on e through the Component Manager's command.
+    SubDocDialog *open(const Element *e);
+    QString status() const { return w.orvex->getStatusBar()->messageCell()->text(); }
+    ElementDialog *components() const { return w.orvex->getElementDialog(); }
+    // Types text at the end of the editor's text.
+    static void type(SubDocDialog *d, const QString &text)
     {
-        ElementViewFactory factory;
-        Ref<Element> parent = factory.createElement(nullptr, Element::ELEMENT, Name::create(QStringLiteral("doc")),
-                                                    QString(), 1, 1);
-        Ref<Element> e = factory.createElement(parent.get(), Element::ELEMENT, Name::create(QStringLiteral("sect")),
-                                               QString(), 7, 3);
-        e->setAttribute(QStringLiteral("id"), QStringLiteral("s1"));
-        e->setAttribute(QStringLiteral("role"), QStringLiteral("a<b"));
-        factory.createElement(e.get(), Element::PCDATA, nullptr, QStringLiteral("body"), 0, 0);
-
-        Ref<Element> copy = SubDocDialog::cloneElement(e.get());
-        QVERIFY(copy);
-        QCOMPARE(copy->getType(), int(Element::ELEMENT));
-        QCOMPARE(copy->getTagName()->toString(), QStringLiteral("sect"));
-        QCOMPARE(copy->getParent(), nullptr);
-        QCOMPARE(copy->numElements(), 0);
-        QCOMPARE(copy->getLine(), 7);
-        QCOMPARE(copy->getColumn(), 3);
-        const Attributes *list = copy->getAttributeList();
-        QVERIFY(list);
-        QCOMPARE(list->size(), 2);
-        QCOMPARE(list->get(0).toString(), QStringLiteral("id=\"s1\""));
-        QCOMPARE(list->get(1).getValue(), QStringLiteral("a<b"));
-
-        copy->setAttribute(QStringLiteral("id"), QStringLiteral("s2"));
-        QCOMPARE(e->getAttribute(QStringView(u"id")), QStringLiteral("s1"));
-
-        Ref<Element> comment = factory.createElement(nullptr, Element::COMMENT, nullptr, QStringLiteral(" note "), 0, 0);
-        QCOMPARE(SubDocDialog::cloneElement(comment.get())->getText(), QStringLiteral(" note "));
-        QVERIFY(!SubDocDialog::cloneElement(nullptr));
+        TextCanvas *view = d->getEditor();
+        const int last = view->getLineCount() - 1;
+        view->insertString(last, int(view->getLine(last).size()), text);
     }
+
+    LoadedOrvex::Window w;
+    QStringList boxes;
+    QTemporaryDir dir;
 };
 
-QTEST_GUILESS_MAIN(TestSubDocDialog)
+void TestSubDocDialog::initTestCase()
+{
+    MessageDialog::setResponder([this](const MessageDialog::Request &r) {
+        boxes << r.message;
+        return MessageDialog::Answer();
+    });
+}
+
+void TestSubDocDialog::init()
+{
+    boxes.clear();
+    w = LoadedOrvex::open();
+    QVERIFY(components());
+    QVERIFY(validate(QStringLiteral("article.xml")));
+}
+
+void TestSubDocDialog::cleanup()
+{
+    w.frame.reset();
+}
+
+bool TestSubDocDialog::validate(const QString &file)
+{
+    w.orvex->getMyEditor()->setText(SourceText::fileText(fixture(file)));
+    record()->setURLXML(QUrl::fromLocalFile(fixture(file)));
+    record()->setCheckValidation(false);
+    QSignalSpy done(w.orvex->valMenu, &ValMenu::validationFinished);
+    w.orvex->getAction(ValMenu::valAction)->trigger();
+    if (!done.wait(60000) || !done.first().first().toBool())
+        return false;
+    w.orvex->changeEditingMode(Editor::TREE_MODE);
+    record()->setUpdated(Editor::TREE_MODE, false);
+    record()->setUpdated(Editor::DOC_MODE, false);
+    return w.orvex->isTreeMode();
+}
+
+void TestSubDocDialog::select(const Element *e)
+{
+    const QModelIndex i = w.orvex->tocTree->parseTreePathToJTreePath(e);
+    QVERIFY(i.isValid());
+    w.orvex->tocTree->getJTree()->setCurrentIndex(i);
+}
+
+SubDocDialog *TestSubDocDialog::open(const Element *e)
+{
+    select(e);
+    w.orvex->getAction(ElementDialog::editSubDocAction)->trigger();
+    SubDocDialog *d = w.orvex->valMenu->subDocDialog;
+    return d && d->isVisible() ? d : nullptr;
+}
+
+void TestSubDocDialog::cloneElementCopiesOnlyTheNode()
+{
+    // The copy has the kind, tag, position and attributes in order, and no
+    // parent or children; changing it leaves the original alone.
+    ElementViewFactory factory;
+    Ref<Element> parent =
+        factory.createElement(nullptr, Element::ELEMENT, Name::create(QStringLiteral("doc")), QString(), 1, 1);
+    Ref<Element> e =
+        factory.createElement(parent.get(), Element::ELEMENT, Name::create(QStringLiteral("sect")), QString(), 7, 3);
+    e->setAttribute(QStringLiteral("id"), QStringLiteral("s1"));
+    e->setAttribute(QStringLiteral("role"), QStringLiteral("a<b"));
+    factory.createElement(e.get(), Element::PCDATA, nullptr, QStringLiteral("body"), 0, 0);
+
+    Ref<Element> copy = SubDocDialog::cloneElement(e.get());
+    QVERIFY(copy);
+    QCOMPARE(copy->getType(), int(Element::ELEMENT));
+    QCOMPARE(copy->getTagName()->toString(), QStringLiteral("sect"));
+    QCOMPARE(copy->getParent(), nullptr);
+    QCOMPARE(copy->numElements(), 0);
+    QCOMPARE(copy->getLine(), 7);
+    QCOMPARE(copy->getColumn(), 3);
+    const Attributes *list = copy->getAttributeList();
+    QVERIFY(list);
+    QCOMPARE(list->size(), 2);
+    QCOMPARE(list->get(0).toString(), QStringLiteral("id=\"s1\""));
+    QCOMPARE(list->get(1).getValue(), QStringLiteral("a<b"));
+
+    copy->setAttribute(QStringLiteral("id"), QStringLiteral("s2"));
+    QCOMPARE(e->getAttribute(QStringView(u"id")), QStringLiteral("s1"));
+
+    Ref<Element> comment = factory.createElement(nullptr, Element::COMMENT, nullptr, QStringLiteral(" note "), 0, 0);
+    QCOMPARE(SubDocDialog::cloneElement(comment.get())->getText(), QStringLiteral(" note "));
+    QVERIFY(!SubDocDialog::cloneElement(nullptr));
+}
+
+void TestSubDocDialog::starting_data()
+{
+    QTest::addColumn<QString>("node");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("locks");
+    QTest::addColumn<QString>("location");
+    QTest::newRow("three levels below the root") << "listitem" << "" << 4 << " article > section > orderedlist > listitem";
+    QTest::newRow("below the root") << "section" << "" << 2 << " article > section";
+    QTest::newRow("empty element") << "xref" << "" << 4 << " article > section > para > xref";
+    QTest::newRow("root element") << "article" << ElementDialog::ROOT_REFUSED << 0 << "";
+    QTest::newRow("text") << "text" << ElementDialog::FRAGMENT_REFUSED << 0 << "";
+    QTest::newRow("comment") << "comment" << ElementDialog::FRAGMENT_REFUSED << 0 << "";
+    QTest::newRow("CDATA") << "cdata" << ElementDialog::FRAGMENT_REFUSED << 0 << "";
+    QTest::newRow("no selection") << "" << "" << 0 << "";
+    QTest::newRow("text mode") << "text mode" << "" << 0 << "";
+}
+
+void TestSubDocDialog::starting()
+{
+    QFETCH(QString, node);
+    QFETCH(QString, status);
+    QFETCH(int, locks);
+    QFETCH(QString, location);
+    Element *why = child(root(), "section");
+    Element *how = root()->getChild(root()->getIndex(why) + 1);
+    Element *listitem = child(child(how, "orderedlist"), "listitem");
+    Element *para = child(why, "para");
+    const QHash<QString, Element *> nodes{
+        {"listitem", listitem},
+        {"section", why},
+        {"xref", child(para, "xref")},
+        {"article", root()},
+        {"text", ofKind(para, Element::PCDATA)},
+        {"comment", ofKind(how, Element::COMMENT)},
+        {"cdata", ofKind(child(how, "programlisting"), Element::CDATA)},
+        {"text mode", why}};
+    if (node.isEmpty()) {
+        w.orvex->tocTree->getJTree()->selectionModel()->clear();
+        w.orvex->getStatusBar()->setMessage(QString());
+        w.orvex->getAction(ElementDialog::editSubDocAction)->trigger();
+        QCOMPARE(boxes, QStringList{OrvexResource::getMessage(QStringLiteral("orvex.msg.el.treenode.not.selected"))});
+    } else {
+        QVERIFY(nodes.value(node));
+        select(nodes.value(node));
+        if (node == QLatin1String("text mode"))
+            w.orvex->changeEditingMode(Editor::DOC_MODE);
+        w.orvex->getStatusBar()->setMessage(QString());
+        // Through the validation menu's command, which does the same.
+        ValMenu::SubValidateAction(w.orvex->valMenu).actionPerformed(ValMenu::subvalAction);
+        QVERIFY(boxes.isEmpty());
+    }
+    QCOMPARE(this->status(), status);
+    QCOMPARE(components()->lockingElement.size(), locks);
+    SubDocDialog *d = w.orvex->valMenu->subDocDialog;
+    QCOMPARE(d && d->isVisible(), locks > 0);
+    if (!locks)
+        return;
+    // The chain from the element up to the root element, never the document.
+    Element *e = nodes.value(node);
+    for (int i = 0; i < locks; ++i, e = e->getParent())
+        QCOMPARE(components()->lockingElement.at(i).get(), e);
+    QVERIFY(!components()->isLock(record()->getDocument().get()));
+    QCOMPARE(d->windowTitle(), QStringLiteral("Edit SubDocument"));
+    QCOMPARE(d->getLocationField()->text(), location);
+    QCOMPARE(d->size(), QSize(SubDocDialog::WIDTH, SubDocDialog::HEIGHT));
+    QVERIFY(!d->getApplyButton()->isEnabled());
+    // The content without the element's own tags; an empty element gives
+    // an empty text.
+    const QString text = d->getEditor()->getLine(0);
+    QVERIFY(!text.contains(QLatin1String("<") + node + QLatin1String(" ")));
+    if (node == QLatin1String("xref")) {
+        QCOMPARE(d->getEditor()->getLineCount(), 1);
+        QCOMPARE(text, QString());
+    }
+    QVERIFY(w.orvex->isSubDocumentLocked());
+    d->getCancelButton()->click();
+    QVERIFY(!d->isVisible());
+    QVERIFY(!w.orvex->isSubDocumentLocked());
+    QVERIFY(!components()->lockingElement.size());
+}
+
+void TestSubDocDialog::locks()
+{
+    Element *how = root()->getChild(root()->getIndex(child(root(), "section")) + 1);
+    Element *list = child(how, "orderedlist");
+    components()->setValidMode(ElementDialog::AllElement);
+    SubDocDialog *d = open(child(list, "listitem"));
+    QVERIFY(d);
+    QVERIFY(components()->isLock(how));
+    QVERIFY(!components()->isLock(child(how, "title")));
+
+    // Validating the whole document is refused.
+    QSignalSpy done(w.orvex->valMenu, &ValMenu::validationFinished);
+    w.orvex->getAction(ValMenu::valAction)->trigger();
+    QCOMPARE(boxes, QStringList{ValMenu::LOCKED});
+    QVERIFY(!w.orvex->valMenu->isRunning());
+
+    // Typing in the sub-document editor marks nothing; the main source
+    // view and the tree are marked while locked.
+    type(d, QStringLiteral(" "));
+    QVERIFY(!record()->isUpdated(Editor::TREE_MODE));
+    QVERIFY(!record()->isUpdated(Editor::DOC_MODE));
+    w.orvex->getMyEditor()->insertString(0, 0, QStringLiteral(" "));
+    QVERIFY(record()->isUpdated(Editor::DOC_MODE));
+    record()->setUpdated(Editor::TREE_MODE, true);
+    QVERIFY(record()->isUpdated(Editor::TREE_MODE));
+
+    // A second sub-document command while edits wait: the editor stays on
+    // its element.
+    const int locks = components()->lockingElement.size();
+    select(child(how, "title"));
+    w.orvex->getAction(ElementDialog::editSubDocAction)->trigger();
+    QCOMPARE(status(), ElementDialog::SUBDOC_PENDING);
+    QCOMPARE(components()->lockingElement.size(), locks);
+    QCOMPARE(d->getEditedElement(), child(list, "listitem"));
+
+    // The lock follows a replaced element and keeps its place.
+    Ref<Element> replacement = SubDocDialog::cloneElement(list);
+    components()->changeLockElement(list, replacement.get());
+    QCOMPARE(components()->lockingElement.at(1).get(), replacement.get());
+    QCOMPARE(components()->lockingElement.size(), 4);
+    QVERIFY(!components()->isLock(list));
+
+    // A DTD error window's closing leaves the lock to the editor.
+    auto *errors = new DTDErrorDialog(w.frame.get(), w.orvex);
+    errors->show();
+    errors->getOkButton()->click();
+    QVERIFY(components()->isLock());
+
+    // Closing gives the list filter back and ends every lock.
+    components()->setValidMode(ElementDialog::ValidElement);
+    d->close();
+    QVERIFY(!d->isVisible());
+    QVERIFY(!components()->isLock());
+    QCOMPARE(components()->getValidMode(), int(ElementDialog::AllElement));
+}
+
+void TestSubDocDialog::unwritableContentLocksNothing()
+{
+    Element *why = child(root(), "section");
+    const ElementRef bad(new FailingNode);
+    why->addChild(bad.get());
+    select(why);
+    w.orvex->getAction(ElementDialog::editSubDocAction)->trigger();
+    QCOMPARE(status(), ElementDialog::SUBDOC_UNWRITABLE);
+    QVERIFY(!components()->isLock());
+    QVERIFY(w.orvex->valMenu->subDocDialog.isNull() || !w.orvex->valMenu->subDocDialog->isVisible());
+}
+
+void TestSubDocDialog::validateThenOk()
+{
+    const ElementRef why(child(root(), "section"));
+    const int index = root()->getIndex(why.get());
+    SubDocDialog *d = open(why.get());
+    QVERIFY(d);
+    const int lines = d->getEditor()->getLineCount();
+    type(d, QStringLiteral("<para>Added first.</para>\n"));
+    d->getValidateButton()->click();
+    QCOMPARE(d->getErrorList()->rows(), QStringList{SubDocDialog::SUCCESS});
+    QVERIFY(d->getApplyButton()->isEnabled());
+    // The end tag the parse read is not left in the text.
+    QCOMPARE(d->getEditor()->getLineCount(), lines + 1);
+    QVERIFY(!record()->isUpdated(Editor::TREE_MODE));
+
+    d->getOkButton()->click();
+    QVERIFY(!d->isVisible());
+    QVERIFY(!components()->isLock());
+    Element *now = root()->getChild(index);
+    QVERIFY(now != why.get());
+    QCOMPARE(now->getAttribute(QStringLiteral("id")), QStringLiteral("why"));
+    QCOMPARE(lastPara(now), QStringLiteral("Added first."));
+    QCOMPARE(why->getParent(), nullptr);
+    // In the tree at the same row, selected, and the structure view marked.
+    const QModelIndex row = w.orvex->tocTree->parseTreePathToJTreePath(now);
+    QVERIFY(row.isValid());
+    QCOMPARE(w.orvex->tocTree->getJTree()->currentIndex(), row);
+    QCOMPARE(w.orvex->tocTree->getSelectedElement(), now);
+    QCOMPARE(w.orvex->tocTree->getModel()->nodeFromIndex(row)->getParent()->getIndex(
+                 w.orvex->tocTree->getModel()->nodeFromIndex(row)),
+             index);
+    QVERIFY(record()->isUpdated(Editor::TREE_MODE));
+
+    // OK right after an opening changes nothing.
+    const QString before = serialise(record()->getDocument());
+    d = open(child(now, "para"));
+    QVERIFY(d);
+    d->getOkButton()->click();
+    QVERIFY(!d->isVisible());
+    QCOMPARE(serialise(record()->getDocument()), before);
+}
+
+void TestSubDocDialog::validateApplyEditValidateApply()
+{
+    const ElementRef why(child(root(), "section"));
+    const int index = root()->getIndex(why.get());
+    SubDocDialog *d = open(why.get());
+    QVERIFY(d);
+    type(d, QStringLiteral("<para>One.</para>"));
+    d->getValidateButton()->click();
+    d->getApplyButton()->click();
+    QVERIFY(d->isVisible());
+    QVERIFY(!d->getApplyButton()->isEnabled());
+    const ElementRef first(root()->getChild(index));
+    QVERIFY(first.get() != why.get());
+    QCOMPARE(components()->lockingElement.first().get(), first.get());
+    QCOMPARE(d->getEditedElement(), first.get());
+
+    // An edit after a successful validation switches Apply off.
+    type(d, QStringLiteral("<para>Two.</para>"));
+    d->getValidateButton()->click();
+    QVERIFY(d->getApplyButton()->isEnabled());
+    type(d, QStringLiteral("<para>Three.</para>"));
+    QVERIFY(!d->getApplyButton()->isEnabled());
+    QCOMPARE(status(), SubDocDialog::VALIDATE_AGAIN);
+    QVERIFY(w.orvex->valMenu->hasUnappliedSubDocument());
+    d->getValidateButton()->click();
+    d->getApplyButton()->click();
+    Element *second = root()->getChild(index);
+    QVERIFY(second != first.get());
+    QCOMPARE(first->getParent(), nullptr);
+    QCOMPARE(lastPara(second), QStringLiteral("Three."));
+    QCOMPARE(components()->lockingElement.first().get(), second);
+    QVERIFY(!w.orvex->valMenu->hasUnappliedSubDocument());
+
+    // OK with edits not yet validated validates them and puts them in.
+    type(d, QStringLiteral("<para>Four.</para>"));
+    d->getOkButton()->click();
+    QVERIFY(!d->isVisible());
+    QCOMPARE(lastPara(root()->getChild(index)), QStringLiteral("Four."));
+    QVERIFY(!components()->isLock());
+}
+
+void TestSubDocDialog::failuresKeepTheDocument_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("not well-formed") << "<para>open\n" << "";
+    QTest::newRow("not allowed here") << "<listitem/>\n" << "listitem";
+    QTest::newRow("an ID the document holds") << "<para id=\"how\">x</para>\n" << "ID how already defined";
+    QTest::newRow("a reference to nothing") << "<para><xref linkend=\"nowhere\"/></para>\n" << "nowhere";
+}
+
+void TestSubDocDialog::failuresKeepTheDocument()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, error);
+    const DocumentRef doc = record()->getDocument();
+    const QString before = serialise(doc);
+    Element *why = child(root(), "section");
+    SubDocDialog *d = open(why);
+    QVERIFY(d);
+    type(d, text);
+    const int lines = d->getEditor()->getLineCount();
+    d->getValidateButton()->click();
+    QVERIFY(!d->getApplyButton()->isEnabled());
+    QVERIFY(!d->getErrorList()->rows().isEmpty());
+    QVERIFY2(d->getErrorList()->rows().join(u'\n').contains(error), qPrintable(d->getErrorList()->rows().join(u'\n')));
+    QCOMPARE(d->getEditor()->getLineCount(), lines);
+    QCOMPARE(record()->getDocument(), doc);
+    QCOMPARE(w.orvex->tocTree->getModel()->getRoot()->getElement(), doc.get());
+    QVERIFY(w.orvex->tocTree->parseTreePathToJTreePath(why).isValid());
+    // OK after the failure closes, changing nothing.
+    d->getOkButton()->click();
+    QVERIFY(!d->isVisible());
+    QCOMPARE(serialise(record()->getDocument()), before);
+}
+
+void TestSubDocDialog::idsFollowTheTree()
+{
+    // An ID given elsewhere in the tree while the editor is open counts at
+    // the next validation; one the applied text gave stays the element's own.
+    Element *why = child(root(), "section");
+    Element *how = root()->getChild(root()->getIndex(why) + 1);
+    SubDocDialog *d = open(why);
+    QVERIFY(d);
+    type(d, QStringLiteral("<para id=\"fresh\">x</para>"));
+    QVERIFY(d->parseSubDocument());
+    d->applyEdits();
+    QVERIFY(d->parseSubDocument());
+    child(how, "title")->setAttribute(QStringLiteral("id"), QStringLiteral("fresh"));
+    record()->setUpdated(Editor::TREE_MODE, true);
+    QVERIFY(!d->parseSubDocument());
+    QCOMPARE(d->getErrorList()->rows().size(), 1);
+    QVERIFY(d->getErrorList()->rows().first().contains(QLatin1String("ID fresh already defined")));
+    d->close();
+}
+
+void TestSubDocDialog::withoutTheDocument()
+{
+    // A memory reset that keeps the editor open (a failed DTD load): Apply
+    // and Validate refuse, saying so, and the text stays.
+    SubDocDialog *d = open(child(root(), "section"));
+    QVERIFY(d);
+    type(d, QStringLiteral("<para>Kept.</para>"));
+    d->getValidateButton()->click();
+    QVERIFY(d->getApplyButton()->isEnabled());
+    w.orvex->initMemory();
+    QVERIFY(!record()->getDocument());
+    QVERIFY(!d->updateTOCTree(false));
+    QCOMPARE(status(), SubDocDialog::NO_DOCUMENT);
+    QVERIFY(!d->getApplyButton()->isEnabled());
+    QVERIFY(d->isVisible());
+    QVERIFY(!d->parseSubDocument());
+    QCOMPARE(status(), SubDocDialog::NO_DOCUMENT);
+    QVERIFY(d->getEditor()->getLine(d->getEditor()->getLineCount() - 1).endsWith(QLatin1String("<para>Kept.</para>")));
+    d->close();
+    QVERIFY(!components()->isLock());
+}
+
+void TestSubDocDialog::newDocumentClosesTheEditor()
+{
+    SubDocDialog *d = open(child(root(), "section"));
+    QVERIFY(d);
+    type(d, QStringLiteral("<para>Unapplied.</para>"));
+    // The question before New covers the edits waiting in the editor; a
+    // cancel keeps them.
+    int asked = 0;
+    {
+        DocUpdateDialog::ScopedResponder answer([&](const DocUpdateDialog::Request &) {
+            ++asked;
+            return 2;
+        });
+        w.orvex->getAction(FileMenu::newAction)->trigger();
+    }
+    QCOMPARE(asked, 1);
+    QVERIFY(d->isVisible());
+    {
+        DocUpdateDialog::ScopedResponder answer([&](const DocUpdateDialog::Request &) {
+            ++asked;
+            return 1;
+        });
+        w.orvex->getAction(FileMenu::newAction)->trigger();
+    }
+    QCOMPARE(asked, 2);
+    QVERIFY(!d->isVisible());
+    QVERIFY(!components()->isLock());
+
+    // The file worker's memory reset closes it too.
+    QVERIFY(validate(QStringLiteral("article.xml")));
+    d = open(child(root(), "section"));
+    QVERIFY(d);
+    w.orvex->valMenu->closeSubDocument();
+    QVERIFY(!d->isVisible());
+    QVERIFY(!components()->isLock());
+}
+
+void TestSubDocDialog::errorClickMovesTheCaret()
+{
+    SubDocDialog *d = open(child(root(), "section"));
+    QVERIFY(d);
+    d->getEditor()->setText(QStringLiteral("<title>T</title>\n<para>x</para>\n    <bogus/>\n"));
+    d->getValidateButton()->click();
+    SubDocDialog::ListError *list = d->getErrorList();
+    QVERIFY(!list->ErrorMsg.isEmpty());
+    int row = -1;
+    for (int i = 0; i < list->ErrorMsg.size(); ++i) {
+        if (list->ErrorMsg.at(i).getLine() == 3 && list->ErrorMsg.at(i).getColumn() > 0)
+            row = i;
+    }
+    QVERIFY2(row >= 0, qPrintable(list->rows().join(u'\n')));
+    const int column = list->ErrorMsg.at(row).getColumn();
+    d->getEditor()->setCaretPosition(1, 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    QCOMPARE(d->getEditor()->getCaretPosition(), QPoint(column - 1, 2));
+    d->close();
+}
+
+void TestSubDocDialog::textNodesGoIntoTheEditor()
+{
+    SubDocDialog *d = open(child(root(), "section"));
+    QVERIFY(d);
+    d->getEditor()->setText(QString());
+    const QString source = w.orvex->getMyEditor()->getLine(0);
+    w.orvex->getAction(ElementDialog::insertCOMMENTAction)->trigger();
+    QVERIFY2(d->getEditor()->getLine(0).contains(QLatin1String("<!--")), qPrintable(d->getEditor()->getLine(0)));
+    QCOMPARE(w.orvex->getMyEditor()->getLine(0), source);
+    d->close();
+}
+
+void TestSubDocDialog::scriptedEditsStayValid()
+{
+    Element *how = root()->getChild(root()->getIndex(child(root(), "section")) + 1);
+    // A list item gets a second paragraph; the other section a new note.
+    SubDocDialog *d = open(child(child(how, "orderedlist"), "listitem"));
+    QVERIFY(d);
+    type(d, QStringLiteral("<para>More &amp; more.</para>"));
+    d->getOkButton()->click();
+    QVERIFY(!d->isVisible());
+    d = open(child(root(), "section"));
+    QVERIFY(d);
+    type(d, QStringLiteral("<note id=\"n2\"><para>See <xref linkend=\"how\"/>.</para></note>"));
+    d->getValidateButton()->click();
+    QCOMPARE(d->getErrorList()->rows(), QStringList{SubDocDialog::SUCCESS});
+    d->getOkButton()->click();
+
+    XMLOutputString out;
+    out.setOutputStyle(XMLOutputStream::PRETTY);
+    out.setDTD(record()->getDocument()->getDTD());
+    record()->getDocument()->save(out);
+    const QString path = dir.filePath(QStringLiteral("edited.xml"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(out.toString().toUtf8());
+    f.close();
+    QVERIFY(out.toString().contains(QLatin1String("More &amp; more.")));
+    QVERIFY(out.toString().contains(QLatin1String("id=\"n2\"")));
+    QProcess p;
+    p.start(QStringLiteral("xmllint"), {QStringLiteral("--valid"), QStringLiteral("--noout"), path});
+    QVERIFY(p.waitForFinished(60000));
+    QVERIFY2(p.exitCode() == 0, qPrintable(QString::fromUtf8(p.readAllStandardError())));
+}
+
+QTEST_MAIN(TestSubDocDialog)
 #include "tst_subdocdialog.moc"

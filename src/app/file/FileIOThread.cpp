@@ -25,6 +25,7 @@
 #include "editor/TextCanvas.h"
 #include "editor/TextFile.h"
 #include "gui/StatusBar.h"
+#include "validate/ValMenu.h"
 
 #include <cstdio>
 #include <exception>
@@ -282,8 +283,12 @@ void FileIOThread::readFromFile()
 QString FileIOThread::readOutOfMemory()
 {
     printError(QStringLiteral("Out of Memory!"));
-    if (m_orvex)
+    if (m_orvex) {
+        // The tree goes: no element of it stays open in the sub-document editor.
+        if (ValMenu *val = m_orvex->valMenu)
+            val->closeSubDocument();
         m_orvex->initMemory();
+    }
     return QStringLiteral("out of memory");
 }
 

@@ -522,7 +522,10 @@ FileMenu::Forms FileMenu::getForms() const
     XMLDocument *record = orvex->xman->getTop();
     Forms f;
     f.hasTree = orvex->getDocument() != nullptr;
-    f.treeEdits = f.hasTree && record->isUpdated(Editor::TREE_MODE);
+    // Edits shown in the sub-document editor and not yet put in are edits
+    // of the tree: the question covers them.
+    const bool subDocument = orvex->valMenu && orvex->valMenu->hasUnappliedSubDocument();
+    f.treeEdits = f.hasTree && (record->isUpdated(Editor::TREE_MODE) || subDocument);
     f.textEdits = record->isUpdated(Editor::DOC_MODE);
     f.treeBehind = f.hasTree && record->lacksSavedEdits(Editor::TREE_MODE);
     f.textBehind = record->lacksSavedEdits(Editor::DOC_MODE);

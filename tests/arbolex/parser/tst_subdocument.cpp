@@ -45,6 +45,8 @@ private slots:
     void subDocuments_data();
     void subDocuments();
     void repeatedParsesKeepNoState();
+    void replacedElementIds_data();
+    void replacedElementIds();
 
 private:
     DocumentRef m_doc;
@@ -139,6 +141,47 @@ void TestSubDocument::repeatedParsesKeepNoState()
         QCOMPARE(target->getChild(2)->getText(), QStringLiteral("Ann"));
     }
     QCOMPARE(m_doc->getRoot()->numElements(), before);
+}
+
+void TestSubDocument::replacedElementIds_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("errors");
+    QTest::newRow("an ID the replaced element held") << "<p id=\"y\"/>" << QStringList();
+    QTest::newRow("an ID held outside") << "<p id=\"x\"/>" << QStringList{"ID x already defined"};
+    QTest::newRow("a reference to an ID that goes")
+        << "<p ref=\"y\"/>" << QStringList{"IDREF attribute ref references an unknown ID \"y\""};
+    QTest::newRow("a reference to a new ID") << "<p id=\"z\" ref=\"z\"/>" << QStringList();
+    QTest::newRow("a reference to the element's own ID") << "<p ref=\"b\"/>" << QStringList();
+    QTest::newRow("a reference outside") << "<p ref=\"a\"/>" << QStringList();
+}
+
+void TestSubDocument::replacedElementIds()
+{
+    // The text takes the place of the second s: the IDs inside it do not
+    // count, the rest of the document's do, and the element keeps its own.
+    QFETCH(QString, text);
+    auto factory = std::make_shared<Factory>();
+    DocumentRef doc = makeRef<Document>(factory);
+    StringInputStream source(QStringLiteral(
+        "<!DOCTYPE d [<!ELEMENT d (s*)><!ELEMENT s (p*)><!ATTLIST s id ID #IMPLIED>"
+        "<!ELEMENT p EMPTY><!ATTLIST p id ID #IMPLIED ref IDREF #IMPLIED>]>\n"
+        "<d><s id=\"a\"><p id=\"x\"/></s><s id=\"b\"><p id=\"y\" ref=\"x\"/></s></d>\n"));
+    doc->parse(source, QUrl(), true);
+    QVERIFY(doc->getErrorMsg().isEmpty());
+    Element *replaced = doc->getRoot()->getChild(1);
+    QCOMPARE(replaced->getAttribute(QStringLiteral("id")), QStringLiteral("b"));
+    Ref<Element> target(new ElementImpl(replaced->getTagName(), Element::ELEMENT));
+    target->setAttribute(Name::create(QStringLiteral("id")), QStringLiteral("b"));
+
+    Parser parser;
+    StringInputStream in(text + QStringLiteral("\n</s>\n"));
+    doc->getDTD()->clear();
+    parser.parseSubDocument(in, factory.get(), doc->getDTD().get(), doc->getRoot(), target.get(), true, replaced);
+    QStringList errors;
+    for (const ErrorMsg &e : parser.getErrorMsg())
+        errors << e.getText();
+    QTEST(errors, "errors");
 }
 
 QTEST_GUILESS_MAIN(TestSubDocument)
