@@ -102,6 +102,9 @@ void TestStreamAdapters::screenDeliversEveryLine_data()
             l << QStringLiteral("<line n=\"%1\"/>").arg(i);
         return l;
     }() << 4096;
+    QTest::newRow("latin-1 and wide lines mixed")
+        << QStringList{QStringLiteral(u"caf\u00e9 \u00ff"), QStringLiteral(u"\uc5d0\ub7ec"), QString(), "plain", emoji}
+        << 3;
 }
 
 void TestStreamAdapters::screenDeliversEveryLine()
@@ -120,6 +123,18 @@ void TestStreamAdapters::screenDeliversEveryLine()
     QCOMPARE(in.read(), -1);
     char16_t c;
     QCOMPARE(in.read(&c, 1), qsizetype(-1));
+
+    // The same lines from a snapshot of the editor's store, which keeps
+    // Latin-1 lines as bytes and the others as UTF-16.
+    if (lines.isEmpty())
+        return;
+    TextModel model;
+    model.setText(lines.join(QLatin1Char('\n')));
+    const LineSnapshot snapshot = model.snapshot();
+    QCOMPARE(snapshot.size(), lines.size());
+    XMLInputScreen fromSnapshot(snapshot);
+    QCOMPARE(drain(fromSnapshot, chunk), expected);
+    QCOMPARE(fromSnapshot.read(), -1);
 }
 
 void TestStreamAdapters::screenParseMeetsKeptBytes_data()
