@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace arbolex {
@@ -17,6 +18,9 @@ public:
     const QString &getText() const { return m_text; }
     // The text, after "Line L, Column C: " when the place is known.
     QString toString() const;
+    // Appends toString() in UTF-8 and a line feed to out, without building
+    // the string first.
+    void appendUtf8Line(QByteArray &out) const;
 
     bool operator==(const ErrorMsg &o) const = default;
 

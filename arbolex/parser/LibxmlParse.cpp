@@ -695,8 +695,9 @@ void onError(void *, xmlErrorPtr err)
     }
     if (job.mode == ParseJob::DTD_FILE && !inDTD)
         return; // the stand-in document around the DTD
+    // The file is named only for a problem of the DTD.
     addError(st, ErrorMsg(line, col > 0 ? col : 0, text), err->level == XML_ERR_FATAL, inDTD,
-             QString::fromUtf8(err->file ? err->file : ""));
+             inDTD ? QString::fromUtf8(err->file ? err->file : "") : QString());
     if (st->stopPending)
         halt(st, ec);
 }

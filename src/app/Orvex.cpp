@@ -606,11 +606,14 @@ void Orvex::setErrorMessage(const QList<arbolex::ErrorMsg> &errors)
 {
     ErrorSound::play();
     // One write for the lot: a document may have hundreds of thousands.
+    // The local 8-bit form on this platform is UTF-8.
     QByteArray lines;
-    for (const arbolex::ErrorMsg &e : errors) {
-        lines += e.toString().toUtf8(); // the local 8-bit form on this platform
-        lines += '\n';
-    }
+    qsizetype estimate = 0;
+    for (const arbolex::ErrorMsg &e : errors)
+        estimate += e.getText().size() + 32;
+    lines.reserve(estimate);
+    for (const arbolex::ErrorMsg &e : errors)
+        e.appendUtf8Line(lines);
     std::fwrite(lines.constData(), 1, size_t(lines.size()), stdout);
     std::fflush(stdout);
     if (ErrorBox) {

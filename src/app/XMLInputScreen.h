@@ -1,9 +1,11 @@
 #pragma once
 
 #include "arbolex/util/TextInputStream.h"
+#include "editor/LineView.h"
 
 #include <QString>
 
+class LineSnapshot;
 class TextLineSource;
 
 // The text on screen as a parse reads it: the lines of the source editor's
@@ -31,9 +33,11 @@ private:
     bool nextLine();
 
     const TextLineSource &m_lines;
+    const LineSnapshot *m_snapshot; // the lines read without copies, if they are one
     int m_lineCount;
     int m_line = 0;
-    QString m_current;     // the line being read
+    QString m_copy;        // the line being read when it had to be copied
+    LineView m_current;    // the line being read
     qsizetype m_pos = 0;   // in m_current, then in the separator after it
     bool m_inSeparator = false;
     bool m_started = false;

@@ -651,10 +651,17 @@ void ValMenu::startValidation(int openType, const QUrl &openFile, bool ignoreErr
 
     QPointer<ValMenu> self(this);
     QThread *thread = QThread::create([self, run] {
-        const Outcome o = runParse(run->request, run->doc);
-        GuiThread::post([self, run, o] {
-            if (self)
-                self->finish(run, o);
+        Outcome o = runParse(run->request, run->doc);
+        GuiThread::post([self, run, o = std::move(o)]() mutable {
+            if (!self)
+                return;
+            self->finish(run, o);
+            // A tree the window did not take (a failed parse, a stopped or
+            // replaced run) is freed off the GUI thread rather than when
+            // the next validation starts.
+            arbolex::DocumentRef done = std::move(run->doc);
+            o.doc.reset();
+            self->releaseDocument(std::move(done));
         });
     });
     run->thread = thread;

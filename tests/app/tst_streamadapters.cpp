@@ -102,6 +102,9 @@ void TestStreamAdapters::screenDeliversEveryLine_data()
             l << QStringLiteral("<line n=\"%1\"/>").arg(i);
         return l;
     }() << 4096;
+    QTest::newRow("latin-1 and wide lines mixed")
+        << QStringList{QStringLiteral(u"caf\u00e9 \u00ff"), QStringLiteral(u"\uc5d0\ub7ec"), QString(), "plain", emoji}
+        << 3;
 }
 
 void TestStreamAdapters::screenDeliversEveryLine()
@@ -120,6 +123,24 @@ void TestStreamAdapters::screenDeliversEveryLine()
     QCOMPARE(in.read(), -1);
     char16_t c;
     QCOMPARE(in.read(&c, 1), qsizetype(-1));
+
+    // The same lines from a snapshot of the editor's store, which keeps
+    // Latin-1 lines as bytes and the others as UTF-16 and is read without
+    // copies: it delivers what its lines' copies deliver.
+    TextModel model;
+    model.setText(lines.join(QLatin1Char('\n')));
+    const LineSnapshot snapshot = model.snapshot();
+    QStringList copies;
+    for (int i = 0; i < snapshot.size(); ++i)
+        copies << snapshot.getString(i);
+    Lines copied(copies);
+    XMLInputScreen fromCopies(copied);
+    XMLInputScreen fromSnapshot(snapshot);
+    const QString viaCopies = drain(fromCopies, chunk);
+    QCOMPARE(drain(fromSnapshot, chunk), viaCopies);
+    QCOMPARE(fromSnapshot.read(), -1);
+    if (lines.size() > 1 && !lines.last().isEmpty())
+        QCOMPARE(viaCopies, expected);
 }
 
 void TestStreamAdapters::screenParseMeetsKeptBytes_data()

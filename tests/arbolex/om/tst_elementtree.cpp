@@ -67,6 +67,8 @@ private slots:
     void enumeration();
     void elementNamesAndMarks();
     void documentNode();
+    void errorLineInUtf8_data();
+    void errorLineInUtf8();
 };
 
 void TestElementTree::editsKeepLinksAndIdentity_data()
@@ -377,6 +379,35 @@ void TestElementTree::documentNode()
     QCOMPARE(ErrorMsg(12340, 0, QStringLiteral("t")).toString(), QStringLiteral("Line 12340: t"));
     QCOMPARE(ErrorMsg(2147483647, 10, QString()).toString(), QStringLiteral("Line 2147483647, Column 10: "));
     QCOMPARE(ErrorMsg(7, 1, QStringLiteral(u"é")).toString(), QStringLiteral(u"Line 7, Column 1: é"));
+}
+
+void TestElementTree::errorLineInUtf8_data()
+{
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("no place") << 0 << 0 << QStringLiteral("x");
+    QTest::newRow("line only") << 12340 << 0 << QStringLiteral("t");
+    QTest::newRow("empty text") << 2147483647 << 10 << QString();
+    QTest::newRow("ascii") << 3 << 5 << QStringLiteral("Element entry does not carry attribute n");
+    QTest::newRow("latin-1") << 7 << 1 << QStringLiteral(u"caf\u00e9 \u00ff");
+    QTest::newRow("korean") << 2 << 9 << QStringLiteral(u"\uc5d0\ub7ec");
+    QTest::newRow("pair") << 1 << 1 << QStringLiteral(u"a \U0001F600 b");
+    QTest::newRow("lone surrogate") << 1 << 2 << QString(QChar(0xd800)) + QStringLiteral("z");
+    QTest::newRow("ascii after wide") << 4 << 4 << QStringLiteral(u"\u00e9abc");
+}
+
+void TestElementTree::errorLineInUtf8()
+{
+    // Appended to what is already there, as the string's UTF-8 with a line
+    // feed.
+    QFETCH(int, line);
+    QFETCH(int, column);
+    QFETCH(QString, text);
+    const ErrorMsg error(line, column, text);
+    QByteArray out("before\n");
+    error.appendUtf8Line(out);
+    QCOMPARE(out, QByteArray("before\n") + error.toString().toUtf8() + '\n');
 }
 
 QTEST_GUILESS_MAIN(TestElementTree)
