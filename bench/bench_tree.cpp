@@ -104,6 +104,8 @@ void BM_OpenRootChildren(benchmark::State &state)
         const int n = view->model()->rowCount(root);
         for (int i = 0; i < n; ++i)
             view->expand(view->model()->index(i, 0, root));
+        // What the view put off until the work in hand was done counts too.
+        QCoreApplication::processEvents();
         g_pane->grab();
         const double s = now() - t0;
         total += s;
@@ -129,6 +131,7 @@ void BM_OpenFourLevels(benchmark::State &state)
         view->setCurrentIndex(chapter);
         const double t0 = now();
         g_pane->expandDescendents(g_pane->getModel()->nodeFromIndex(chapter));
+        QCoreApplication::processEvents();
         g_pane->grab();
         const double s = now() - t0;
         total += s;

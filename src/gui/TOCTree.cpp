@@ -66,7 +66,70 @@ public:
         return false;
     }
 
+    // Scrolls to index once the work in hand is done: a run of expansions
+    // past the height bound then scrolls once, to the last node it asked for.
+    void scrollToLater(const QModelIndex &index)
+    {
+        pendingScroll = index;
+        if (!scrollPosted) {
+            scrollPosted = true;
+            QMetaObject::invokeMethod(this, [this] { scrollToPending(); }, Qt::QueuedConnection);
+        }
+    }
+
+    void scrollToPending()
+    {
+        scrollPosted = false;
+        const QPersistentModelIndex target = pendingScroll;
+        pendingScroll = QPersistentModelIndex();
+        if (target.isValid() && target.model() == model()) {
+            scrollTo(target);
+            // Other rows are in view now.
+            columnStale = true;
+            fitColumnNow();
+        }
+    }
+
+    // The column's width follows the rows in view, as a header sized to its
+    // contents would; it is worked out once the work in hand is done (or
+    // before a paint or a scroll), not on every expansion, which would
+    // measure the rows in view again and copy the view's row list each time.
+    void fitColumnNow()
+    {
+        columnPosted = false;
+        if (!columnStale)
+            return;
+        columnStale = false;
+        QHeaderView *h = header();
+        if (!model() || h->count() == 0)
+            return;
+        const int w = std::max(sizeHintForColumn(0), h->sectionSizeHint(0));
+        h->resizeSection(0, std::clamp(w, h->minimumSectionSize(), h->maximumSectionSize()));
+    }
+
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override
+    {
+        fitColumnNow();
+        QTreeView::scrollTo(index, hint);
+    }
+
 protected:
+    void updateGeometries() override
+    {
+        QTreeView::updateGeometries();
+        columnStale = true;
+        if (!columnPosted) {
+            columnPosted = true;
+            QMetaObject::invokeMethod(this, [this] { fitColumnNow(); }, Qt::QueuedConnection);
+        }
+    }
+
+    void paintEvent(QPaintEvent *event) override
+    {
+        fitColumnNow();
+        QTreeView::paintEvent(event);
+    }
+
     void mousePressEvent(QMouseEvent *event) override
     {
         pressButton = event->button();
@@ -107,6 +170,10 @@ protected:
 
 private:
     QPointer<TOCTree> pane;
+    QPersistentModelIndex pendingScroll;
+    bool scrollPosted = false;
+    bool columnStale = false;
+    bool columnPosted = false;
     Qt::MouseButton pressButton = Qt::NoButton;
     QPoint pressPos;
     int clickCount = 1;
@@ -510,9 +577,9 @@ TOCTree::TOCTree(Orvex *o) : QWidget(nullptr), orvex(o)
     tree->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     tree->setAnimated(false);
     tree->header()->setStretchLastSection(false);
-    // The column is as wide as the rows in view: measuring rows out of
-    // view on every expansion would make opening large trees slow.
-    tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // The column is as wide as the rows in view (the view sets its width):
+    // measuring rows out of view would make opening large trees slow.
+    tree->header()->setSectionResizeMode(QHeaderView::Fixed);
     tree->header()->setResizeContentsPrecision(0);
     // The renderer draws the selection itself; the view's own highlight
     // (over the indentation, in some styles) stays invisible.
@@ -921,5 +988,5 @@ void TOCTree::showNode(ElementTreeNode *n)
         if (!tree->isExpanded(a))
             tree->expand(a);
     }
-    tree->scrollTo(path);
+    static_cast<StructureView *>(tree)->scrollToLater(path);
 }

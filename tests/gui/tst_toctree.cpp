@@ -152,6 +152,7 @@ private slots:
     void sizeRule();
     void sizeRuleAmongSiblings();
     void heightAfterRowsCloseGoOrChange();
+    void columnAndScrollFollowRowsInView();
     void clicks();
     void docBookTree();
 
@@ -779,6 +780,54 @@ void TestTOCTree::heightAfterRowsCloseGoOrChange()
         model->nodeChanged(textNode);
         agree("label changed");
     }
+}
+
+void TestTOCTree::columnAndScrollFollowRowsInView()
+{
+    // The column's width and the scroll to a node opened past the height
+    // bound are worked out once the work in hand is done: by the next paint
+    // or event loop they are what the rows in view ask for.
+    QString text = tallDocument(12, 300, 1);
+    const QString wide(300, u'w');
+    text.replace(QStringLiteral("<r><g>"), QStringLiteral("<r><g><p>%1</p>").arg(wide));
+    const DocumentRef d = parsed(text);
+    const QModelIndex rootRow = show(d);
+    TOCTree::TOCTreeModel *model = pane->getModel();
+    QCoreApplication::processEvents();
+    const int narrow = view->columnWidth(0);
+    const QModelIndex first = model->index(0, 0, rootRow);
+    const QModelIndex wideRow = model->index(0, 0, first);
+    view->expand(first);
+    pane->grab(); // a paint without the event loop
+    const int widthHint = view->indentation() * 2 + view->sizeHintForIndex(wideRow).width();
+    QVERIFY2(view->columnWidth(0) >= widthHint, qPrintable(QStringLiteral("%1 < %2").arg(view->columnWidth(0)).arg(widthHint)));
+    QVERIFY(view->columnWidth(0) > narrow);
+
+    // Opened one after the other past the bound, the groups scroll once, to
+    // the last one; the wide row is out of view then and no longer counts.
+    for (int g = 1; g < 12; ++g)
+        view->expand(model->index(g, 0, rootRow));
+    QVERIFY(pane->getViewHeight() > TOCTree::MAX_HEIGHT);
+    QCoreApplication::processEvents();
+    const QModelIndex last = model->index(11, 0, rootRow);
+    QVERIFY(view->viewport()->rect().intersects(view->visualRect(last)));
+    QVERIFY(!view->viewport()->rect().intersects(view->visualRect(wideRow)));
+    for (QModelIndex row = view->indexAt(QPoint(0, 0)); row.isValid() && view->visualRect(row).top() < view->viewport()->height();
+         row = view->indexBelow(row)) {
+        int depth = 0;
+        for (QModelIndex p = row.parent(); p.isValid(); p = p.parent())
+            ++depth;
+        QVERIFY(view->columnWidth(0) >= view->indentation() * depth + view->sizeHintForIndex(row).width());
+    }
+    QVERIFY(view->columnWidth(0) < widthHint);
+
+    // A scroll still waiting when its row goes does nothing.
+    view->collapse(last);
+    view->expand(last);
+    QVERIFY(pane->getViewHeight() > TOCTree::MAX_HEIGHT);
+    pane->clearTree();
+    QCoreApplication::processEvents();
+    QCOMPARE(view->model(), nullptr);
 }
 
 void TestTOCTree::clicks()
