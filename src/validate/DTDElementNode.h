@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace arbolex {
 class Name;
 }
@@ -34,6 +36,9 @@ public:
     bool otherContent = false;
 
 private:
+    static constexpr size_t FEW = 24;
+    std::vector<const arbolex::Name *> m_few;
+    // Used instead of m_few once there are more than FEW names.
     QSet<const arbolex::Name *> m_names;
     // The name added last: children of one kind tend to follow each other.
     const arbolex::Name *m_last = nullptr;

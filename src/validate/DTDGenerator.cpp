@@ -139,11 +139,22 @@ size_t DTDGenerator::nodeForNew(arbolex::Name *name)
 
 DTDAttrNode &DTDGenerator::attributesFor(const arbolex::Name *name)
 {
+    NodeSlot &slot = m_attCache[(quintptr(name) >> 4) % NODE_CACHE];
+    if (slot.name != name) {
+        slot.name = name;
+        slot.index = attributesForNew(name);
+    }
+    return AttList[slot.index];
+}
+
+size_t DTDGenerator::attributesForNew(const arbolex::Name *name)
+{
     const auto it = m_attIndex.constFind(name);
     if (it != m_attIndex.constEnd())
-        return AttList[*it];
+        return *it;
     m_attIndex.insert(name, AttList.size());
-    return AttList.emplace_back(name->toString());
+    AttList.emplace_back(name->toString());
+    return AttList.size() - 1;
 }
 
 void DTDGenerator::createDTD(Element *start)
@@ -177,8 +188,11 @@ void DTDGenerator::visitElement(Element *e, std::vector<Element *> &stack)
         Element *c = e->getChild(i);
         if (!c)
             continue;
-        stack.push_back(c);
-        switch (c->getType()) {
+        const int type = c->getType();
+        // A leaf other than an element adds nothing more when it is walked.
+        if (type == Element::ELEMENT || c->numElements() > 0)
+            stack.push_back(c);
+        switch (type) {
         case Element::ELEMENT:
             if (arbolex::Name *tag = c->getTagName()) {
                 ElementList[index].addChildName(tag);
@@ -356,6 +370,7 @@ void DTDGenerator::getDTDText(bool attributes, arbolex::XMLOutputStream &out)
     m_fragments.clear();
     m_metEntities.clear();
     m_nodeCache.fill(NodeSlot());
+    m_attCache.fill(NodeSlot());
     m_longest = 0;
     if (!d)
         return;

@@ -75,6 +75,7 @@ private:
     size_t nodeFor(arbolex::Name *name);
     size_t nodeForNew(arbolex::Name *name);
     DTDAttrNode &attributesFor(const arbolex::Name *name);
+    size_t attributesForNew(const arbolex::Name *name);
     // Records e's content and pushes its children.
     void visitElement(arbolex::Element *e, std::vector<arbolex::Element *> &stack);
     void meetEntity(const arbolex::Element *entity, size_t node);
@@ -97,6 +98,7 @@ private:
     };
     static constexpr size_t NODE_CACHE = 256;
     std::array<NodeSlot, NODE_CACHE> m_nodeCache{};
+    std::array<NodeSlot, NODE_CACHE> m_attCache{};
 
     std::function<void()> m_pause;
     int m_interval = 10;

@@ -137,6 +137,18 @@ private slots:
                "<!ENTITY e '<i/>'>]><r><a>&e;</a><b>&e;</b></r>"
             << "<!ELEMENT r (a|b)* >\n<!ELEMENT a (#PCDATA|i)* >\n<!ELEMENT i EMPTY >\n <!ELEMENT b (#PCDATA|i)* "
                ">\n<!ENTITY  e \"<i/>\" >\n";
+        {
+            // Many kinds of children, met again after the first thirty.
+            QString doc = QStringLiteral("<r>"), names, decls;
+            for (int i = 1; i <= 30; ++i) {
+                doc += QStringLiteral("<a%1/>").arg(i);
+                names += (i > 1 ? QStringLiteral("|") : QString()) + QStringLiteral("a%1").arg(i);
+                decls += QStringLiteral("<!ELEMENT a%1 EMPTY >\n ").arg(i);
+            }
+            doc += QStringLiteral("<a3/><a29/><a1/></r>");
+            QTest::newRow("thirty kinds of children, each once")
+                << doc << QStringLiteral("<!ELEMENT r (") + names + QStringLiteral(")* >\n") + decls;
+        }
         QTest::newRow("external entity keeps its identifiers")
             << "<!DOCTYPE r [<!ELEMENT r (#PCDATA)*><!ENTITY ch SYSTEM 'part.txt'>]><r>x</r>"
             << "<!ELEMENT r (#PCDATA)* >\n";
