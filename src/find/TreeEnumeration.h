@@ -2,6 +2,8 @@
 
 #include "arbolex/om/Element.h"
 
+#include <vector>
+
 // Walks a document's node tree in document order, forwards or backwards,
 // from a start node, never leaving the document's root element and never
 // wrapping around. The start node itself is not handed out, unless the walk
@@ -72,6 +74,18 @@ private:
     // One step from at in the walk's direction, honouring an included start
     // on the first step.
     arbolex::Element *stepFrom(arbolex::Element *at);
+    // stepForward for advanceTo, which keeps the parents and positions of
+    // the levels it has walked through in m_path (the innermost last), so
+    // that a step to a sibling needs no search for the position.
+    arbolex::Element *stepForwardKept(arbolex::Element *at);
+
+    struct Level
+    {
+        arbolex::Element *parent;
+        int index; // of the current node (or its ancestor) in parent
+        bool document; // parent is the document: the walk ends on climbing there
+    };
+    std::vector<Level> m_path;
 
     bool m_forward = true;
     bool m_includeStart = false;
@@ -92,8 +106,9 @@ arbolex::Element *TreeEnumeration::advanceTo(Test &&test, Due &&due, Pause &&pau
     // The tree does not change between pauses: walk on bare nodes and hold
     // the current one only where control leaves the loop.
     arbolex::Element *at = curr.get();
+    m_path.clear();
     for (;;) {
-        arbolex::Element *n = stepFrom(at);
+        arbolex::Element *n = m_forward && (m_started || !m_includeStart) ? stepForwardKept(at) : stepFrom(at);
         if (!n) {
             curr = at;
             return nullptr;
@@ -105,6 +120,7 @@ arbolex::Element *TreeEnumeration::advanceTo(Test &&test, Due &&due, Pause &&pau
             if (due()) {
                 curr = at;
                 pause();
+                m_path.clear();
             }
         }
         if (test(n)) {
