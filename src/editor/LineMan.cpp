@@ -3,11 +3,16 @@
 #include "editor/LineInfo.h"
 #include "editor/LineList.h"
 
+#include <QThreadPool>
+
 #include <algorithm>
 #include <stdexcept>
 #include <string>
 
 namespace {
+// Below this many lines the old records are freed on the spot.
+constexpr int FREE_ELSEWHERE = 4096;
+
 LineVector oneEmptyLine()
 {
     LineVector v;
@@ -193,7 +198,13 @@ void LineMan::setLines(LineList &&list)
         changed();
     }
     notify([](Listener *l) { l->linesReplaced(); });
-    // The old records go here, outside the lock.
+    // The old records go outside the lock; a large text's on a pool thread
+    // (nothing else refers to them any more, and their blocks count their
+    // users atomically), so replacing it costs no more than reading the new.
+    if (lines.size() >= FREE_ELSEWHERE) {
+        auto *old = new LineVector(std::move(lines));
+        QThreadPool::globalInstance()->start([old] { delete old; });
+    }
 }
 
 LineSnapshot LineMan::snapshot(LineSnapshot room) const
