@@ -235,6 +235,21 @@ QPushButton *FindDialog::button(const QString &key, QChar mnemonic)
     return b;
 }
 
+void FindDialog::addFindButtons(Page &page, bool withAll)
+{
+    QPushButton *next = button(QStringLiteral("orvex.text.find.next"), u'N');
+    connect(next, &QPushButton::clicked, this, [this] { find(false); });
+    page.buttons->addWidget(next);
+    if (withAll) {
+        QPushButton *all = button(QStringLiteral("orvex.text.find.all"), u'A');
+        connect(all, &QPushButton::clicked, this, [this] { find(true); });
+        page.buttons->addWidget(all);
+    }
+    QPushButton *close = button(QStringLiteral("orvex.text.cancel"), u'C');
+    connect(close, &QPushButton::clicked, this, &FindDialog::cancel);
+    page.buttons->addWidget(close);
+}
+
 void FindDialog::addDirection(Page &page, QRadioButton *&up, QRadioButton *&down)
 {
     auto *box = new QGroupBox(getResource(QStringLiteral("orvex.text.find.dir")));
@@ -274,15 +289,7 @@ QWidget *FindDialog::createElementPanel()
     page.options->addWidget(elementWithContent);
     addDirection(page, elementUp, elementDown);
 
-    QPushButton *next = button(QStringLiteral("orvex.text.find.next"), u'N');
-    QPushButton *all = button(QStringLiteral("orvex.text.find.all"), u'A');
-    QPushButton *close = button(QStringLiteral("orvex.text.cancel"), u'C');
-    connect(next, &QPushButton::clicked, this, [this] { find(false); });
-    connect(all, &QPushButton::clicked, this, [this] { find(true); });
-    connect(close, &QPushButton::clicked, this, &FindDialog::cancel);
-    page.buttons->addWidget(next);
-    page.buttons->addWidget(all);
-    page.buttons->addWidget(close);
+    addFindButtons(page, true);
 
     for (QLineEdit *f : {elementFindElement, elementFindText})
         connect(f, &QLineEdit::returnPressed, this, [this] { find(); });
@@ -329,15 +336,7 @@ QWidget *FindDialog::createOtherPanel()
     page.options->addWidget(otherWithContent);
     addDirection(page, otherUp, otherDown);
 
-    QPushButton *next = button(QStringLiteral("orvex.text.find.next"), u'N');
-    QPushButton *all = button(QStringLiteral("orvex.text.find.all"), u'A');
-    QPushButton *close = button(QStringLiteral("orvex.text.cancel"), u'C');
-    connect(next, &QPushButton::clicked, this, [this] { find(false); });
-    connect(all, &QPushButton::clicked, this, [this] { find(true); });
-    connect(close, &QPushButton::clicked, this, &FindDialog::cancel);
-    page.buttons->addWidget(next);
-    page.buttons->addWidget(all);
-    page.buttons->addWidget(close);
+    addFindButtons(page, true);
 
     connect(otherFindText, &QLineEdit::returnPressed, this, [this] { find(); });
     return page.panel;
@@ -359,15 +358,7 @@ QWidget *FindDialog::createAttributePanel()
     page.options->addWidget(attrCaseSensitive);
     addDirection(page, attrUp, attrDown);
 
-    QPushButton *next = button(QStringLiteral("orvex.text.find.next"), u'N');
-    QPushButton *all = button(QStringLiteral("orvex.text.find.all"), u'A');
-    QPushButton *close = button(QStringLiteral("orvex.text.cancel"), u'C');
-    connect(next, &QPushButton::clicked, this, [this] { find(false); });
-    connect(all, &QPushButton::clicked, this, [this] { find(true); });
-    connect(close, &QPushButton::clicked, this, &FindDialog::cancel);
-    page.buttons->addWidget(next);
-    page.buttons->addWidget(all);
-    page.buttons->addWidget(close);
+    addFindButtons(page, true);
 
     for (QLineEdit *f : {attrFindElement, attrFindAttrValue})
         connect(f, &QLineEdit::returnPressed, this, [this] { find(); });
@@ -393,12 +384,7 @@ QWidget *FindDialog::createStringPanel()
     page.options->addWidget(stringCaseSensitive);
     addDirection(page, stringUp, stringDown);
 
-    QPushButton *next = button(QStringLiteral("orvex.text.find.next"), u'N');
-    QPushButton *close = button(QStringLiteral("orvex.text.cancel"), u'C');
-    connect(next, &QPushButton::clicked, this, [this] { find(false); });
-    connect(close, &QPushButton::clicked, this, &FindDialog::cancel);
-    page.buttons->addWidget(next);
-    page.buttons->addWidget(close);
+    addFindButtons(page, false);
 
     connect(stringFindText, &QLineEdit::returnPressed, this, [this] { find(); });
     return page.panel;

@@ -158,6 +158,8 @@ private:
     QCheckBox *option(const QString &key, QChar mnemonic, bool checked);
     QPushButton *button(const QString &key, QChar mnemonic);
     void addDirection(Page &page, QRadioButton *&up, QRadioButton *&down);
+    // Next, All (on pages that list every hit) and Cancel.
+    void addFindButtons(Page &page, bool withAll);
 
     // The start choice of a text search press on page: a second press in a
     // row from the beginning searches from the caret and turns the selector
