@@ -161,3 +161,7 @@ private:
 using ElementRef = Ref<Element>;
 
 } // namespace arbolex
+
+// A Ref is one pointer and may be moved bytewise: a growing list of them is
+// reallocated in place rather than moved element by element.
+Q_DECLARE_TYPEINFO(arbolex::ElementRef, Q_RELOCATABLE_TYPE);
