@@ -335,12 +335,17 @@ bool FindElement::contains(const QString &text, const QString &exact, const QStr
 
 bool FindElement::nameMatches(const arbolex::Name *name)
 {
+    // A few names come back again and again: the last answers by name first.
+    const NameAnswer &recent = m_recentNames[(quintptr(name) >> 4) % RECENT_NAMES];
+    if (recent.name == name && name)
+        return recent.yes;
+    return nameMatchesNew(name);
+}
+
+bool FindElement::nameMatchesNew(const arbolex::Name *name)
+{
     if (!name)
         return false;
-    // A few names come back again and again: the last answers by name first.
-    NameAnswer &recent = m_recentNames[(quintptr(name) >> 4) % RECENT_NAMES];
-    if (recent.name == name)
-        return recent.yes;
     bool yes;
     const auto known = m_nameAnswers.constFind(name);
     if (known != m_nameAnswers.constEnd()) {
@@ -349,7 +354,7 @@ bool FindElement::nameMatches(const arbolex::Name *name)
         yes = caseSensitive ? name->getName() == findName : lowered(name->getName()) == findNameLowerCase;
         m_nameAnswers.insert(name, yes);
     }
-    recent = {name, yes};
+    m_recentNames[(quintptr(name) >> 4) % RECENT_NAMES] = {name, yes};
     return yes;
 }
 
@@ -390,6 +395,53 @@ std::unique_ptr<FindElement::TextIndex> FindElement::prepareIndex()
     return index;
 }
 
+// The test of the condition for the walker, on a node and its type: one
+// made for each kind, so that the walk of the commonest searches tests no
+// more than it needs to.
+template <typename Walk>
+decltype(auto) FindElement::withTest(const TextIndex *index, Walk &&walk)
+{
+    if (findType == 0) {
+        const bool anyName = findName.isEmpty();
+        if (!index) {
+            return walk([this, anyName](Element *n, int type) {
+                return type == Element::ELEMENT && (anyName || nameMatches(n->getTagName()));
+            });
+        }
+        return walk([this, anyName, index](Element *n, int type) {
+            return type == Element::ELEMENT && (anyName || nameMatches(n->getTagName())) && index->contains(n);
+        });
+    }
+    return walk([this](Element *n, int type) { return accepts(n, type); });
+}
+
+bool FindElement::accepts(Element *n, int type)
+{
+    switch (findType) {
+    case 1: {
+        if (type != iPCDATA && type != iCOMMENT && type != iPI && type != iCDATA && type != iENTITY)
+            return false;
+        if (!(m_kindMask & (1u << type)))
+            return false;
+        if (type == iCDATA) {
+            // The content of a comment or a processing instruction.
+            const Element *p = n->getParent();
+            if (p && (p->getType() == iCOMMENT || p->getType() == iPI))
+                return false;
+        }
+        return findText.isNull() || contains(n->getText(), findText, findTextLowerCase);
+    }
+    case 2:
+        if (type != Element::ELEMENT)
+            return false;
+        if (!findName.isEmpty() && !nameMatches(n->getTagName()))
+            return false;
+        return attributeMatches(n);
+    default:
+        return false;
+    }
+}
+
 ElementRef FindElement::findNext(TextIndex *index)
 {
     if (!treeEnum)
@@ -397,39 +449,9 @@ ElementRef FindElement::findNext(TextIndex *index)
     // No element's text holds the condition: nothing to walk for.
     if (index && index->isEmpty())
         return nullptr;
-    const auto test = [this, index](Element *n) -> bool {
-        const int type = n->getType();
-        switch (findType) {
-        case 0:
-            if (type != Element::ELEMENT)
-                return false;
-            if (!findName.isEmpty() && !nameMatches(n->getTagName()))
-                return false;
-            return !index || index->contains(n);
-        case 1: {
-            if (type != iPCDATA && type != iCOMMENT && type != iPI && type != iCDATA && type != iENTITY)
-                return false;
-            if (!(m_kindMask & (1u << type)))
-                return false;
-            if (type == iCDATA) {
-                // The content of a comment or a processing instruction.
-                const Element *p = n->getParent();
-                if (p && (p->getType() == iCOMMENT || p->getType() == iPI))
-                    return false;
-            }
-            return findText.isNull() || contains(n->getText(), findText, findTextLowerCase);
-        }
-        case 2:
-            if (type != Element::ELEMENT)
-                return false;
-            if (!findName.isEmpty() && !nameMatches(n->getTagName()))
-                return false;
-            return attributeMatches(n);
-        default:
-            return false;
-        }
-    };
-    return treeEnum->advanceTo(test, [this] { return pauseDue(); }, [this] { doPause(); });
+    return withTest(index, [this](auto &&test) -> ElementRef {
+        return treeEnum->advanceTo(test, [this] { return pauseDue(); }, [this] { doPause(); });
+    });
 }
 
 ElementRef FindElement::find()
@@ -452,7 +474,14 @@ QList<ElementRef> FindElement::findAll()
     m_clock.start();
     const ElementRef hold = topOf(treeEnum->curr.get());
     const std::unique_ptr<TextIndex> index = prepareIndex();
-    while (ElementRef hit = findNext(index.get()))
-        hits.append(std::move(hit));
+    if (index && index->isEmpty())
+        return hits;
+    // One walk to the end rather than a search per hit; each hit is held as
+    // it is found, while its node is at hand.
+    withTest(index.get(), [this, &hits](auto &&test) {
+        treeEnum->advanceToEnd(
+            test, [&hits](Element *n) { hits.emplaceBack(n); }, [this] { return pauseDue(); },
+            [this] { doPause(); });
+    });
     return hits;
 }

@@ -96,12 +96,17 @@ private:
     // The condition's texts as stored: trimmed, and lower-cased then trimmed.
     static void store(const QString &given, QString &exact, QString &lower);
     bool nameMatches(const arbolex::Name *name);
+    bool nameMatchesNew(const arbolex::Name *name);
     void forgetNames();
     bool attributeMatches(const arbolex::Element *e);
     bool contains(const QString &text, const QString &exact, const QString &lower) const;
     // One search with the work it needs prepared once (the text of a kind-0
     // condition is found in one pass over the document's text).
     arbolex::ElementRef findNext(TextIndex *index);
+    template <typename Walk>
+    decltype(auto) withTest(const TextIndex *index, Walk &&walk);
+    // The test of a kind-1 or kind-2 condition on a node of that type.
+    bool accepts(arbolex::Element *n, int type);
     std::unique_ptr<TextIndex> prepareIndex();
     bool pauseDue();
     void doPause();

@@ -91,30 +91,9 @@ Element *TreeEnumeration::stepFrom(Element *at)
     return m_forward ? stepForward(at) : stepBackward(at);
 }
 
-Element *TreeEnumeration::stepForwardKept(Element *at)
+Element *TreeEnumeration::climbFrom(const Element *q)
 {
-    if (!at)
-        return nullptr;
-    if (at->numElements() > 0) {
-        m_path.push_back({at, 0, at->getType() == Element::DOCUMENT});
-        return at->getChild(0);
-    }
-    const Element *q = at;
     for (;;) {
-        if (!m_path.empty()) {
-            Level &l = m_path.back();
-            // The walk never leaves the root element.
-            if (l.document)
-                return nullptr;
-            if (Element *sibling = l.parent->getChild(l.index + 1)) {
-                ++l.index;
-                return sibling;
-            }
-            q = l.parent;
-            m_path.pop_back();
-            continue;
-        }
-        // Above the levels walked through: as stepForward does.
         Element *r = q->getParent();
         if (!r || r->getType() == Element::DOCUMENT)
             return nullptr;

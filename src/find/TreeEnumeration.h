@@ -56,12 +56,18 @@ public:
     static arbolex::Element *lastWithin(arbolex::Element *e);
 
     // Walks on from the current node (after the look-ahead, if one is
-    // waiting) until test accepts a node, which becomes the current node and
-    // is returned; none when the walk ends first. pause is called now and
-    // then (every check nodes, when due() says so) with the current node
-    // held, so the caller may let the screen be drawn.
+    // waiting) until test(node, its type) accepts a node, which becomes the
+    // current node and is returned; none when the walk ends first. pause is
+    // called now and then (every check nodes, when due() says so) with the
+    // current node held, so the caller may let the screen be drawn.
     template <typename Test, typename Due, typename Pause>
     arbolex::Element *advanceTo(Test &&test, Due &&due, Pause &&pause, int check = 1024);
+    // advanceTo until the walk ends, in one pass: every node that test
+    // accepts is handed to take, in order. The walk stands on its last node
+    // afterwards, as after advanceTo has run out. take must hold the nodes
+    // it keeps across a pause.
+    template <typename Test, typename Take, typename Due, typename Pause>
+    void advanceToEnd(Test &&test, Take &&take, Due &&due, Pause &&pause, int check = 1024);
 
     arbolex::ElementRef originalNode;
     arbolex::ElementRef curr;
@@ -76,8 +82,11 @@ private:
     arbolex::Element *stepFrom(arbolex::Element *at);
     // stepForward for advanceTo, which keeps the parents and positions of
     // the levels it has walked through in m_path (the innermost last), so
-    // that a step to a sibling needs no search for the position.
-    arbolex::Element *stepForwardKept(arbolex::Element *at);
+    // that a step to a sibling needs no search for the position. atType is
+    // the type of at.
+    arbolex::Element *stepForwardKept(arbolex::Element *at, int atType);
+    // The climb of stepForward from q, above the levels walked through.
+    arbolex::Element *climbFrom(const arbolex::Element *q);
 
     struct Level
     {
@@ -93,6 +102,28 @@ private:
     int m_steps = 0;
 };
 
+inline arbolex::Element *TreeEnumeration::stepForwardKept(arbolex::Element *at, int atType)
+{
+    // A node without children has no child 0.
+    if (arbolex::Element *child = at->getChild(0)) {
+        m_path.push_back({at, 0, atType == arbolex::Element::DOCUMENT});
+        return child;
+    }
+    while (!m_path.empty()) {
+        Level &l = m_path.back();
+        // The walk never leaves the root element.
+        if (l.document)
+            return nullptr;
+        if (arbolex::Element *sibling = l.parent->getChild(l.index + 1)) {
+            ++l.index;
+            return sibling;
+        }
+        at = l.parent;
+        m_path.pop_back();
+    }
+    return climbFrom(at);
+}
+
 template <typename Test, typename Due, typename Pause>
 arbolex::Element *TreeEnumeration::advanceTo(Test &&test, Due &&due, Pause &&pause, int check)
 {
@@ -100,20 +131,24 @@ arbolex::Element *TreeEnumeration::advanceTo(Test &&test, Due &&due, Pause &&pau
         arbolex::ElementRef n = std::move(nextNode);
         nextNode = nullptr;
         curr = n;
-        if (test(n.get()))
+        if (test(n.get(), n->getType()))
             return n.get();
     }
     // The tree does not change between pauses: walk on bare nodes and hold
     // the current one only where control leaves the loop.
     arbolex::Element *at = curr.get();
+    if (!at && !(m_includeStart && !m_started))
+        return nullptr;
+    int atType = at ? at->getType() : -1;
     m_path.clear();
     for (;;) {
-        arbolex::Element *n = m_forward && (m_started || !m_includeStart) ? stepForwardKept(at) : stepFrom(at);
+        arbolex::Element *n = m_forward && (m_started || !m_includeStart) ? stepForwardKept(at, atType) : stepFrom(at);
         if (!n) {
             curr = at;
             return nullptr;
         }
         at = n;
+        atType = n->getType();
         // Counted across calls: a search that returns often still pauses.
         if (++m_steps >= check) {
             m_steps = 0;
@@ -123,9 +158,45 @@ arbolex::Element *TreeEnumeration::advanceTo(Test &&test, Due &&due, Pause &&pau
                 m_path.clear();
             }
         }
-        if (test(n)) {
+        if (test(n, atType)) {
             curr = at;
             return n;
         }
+    }
+}
+
+template <typename Test, typename Take, typename Due, typename Pause>
+void TreeEnumeration::advanceToEnd(Test &&test, Take &&take, Due &&due, Pause &&pause, int check)
+{
+    if (nextNode) {
+        arbolex::ElementRef n = std::move(nextNode);
+        nextNode = nullptr;
+        curr = n;
+        if (test(n.get(), n->getType()))
+            take(n.get());
+    }
+    arbolex::Element *at = curr.get();
+    if (!at && !(m_includeStart && !m_started))
+        return;
+    int atType = at ? at->getType() : -1;
+    m_path.clear();
+    for (;;) {
+        arbolex::Element *n = m_forward && (m_started || !m_includeStart) ? stepForwardKept(at, atType) : stepFrom(at);
+        if (!n) {
+            curr = at;
+            return;
+        }
+        at = n;
+        atType = n->getType();
+        if (++m_steps >= check) {
+            m_steps = 0;
+            if (due()) {
+                curr = at;
+                pause();
+                m_path.clear();
+            }
+        }
+        if (test(n, atType))
+            take(n);
     }
 }
