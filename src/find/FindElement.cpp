@@ -211,7 +211,10 @@ private:
     const Element *m_lastMarked = nullptr;
 };
 
-FindElement::FindElement() = default;
+FindElement::FindElement()
+{
+    forgetNames();
+}
 
 FindElement::~FindElement() = default;
 
@@ -227,10 +230,10 @@ void FindElement::store(const QString &given, QString &exact, QString &lower)
 
 void FindElement::forgetNames()
 {
-    m_nameAnswers.clear();
+    m_names.assign(128, NameAnswer{});
+    m_namesUsed = 0;
+    m_namesShift = 64 - 7;
     m_attrNameAnswers.clear();
-    for (NameAnswer &a : m_recentNames)
-        a = {};
 }
 
 void FindElement::newWalk(Element *start)
@@ -333,29 +336,44 @@ bool FindElement::contains(const QString &text, const QString &exact, const QStr
     return lowered(text).contains(lower);
 }
 
-bool FindElement::nameMatches(const arbolex::Name *name)
+inline bool FindElement::nameMatches(const arbolex::Name *name)
 {
-    // A few names come back again and again: the last answers by name first.
-    const NameAnswer &recent = m_recentNames[(quintptr(name) >> 4) % RECENT_NAMES];
-    if (recent.name == name && name)
-        return recent.yes;
-    return nameMatchesNew(name);
+    const size_t mask = m_names.size() - 1;
+    for (size_t i = slotOf(name);; i = (i + 1) & mask) {
+        const NameAnswer &a = m_names[i];
+        if (a.name == name)
+            return a.yes;
+        if (!a.name)
+            return nameMatchesNew(name);
+    }
 }
 
 bool FindElement::nameMatchesNew(const arbolex::Name *name)
 {
     if (!name)
         return false;
-    bool yes;
-    const auto known = m_nameAnswers.constFind(name);
-    if (known != m_nameAnswers.constEnd()) {
-        yes = *known;
-    } else {
-        yes = caseSensitive ? name->getName() == findName : lowered(name->getName()) == findNameLowerCase;
-        m_nameAnswers.insert(name, yes);
+    const bool yes = caseSensitive ? name->getName() == findName : lowered(name->getName()) == findNameLowerCase;
+    if (2 * (m_namesUsed + 1) > int(m_names.size())) {
+        std::vector<NameAnswer> old(m_names.size() * 2);
+        old.swap(m_names);
+        --m_namesShift;
+        for (const NameAnswer &a : old) {
+            if (a.name)
+                place(a);
+        }
     }
-    m_recentNames[(quintptr(name) >> 4) % RECENT_NAMES] = {name, yes};
+    place({name, yes});
+    ++m_namesUsed;
     return yes;
+}
+
+void FindElement::place(const NameAnswer &answer)
+{
+    const size_t mask = m_names.size() - 1;
+    size_t i = slotOf(answer.name);
+    while (m_names[i].name)
+        i = (i + 1) & mask;
+    m_names[i] = answer;
 }
 
 bool FindElement::attributeMatches(const Element *e)
@@ -402,21 +420,28 @@ template <typename Walk>
 decltype(auto) FindElement::withTest(const TextIndex *index, Walk &&walk)
 {
     if (findType == 0) {
-        const bool anyName = findName.isEmpty();
+        // The name first: it rules out most nodes, text nodes too, without
+        // asking for their type.
+        if (findName.isEmpty() && !index)
+            return walk([](Element *n) { return n->getType() == Element::ELEMENT; });
+        if (findName.isEmpty()) {
+            return walk([index](Element *n) { return n->getType() == Element::ELEMENT && index->contains(n); });
+        }
         if (!index) {
-            return walk([this, anyName](Element *n, int type) {
-                return type == Element::ELEMENT && (anyName || nameMatches(n->getTagName()));
+            return walk([this](Element *n) {
+                return nameMatches(n->getTagName()) && n->getType() == Element::ELEMENT;
             });
         }
-        return walk([this, anyName, index](Element *n, int type) {
-            return type == Element::ELEMENT && (anyName || nameMatches(n->getTagName())) && index->contains(n);
+        return walk([this, index](Element *n) {
+            return nameMatches(n->getTagName()) && n->getType() == Element::ELEMENT && index->contains(n);
         });
     }
-    return walk([this](Element *n, int type) { return accepts(n, type); });
+    return walk([this](Element *n) { return accepts(n); });
 }
 
-bool FindElement::accepts(Element *n, int type)
+bool FindElement::accepts(Element *n)
 {
+    const int type = n->getType();
     switch (findType) {
     case 1: {
         if (type != iPCDATA && type != iCOMMENT && type != iPI && type != iCDATA && type != iENTITY)
@@ -478,10 +503,20 @@ QList<ElementRef> FindElement::findAll()
         return hits;
     // One walk to the end rather than a search per hit; each hit is held as
     // it is found, while its node is at hand.
-    withTest(index.get(), [this, &hits](auto &&test) {
-        treeEnum->advanceToEnd(
-            test, [&hits](Element *n) { hits.emplaceBack(n); }, [this] { return pauseDue(); },
-            [this] { doPause(); });
+    // The list grows ahead of the hits, each hit is then a plain store; the
+    // room left over goes at the end.
+    qsizetype count = 0;
+    ElementRef *room = nullptr;
+    const auto take = [&](Element *n) {
+        if (count == hits.size()) {
+            hits.resize(std::max<qsizetype>(1024, 2 * count));
+            room = hits.data();
+        }
+        room[count++] = n;
+    };
+    withTest(index.get(), [&](auto &&test) {
+        treeEnum->advanceToEnd(test, take, [this] { return pauseDue(); }, [this] { doPause(); });
     });
+    hits.resize(count);
     return hits;
 }

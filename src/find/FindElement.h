@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "arbolex/om/Element.h"
 
@@ -105,22 +106,29 @@ private:
     arbolex::ElementRef findNext(TextIndex *index);
     template <typename Walk>
     decltype(auto) withTest(const TextIndex *index, Walk &&walk);
-    // The test of a kind-1 or kind-2 condition on a node of that type.
-    bool accepts(arbolex::Element *n, int type);
+    // The test of a kind-1 or kind-2 condition.
+    bool accepts(arbolex::Element *n);
     std::unique_ptr<TextIndex> prepareIndex();
     bool pauseDue();
     void doPause();
 
     bool m_startIncluded = false;
-    // Answers of the name tests by interned name.
+    // Answers of the name test by interned name: a table of the names met,
+    // open addressing on the name's address (an empty slot answers no, as
+    // for a missing name).
     struct NameAnswer
     {
         const arbolex::Name *name = nullptr;
         bool yes = false;
     };
-    static constexpr int RECENT_NAMES = 64;
-    NameAnswer m_recentNames[RECENT_NAMES];
-    QHash<const arbolex::Name *, bool> m_nameAnswers;
+    std::vector<NameAnswer> m_names;
+    int m_namesUsed = 0;
+    int m_namesShift = 64;
+    void place(const NameAnswer &answer);
+    size_t slotOf(const arbolex::Name *name) const
+    {
+        return size_t((quint64(quintptr(name)) * 0x9E3779B97F4A7C15ull) >> m_namesShift);
+    }
     QHash<const arbolex::Name *, bool> m_attrNameAnswers;
     quint32 m_kindMask = 0;
     std::function<void()> m_pause;

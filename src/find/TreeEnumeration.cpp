@@ -91,7 +91,7 @@ Element *TreeEnumeration::stepFrom(Element *at)
     return m_forward ? stepForward(at) : stepBackward(at);
 }
 
-Element *TreeEnumeration::climbFrom(const Element *q)
+Element *TreeEnumeration::climbFrom(const Element *q, std::vector<Level> &path)
 {
     for (;;) {
         Element *r = q->getParent();
@@ -101,7 +101,7 @@ Element *TreeEnumeration::climbFrom(const Element *q)
         if (i < 0)
             return nullptr;
         if (Element *sibling = r->getChild(i + 1)) {
-            m_path.push_back({r, i + 1, false});
+            path.push_back({r, i + 1, false});
             return sibling;
         }
         q = r;

@@ -56,10 +56,10 @@ public:
     static arbolex::Element *lastWithin(arbolex::Element *e);
 
     // Walks on from the current node (after the look-ahead, if one is
-    // waiting) until test(node, its type) accepts a node, which becomes the
-    // current node and is returned; none when the walk ends first. pause is
-    // called now and then (every check nodes, when due() says so) with the
-    // current node held, so the caller may let the screen be drawn.
+    // waiting) until test accepts a node, which becomes the current node and
+    // is returned; none when the walk ends first. pause is called now and
+    // then (every check nodes, when due() says so) with the current node
+    // held, so the caller may let the screen be drawn.
     template <typename Test, typename Due, typename Pause>
     arbolex::Element *advanceTo(Test &&test, Due &&due, Pause &&pause, int check = 1024);
     // advanceTo until the walk ends, in one pass: every node that test
@@ -77,24 +77,31 @@ public:
     bool enumerationDir = true;
 
 private:
-    // One step from at in the walk's direction, honouring an included start
-    // on the first step.
-    arbolex::Element *stepFrom(arbolex::Element *at);
-    // stepForward for advanceTo, which keeps the parents and positions of
-    // the levels it has walked through in m_path (the innermost last), so
-    // that a step to a sibling needs no search for the position. atType is
-    // the type of at.
-    arbolex::Element *stepForwardKept(arbolex::Element *at, int atType);
-    // The climb of stepForward from q, above the levels walked through.
-    arbolex::Element *climbFrom(const arbolex::Element *q);
-
     struct Level
     {
         arbolex::Element *parent;
         int index; // of the current node (or its ancestor) in parent
         bool document; // parent is the document: the walk ends on climbing there
     };
+
+    // One step from at in the walk's direction, honouring an included start
+    // on the first step.
+    arbolex::Element *stepFrom(arbolex::Element *at);
+    // The climb of stepForward from q, above the levels in path.
+    static arbolex::Element *climbFrom(const arbolex::Element *q, std::vector<Level> &path);
+    // Walks on from the current node, handing each node to visit until it
+    // answers true; that node becomes the current one and is returned. None
+    // when the walk ends first.
+    template <typename Visit, typename Due, typename Pause>
+    arbolex::Element *walkOn(Visit &&visit, Due &&due, Pause &&pause, int check);
+
+    // The parents and positions of the levels the forward walk has gone
+    // through (the innermost last), so that a step to a sibling needs no
+    // search for the position; emptied where the tree may have changed.
     std::vector<Level> m_path;
+
+    // How far ahead of the current node the forward walk asks for memory.
+    static constexpr int PREFETCH_AHEAD = 16384;
 
     bool m_forward = true;
     bool m_includeStart = false;
@@ -102,26 +109,101 @@ private:
     int m_steps = 0;
 };
 
-inline arbolex::Element *TreeEnumeration::stepForwardKept(arbolex::Element *at, int atType)
+template <typename Visit, typename Due, typename Pause>
+arbolex::Element *TreeEnumeration::walkOn(Visit &&visit, Due &&due, Pause &&pause, int check)
 {
-    // A node without children has no child 0.
-    if (arbolex::Element *child = at->getChild(0)) {
-        m_path.push_back({at, 0, atType == arbolex::Element::DOCUMENT});
-        return child;
-    }
-    while (!m_path.empty()) {
-        Level &l = m_path.back();
-        // The walk never leaves the root element.
-        if (l.document)
-            return nullptr;
-        if (arbolex::Element *sibling = l.parent->getChild(l.index + 1)) {
-            ++l.index;
-            return sibling;
+    using arbolex::Element;
+    // The tree does not change between pauses: walk on bare nodes and hold
+    // the current one only where control leaves the loop.
+    Element *at = curr.get();
+    if (!at && !(m_includeStart && !m_started))
+        return nullptr;
+    m_path.clear();
+    for (;;) {
+        if (!m_forward || (m_includeStart && !m_started)) {
+            // A step back, or the step onto an included start.
+            Element *n = stepFrom(at);
+            if (!n) {
+                curr = at;
+                return nullptr;
+            }
+            at = n;
+            // Counted across calls: a search that returns often still pauses.
+            if (++m_steps >= check) {
+                m_steps = 0;
+                if (due()) {
+                    curr = at;
+                    pause();
+                    m_path.clear();
+                }
+            }
+            if (visit(n)) {
+                curr = at;
+                return n;
+            }
+            continue;
         }
-        at = l.parent;
-        m_path.pop_back();
+        // Forwards, keeping the levels walked through. A node reached by
+        // going down or across is never the document, so only the node the
+        // run begins at can be.
+        std::vector<Level> path = std::move(m_path);
+        Element *const document = at->getType() == Element::DOCUMENT ? at : nullptr;
+        int steps = m_steps;
+        const auto leave = [&](Element *result) {
+            m_steps = steps;
+            m_path = std::move(path);
+            curr = at;
+            return result;
+        };
+        for (;;) {
+            // A node without children has no child 0.
+            Element *n = at->getChild(0);
+            if (n) {
+                path.push_back({at, 0, at == document});
+            } else {
+                const Element *q = at;
+                for (;;) {
+                    if (path.empty()) {
+                        n = climbFrom(q, path);
+                        break;
+                    }
+                    Level &l = path.back();
+                    // The walk never leaves the root element.
+                    if (l.document)
+                        break;
+                    if ((n = l.parent->getChild(l.index + 1))) {
+                        ++l.index;
+                        break;
+                    }
+                    q = l.parent;
+                    path.pop_back();
+                }
+                if (!n)
+                    return leave(nullptr);
+            }
+            at = n;
+            // The nodes of a parsed tree lie in memory in document order,
+            // with their child lists among them: asking for the memory well
+            // ahead of the walk hides its latency. Only a hint; it never
+            // faults, whatever lies there.
+            __builtin_prefetch(reinterpret_cast<const char *>(n) + PREFETCH_AHEAD);
+            if (++steps >= check) {
+                steps = 0;
+                if (due()) {
+                    leave(nullptr);
+                    pause();
+                    m_path.clear();
+                    if (visit(n)) {
+                        curr = at;
+                        return n;
+                    }
+                    break; // on with what the pause may have changed
+                }
+            }
+            if (visit(n))
+                return leave(n);
+        }
     }
-    return climbFrom(at);
 }
 
 template <typename Test, typename Due, typename Pause>
@@ -131,38 +213,10 @@ arbolex::Element *TreeEnumeration::advanceTo(Test &&test, Due &&due, Pause &&pau
         arbolex::ElementRef n = std::move(nextNode);
         nextNode = nullptr;
         curr = n;
-        if (test(n.get(), n->getType()))
+        if (test(n.get()))
             return n.get();
     }
-    // The tree does not change between pauses: walk on bare nodes and hold
-    // the current one only where control leaves the loop.
-    arbolex::Element *at = curr.get();
-    if (!at && !(m_includeStart && !m_started))
-        return nullptr;
-    int atType = at ? at->getType() : -1;
-    m_path.clear();
-    for (;;) {
-        arbolex::Element *n = m_forward && (m_started || !m_includeStart) ? stepForwardKept(at, atType) : stepFrom(at);
-        if (!n) {
-            curr = at;
-            return nullptr;
-        }
-        at = n;
-        atType = n->getType();
-        // Counted across calls: a search that returns often still pauses.
-        if (++m_steps >= check) {
-            m_steps = 0;
-            if (due()) {
-                curr = at;
-                pause();
-                m_path.clear();
-            }
-        }
-        if (test(n, atType)) {
-            curr = at;
-            return n;
-        }
-    }
+    return walkOn(test, due, pause, check);
 }
 
 template <typename Test, typename Take, typename Due, typename Pause>
@@ -172,31 +226,14 @@ void TreeEnumeration::advanceToEnd(Test &&test, Take &&take, Due &&due, Pause &&
         arbolex::ElementRef n = std::move(nextNode);
         nextNode = nullptr;
         curr = n;
-        if (test(n.get(), n->getType()))
+        if (test(n.get()))
             take(n.get());
     }
-    arbolex::Element *at = curr.get();
-    if (!at && !(m_includeStart && !m_started))
-        return;
-    int atType = at ? at->getType() : -1;
-    m_path.clear();
-    for (;;) {
-        arbolex::Element *n = m_forward && (m_started || !m_includeStart) ? stepForwardKept(at, atType) : stepFrom(at);
-        if (!n) {
-            curr = at;
-            return;
-        }
-        at = n;
-        atType = n->getType();
-        if (++m_steps >= check) {
-            m_steps = 0;
-            if (due()) {
-                curr = at;
-                pause();
-                m_path.clear();
-            }
-        }
-        if (test(n, atType))
-            take(n);
-    }
+    walkOn(
+        [&](arbolex::Element *n) {
+            if (test(n))
+                take(n);
+            return false;
+        },
+        due, pause, check);
 }

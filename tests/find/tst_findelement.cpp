@@ -283,6 +283,8 @@ void TestFindElement::search()
     for (const ElementRef &e : engine.findAll())
         all << label(e.get());
     QCOMPARE(all, hits);
+    // All leaves the walk at its end, as the last find() does.
+    QVERIFY(!engine.find());
 }
 
 void TestFindElement::walkerEdges()
@@ -363,8 +365,20 @@ void TestFindElement::pausingWalkGivesTheSameHits()
     // Hits close together do not keep the walk from pausing.
     pauses = 0;
     engine.setCondition(d->getRoot(), QStringLiteral("b"), QString());
-    QCOMPARE(engine.findAll().size(), 3000);
+    all = engine.findAll();
+    QCOMPARE(all.size(), 3000);
     QVERIFY(pauses >= 3000 * 3 / 1024);
+    for (int i = 0; i < int(all.size()); ++i)
+        QCOMPARE(all.at(i)->getText(), QStringLiteral("x%1").arg(i));
+    QVERIFY(!engine.find());
+    // One at a time, pausing as often: the same hits.
+    engine.setCondition(d->getRoot(), QStringLiteral("b"), QString());
+    QList<Element *> one;
+    while (ElementRef hit = engine.find())
+        one << hit.get();
+    QCOMPARE(one.size(), all.size());
+    for (int i = 0; i < int(one.size()); ++i)
+        QCOMPARE(one.at(i), all.at(i).get());
 }
 
 void TestFindElement::textAcrossManyWindows()
