@@ -501,10 +501,9 @@ QList<ElementRef> FindElement::findAll()
     const std::unique_ptr<TextIndex> index = prepareIndex();
     if (index && index->isEmpty())
         return hits;
-    // One walk to the end rather than a search per hit; each hit is held as
-    // it is found, while its node is at hand.
-    // The list grows ahead of the hits, each hit is then a plain store; the
-    // room left over goes at the end.
+    // One walk to the end rather than a search per hit. Each hit is held as
+    // it is found, while its node is at hand, in room the list has made
+    // ahead (what is left over goes at the end).
     qsizetype count = 0;
     ElementRef *room = nullptr;
     const auto take = [&](Element *n) {
