@@ -503,12 +503,16 @@ QList<ElementRef> FindElement::findAll()
         return hits;
     // One walk to the end rather than a search per hit. Each hit is held as
     // it is found, while its node is at hand, in room the list has made
-    // ahead (what is left over goes at the end).
+    // ahead (what is left over goes at the end). The room is made a few
+    // pages at a time, so that no step of the walk waits long for new
+    // memory; the list's capacity still grows by doubling.
+    constexpr qsizetype ROOM = 4096;
     qsizetype count = 0;
+    qsizetype made = 0;
     ElementRef *room = nullptr;
     const auto take = [&](Element *n) {
-        if (count == hits.size()) {
-            hits.resize(std::max<qsizetype>(1024, 2 * count));
+        if (count == made) {
+            hits.resize(made += ROOM);
             room = hits.data();
         }
         room[count++] = n;
