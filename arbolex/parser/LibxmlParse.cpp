@@ -46,6 +46,8 @@ constexpr unsigned XML_CTXT_FINISH_DTD_1 = 0xabcd1235;
 constexpr qsizetype MAX_ATTRIBUTE_EXPANSION = 10 * 1024 * 1024;
 constexpr int MAX_ENTITY_NESTING = 40;
 constexpr int CHUNK = 64 * 1024;
+// References read between two drops of libxml2's table of them.
+constexpr size_t REFS_PER_DROP = 1024;
 
 QString str(const xmlChar *s)
 {
@@ -582,6 +584,8 @@ struct State : EntityLoader::Client
     // IDs and references, checked at the end
     QSet<QString> ids;
     std::vector<RefRecord> refs;
+    // refs.size() when libxml2's table of references was last dropped
+    size_t refsAtDrop = 0;
     // SUB_DOCUMENT: each ID given in the text, where it stands.
     std::vector<RefRecord> idsAt;
 
@@ -1447,6 +1451,23 @@ void onStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, 
     });
 }
 
+// libxml2 files each IDREF value it validates in a table of the document,
+// for a check at the end that checkReferences does instead (the table is
+// dropped before it). Dropped as it fills up rather than at the end, its
+// many small entries are freed while the parse still reuses their memory,
+// instead of all at once, which leaves the heap a long list of free pieces
+// to sort through at a later allocation.
+void dropRefTable(State *st, xmlParserCtxtPtr ctxt)
+{
+    if (st->refs.size() < st->refsAtDrop + REFS_PER_DROP)
+        return;
+    st->refsAtDrop = st->refs.size();
+    if (ctxt->myDoc && ctxt->myDoc->refs) {
+        xmlFreeRefTable(static_cast<xmlRefTablePtr>(ctxt->myDoc->refs));
+        ctxt->myDoc->refs = nullptr;
+    }
+}
+
 void onEndElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xmlChar *uri)
 {
     State *st = tl_state;
@@ -1466,6 +1487,7 @@ void onEndElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, co
         node->last = nullptr;
         xmlFreeNodeList(c);
     }
+    dropRefTable(st, ctxt);
     guarded(st, [&] {
         if (!st->stack.empty()) {
             const State::Open open = st->stack.back();
