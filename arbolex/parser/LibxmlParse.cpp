@@ -1758,25 +1758,32 @@ void checkReferences(State *st)
 {
     if (!st->validating)
         return;
-    QSet<QString> known = st->ids;
+    // The IDs a reference may name: those of the text, and for a
+    // sub-document those of the host document and of the element the text
+    // is the content of, each looked up where it is (a large document holds
+    // many: not copied into one set).
+    const QSet<QString> &known = st->ids;
+    QSet<QString> own;
+    QSet<QString> walked;
+    const QSet<QString> *host = nullptr;
     // Nothing to look up: the host document is not walked.
     if (st->refs.empty() && (st->idsAt.empty() || !st->job.hostReplaced))
         return;
     if (st->job.mode == ParseJob::SUB_DOCUMENT && st->job.hostRoot && st->job.dtd) {
-        QSet<QString> walked;
-        if (!st->job.hostIds)
+        host = st->job.hostIds ? st->job.hostIds() : nullptr;
+        if (!host) {
             collectHostIds(*st->job.dtd, st->job.hostRoot, st->job.hostReplaced, walked);
-        const QSet<QString> &host = st->job.hostIds ? *st->job.hostIds : walked;
+            host = &walked;
+        }
         // The text takes the place of hostReplaced: an ID the rest of the
         // document holds may not be given again.
         if (st->job.hostReplaced) {
             for (const RefRecord &r : st->idsAt) {
-                if (host.contains(r.value))
+                if (host->contains(r.value))
                     addError(st, ErrorMsg(r.pos.line, r.pos.col, QStringLiteral("ID %1 already defined").arg(r.value)),
                              false, false, QString());
             }
         }
-        known.unite(host);
         // The element the text is the content of keeps its own IDs.
         if (const Element *top = st->job.top; top && top->getType() == Element::ELEMENT) {
             if (const ElementDecl *decl = st->job.dtd->findElementDecl(top->getTagName())) {
@@ -1784,7 +1791,7 @@ void checkReferences(State *st)
                     for (const Attribute &a : *atts) {
                         const AttDef *def = decl->findAttDef(a.getName());
                         if (def && def->getType() == AttDef::ID)
-                            known.insert(a.getValue().trimmed());
+                            own.insert(a.getValue().trimmed());
                     }
                 }
             }
@@ -1796,7 +1803,7 @@ void checkReferences(State *st)
         const QStringList tokens = one ? (r.value.isEmpty() ? QStringList() : QStringList(r.value))
                                        : r.value.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
         for (const QString &t : tokens) {
-            if (!known.contains(t))
+            if (!known.contains(t) && !own.contains(t) && !(host && host->contains(t)))
                 addError(st,
                          ErrorMsg(r.pos.line, r.pos.col,
                                   QStringLiteral("IDREF attribute %1 references an unknown ID \"%2\"").arg(r.attribute, t)),
