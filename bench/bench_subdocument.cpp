@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QRegularExpression>
+#include <QThreadPool>
 #include <QTreeView>
 #include <QUrl>
 
@@ -175,6 +176,10 @@ void BM_ValidateChapter(benchmark::State &state)
         const double t1 = now();
         state.SetIterationTime(t1 - t0);
         best = std::min(best, t1 - t0);
+        // An earlier chapter handed to a pool thread to be freed is gone
+        // before the baselines run, so that they do not share the machine
+        // with it.
+        QThreadPool::globalInstance()->waitForDone();
 
         const double b0 = now();
         xmlDocPtr d = xmlReadMemory(g_chapterDocument.constData(), int(g_chapterDocument.size()), "chapter.xml",

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <new>
 
 #include <sys/mman.h>
@@ -34,8 +35,36 @@ struct Block
 
 std::atomic<long> g_blocks{0};
 
+// A few freed blocks are kept for the next ones: a tree or a text replaced
+// by one of about the same size then takes memory the system need not
+// clear again.
+constexpr int MAX_SPARE = 16;
+std::mutex g_spareLock;
+void *g_spare[MAX_SPARE];
+int g_spareCount = 0;
+
+void *takeSpare() noexcept
+{
+    std::lock_guard<std::mutex> lock(g_spareLock);
+    return g_spareCount > 0 ? g_spare[--g_spareCount] : nullptr;
+}
+
+bool keepSpare(void *b) noexcept
+{
+    std::lock_guard<std::mutex> lock(g_spareLock);
+    if (g_spareCount == MAX_SPARE)
+        return false;
+    g_spare[g_spareCount++] = b;
+    return true;
+}
+
 Block *mapBlock()
 {
+    if (void *b = takeSpare()) {
+        g_blocks.fetch_add(1, std::memory_order_relaxed);
+        ARBOLEX_POISON(static_cast<char *>(b) + HEADER, BLOCK - HEADER);
+        return new (b) Block;
+    }
     // Twice the size, so that an aligned block lies inside; the rest goes
     // back at once.
     const std::size_t len = 2 * BLOCK;
@@ -59,10 +88,12 @@ Block *mapBlock()
 
 void unmapBlock(Block *b) noexcept
 {
-    ARBOLEX_UNPOISON(reinterpret_cast<char *>(b) + HEADER, BLOCK - HEADER);
     b->~Block();
-    munmap(b, BLOCK);
     g_blocks.fetch_sub(1, std::memory_order_relaxed);
+    if (keepSpare(b))
+        return;
+    ARBOLEX_UNPOISON(reinterpret_cast<char *>(b) + HEADER, BLOCK - HEADER);
+    munmap(b, BLOCK);
 }
 
 Block *blockOf(void *p) noexcept

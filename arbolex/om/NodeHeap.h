@@ -11,7 +11,8 @@ namespace arbolex {
 // header per object. Here each thread takes its objects one after the
 // other from a block of its own (2 MB, on huge pages where the system
 // offers them); a block goes back to the system as soon as the last object
-// in it is freed, from whatever thread frees it. Space freed inside a block
+// in it is freed, from whatever thread frees it (a few such blocks are kept
+// back for the next ones made). Space freed inside a block
 // is not reused before that.
 //
 // Thread-safe. allocate and release are static: an object may be freed on

@@ -46,6 +46,8 @@ constexpr unsigned XML_CTXT_FINISH_DTD_1 = 0xabcd1235;
 constexpr qsizetype MAX_ATTRIBUTE_EXPANSION = 10 * 1024 * 1024;
 constexpr int MAX_ENTITY_NESTING = 40;
 constexpr int CHUNK = 64 * 1024;
+// References read between two drops of libxml2's table of them.
+constexpr size_t REFS_PER_DROP = 1024;
 
 QString str(const xmlChar *s)
 {
@@ -582,6 +584,8 @@ struct State : EntityLoader::Client
     // IDs and references, checked at the end
     QSet<QString> ids;
     std::vector<RefRecord> refs;
+    // refs.size() when libxml2's table of references was last dropped
+    size_t refsAtDrop = 0;
     // SUB_DOCUMENT: each ID given in the text, where it stands.
     std::vector<RefRecord> idsAt;
 
@@ -1447,6 +1451,23 @@ void onStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, 
     });
 }
 
+// libxml2 files each IDREF value it validates in a table of the document,
+// for a check at the end that checkReferences does instead (the table is
+// dropped before it). Dropped as it fills up rather than at the end, its
+// many small entries are freed while the parse still reuses their memory,
+// instead of all at once, which leaves the heap a long list of free pieces
+// to sort through at a later allocation.
+void dropRefTable(State *st, xmlParserCtxtPtr ctxt)
+{
+    if (st->refs.size() < st->refsAtDrop + REFS_PER_DROP)
+        return;
+    st->refsAtDrop = st->refs.size();
+    if (ctxt->myDoc && ctxt->myDoc->refs) {
+        xmlFreeRefTable(static_cast<xmlRefTablePtr>(ctxt->myDoc->refs));
+        ctxt->myDoc->refs = nullptr;
+    }
+}
+
 void onEndElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xmlChar *uri)
 {
     State *st = tl_state;
@@ -1466,6 +1487,7 @@ void onEndElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, co
         node->last = nullptr;
         xmlFreeNodeList(c);
     }
+    dropRefTable(st, ctxt);
     guarded(st, [&] {
         if (!st->stack.empty()) {
             const State::Open open = st->stack.back();
@@ -1736,25 +1758,32 @@ void checkReferences(State *st)
 {
     if (!st->validating)
         return;
-    QSet<QString> known = st->ids;
+    // The IDs a reference may name: those of the text, and for a
+    // sub-document those of the host document and of the element the text
+    // is the content of, each looked up where it is (a large document holds
+    // many: not copied into one set).
+    const QSet<QString> &known = st->ids;
+    QSet<QString> own;
+    QSet<QString> walked;
+    const QSet<QString> *host = nullptr;
     // Nothing to look up: the host document is not walked.
     if (st->refs.empty() && (st->idsAt.empty() || !st->job.hostReplaced))
         return;
     if (st->job.mode == ParseJob::SUB_DOCUMENT && st->job.hostRoot && st->job.dtd) {
-        QSet<QString> walked;
-        if (!st->job.hostIds)
+        host = st->job.hostIds ? st->job.hostIds() : nullptr;
+        if (!host) {
             collectHostIds(*st->job.dtd, st->job.hostRoot, st->job.hostReplaced, walked);
-        const QSet<QString> &host = st->job.hostIds ? *st->job.hostIds : walked;
+            host = &walked;
+        }
         // The text takes the place of hostReplaced: an ID the rest of the
         // document holds may not be given again.
         if (st->job.hostReplaced) {
             for (const RefRecord &r : st->idsAt) {
-                if (host.contains(r.value))
+                if (host->contains(r.value))
                     addError(st, ErrorMsg(r.pos.line, r.pos.col, QStringLiteral("ID %1 already defined").arg(r.value)),
                              false, false, QString());
             }
         }
-        known.unite(host);
         // The element the text is the content of keeps its own IDs.
         if (const Element *top = st->job.top; top && top->getType() == Element::ELEMENT) {
             if (const ElementDecl *decl = st->job.dtd->findElementDecl(top->getTagName())) {
@@ -1762,7 +1791,7 @@ void checkReferences(State *st)
                     for (const Attribute &a : *atts) {
                         const AttDef *def = decl->findAttDef(a.getName());
                         if (def && def->getType() == AttDef::ID)
-                            known.insert(a.getValue().trimmed());
+                            own.insert(a.getValue().trimmed());
                     }
                 }
             }
@@ -1774,7 +1803,7 @@ void checkReferences(State *st)
         const QStringList tokens = one ? (r.value.isEmpty() ? QStringList() : QStringList(r.value))
                                        : r.value.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
         for (const QString &t : tokens) {
-            if (!known.contains(t))
+            if (!known.contains(t) && !own.contains(t) && !(host && host->contains(t)))
                 addError(st,
                          ErrorMsg(r.pos.line, r.pos.col,
                                   QStringLiteral("IDREF attribute %1 references an unknown ID \"%2\"").arg(r.attribute, t)),

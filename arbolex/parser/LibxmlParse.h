@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <exception>
+#include <functional>
 #include <memory>
 
 namespace arbolex {
@@ -52,8 +53,9 @@ struct ParseJob
     // count), or none.
     const Element *hostReplaced = nullptr;
     // SUB_DOCUMENT: the IDs of the host outside hostReplaced when the caller
-    // knows them already (the host is then not walked), or none.
-    const QSet<QString> *hostIds = nullptr;
+    // has them (the host is then not walked), or none; asked for at the end
+    // of the parse, when they are needed.
+    std::function<const QSet<QString> *()> hostIds;
 
     // Results.
     QList<ErrorMsg> errors;

@@ -115,6 +115,14 @@ void Parser::parseSubDocument(TextInputStream &in, ElementFactory *factory, DTD 
         throw ParseException(job.fatalMessage);
 }
 
+void Parser::setHostIds(const QSet<QString> *ids)
+{
+    if (ids)
+        m_hostIds = [ids] { return ids; };
+    else
+        m_hostIds = nullptr;
+}
+
 void Parser::collectIds(const DTD &dtd, const Element *root, const Element *leftOut, QSet<QString> &ids)
 {
     arbolex::collectIds(dtd, root, leftOut, ids);

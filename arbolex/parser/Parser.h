@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 
 namespace arbolex {
 
@@ -44,7 +45,12 @@ public:
     // The IDs of the document outside replaced, when the caller keeps them
     // (collectIds): the next parseSubDocument uses them instead of walking
     // the document. ids must outlive that parse; none walks again.
-    void setHostIds(const QSet<QString> *ids) { m_hostIds = ids; }
+    void setHostIds(const QSet<QString> *ids);
+    // The same, from a source the parse asks once, at its end, and only when
+    // the text holds IDs or references: the caller may still be gathering
+    // them (on another thread, while the host stays unchanged). A source
+    // answering none has the parse walk the document.
+    void setHostIds(std::function<const QSet<QString> *()> source) { m_hostIds = std::move(source); }
     // Adds the ID attribute values (as dtd types them) of root's tree to ids,
     // leaving out the subtree of leftOut.
     static void collectIds(const DTD &dtd, const Element *root, const Element *leftOut, QSet<QString> &ids);
@@ -64,7 +70,7 @@ public:
 
 private:
     QList<ErrorMsg> m_errors;
-    const QSet<QString> *m_hostIds = nullptr;
+    std::function<const QSet<QString> *()> m_hostIds;
     std::atomic<bool> m_stop{false};
     bool m_stopOnError = false;
 };

@@ -2,6 +2,8 @@
 
 #include "editor/TextBlock.h"
 
+#include "arbolex/om/NodeHeap.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -132,11 +134,30 @@ struct LineInfo::Deco
 
 bool LineInfo::fitsLatin1(QStringView text)
 {
-    for (QChar c : text) {
-        if (c.unicode() > 0xFF)
+    // In pieces without an early exit inside, which the compiler turns into
+    // vector code; a long line still stops at the first piece that fails.
+    constexpr qsizetype PIECE = 256;
+    const char16_t *s = text.utf16();
+    const qsizetype n = text.size();
+    for (qsizetype at = 0; at < n; at += PIECE) {
+        const qsizetype end = std::min(n, at + PIECE);
+        char16_t high = 0;
+        for (qsizetype i = at; i < end; ++i)
+            high |= s[i];
+        if (high > 0xFF)
             return false;
     }
     return true;
+}
+
+void *LineInfo::operator new(std::size_t size)
+{
+    return arbolex::NodeHeap::allocate(size);
+}
+
+void LineInfo::operator delete(void *p, std::size_t size) noexcept
+{
+    arbolex::NodeHeap::release(p, size);
 }
 
 LineInfo::LineInfo(QStringView text)

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstddef>
+
 #include "editor/LineView.h"
 
 class TextBlock;
@@ -28,6 +30,10 @@ public:
     LineInfo() = default;
     explicit LineInfo(QStringView text);
     ~LineInfo();
+    // Records come from a block heap: a text of millions of lines makes
+    // them one after the other, and frees them at once (from any thread).
+    static void *operator new(std::size_t size);
+    static void operator delete(void *p, std::size_t size) noexcept;
     LineInfo(const LineInfo &) = delete;
     LineInfo &operator=(const LineInfo &) = delete;
 

@@ -24,6 +24,11 @@ void LineSplitter::emitLine(const char16_t *s, qsizetype n)
     }
 }
 
+namespace {
+// Characters tested together when looking for the next line end.
+constexpr qsizetype PIECE = 32;
+} // namespace
+
 template <class Ch>
 void LineSplitter::feedChars(const Ch *s, qsizetype n)
 {
@@ -41,7 +46,21 @@ void LineSplitter::feedChars(const Ch *s, qsizetype n)
     }
     qsizetype lineStart = i;
     bool endedWithLineEnd = m_endedWithLineEnd || i == 1;
+    // Up to here the characters are tested one by one.
+    qsizetype oneByOne = i;
     for (; i < n; ++i) {
+        // A piece without a control character is passed over in one step,
+        // with a test the compiler turns into vector code.
+        if (i >= oneByOne && n - i >= PIECE) {
+            bool control = false;
+            for (qsizetype k = 0; k < PIECE; ++k)
+                control |= s[i + k] <= Ch('\r');
+            if (!control) {
+                i += PIECE - 1;
+                continue;
+            }
+            oneByOne = i + PIECE;
+        }
         const Ch c = s[i];
         if (c > Ch('\r') || (c != Ch('\n') && c != Ch('\r')))
             continue;

@@ -39,7 +39,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <future>
 #include <new>
+#include <system_error>
 #include <vector>
 
 using namespace arbolex;
@@ -353,7 +355,10 @@ bool SubDocDialog::parseSubDocument()
     }
     const quint64 generation = textGeneration();
     checkedGeneration = generation;
-    release(std::move(newSubDocRoot));
+    // The element an earlier validation built goes once this one is done:
+    // let go of during the parse, its memory would be handed back while the
+    // parse asks for more.
+    Ref<Element> previous = std::move(newSubDocRoot);
     newSubDocRoot = nullptr;
     Ref<Element> built = cloneElement(origSubDocRoot.get());
 
@@ -361,18 +366,37 @@ bool SubDocDialog::parseSubDocument()
     const LineSnapshot lines = editor->snapshot();
     const LinesWithEndTag withEnd(lines, QStringLiteral("</") + built->getTagName()->toString() + u'>');
     XMLInputScreen in(withEnd);
-    // The document's IDs outside the element, walked once while the tree
-    // stays as it is.
+    // The document's IDs outside the element, kept while the tree stays as
+    // it is. When they are to be walked, a thread of their own walks them
+    // while the text is parsed: the tree does not change meanwhile, since
+    // this thread is in the parse, and the parse waits for them before it
+    // uses them.
     XMLDocument *record = orvex->xman->getTop();
-    if (hostIdsDocument != d.get() || hostIdsChanges != record->getChangeCount(Editor::TREE_MODE)) {
-        hostIds.clear();
-        if (d->getDTD())
-            Parser::collectIds(*d->getDTD(), d->getRoot(), origSubDocRoot.get(), hostIds);
-        hostIdsDocument = d.get();
-        hostIdsChanges = record->getChangeCount(Editor::TREE_MODE);
+    const quint64 treeChanges = record->getChangeCount(Editor::TREE_MODE);
+    bool idsKnown = hostIdsDocument == d.get() && hostIdsChanges == treeChanges;
+    std::future<void> gathering;
+    if (!idsKnown) {
+        forgetHostIds();
+        // Without a DTD no attribute is an ID: none to walk for.
+        idsKnown = !d->getDTD();
+        if (const std::shared_ptr<DTD> dtd = d->getDTD()) {
+            try {
+                gathering = std::async(std::launch::async, [this, dtd, root = d->getRoot(), left = origSubDocRoot.get()] {
+                    Parser::collectIds(*dtd, root, left, hostIds);
+                });
+            } catch (const std::system_error &) {
+                // No thread to be had: the parse walks the tree itself.
+            }
+        }
     }
     Parser parser;
-    parser.setHostIds(&hostIds);
+    parser.setHostIds([&gathering, &idsKnown, this]() -> const QSet<QString> * {
+        if (gathering.valid()) {
+            gathering.get();
+            idsKnown = true;
+        }
+        return idsKnown ? &hostIds : nullptr;
+    });
     bool result = false;
     QList<arbolex::ErrorMsg> errors;
     try {
@@ -403,6 +427,22 @@ bool SubDocDialog::parseSubDocument()
         status(text);
         orvex->setMessage(QStringLiteral("orvex.msg.parsing.outofmemory"));
     }
+    // The walk is over before anything can change the tree again (a walk
+    // that failed is done again next time).
+    if (gathering.valid()) {
+        try {
+            gathering.get();
+            idsKnown = true;
+        } catch (...) {
+        }
+    }
+    if (idsKnown) {
+        hostIdsDocument = d.get();
+        hostIdsChanges = treeChanges;
+    } else {
+        forgetHostIds();
+    }
+    release(std::move(previous));
     if (result) {
         newSubDocRoot = std::move(built);
         applyPending = true;
@@ -549,7 +589,11 @@ Ref<Element> SubDocDialog::cloneElement(const Element *e)
     if (!e)
         return {};
     ElementViewFactory factory;
-    Ref<Element> copy = factory.createElement(nullptr, e->getType(), e->getTagName(), e->getText(),
+    // An element's text is that of its children, which the copy does not
+    // take (and setText changes nothing there): not worth gathering.
+    const int type = e->getType();
+    const bool ownText = type != Element::ELEMENT && type != Element::DOCUMENT;
+    Ref<Element> copy = factory.createElement(nullptr, type, e->getTagName(), ownText ? e->getText() : QString(),
                                               e->getLine(), e->getColumn());
     if (const Attributes *list = e->getAttributeList()) {
         copy->reserveAttributes(list->size());

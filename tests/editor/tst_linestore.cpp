@@ -1,4 +1,5 @@
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
 #include <QThread>
 
@@ -6,6 +7,7 @@
 #include "editor/LineList.h"
 #include "editor/LineMan.h"
 #include "editor/LineSnapshot.h"
+#include "editor/LineSplitter.h"
 #include "editor/TextModel.h"
 
 #include <stdexcept>
@@ -50,6 +52,8 @@ private slots:
     void tagsCountFrom123();
     void charactersSurviveStorage_data();
     void charactersSurviveStorage();
+    void splitAtEveryLineEnd_data();
+    void splitAtEveryLineEnd();
     void rangeOperationsMatchAPlainList();
     void listenersHearStructuralChanges();
     void snapshotIsFrozenAndReadableElsewhere();
@@ -185,6 +189,8 @@ void TestLineStore::charactersSurviveStorage_data()
     QTest::newRow("beyond latin-1") << QString::fromUtf8("漢字 and € and 😀");
     QTest::newRow("empty") << QString();
     QTest::newRow("nul and controls") << QString(QChar(0)) + QStringLiteral("\x01\t");
+    QTest::newRow("latin-1 over many hundred characters") << QString(700, QChar(0xE9));
+    QTest::newRow("beyond latin-1 after many hundred characters") << QString(700, u'a') + QChar(0x4E00);
 }
 
 void TestLineStore::charactersSurviveStorage()
@@ -204,6 +210,47 @@ void TestLineStore::charactersSurviveStorage()
         QCOMPARE(li->charAt(i), text.at(i));
     QCOMPARE(li->text().toString(), text);
     QCOMPARE(store.snapshot().getString(1), text);
+}
+
+void TestLineStore::splitAtEveryLineEnd_data()
+{
+    // Lines around the length that the search for line ends passes over in
+    // one step, with every kind of line end and control characters that are
+    // none.
+    QTest::addColumn<QString>("text");
+    QString mixed;
+    const char *ends[] = {"\n", "\r\n", "\r"};
+    for (int length = 0; length < 100; ++length)
+        mixed += QString(length, QChar(u'a' + length % 26)) + QLatin1String(ends[length % 3]);
+    QTest::newRow("lengths 0 to 99, every line end") << mixed;
+    QTest::newRow("tabs and controls between the line ends")
+        << (QString(40, u'\t') + u'\n' + QString(70, u'x') + QChar(1) + QString(33, u'y') + QStringLiteral("\r\n"))
+               .repeated(5);
+    QTest::newRow("a line end in the last characters") << QString(64, u'z') + QStringLiteral("\r\nq");
+    QTest::newRow("beyond latin-1") << (QString(45, QChar(0x4E00)) + u'\r' + QString(31, QChar(0x20AC)) + u'\n').repeated(3);
+}
+
+void TestLineStore::splitAtEveryLineEnd()
+{
+    QFETCH(QString, text);
+    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
+    QStringList expected = text.split(lineEnd);
+    if (expected.size() > 1 && expected.last().isEmpty())
+        expected.removeLast();
+    TextModel model;
+    model.setText(text);
+    QCOMPARE(linesOf(model.getLineMan().snapshot()), expected);
+    // Fed in two pieces, the same lines, wherever the cut falls.
+    for (const qsizetype cut : {qsizetype(1), text.size() / 3, text.size() - 1}) {
+        LineList list;
+        LineSplitter splitter(list);
+        splitter.feed(QStringView(text).left(cut));
+        splitter.feed(QStringView(text).mid(cut));
+        splitter.finish();
+        LineMan store;
+        store.setLines(std::move(list));
+        QCOMPARE(linesOf(store.snapshot()), expected);
+    }
 }
 
 void TestLineStore::rangeOperationsMatchAPlainList()

@@ -154,6 +154,9 @@ void TestSubDocument::replacedElementIds_data()
     QTest::newRow("a reference to a new ID") << "<p id=\"z\" ref=\"z\"/>" << QStringList();
     QTest::newRow("a reference to the element's own ID") << "<p ref=\"b\"/>" << QStringList();
     QTest::newRow("a reference outside") << "<p ref=\"a\"/>" << QStringList();
+    QTest::newRow("thousands of references, the last one unknown")
+        << QStringLiteral("<p ref=\"a\"/>").repeated(3000) + QStringLiteral("<p ref=\"q\"/>")
+        << QStringList{"IDREF attribute ref references an unknown ID \"q\""};
 }
 
 void TestSubDocument::replacedElementIds()
