@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "arbolex/om/Attribute.h"
+#include "validate/DTDOrder.h"
 
 namespace arbolex {
 class Attributes;
@@ -14,18 +15,33 @@ class Name;
 
 // The attributes met on the occurrences of one element name: each
 // attribute once, in order of first appearance.
+//
+// While the document is walked the attributes are recorded with the place
+// each was met first (merge); finish() then puts them into Att.
 class DTDAttrNode
 {
 public:
     explicit DTDAttrNode(const QString &name = QString()) : Name(name) {}
 
-    // Adds the attributes of one occurrence that are not there yet.
-    void merge(const arbolex::Attributes &attributes);
+    // Records the attributes of one occurrence met at step `at`, one after
+    // the other (seq counts on). An attribute met before keeps the earlier
+    // place and, with it, the occurrence it was taken from.
+    void merge(const arbolex::Attributes &attributes, quint64 at, quint64 &seq);
+    // Fills Att in order of the attributes' first places.
+    void finish();
 
     QString Name;
     QList<arbolex::Attribute> Att;
+    // Where attributes of the name were first met.
+    DTDOrder first;
 
 private:
-    // The names in Att (an element has few attributes: a scan is quick).
-    std::vector<const arbolex::Name *> m_seen;
+    struct Seen
+    {
+        const arbolex::Name *name;
+        DTDOrder at;
+        arbolex::Attribute attribute;
+    };
+    // An element has few attributes: a scan is quick.
+    std::vector<Seen> m_seen;
 };

@@ -3,41 +3,56 @@
 #include "arbolex/util/Name.h"
 
 #include <algorithm>
+#include <numeric>
 
-void DTDElementNode::addChildName(const arbolex::Name *name)
+void DTDElementNode::addChildName(const arbolex::Name *name, const DTDOrder &at)
 {
-    if (!name || name == m_last)
+    if (!name)
         return;
-    m_last = name;
-    // Most elements have few kinds of children: a scan of them is quicker
-    // than a hash; many kinds go to the set.
-    if (m_names.isEmpty()) {
-        if (std::find(m_few.begin(), m_few.end(), name) != m_few.end())
-            return;
-        if (m_few.size() < FEW) {
-            m_few.push_back(name);
-        } else {
-            for (const arbolex::Name *n : m_few)
-                m_names.insert(n);
-            m_names.insert(name);
+    if (m_last < m_children.size() && m_children[m_last].name == name) {
+        m_children[m_last].at.lower(at);
+        return;
+    }
+    size_t i = m_children.size();
+    if (m_index.isEmpty()) {
+        for (size_t k = 0; k < m_children.size(); ++k) {
+            if (m_children[k].name == name) {
+                i = k;
+                break;
+            }
         }
     } else {
-        if (m_names.contains(name))
-            return;
-        m_names.insert(name);
+        i = m_index.value(name, m_children.size());
     }
-    const QString text = name->toString();
-    // The same text under another Name object (another namespace atom) is
-    // still one name of the model.
-    if (!Token.contains(text))
-        Token.append(text);
+    if (i < m_children.size()) {
+        m_children[i].at.lower(at);
+        m_last = i;
+        return;
+    }
+    m_children.push_back({name, at});
+    m_last = i;
+    if (!m_index.isEmpty()) {
+        m_index.insert(name, i);
+    } else if (m_children.size() > FEW) {
+        for (size_t k = 0; k < m_children.size(); ++k)
+            m_index.insert(m_children[k].name, k);
+    }
 }
 
-void DTDElementNode::addText()
+void DTDElementNode::finish()
 {
+    std::vector<size_t> order(m_children.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::sort(order.begin(), order.end(),
+              [this](size_t a, size_t b) { return m_children[a].at < m_children[b].at; });
+    Token.clear();
     if (m_text)
-        return;
-    m_text = true;
-    if (!Token.contains(QStringLiteral("#PCDATA")))
-        Token.prepend(QStringLiteral("#PCDATA"));
+        Token.append(QStringLiteral("#PCDATA"));
+    for (size_t i : order) {
+        // The same text under another Name object (another namespace atom)
+        // is still one name of the model.
+        const QString text = m_children[i].name->toString();
+        if (!Token.contains(text))
+            Token.append(text);
+    }
 }
