@@ -5,14 +5,10 @@
 #include <algorithm>
 #include <numeric>
 
-void DTDElementNode::addChildName(const arbolex::Name *name, const DTDOrder &at)
+void DTDElementNode::addOtherChildName(const arbolex::Name *name, const DTDOrder &at)
 {
     if (!name)
         return;
-    if (m_last < m_children.size() && m_children[m_last].name == name) {
-        m_children[m_last].at.lower(at);
-        return;
-    }
     size_t i = m_children.size();
     if (m_index.isEmpty()) {
         for (size_t k = 0; k < m_children.size(); ++k) {

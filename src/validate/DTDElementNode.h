@@ -31,7 +31,13 @@ public:
 
     // Records a child element's name met at `at`; a name met again keeps
     // the earlier of its places.
-    void addChildName(const arbolex::Name *name, const DTDOrder &at);
+    void addChildName(const arbolex::Name *name, const DTDOrder &at)
+    {
+        if (m_last < m_children.size() && m_children[m_last].name == name)
+            m_children[m_last].at.lower(at);
+        else
+            addOtherChildName(name, at);
+    }
     // Text occurred in some occurrence.
     void addText() { m_text = true; }
     // Fills Token: "#PCDATA" first if text occurred, then the names in
@@ -47,6 +53,8 @@ public:
     DTDOrder first;
 
 private:
+    void addOtherChildName(const arbolex::Name *name, const DTDOrder &at);
+
     struct Child
     {
         const arbolex::Name *name;

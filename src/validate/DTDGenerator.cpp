@@ -95,11 +95,11 @@ QString DTDGenerator::escapeEntityText(const QString &text)
     return out;
 }
 
-void DTDGenerator::tick()
+void DTDGenerator::pauseIfDue()
 {
-    if (!m_pause || ++m_count < 512)
+    m_countdown = TICK;
+    if (!m_pause)
         return;
-    m_count = 0;
     const qint64 elapsed = m_clock.elapsed();
     if (elapsed < m_interval)
         return;
@@ -109,54 +109,33 @@ void DTDGenerator::tick()
     m_clock.restart();
 }
 
-size_t DTDGenerator::nodeFor(arbolex::Name *name)
-{
-    // A document uses few tag names: a small direct-mapped cache in front
-    // of the hash answers nearly every element.
-    NodeSlot &slot = m_nodeCache[(quintptr(name) >> 4) % NODE_CACHE];
-    if (slot.name != name) {
-        slot.name = name;
-        slot.index = nodeForNew(name);
-    }
-    return slot.index;
-}
-
-size_t DTDGenerator::nodeForNew(arbolex::Name *name)
+DTDElementNode *DTDGenerator::nodeForNew(arbolex::Name *name)
 {
     const auto it = m_elementIndex.constFind(name);
     if (it != m_elementIndex.constEnd())
-        return *it;
-    const size_t index = ElementList.size();
-    m_elementIndex.insert(name, index);
-    ElementList.emplace_back(name).first = next();
-    return index;
+        return &ElementList[*it];
+    m_elementIndex.insert(name, ElementList.size());
+    DTDElementNode &node = ElementList.emplace_back(name);
+    node.first = next();
+    return &node;
 }
 
-DTDAttrNode &DTDGenerator::attributesFor(const arbolex::Name *name)
-{
-    NodeSlot &slot = m_attCache[(quintptr(name) >> 4) % NODE_CACHE];
-    if (slot.name != name) {
-        slot.name = name;
-        slot.index = attributesForNew(name);
-    }
-    return AttList[slot.index];
-}
-
-size_t DTDGenerator::attributesForNew(const arbolex::Name *name)
+DTDAttrNode *DTDGenerator::attributesForNew(const arbolex::Name *name)
 {
     const auto it = m_attIndex.constFind(name);
     if (it != m_attIndex.constEnd())
-        return *it;
+        return &AttList[*it];
     m_attIndex.insert(name, AttList.size());
-    AttList.emplace_back(name->toString()).first = next();
-    return AttList.size() - 1;
+    DTDAttrNode &node = AttList.emplace_back(name->toString());
+    node.first = next();
+    return &node;
 }
 
 void DTDGenerator::mergeAttributes(const arbolex::Name *tag, const arbolex::Attributes &atts)
 {
-    DTDAttrNode &node = attributesFor(tag);
-    node.first.lower(next());
-    node.merge(atts, m_at, m_seq);
+    DTDAttrNode *node = attributesFor(tag);
+    node->first.lower(next());
+    node->merge(atts, m_at, m_seq);
 }
 
 bool DTDGenerator::ignorableBlanks(const Element *e)
@@ -207,7 +186,7 @@ void DTDGenerator::createDTD(Element *start)
         if (type == Element::ELEMENT && tag) {
             visit = ++m_visits;
             m_at = quint64(visit) << 32;
-            node = &ElementList[nodeFor(tag)];
+            node = nodeFor(tag);
         }
         const int n = e->numElements();
         if (n > 0)
@@ -284,7 +263,7 @@ void DTDGenerator::walkFragment(Element *start)
         stack.pop_back();
         const size_t mark = stack.size();
         if (e->getType() == Element::ELEMENT && e->getTagName()) {
-            DTDElementNode &node = ElementList[nodeFor(e->getTagName())];
+            DTDElementNode &node = *nodeFor(e->getTagName());
             node.first.lower(next());
             bool content = false;
             for (int i = 0, n = e->numElements(); i < n; ++i) {
@@ -540,21 +519,22 @@ void DTDGenerator::getDTDText(bool attributes, arbolex::XMLOutputStream &out)
     m_fragments.clear();
     m_met.clear();
     m_nodeCache.fill(NodeSlot());
-    m_attCache.fill(NodeSlot());
+    m_attCache.fill(AttSlot());
     m_metCache.fill(MetSlot());
     m_at = 0;
     m_seq = 0;
     m_visits = 0;
     m_longest = 0;
+    m_countdown = TICK;
     if (!d)
         return;
     m_clock.start();
     if (Element *root = d->getRoot()) {
         if (root->getTagName()) {
             const arbolex::Attributes *atts = root->getAttributeList();
-            DTDAttrNode &rootAtts = attributesFor(root->getTagName());
+            DTDAttrNode *rootAtts = attributesFor(root->getTagName());
             if (atts)
-                rootAtts.merge(*atts, m_at, m_seq);
+                rootAtts->merge(*atts, m_at, m_seq);
         }
     }
     createDTD(d.get());

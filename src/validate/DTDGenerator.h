@@ -87,10 +87,28 @@ private:
     };
 
     DTDOrder next() { return {m_at, ++m_seq}; }
-    size_t nodeFor(arbolex::Name *name);
-    size_t nodeForNew(arbolex::Name *name);
-    DTDAttrNode &attributesFor(const arbolex::Name *name);
-    size_t attributesForNew(const arbolex::Name *name);
+    // A document uses few tag names: a small direct-mapped cache in front
+    // of the hash answers nearly every element.
+    DTDElementNode *nodeFor(arbolex::Name *name)
+    {
+        NodeSlot &slot = m_nodeCache[(quintptr(name) >> 4) % NODE_CACHE];
+        if (slot.name != name) {
+            slot.name = name;
+            slot.node = nodeForNew(name);
+        }
+        return slot.node;
+    }
+    DTDElementNode *nodeForNew(arbolex::Name *name);
+    DTDAttrNode *attributesFor(const arbolex::Name *name)
+    {
+        AttSlot &slot = m_attCache[(quintptr(name) >> 4) % NODE_CACHE];
+        if (slot.name != name) {
+            slot.name = name;
+            slot.node = attributesForNew(name);
+        }
+        return slot.node;
+    }
+    DTDAttrNode *attributesForNew(const arbolex::Name *name);
     void mergeAttributes(const arbolex::Name *tag, const arbolex::Attributes &atts);
     bool ignorableBlanks(const arbolex::Element *e);
     // Collects what the elements of an entity's text add, all at the
@@ -102,7 +120,13 @@ private:
     void declareEntity(const QString &name, const arbolex::Element *node);
     const Fragment *fragment(const QString &name);
     void sortLists();
-    void tick();
+    // Counts a node; calls the pause when it is due.
+    void tick()
+    {
+        if (--m_countdown <= 0)
+            pauseIfDue();
+    }
+    void pauseIfDue();
 
     arbolex::DocumentRef d;
     const arbolex::DTD *m_dtd = nullptr;
@@ -120,7 +144,12 @@ private:
     struct NodeSlot
     {
         const arbolex::Name *name = nullptr;
-        size_t index = 0;
+        DTDElementNode *node = nullptr;
+    };
+    struct AttSlot
+    {
+        const arbolex::Name *name = nullptr;
+        DTDAttrNode *node = nullptr;
     };
     struct MetSlot
     {
@@ -129,14 +158,16 @@ private:
     };
     static constexpr size_t NODE_CACHE = 256;
     std::array<NodeSlot, NODE_CACHE> m_nodeCache{};
-    std::array<NodeSlot, NODE_CACHE> m_attCache{};
+    std::array<AttSlot, NODE_CACHE> m_attCache{};
     std::array<MetSlot, NODE_CACHE> m_metCache{};
     // The node class last found to be the library's node.
     const std::type_info *m_implType = nullptr;
 
     std::function<void()> m_pause;
     int m_interval = 10;
-    int m_count = 0;
+    // The clock is read every TICK nodes.
+    static constexpr int TICK = 512;
+    int m_countdown = TICK;
     QElapsedTimer m_clock;
     qint64 m_longest = 0;
 };
