@@ -180,25 +180,29 @@ void DTDGenerator::createDTD(Element *start)
         bool content;
     };
     std::vector<Level> levels;
-    auto enter = [&](Element *e, int type, arbolex::Name *tag) {
-        DTDElementNode *node = nullptr;
-        quint32 visit = 0;
-        if (type == Element::ELEMENT && tag) {
-            visit = ++m_visits;
-            m_at = quint64(visit) << 32;
-            node = nodeFor(tag);
-        }
+    // The element's own visit: its name takes its place, then its children
+    // are walked.
+    auto enterElement = [&](Element *e, arbolex::Name *tag) {
+        const quint32 visit = ++m_visits;
+        m_at = quint64(visit) << 32;
+        DTDElementNode *node = nodeFor(tag);
         const int n = e->numElements();
         if (n > 0)
             levels.push_back({e, 0, n, visit, node, false});
-        else if (node && ignorableBlanks(e))
+        else if (ignorableBlanks(e))
             node->otherContent = true;
     };
+    // Any other node only has its children walked.
+    auto enterOther = [&](Element *e) {
+        const int n = e->numElements();
+        if (n > 0)
+            levels.push_back({e, 0, n, 0, nullptr, false});
+    };
     tick();
-    {
-        const int type = start->getType();
-        enter(start, type, type == Element::ELEMENT ? start->getTagName() : nullptr);
-    }
+    if (arbolex::Name *tag = start->getType() == Element::ELEMENT ? start->getTagName() : nullptr)
+        enterElement(start, tag);
+    else
+        enterOther(start);
     while (!levels.empty()) {
         Level &top = levels.back();
         if (top.next == top.count) {
@@ -212,26 +216,35 @@ void DTDGenerator::createDTD(Element *start)
         if (!c)
             continue;
         tick();
+        DTDElementNode *into = top.node;
         const int type = c->getType();
-        arbolex::Name *tag = type == Element::ELEMENT ? c->getTagName() : nullptr;
-        if (DTDElementNode *into = top.node) {
-            m_at = (quint64(top.visit) << 32) | (quint64(1) << 31) | quint64(i);
+        if (type == Element::ELEMENT) {
+            arbolex::Name *tag = c->getTagName();
+            if (!tag) {
+                enterOther(c);
+                continue;
+            }
+            if (into) {
+                m_at = (quint64(top.visit) << 32) | (quint64(1) << 31) | quint64(i);
+                into->addChildName(tag, next());
+                const arbolex::Attributes *atts = c->getAttributeList();
+                if (atts && atts->size() > 0)
+                    mergeAttributes(tag, *atts);
+                top.content = true;
+            }
+            // top is not used past here: entering c may move the levels.
+            enterElement(c, tag);
+            continue;
+        }
+        if (into) {
             switch (type) {
-            case Element::ELEMENT:
-                if (tag) {
-                    into->addChildName(tag, next());
-                    const arbolex::Attributes *atts = c->getAttributeList();
-                    if (atts && atts->size() > 0)
-                        mergeAttributes(tag, *atts);
-                    top.content = true;
-                }
-                break;
             case Element::PCDATA:
             case Element::CDATA:
                 into->addText();
                 top.content = true;
                 break;
             case Element::ENTITY:
+                m_at = (quint64(top.visit) << 32) | (quint64(1) << 31) | quint64(i);
                 into->addText();
                 top.content = true;
                 meetEntity(c, *into);
@@ -248,8 +261,7 @@ void DTDGenerator::createDTD(Element *start)
                 break;
             }
         }
-        // top is not used past here: entering c may move the levels.
-        enter(c, type, tag);
+        enterOther(c);
     }
 }
 
