@@ -3,30 +3,30 @@
 #include "arbolex/om/Attributes.h"
 
 #include <algorithm>
+#include <numeric>
 
 void DTDAttrNode::merge(const arbolex::Attributes &attributes, quint64 at, quint64 &seq)
 {
     for (const arbolex::Attribute &a : attributes) {
-        const DTDOrder here{at, ++seq};
         const arbolex::Name *name = a.getName();
-        auto it = std::find_if(m_seen.begin(), m_seen.end(), [name](const Seen &s) { return s.name == name; });
-        if (it == m_seen.end()) {
-            m_seen.push_back({name, here, a});
-        } else if (here < it->at) {
-            it->at = here;
-            it->attribute = a;
+        const size_t i = size_t(std::find(m_names.begin(), m_names.end(), name) - m_names.begin());
+        if (i == m_names.size()) {
+            m_names.push_back(name);
+            m_at.push_back(DTDOrder::record(at, seq));
+            m_attributes.push_back(a);
+        } else if (at < m_at[i].at) {
+            m_at[i] = DTDOrder::record(at, seq);
+            m_attributes[i] = a;
         }
     }
 }
 
 void DTDAttrNode::finish()
 {
-    std::vector<const Seen *> order;
-    order.reserve(m_seen.size());
-    for (const Seen &s : m_seen)
-        order.push_back(&s);
-    std::sort(order.begin(), order.end(), [](const Seen *a, const Seen *b) { return a->at < b->at; });
+    std::vector<size_t> order(m_names.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::sort(order.begin(), order.end(), [this](size_t a, size_t b) { return m_at[a] < m_at[b]; });
     Att.clear();
-    for (const Seen *s : order)
-        Att.append(s->attribute);
+    for (size_t i : order)
+        Att.append(m_attributes[i]);
 }

@@ -24,8 +24,9 @@ public:
     explicit DTDAttrNode(const QString &name = QString()) : Name(name) {}
 
     // Records the attributes of one occurrence met at step `at`, one after
-    // the other (seq counts on). An attribute met before keeps the earlier
-    // place and, with it, the occurrence it was taken from.
+    // the other (seq numbers what is recorded). An attribute met before
+    // keeps the earlier place and, with it, the occurrence it was taken
+    // from.
     void merge(const arbolex::Attributes &attributes, quint64 at, quint64 &seq);
     // Fills Att in order of the attributes' first places.
     void finish();
@@ -36,12 +37,9 @@ public:
     DTDOrder first;
 
 private:
-    struct Seen
-    {
-        const arbolex::Name *name;
-        DTDOrder at;
-        arbolex::Attribute attribute;
-    };
-    // An element has few attributes: a scan is quick.
-    std::vector<Seen> m_seen;
+    // The names met, their places and the attributes as first met (an
+    // element has few attributes: the names are scanned).
+    std::vector<const arbolex::Name *> m_names;
+    std::vector<DTDOrder> m_at;
+    std::vector<arbolex::Attribute> m_attributes;
 };

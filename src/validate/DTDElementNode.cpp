@@ -5,49 +5,42 @@
 #include <algorithm>
 #include <numeric>
 
-void DTDElementNode::addOtherChildName(const arbolex::Name *name, const DTDOrder &at)
+void DTDElementNode::addOtherChildName(const arbolex::Name *name, quint64 at, quint64 &seq)
 {
     if (!name)
         return;
-    size_t i = m_children.size();
-    if (m_index.isEmpty()) {
-        for (size_t k = 0; k < m_children.size(); ++k) {
-            if (m_children[k].name == name) {
-                i = k;
-                break;
-            }
-        }
-    } else {
-        i = m_index.value(name, m_children.size());
-    }
-    if (i < m_children.size()) {
-        m_children[i].at.lower(at);
-        m_last = i;
+    size_t i = m_names.size();
+    if (m_index.isEmpty())
+        i = size_t(std::find(m_names.begin(), m_names.end(), name) - m_names.begin());
+    else
+        i = m_index.value(name, m_names.size());
+    m_last = i;
+    if (i < m_names.size()) {
+        m_at[i].lower(at, seq);
         return;
     }
-    m_children.push_back({name, at});
-    m_last = i;
+    m_names.push_back(name);
+    m_at.push_back(DTDOrder::record(at, seq));
     if (!m_index.isEmpty()) {
         m_index.insert(name, i);
-    } else if (m_children.size() > FEW) {
-        for (size_t k = 0; k < m_children.size(); ++k)
-            m_index.insert(m_children[k].name, k);
+    } else if (m_names.size() > FEW) {
+        for (size_t k = 0; k < m_names.size(); ++k)
+            m_index.insert(m_names[k], k);
     }
 }
 
 void DTDElementNode::finish()
 {
-    std::vector<size_t> order(m_children.size());
+    std::vector<size_t> order(m_names.size());
     std::iota(order.begin(), order.end(), size_t(0));
-    std::sort(order.begin(), order.end(),
-              [this](size_t a, size_t b) { return m_children[a].at < m_children[b].at; });
+    std::sort(order.begin(), order.end(), [this](size_t a, size_t b) { return m_at[a] < m_at[b]; });
     Token.clear();
     if (m_text)
         Token.append(QStringLiteral("#PCDATA"));
     for (size_t i : order) {
         // The same text under another Name object (another namespace atom)
         // is still one name of the model.
-        const QString text = m_children[i].name->toString();
+        const QString text = m_names[i]->toString();
         if (!Token.contains(text))
             Token.append(text);
     }

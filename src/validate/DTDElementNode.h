@@ -29,14 +29,14 @@ public:
     int indexOf(const QString &name) const { return int(Token.indexOf(name)); }
     int size() const { return int(Token.size()); }
 
-    // Records a child element's name met at `at`; a name met again keeps
-    // the earlier of its places.
-    void addChildName(const arbolex::Name *name, const DTDOrder &at)
+    // Records a child element's name met at step `at` (seq numbers what is
+    // recorded); a name met again keeps the earlier of its places.
+    void addChildName(const arbolex::Name *name, quint64 at, quint64 &seq)
     {
-        if (m_last < m_children.size() && m_children[m_last].name == name)
-            m_children[m_last].at.lower(at);
+        if (m_last < m_names.size() && m_names[m_last] == name)
+            m_at[m_last].lower(at, seq);
         else
-            addOtherChildName(name, at);
+            addOtherChildName(name, at, seq);
     }
     // Text occurred in some occurrence.
     void addText() { m_text = true; }
@@ -53,17 +53,14 @@ public:
     DTDOrder first;
 
 private:
-    void addOtherChildName(const arbolex::Name *name, const DTDOrder &at);
+    void addOtherChildName(const arbolex::Name *name, quint64 at, quint64 &seq);
 
-    struct Child
-    {
-        const arbolex::Name *name;
-        DTDOrder at;
-    };
     static constexpr size_t FEW = 24;
-    std::vector<Child> m_children;
-    // Positions in m_children, once there are more than FEW names (fewer
-    // are scanned).
+    // The names and their places.
+    std::vector<const arbolex::Name *> m_names;
+    std::vector<DTDOrder> m_at;
+    // Positions in m_names, once there are more than FEW names (fewer are
+    // scanned).
     QHash<const arbolex::Name *, size_t> m_index;
     // The name found last: children of one kind tend to follow each other.
     size_t m_last = 0;

@@ -116,7 +116,7 @@ DTDElementNode *DTDGenerator::nodeForNew(arbolex::Name *name)
         return &ElementList[*it];
     m_elementIndex.insert(name, ElementList.size());
     DTDElementNode &node = ElementList.emplace_back(name);
-    node.first = next();
+    node.first = DTDOrder::record(m_at, m_seq);
     return &node;
 }
 
@@ -127,14 +127,14 @@ DTDAttrNode *DTDGenerator::attributesForNew(const arbolex::Name *name)
         return &AttList[*it];
     m_attIndex.insert(name, AttList.size());
     DTDAttrNode &node = AttList.emplace_back(name->toString());
-    node.first = next();
+    node.first = DTDOrder::record(m_at, m_seq);
     return &node;
 }
 
 void DTDGenerator::mergeAttributes(const arbolex::Name *tag, const arbolex::Attributes &atts)
 {
     DTDAttrNode *node = attributesFor(tag);
-    node->first.lower(next());
+    node->first.lower(m_at, m_seq);
     node->merge(atts, m_at, m_seq);
 }
 
@@ -226,7 +226,7 @@ void DTDGenerator::createDTD(Element *start)
             }
             if (into) {
                 m_at = (quint64(top.visit) << 32) | (quint64(1) << 31) | quint64(i);
-                into->addChildName(tag, next());
+                into->addChildName(tag, m_at, m_seq);
                 const arbolex::Attributes *atts = c->getAttributeList();
                 if (atts && atts->size() > 0)
                     mergeAttributes(tag, *atts);
@@ -276,7 +276,7 @@ void DTDGenerator::walkFragment(Element *start)
         const size_t mark = stack.size();
         if (e->getType() == Element::ELEMENT && e->getTagName()) {
             DTDElementNode &node = *nodeFor(e->getTagName());
-            node.first.lower(next());
+            node.first.lower(m_at, m_seq);
             bool content = false;
             for (int i = 0, n = e->numElements(); i < n; ++i) {
                 if (Element *c = e->getChild(i)) {
@@ -302,7 +302,7 @@ void DTDGenerator::fragmentChild(Element *c, DTDElementNode &into, bool &content
     switch (c->getType()) {
     case Element::ELEMENT:
         if (arbolex::Name *tag = c->getTagName()) {
-            into.addChildName(tag, next());
+            into.addChildName(tag, m_at, m_seq);
             const arbolex::Attributes *atts = c->getAttributeList();
             if (atts && atts->size() > 0)
                 mergeAttributes(tag, *atts);
@@ -366,7 +366,7 @@ void DTDGenerator::meetEntity(const Element *entity, DTDElementNode &into)
     }
     const Fragment *f = met->fragment;
     for (arbolex::Name *n : f->names)
-        into.addChildName(n, next());
+        into.addChildName(n, m_at, m_seq);
     if (f->text)
         into.addText();
     if (f->other)
@@ -386,7 +386,7 @@ void DTDGenerator::declareEntity(const QString &first, const Element *node)
             continue;
         DTDEntityNode entry;
         entry.Name = name;
-        entry.first = next();
+        entry.first = DTDOrder::record(m_at, m_seq);
         const arbolex::Entity *declared = m_dtd ? m_dtd->findEntity(name) : nullptr;
         if (declared && declared->isParameter())
             declared = nullptr;

@@ -86,7 +86,6 @@ private:
         quint64 at;
     };
 
-    DTDOrder next() { return {m_at, ++m_seq}; }
     // A document uses few tag names: a small direct-mapped cache in front
     // of the hash answers nearly every element.
     DTDElementNode *nodeFor(arbolex::Name *name)

@@ -6,20 +6,24 @@
 // generated text: the declarations follow a walk that visits an element,
 // then handles all its children on its behalf, and only then goes down into
 // the first child. `at` names the step of that walk (see DTDGenerator) and
-// `seq` orders what was met within one step.
+// `seq` orders what was recorded within one step.
 struct DTDOrder
 {
     quint64 at = 0;
     quint64 seq = 0;
 
+    // A place first recorded at step `step`, numbered on from counter.
+    static DTDOrder record(quint64 step, quint64 &counter) { return {step, ++counter}; }
+
     friend bool operator<(const DTDOrder &a, const DTDOrder &b)
     {
         return a.at < b.at || (a.at == b.at && a.seq < b.seq);
     }
-    // Keeps the earlier of the two.
-    void lower(const DTDOrder &o)
+    // Met again at step `step`: an earlier step becomes the place. Within
+    // one step, what was recorded first stays first.
+    void lower(quint64 step, quint64 &counter)
     {
-        if (o < *this)
-            *this = o;
+        if (step < at)
+            *this = record(step, counter);
     }
 };
