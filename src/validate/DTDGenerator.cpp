@@ -154,17 +154,22 @@ bool DTDGenerator::ignorableBlanks(const Element *e)
 // The declarations follow a walk that visits an element (its name takes
 // its place in ElementList), then handles each of its children on its
 // behalf (the child's name and attributes, text, entities) and only then
-// goes down into the children, one after the other. This walk reads every
-// node once, in document order, and does both a child's part for its parent
-// and its own visit when it comes to the child: so that the lists keep the
-// order of that walk, everything recorded carries the step of that walk
-// where it belongs, and each list keeps the earliest step of each name and
-// is put in order of those steps at the end.
+// goes down into the children, one after the other. Walked that way, a
+// node is read twice, the second time long after the first for a later
+// child of a large element. So the tree is walked in document order
+// instead, reading each node once and doing a child's part for its parent
+// together with the child's own visit; everything recorded carries the step
+// of the first walk it belongs to, each list keeps the earliest step of
+// each of its names, and the lists are put in order of those steps at the
+// end (sortLists).
 //
-// Elements are numbered in document order (visit). A step is
-// (visit << 32) for an element's own visit and (visit << 32) | 2^31 | i
-// for what its child i adds; the attributes of the root come before
-// everything (step 0). Within a step, seq counts what was met.
+// Elements are numbered in document order (visit). A step is visit << 32
+// for an element's own visit and (visit << 32) | 2^31 | i for what its
+// child i adds; the attributes of the root come before everything (step
+// 0). Within a step, seq numbers what was recorded. An entity's text is
+// read where the entity is met, its elements walked the first way, all at
+// that step; an entity met at an earlier step than before does that again
+// there.
 void DTDGenerator::createDTD(Element *start)
 {
     if (!start)
