@@ -7,18 +7,26 @@
 
 void DTDAttrNode::merge(const arbolex::Attributes &attributes, quint64 at, quint64 &seq)
 {
-    for (const arbolex::Attribute &a : attributes) {
-        const arbolex::Name *name = a.getName();
-        const size_t i = size_t(std::find(m_names.begin(), m_names.end(), name) - m_names.begin());
-        if (i == m_names.size()) {
-            m_names.push_back(name);
-            m_at.push_back(DTDOrder::record(at, seq));
-            m_attributes.push_back(a);
-        } else if (at < m_at[i].at) {
-            m_at[i] = DTDOrder::record(at, seq);
-            m_attributes[i] = a;
-        }
-    }
+    for (const arbolex::Attribute &a : attributes)
+        merge(a, at, seq);
+}
+
+size_t DTDAttrNode::find(const arbolex::Name *name) const
+{
+    return size_t(std::find(m_names.begin(), m_names.end(), name) - m_names.begin());
+}
+
+void DTDAttrNode::add(const arbolex::Attribute &a, quint64 at, quint64 &seq)
+{
+    m_names.push_back(a.getName());
+    m_at.push_back(DTDOrder::record(at, seq));
+    m_attributes.push_back(a);
+}
+
+void DTDAttrNode::replace(size_t i, const arbolex::Attribute &a, quint64 at, quint64 &seq)
+{
+    m_at[i] = DTDOrder::record(at, seq);
+    m_attributes[i] = a;
 }
 
 void DTDAttrNode::finish()

@@ -28,6 +28,18 @@ public:
     // keeps the earlier place and, with it, the occurrence it was taken
     // from.
     void merge(const arbolex::Attributes &attributes, quint64 at, quint64 &seq);
+    // The same for one attribute.
+    void merge(const arbolex::Attribute &a, quint64 at, quint64 &seq)
+    {
+        // Occurrences tend to give their attributes in the same order.
+        const arbolex::Name *name = a.getName();
+        size_t i = m_next < m_names.size() && m_names[m_next] == name ? m_next : find(name);
+        m_next = i + 1;
+        if (i == m_names.size())
+            add(a, at, seq);
+        else if (at < m_at[i].at)
+            replace(i, a, at, seq);
+    }
     // Fills Att in order of the attributes' first places.
     void finish();
 
@@ -37,9 +49,15 @@ public:
     DTDOrder first;
 
 private:
+    size_t find(const arbolex::Name *name) const;
+    void add(const arbolex::Attribute &a, quint64 at, quint64 &seq);
+    void replace(size_t i, const arbolex::Attribute &a, quint64 at, quint64 &seq);
+
     // The names met, their places and the attributes as first met (an
     // element has few attributes: the names are scanned).
     std::vector<const arbolex::Name *> m_names;
     std::vector<DTDOrder> m_at;
     std::vector<arbolex::Attribute> m_attributes;
+    // Where the name following the one met last is.
+    size_t m_next = 0;
 };

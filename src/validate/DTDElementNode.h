@@ -33,10 +33,17 @@ public:
     // recorded); a name met again keeps the earlier of its places.
     void addChildName(const arbolex::Name *name, quint64 at, quint64 &seq)
     {
-        if (m_last < m_names.size() && m_names[m_last] == name)
-            m_at[m_last].lower(at, seq);
-        else
+        // Children tend to repeat the name before or follow the order in
+        // which the names were first met.
+        size_t i = m_last;
+        if (i < m_names.size() && m_names[i] == name) {
+            m_at[i].lower(at, seq);
+        } else if (++i < m_names.size() && m_names[i] == name) {
+            m_last = i;
+            m_at[i].lower(at, seq);
+        } else {
             addOtherChildName(name, at, seq);
+        }
     }
     // Text occurred in some occurrence.
     void addText() { m_text = true; }
@@ -62,7 +69,7 @@ private:
     // Positions in m_names, once there are more than FEW names (fewer are
     // scanned).
     QHash<const arbolex::Name *, size_t> m_index;
-    // The name found last: children of one kind tend to follow each other.
+    // Where the name met last is.
     size_t m_last = 0;
     bool m_text = false;
 };

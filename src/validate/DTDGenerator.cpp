@@ -135,7 +135,8 @@ void DTDGenerator::mergeAttributes(const arbolex::Name *tag, const arbolex::Attr
 {
     DTDAttrNode *node = attributesFor(tag);
     node->first.lower(m_at, m_seq);
-    node->merge(atts, m_at, m_seq);
+    for (const arbolex::Attribute &a : atts)
+        node->merge(a, m_at, m_seq);
 }
 
 bool DTDGenerator::ignorableBlanks(const Element *e)
