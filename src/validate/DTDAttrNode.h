@@ -29,11 +29,14 @@ public:
     // from.
     void merge(const arbolex::Attributes &attributes, quint64 at, quint64 &seq);
     // The same for one attribute.
-    void merge(const arbolex::Attribute &a, quint64 at, quint64 &seq)
+    Q_ALWAYS_INLINE void merge(const arbolex::Attribute &a, quint64 at, quint64 &seq)
     {
         // Occurrences tend to give their attributes in the same order.
         const arbolex::Name *name = a.getName();
-        size_t i = m_next < m_names.size() && m_names[m_next] == name ? m_next : find(name);
+        const size_t n = m_names.size();
+        size_t i = m_next < n ? m_next : 0;
+        if (i >= n || m_names[i] != name)
+            i = find(name);
         m_next = i + 1;
         if (i == m_names.size())
             add(a, at, seq);

@@ -31,19 +31,21 @@ public:
 
     // Records a child element's name met at step `at` (seq numbers what is
     // recorded); a name met again keeps the earlier of its places.
-    void addChildName(const arbolex::Name *name, quint64 at, quint64 &seq)
+    Q_ALWAYS_INLINE void addChildName(const arbolex::Name *name, quint64 at, quint64 &seq)
     {
         // Children tend to repeat the name before or follow the order in
         // which the names were first met.
+        const size_t n = m_names.size();
         size_t i = m_last;
-        if (i < m_names.size() && m_names[i] == name) {
-            m_at[i].lower(at, seq);
-        } else if (++i < m_names.size() && m_names[i] == name) {
+        if (i >= n || m_names[i] != name) {
+            i = i + 1 < n ? i + 1 : 0;
+            if (i >= n || m_names[i] != name) {
+                addOtherChildName(name, at, seq);
+                return;
+            }
             m_last = i;
-            m_at[i].lower(at, seq);
-        } else {
-            addOtherChildName(name, at, seq);
         }
+        m_at[i].lower(at, seq);
     }
     // Text occurred in some occurrence.
     void addText() { m_text = true; }
