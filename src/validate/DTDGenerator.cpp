@@ -97,7 +97,6 @@ QString DTDGenerator::escapeEntityText(const QString &text)
 
 void DTDGenerator::pauseIfDue()
 {
-    m_countdown = TICK;
     if (!m_pause)
         return;
     const qint64 elapsed = m_clock.elapsed();
@@ -204,7 +203,8 @@ void DTDGenerator::createDTD(Element *start)
         if (n > 0)
             levels.push_back({e, 0, n, 0, nullptr, false});
     };
-    tick();
+    // The clock is read every TICK nodes.
+    int countdown = TICK;
     if (arbolex::Name *tag = start->getType() == Element::ELEMENT ? start->getTagName() : nullptr)
         enterElement(start, tag);
     else
@@ -221,7 +221,10 @@ void DTDGenerator::createDTD(Element *start)
         Element *c = top.e->getChild(i);
         if (!c)
             continue;
-        tick();
+        if (--countdown == 0) {
+            countdown = TICK;
+            pauseIfDue();
+        }
         DTDElementNode *into = top.node;
         const int type = c->getType();
         if (type == Element::ELEMENT) {
@@ -242,13 +245,13 @@ void DTDGenerator::createDTD(Element *start)
             enterElement(c, tag);
             continue;
         }
-        if (into) {
-            switch (type) {
-            case Element::PCDATA:
-            case Element::CDATA:
+        if (type == Element::PCDATA || type == Element::CDATA) {
+            if (into) {
                 into->addText();
                 top.content = true;
-                break;
+            }
+        } else if (into) {
+            switch (type) {
             case Element::ENTITY:
                 m_at = (quint64(top.visit) << 32) | (quint64(1) << 31) | quint64(i);
                 into->addText();
@@ -543,7 +546,6 @@ void DTDGenerator::getDTDText(bool attributes, arbolex::XMLOutputStream &out)
     m_seq = 0;
     m_visits = 0;
     m_longest = 0;
-    m_countdown = TICK;
     if (!d)
         return;
     m_clock.start();

@@ -119,12 +119,7 @@ private:
     void declareEntity(const QString &name, const arbolex::Element *node);
     const Fragment *fragment(const QString &name);
     void sortLists();
-    // Counts a node; calls the pause when it is due.
-    void tick()
-    {
-        if (--m_countdown <= 0)
-            pauseIfDue();
-    }
+    // Calls the pause if the time has come.
     void pauseIfDue();
 
     arbolex::DocumentRef d;
@@ -164,9 +159,7 @@ private:
 
     std::function<void()> m_pause;
     int m_interval = 10;
-    // The clock is read every TICK nodes.
     static constexpr int TICK = 512;
-    int m_countdown = TICK;
     QElapsedTimer m_clock;
     qint64 m_longest = 0;
 };
