@@ -3,41 +3,45 @@
 #include "arbolex/util/Name.h"
 
 #include <algorithm>
+#include <numeric>
 
-void DTDElementNode::addChildName(const arbolex::Name *name)
+void DTDElementNode::addOtherChildName(const arbolex::Name *name, quint64 at, quint64 &seq)
 {
-    if (!name || name == m_last)
+    if (!name)
         return;
-    m_last = name;
-    // Most elements have few kinds of children: a scan of them is quicker
-    // than a hash; many kinds go to the set.
-    if (m_names.isEmpty()) {
-        if (std::find(m_few.begin(), m_few.end(), name) != m_few.end())
-            return;
-        if (m_few.size() < FEW) {
-            m_few.push_back(name);
-        } else {
-            for (const arbolex::Name *n : m_few)
-                m_names.insert(n);
-            m_names.insert(name);
-        }
-    } else {
-        if (m_names.contains(name))
-            return;
-        m_names.insert(name);
+    size_t i = m_names.size();
+    if (m_index.isEmpty())
+        i = size_t(std::find(m_names.begin(), m_names.end(), name) - m_names.begin());
+    else
+        i = m_index.value(name, m_names.size());
+    m_last = i;
+    if (i < m_names.size()) {
+        m_at[i].lower(at, seq);
+        return;
     }
-    const QString text = name->toString();
-    // The same text under another Name object (another namespace atom) is
-    // still one name of the model.
-    if (!Token.contains(text))
-        Token.append(text);
+    m_names.push_back(name);
+    m_at.push_back(DTDOrder::record(at, seq));
+    if (!m_index.isEmpty()) {
+        m_index.insert(name, i);
+    } else if (m_names.size() > FEW) {
+        for (size_t k = 0; k < m_names.size(); ++k)
+            m_index.insert(m_names[k], k);
+    }
 }
 
-void DTDElementNode::addText()
+void DTDElementNode::finish()
 {
+    std::vector<size_t> order(m_names.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::sort(order.begin(), order.end(), [this](size_t a, size_t b) { return m_at[a] < m_at[b]; });
+    Token.clear();
     if (m_text)
-        return;
-    m_text = true;
-    if (!Token.contains(QStringLiteral("#PCDATA")))
-        Token.prepend(QStringLiteral("#PCDATA"));
+        Token.append(QStringLiteral("#PCDATA"));
+    for (size_t i : order) {
+        // The same text under another Name object (another namespace atom)
+        // is still one name of the model.
+        const QString text = m_names[i]->toString();
+        if (!Token.contains(text))
+            Token.append(text);
+    }
 }

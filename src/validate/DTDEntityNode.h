@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "validate/DTDOrder.h"
+
 // One entity of a generated DTD: its name and its declaration's value, the
 // replacement text of an internal entity (written with "&", "%" and '"' as
 // character references) or the identifiers of an external one.
@@ -20,4 +22,6 @@ public:
     bool external = false;
     QString publicId;
     QString systemId;
+    // Where the entity was first met.
+    DTDOrder first;
 };

@@ -1,6 +1,7 @@
 #include "validate/DTDGenerator.h"
 
 #include <algorithm>
+#include <numeric>
 
 #include "app/ElementViewFactory.h"
 #include "app/XMLOutputString.h"
@@ -57,12 +58,6 @@ QStringList references(const QString &text)
     return names;
 }
 
-bool hasIgnorableBlanks(const Element *e)
-{
-    const auto *impl = dynamic_cast<const arbolex::ElementImpl *>(e);
-    return impl && impl->hasIgnorableBlanks();
-}
-
 } // namespace
 
 DTDGenerator::DTDGenerator(const arbolex::DocumentRef &doc) : d(doc)
@@ -100,11 +95,10 @@ QString DTDGenerator::escapeEntityText(const QString &text)
     return out;
 }
 
-void DTDGenerator::tick()
+void DTDGenerator::pauseIfDue()
 {
-    if (!m_pause || ++m_count < 512)
+    if (!m_pause)
         return;
-    m_count = 0;
     const qint64 elapsed = m_clock.elapsed();
     if (elapsed < m_interval)
         return;
@@ -114,61 +108,193 @@ void DTDGenerator::tick()
     m_clock.restart();
 }
 
-size_t DTDGenerator::nodeFor(arbolex::Name *name)
-{
-    // A document uses few tag names: a small direct-mapped cache in front
-    // of the hash answers nearly every element.
-    NodeSlot &slot = m_nodeCache[(quintptr(name) >> 4) % NODE_CACHE];
-    if (slot.name != name) {
-        slot.name = name;
-        slot.index = nodeForNew(name);
-    }
-    return slot.index;
-}
-
-size_t DTDGenerator::nodeForNew(arbolex::Name *name)
+DTDElementNode *DTDGenerator::nodeForNew(arbolex::Name *name)
 {
     const auto it = m_elementIndex.constFind(name);
     if (it != m_elementIndex.constEnd())
-        return *it;
-    const size_t index = ElementList.size();
-    m_elementIndex.insert(name, index);
-    ElementList.emplace_back(name);
-    return index;
+        return &ElementList[*it];
+    m_elementIndex.insert(name, ElementList.size());
+    DTDElementNode &node = ElementList.emplace_back(name);
+    node.first = DTDOrder::record(m_at, m_seq);
+    return &node;
 }
 
-DTDAttrNode &DTDGenerator::attributesFor(const arbolex::Name *name)
-{
-    NodeSlot &slot = m_attCache[(quintptr(name) >> 4) % NODE_CACHE];
-    if (slot.name != name) {
-        slot.name = name;
-        slot.index = attributesForNew(name);
-    }
-    return AttList[slot.index];
-}
-
-size_t DTDGenerator::attributesForNew(const arbolex::Name *name)
+DTDAttrNode *DTDGenerator::attributesForNew(const arbolex::Name *name)
 {
     const auto it = m_attIndex.constFind(name);
     if (it != m_attIndex.constEnd())
-        return *it;
+        return &AttList[*it];
     m_attIndex.insert(name, AttList.size());
-    AttList.emplace_back(name->toString());
-    return AttList.size() - 1;
+    DTDAttrNode &node = AttList.emplace_back(name->toString());
+    node.first = DTDOrder::record(m_at, m_seq);
+    return &node;
 }
 
+void DTDGenerator::mergeAttributes(const arbolex::Name *tag, const arbolex::Attributes &atts)
+{
+    DTDAttrNode *node = attributesFor(tag);
+    node->first.lower(m_at, m_seq);
+    for (const arbolex::Attribute &a : atts)
+        node->merge(a, m_at, m_seq);
+}
+
+bool DTDGenerator::ignorableBlanks(const Element *e)
+{
+    // The nodes of a tree are nearly all of one class: once that class is
+    // known to be the library's node, no cast is needed.
+    const std::type_info *type = &typeid(*e);
+    if (type != m_implType) {
+        if (!dynamic_cast<const arbolex::ElementImpl *>(e))
+            return false;
+        m_implType = type;
+    }
+    return static_cast<const arbolex::ElementImpl *>(e)->hasIgnorableBlanks();
+}
+
+// The declarations follow a walk that visits an element (its name takes
+// its place in ElementList), then handles each of its children on its
+// behalf (the child's name and attributes, text, entities) and only then
+// goes down into the children, one after the other. Walked that way, a
+// node is read twice, the second time long after the first for a later
+// child of a large element. So the tree is walked in document order
+// instead, reading each node once and doing a child's part for its parent
+// together with the child's own visit; everything recorded carries the step
+// of the first walk it belongs to, each list keeps the earliest step of
+// each of its names, and the lists are put in order of those steps at the
+// end (sortLists).
+//
+// Elements are numbered in document order (visit). A step is visit << 32
+// for an element's own visit and (visit << 32) | 2^31 | i for what its
+// child i adds; the attributes of the root come before everything (step
+// 0). Within a step, seq numbers what was recorded. An entity's text is
+// read where the entity is met, its elements walked the first way, all at
+// that step; an entity met at an earlier step than before does that again
+// there.
 void DTDGenerator::createDTD(Element *start)
 {
     if (!start)
         return;
+    struct Level
+    {
+        Element *e;
+        int next;
+        int count;
+        quint32 visit;
+        // The element's node; none for a node that is not an element.
+        DTDElementNode *node;
+        bool content;
+    };
+    std::vector<Level> levels;
+    // The element's own visit: its name takes its place, then its children
+    // are walked.
+    auto enterElement = [&](Element *e, arbolex::Name *tag) {
+        const quint32 visit = ++m_visits;
+        m_at = quint64(visit) << 32;
+        DTDElementNode *node = nodeFor(tag);
+        const int n = e->numElements();
+        if (n > 0)
+            levels.push_back({e, 0, n, visit, node, false});
+        else if (ignorableBlanks(e))
+            node->otherContent = true;
+    };
+    // Any other node only has its children walked.
+    auto enterOther = [&](Element *e) {
+        const int n = e->numElements();
+        if (n > 0)
+            levels.push_back({e, 0, n, 0, nullptr, false});
+    };
+    // The clock is read every TICK nodes.
+    int countdown = TICK;
+    if (arbolex::Name *tag = start->getType() == Element::ELEMENT ? start->getTagName() : nullptr)
+        enterElement(start, tag);
+    else
+        enterOther(start);
+    while (!levels.empty()) {
+        Level &top = levels.back();
+        if (top.next == top.count) {
+            if (top.node && !top.content && ignorableBlanks(top.e))
+                top.node->otherContent = true;
+            levels.pop_back();
+            continue;
+        }
+        const int i = top.next++;
+        Element *c = top.e->getChild(i);
+        if (!c)
+            continue;
+        if (--countdown == 0) {
+            countdown = TICK;
+            pauseIfDue();
+        }
+        DTDElementNode *into = top.node;
+        const int type = c->getType();
+        if (type == Element::ELEMENT) {
+            arbolex::Name *tag = c->getTagName();
+            if (!tag) {
+                enterOther(c);
+                continue;
+            }
+            if (into) {
+                m_at = (quint64(top.visit) << 32) | (quint64(1) << 31) | quint64(i);
+                into->addChildName(tag, m_at, m_seq);
+                const arbolex::Attributes *atts = c->getAttributeList();
+                if (atts && atts->size() > 0)
+                    mergeAttributes(tag, *atts);
+                top.content = true;
+            }
+            // top is not used past here: entering c may move the levels.
+            enterElement(c, tag);
+            continue;
+        }
+        if (type == Element::PCDATA || type == Element::CDATA) {
+            if (into) {
+                into->addText();
+                top.content = true;
+            }
+        } else if (into) {
+            switch (type) {
+            case Element::ENTITY:
+                m_at = (quint64(top.visit) << 32) | (quint64(1) << 31) | quint64(i);
+                into->addText();
+                top.content = true;
+                meetEntity(c, *into);
+                break;
+            case Element::ENTITYREF:
+                std::puts("Entity");
+                std::fflush(stdout);
+                break;
+            case Element::COMMENT:
+            case Element::PI:
+                into->otherContent = true;
+                break;
+            default:
+                break;
+            }
+        }
+        enterOther(c);
+    }
+}
+
+void DTDGenerator::walkFragment(Element *start)
+{
+    // The elements of an entity's text are few: walked element first, then
+    // its children, all at the step where the entity was met.
     std::vector<Element *> stack{start};
     while (!stack.empty()) {
         Element *e = stack.back();
         stack.pop_back();
-        tick();
         const size_t mark = stack.size();
         if (e->getType() == Element::ELEMENT && e->getTagName()) {
-            visitElement(e, stack);
+            DTDElementNode &node = *nodeFor(e->getTagName());
+            node.first.lower(m_at, m_seq);
+            bool content = false;
+            for (int i = 0, n = e->numElements(); i < n; ++i) {
+                if (Element *c = e->getChild(i)) {
+                    stack.push_back(c);
+                    fragmentChild(c, node, content);
+                }
+            }
+            if (!content && ignorableBlanks(e))
+                node.otherContent = true;
         } else {
             for (int i = 0, n = e->numElements(); i < n; ++i) {
                 if (Element *c = e->getChild(i))
@@ -180,73 +306,76 @@ void DTDGenerator::createDTD(Element *start)
     }
 }
 
-void DTDGenerator::visitElement(Element *e, std::vector<Element *> &stack)
+void DTDGenerator::fragmentChild(Element *c, DTDElementNode &into, bool &content)
 {
-    const size_t index = nodeFor(e->getTagName());
-    bool content = false;
-    for (int i = 0, n = e->numElements(); i < n; ++i) {
-        Element *c = e->getChild(i);
-        if (!c)
-            continue;
-        const int type = c->getType();
-        // A leaf other than an element adds nothing more when it is walked.
-        if (type == Element::ELEMENT || c->numElements() > 0)
-            stack.push_back(c);
-        switch (type) {
-        case Element::ELEMENT:
-            if (arbolex::Name *tag = c->getTagName()) {
-                ElementList[index].addChildName(tag);
-                const arbolex::Attributes *atts = c->getAttributeList();
-                if (atts && atts->size() > 0)
-                    attributesFor(tag).merge(*atts);
-                content = true;
-            }
-            break;
-        case Element::PCDATA:
-        case Element::CDATA:
-            ElementList[index].addText();
+    switch (c->getType()) {
+    case Element::ELEMENT:
+        if (arbolex::Name *tag = c->getTagName()) {
+            into.addChildName(tag, m_at, m_seq);
+            const arbolex::Attributes *atts = c->getAttributeList();
+            if (atts && atts->size() > 0)
+                mergeAttributes(tag, *atts);
             content = true;
-            break;
-        case Element::ENTITY:
-            ElementList[index].addText();
-            content = true;
-            meetEntity(c, index);
-            break;
-        case Element::ENTITYREF:
-            std::puts("Entity");
-            std::fflush(stdout);
-            break;
-        case Element::COMMENT:
-        case Element::PI:
-            ElementList[index].otherContent = true;
-            break;
-        default:
-            break;
         }
+        break;
+    case Element::PCDATA:
+    case Element::CDATA:
+        into.addText();
+        content = true;
+        break;
+    case Element::ENTITY:
+        into.addText();
+        content = true;
+        meetEntity(c, into);
+        break;
+    case Element::ENTITYREF:
+        std::puts("Entity");
+        std::fflush(stdout);
+        break;
+    case Element::COMMENT:
+    case Element::PI:
+        into.otherContent = true;
+        break;
+    default:
+        break;
     }
-    if (!content && hasIgnorableBlanks(e))
-        ElementList[index].otherContent = true;
 }
 
-void DTDGenerator::meetEntity(const Element *entity, size_t node)
+DTDGenerator::Met *DTDGenerator::metFor(const arbolex::Name *tag)
+{
+    MetSlot &slot = m_metCache[(quintptr(tag) >> 4) % NODE_CACHE];
+    if (slot.name == tag)
+        return slot.met;
+    const auto it = m_met.find(tag);
+    if (it == m_met.end())
+        return nullptr;
+    slot.name = tag;
+    slot.met = &it->second;
+    return slot.met;
+}
+
+void DTDGenerator::meetEntity(const Element *entity, DTDElementNode &into)
 {
     const arbolex::Name *tag = entity->getTagName();
     if (!tag)
         return;
-    // An entity met before was declared then and its fragment read.
-    auto known = m_metEntities.constFind(tag);
-    if (known == m_metEntities.constEnd()) {
+    Met *met = metFor(tag);
+    // Met first here, or earlier in the order than where it was met so far:
+    // it is declared and what its text holds is added from here.
+    if (!met || m_at < met->at) {
         const QString name = tag->toString();
         declareEntity(name, entity);
         const Fragment *f = fragment(name);
         if (!f)
             return;
-        known = m_metEntities.insert(tag, *f);
+        if (met)
+            met->at = m_at;
+        else
+            met = &m_met.emplace(tag, Met{f, m_at}).first->second;
     }
-    const Fragment *f = &*known;
-    DTDElementNode &into = ElementList[node];
+    const Fragment *f = met->fragment;
     for (arbolex::Name *n : f->names)
-        into.addChildName(n);
+        into.addChildName(n, m_at, m_seq);
     if (f->text)
         into.addText();
     if (f->other)
@@ -258,11 +387,15 @@ void DTDGenerator::declareEntity(const QString &first, const Element *node)
     QStringList queue{first};
     while (!queue.isEmpty()) {
         const QString name = queue.takeFirst();
-        if (name.isEmpty() || isPredefined(name) || m_entities.contains(name))
+        if (name.isEmpty() || isPredefined(name))
             continue;
-        m_entities.insert(name);
+        // Declared at this step or an earlier one: its first place stands.
+        const auto known = m_entities.constFind(name);
+        if (known != m_entities.constEnd() && EntList[*known].first.at <= m_at)
+            continue;
         DTDEntityNode entry;
         entry.Name = name;
+        entry.first = DTDOrder::record(m_at, m_seq);
         const arbolex::Entity *declared = m_dtd ? m_dtd->findEntity(name) : nullptr;
         if (declared && declared->isParameter())
             declared = nullptr;
@@ -276,62 +409,77 @@ void DTDGenerator::declareEntity(const QString &first, const Element *node)
             // The entities its text names are declared too.
             queue.append(references(value));
         }
-        EntList.append(entry);
+        if (known != m_entities.constEnd()) {
+            EntList[*known] = entry;
+        } else {
+            m_entities.insert(name, EntList.size());
+            EntList.append(entry);
+        }
     }
 }
 
 const DTDGenerator::Fragment *DTDGenerator::fragment(const QString &name)
 {
-    auto it = m_fragments.find(name);
-    if (it != m_fragments.end())
-        return it->done ? &*it : nullptr; // nullptr: being read (a loop)
-    m_fragments.insert(name, Fragment());
-    const arbolex::Entity *declared = m_dtd ? m_dtd->findEntity(name) : nullptr;
-    if (!declared || declared->isExternal() || declared->isParameter()) {
-        m_fragments[name].done = true;
-        return &m_fragments[name];
+    Fragment &f = m_fragments[name];
+    if (f.state == Fragment::READING)
+        return nullptr; // an entity whose text names itself
+    if (f.state == Fragment::NEW) {
+        f.state = Fragment::DONE;
+        const arbolex::Entity *declared = m_dtd ? m_dtd->findEntity(name) : nullptr;
+        if (!declared || declared->isExternal() || declared->isParameter())
+            return &f;
+        const QString value = declared->getValue();
+        // Text without markup or references adds text only.
+        if (!value.contains(u'<') && !value.contains(u'&')) {
+            f.text = !value.isEmpty();
+            return &f;
+        }
+        f.tree = arbolex::Ref<Element>(
+            new arbolex::ElementImpl(arbolex::Name::create(FRAGMENT_TAG), Element::ELEMENT));
+        try {
+            arbolex::StringInputStream in(value + QStringLiteral("\n</") + FRAGMENT_TAG + u'>');
+            ElementViewFactory factory;
+            arbolex::Parser parser;
+            parser.parseSubDocument(in, &factory, const_cast<arbolex::DTD *>(m_dtd), d ? d->getRoot() : nullptr,
+                                    f.tree.get(), false);
+        } catch (const std::exception &) {
+            // Text that does not read as content adds what was read of it.
+        }
+        f.state = Fragment::NEW; // read below for the first time
     }
-    const QString value = declared->getValue();
-    Fragment f;
-    // Text without markup or references adds text only.
-    if (!value.contains(u'<') && !value.contains(u'&')) {
-        f.text = !value.isEmpty();
-        f.done = true;
-        m_fragments[name] = f;
-        return &m_fragments[name];
-    }
-    arbolex::Ref<Element> target(new arbolex::ElementImpl(arbolex::Name::create(FRAGMENT_TAG), Element::ELEMENT));
-    try {
-        arbolex::StringInputStream in(value + QStringLiteral("\n</") + FRAGMENT_TAG + u'>');
-        ElementViewFactory factory;
-        arbolex::Parser parser;
-        parser.parseSubDocument(in, &factory, const_cast<arbolex::DTD *>(m_dtd), d ? d->getRoot() : nullptr,
-                                target.get(), false);
-    } catch (const std::exception &) {
-        // Text that does not read as content adds what was read of it.
-    }
+    if (!f.tree || f.doneAt <= m_at)
+        return &f;
+    // What the text holds is added to the lists at the earliest step the
+    // entity is met at: the first time it is met, and again when it is met
+    // at an earlier step than before (what is added then keeps the earlier
+    // places).
+    const bool first = f.state == Fragment::NEW;
+    f.state = Fragment::READING;
+    f.doneAt = m_at;
+    Element *target = f.tree.get();
     for (int i = 0, n = target->numElements(); i < n; ++i) {
         Element *c = target->getChild(i);
         switch (c->getType()) {
         case Element::ELEMENT:
             if (arbolex::Name *tag = c->getTagName()) {
-                if (!f.names.contains(tag))
+                if (first && !f.names.contains(tag))
                     f.names.append(tag);
                 const arbolex::Attributes *atts = c->getAttributeList();
                 if (atts && atts->size() > 0)
-                    attributesFor(tag).merge(*atts);
+                    mergeAttributes(tag, *atts);
             }
             break;
         case Element::PCDATA:
         case Element::CDATA:
-            f.text = true;
+            f.text = f.text || first;
             break;
         case Element::ENTITY:
-            f.text = true;
+            f.text = f.text || first;
             if (c->getTagName()) {
                 const QString inner = c->getTagName()->toString();
                 declareEntity(inner, c);
-                if (const Fragment *nested = fragment(inner)) {
+                const Fragment *nested = fragment(inner);
+                if (nested && first) {
                     for (arbolex::Name *nn : nested->names) {
                         if (!f.names.contains(nn))
                             f.names.append(nn);
@@ -342,21 +490,43 @@ const DTDGenerator::Fragment *DTDGenerator::fragment(const QString &name)
             break;
         case Element::COMMENT:
         case Element::PI:
-            f.other = true;
+            f.other = f.other || first;
             break;
         default:
             break;
         }
     }
-    f.done = true;
-    m_fragments[name] = f;
+    f.state = Fragment::DONE;
     // The elements inside are declared like those of the document.
     for (int i = 0, n = target->numElements(); i < n; ++i) {
         Element *c = target->getChild(i);
         if (c->getType() == Element::ELEMENT)
-            createDTD(c);
+            walkFragment(c);
     }
-    return &m_fragments[name];
+    return &f;
+}
+
+void DTDGenerator::sortLists()
+{
+    const auto byFirst = [](const auto &a, const auto &b) { return a.first < b.first; };
+    std::sort(ElementList.begin(), ElementList.end(), byFirst);
+    for (DTDElementNode &node : ElementList)
+        node.finish();
+    // AttList is found by name through m_attIndex: the positions move.
+    std::vector<size_t> order(AttList.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::sort(order.begin(), order.end(), [this](size_t a, size_t b) { return AttList[a].first < AttList[b].first; });
+    std::vector<size_t> moved(order.size());
+    std::deque<DTDAttrNode> sorted;
+    for (size_t i = 0; i < order.size(); ++i) {
+        moved[order[i]] = i;
+        sorted.push_back(std::move(AttList[order[i]]));
+        sorted.back().finish();
+    }
+    AttList = std::move(sorted);
+    for (size_t &index : m_attIndex)
+        index = moved[index];
+    std::sort(EntList.begin(), EntList.end(), byFirst);
 }
 
 void DTDGenerator::getDTDText(bool attributes, arbolex::XMLOutputStream &out)
@@ -368,9 +538,13 @@ void DTDGenerator::getDTDText(bool attributes, arbolex::XMLOutputStream &out)
     m_attIndex.clear();
     m_entities.clear();
     m_fragments.clear();
-    m_metEntities.clear();
+    m_met.clear();
     m_nodeCache.fill(NodeSlot());
-    m_attCache.fill(NodeSlot());
+    m_attCache.fill(AttSlot());
+    m_metCache.fill(MetSlot());
+    m_at = 0;
+    m_seq = 0;
+    m_visits = 0;
     m_longest = 0;
     if (!d)
         return;
@@ -378,12 +552,13 @@ void DTDGenerator::getDTDText(bool attributes, arbolex::XMLOutputStream &out)
     if (Element *root = d->getRoot()) {
         if (root->getTagName()) {
             const arbolex::Attributes *atts = root->getAttributeList();
-            DTDAttrNode &rootAtts = attributesFor(root->getTagName());
+            DTDAttrNode *rootAtts = attributesFor(root->getTagName());
             if (atts)
-                rootAtts.merge(*atts);
+                rootAtts->merge(*atts, m_at, m_seq);
         }
     }
     createDTD(d.get());
+    sortLists();
     if (m_clock.elapsed() > m_longest)
         m_longest = m_clock.elapsed();
 

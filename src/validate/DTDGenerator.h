@@ -3,15 +3,17 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QList>
-#include <QSet>
 #include <QString>
 
 #include <array>
 #include <deque>
 #include <functional>
+#include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include "arbolex/om/Document.h"
+#include "arbolex/util/Ref.h"
 #include "validate/DTDAttrNode.h"
 #include "validate/DTDElementNode.h"
 #include "validate/DTDEntityNode.h"
@@ -69,40 +71,95 @@ private:
         QList<arbolex::Name *> names;
         bool text = false;
         bool other = false;
-        bool done = false;
+        enum State { NEW, READING, DONE } state = NEW;
+        // The text read as content, when it holds markup or references.
+        arbolex::Ref<arbolex::Element> tree;
+        // The earliest step at which the elements and entities inside were
+        // added to the lists.
+        quint64 doneAt = ~quint64(0);
+    };
+    // An entity met in the document, by name.
+    struct Met
+    {
+        const Fragment *fragment;
+        // The earliest step it was met at.
+        quint64 at;
     };
 
-    size_t nodeFor(arbolex::Name *name);
-    size_t nodeForNew(arbolex::Name *name);
-    DTDAttrNode &attributesFor(const arbolex::Name *name);
-    size_t attributesForNew(const arbolex::Name *name);
-    // Records e's content and pushes its children.
-    void visitElement(arbolex::Element *e, std::vector<arbolex::Element *> &stack);
-    void meetEntity(const arbolex::Element *entity, size_t node);
+    // A document uses few tag names: a small direct-mapped cache in front
+    // of the hash answers nearly every element.
+    DTDElementNode *nodeFor(arbolex::Name *name)
+    {
+        NodeSlot &slot = m_nodeCache[(quintptr(name) >> 4) % NODE_CACHE];
+        if (slot.name != name) {
+            slot.name = name;
+            slot.node = nodeForNew(name);
+        }
+        return slot.node;
+    }
+    DTDElementNode *nodeForNew(arbolex::Name *name);
+    DTDAttrNode *attributesFor(const arbolex::Name *name)
+    {
+        AttSlot &slot = m_attCache[(quintptr(name) >> 4) % NODE_CACHE];
+        if (slot.name != name) {
+            slot.name = name;
+            slot.node = attributesForNew(name);
+        }
+        return slot.node;
+    }
+    DTDAttrNode *attributesForNew(const arbolex::Name *name);
+    void mergeAttributes(const arbolex::Name *tag, const arbolex::Attributes &atts);
+    bool ignorableBlanks(const arbolex::Element *e);
+    // Collects what the elements of an entity's text add, all at the
+    // current step.
+    void walkFragment(arbolex::Element *start);
+    void fragmentChild(arbolex::Element *c, DTDElementNode &into, bool &content);
+    void meetEntity(const arbolex::Element *entity, DTDElementNode &into);
+    Met *metFor(const arbolex::Name *tag);
     void declareEntity(const QString &name, const arbolex::Element *node);
     const Fragment *fragment(const QString &name);
-    void tick();
+    void sortLists();
+    // Calls the pause if the time has come.
+    void pauseIfDue();
 
     arbolex::DocumentRef d;
     const arbolex::DTD *m_dtd = nullptr;
+    // The step of the walk that is being taken and the count of what was
+    // met so far (see createDTD).
+    quint64 m_at = 0;
+    quint64 m_seq = 0;
+    quint32 m_visits = 0;
     QHash<const arbolex::Name *, size_t> m_elementIndex;
     QHash<const arbolex::Name *, size_t> m_attIndex;
-    QSet<QString> m_entities;
-    QHash<QString, Fragment> m_fragments;
-    // Entities met in the document by name, with what their text holds.
-    QHash<const arbolex::Name *, Fragment> m_metEntities;
+    // Positions in EntList by name.
+    QHash<QString, qsizetype> m_entities;
+    std::unordered_map<QString, Fragment> m_fragments;
+    std::unordered_map<const arbolex::Name *, Met> m_met;
     struct NodeSlot
     {
         const arbolex::Name *name = nullptr;
-        size_t index = 0;
+        DTDElementNode *node = nullptr;
+    };
+    struct AttSlot
+    {
+        const arbolex::Name *name = nullptr;
+        DTDAttrNode *node = nullptr;
+    };
+    struct MetSlot
+    {
+        const arbolex::Name *name = nullptr;
+        Met *met = nullptr;
     };
     static constexpr size_t NODE_CACHE = 256;
     std::array<NodeSlot, NODE_CACHE> m_nodeCache{};
-    std::array<NodeSlot, NODE_CACHE> m_attCache{};
+    std::array<AttSlot, NODE_CACHE> m_attCache{};
+    std::array<MetSlot, NODE_CACHE> m_metCache{};
+    // The node class last found to be the library's node.
+    const std::type_info *m_implType = nullptr;
 
     std::function<void()> m_pause;
     int m_interval = 10;
-    int m_count = 0;
+    static constexpr int TICK = 512;
     QElapsedTimer m_clock;
     qint64 m_longest = 0;
 };

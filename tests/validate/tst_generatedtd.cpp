@@ -149,6 +149,40 @@ private slots:
             QTest::newRow("thirty kinds of children, each once")
                 << doc << QStringLiteral("<!ELEMENT r (") + names + QStringLiteral(")* >\n") + decls;
         }
+        QTest::newRow("order of first appearance across nesting and entities")
+            << "<!DOCTYPE a [\n<!ELEMENT a ANY><!ELEMENT b ANY><!ELEMENT c ANY><!ELEMENT d ANY><!ELEMENT f ANY>"
+               "<!ELEMENT g ANY><!ELEMENT h (d?)>\n"
+               "<!ATTLIST a p CDATA #IMPLIED q CDATA #IMPLIED r CDATA #IMPLIED s CDATA #IMPLIED t CDATA #IMPLIED>\n"
+               "<!ATTLIST b k CDATA #IMPLIED m CDATA #IMPLIED n CDATA #IMPLIED>\n<!ATTLIST c k CDATA #IMPLIED>\n"
+               "<!ATTLIST f u CDATA #IMPLIED v CDATA #IMPLIED>\n<!ATTLIST g w CDATA #IMPLIED>\n"
+               "<!ENTITY deep 'deep'>\n<!ENTITY top 'top &deep;'>\n"
+               "<!ENTITY mk \"<f u='1'><g w='2'>&deep;</g><b n='3'/></f><c/>\">\n<!ENTITY late '<g/>'>\n]>\n"
+               "<a p=\"1\"><b k=\"1\"><a q=\"1\"><c/>&late;<a s=\"1\"><d/></a>x</a><b m=\"1\"/></b>&late;&mk;"
+               "<a t=\"1\" r=\"1\"><b/>&top;<!--c--><h> </h></a>"
+               "<c k=\"1\"><b n=\"1\" k=\"2\"/><f v=\"1\"/><d><!--x--></d></c></a>"
+            << "<!ELEMENT a (#PCDATA|b|g|f|c|a|d|h)* >\n"
+               "<!ATTLIST a p CDATA #IMPLIED>\n"
+               "<!ATTLIST a t CDATA #IMPLIED>\n"
+               "<!ATTLIST a r CDATA #IMPLIED>\n"
+               "<!ATTLIST a q CDATA #IMPLIED>\n"
+               "<!ATTLIST a s CDATA #IMPLIED>\n"
+               "<!ELEMENT g (#PCDATA)* >\n"
+               "<!ATTLIST g w CDATA #IMPLIED>\n"
+               "<!ELEMENT f (g|b)* >\n"
+               "<!ATTLIST f u CDATA #IMPLIED>\n"
+               "<!ATTLIST f v CDATA #IMPLIED>\n"
+               "<!ELEMENT b (a|b)* >\n"
+               "<!ATTLIST b k CDATA #IMPLIED>\n"
+               "<!ATTLIST b n CDATA #IMPLIED>\n"
+               "<!ATTLIST b m CDATA #IMPLIED>\n"
+               "<!ELEMENT c (b|f|d)* >\n"
+               "<!ATTLIST c k CDATA #IMPLIED>\n"
+               "<!ELEMENT d (#PCDATA)* >\n"
+               "<!ELEMENT h (#PCDATA)* >\n"
+               "<!ENTITY  late \"<g/>\" >\n"
+               "<!ENTITY  mk \"<f u='1'><g w='2'>&#38;deep;</g><b n='3'/></f><c/>\" >\n"
+               "<!ENTITY  deep \"deep\" >\n"
+               "<!ENTITY  top \"top &#38;deep;\" >\n";
         QTest::newRow("external entity keeps its identifiers")
             << "<!DOCTYPE r [<!ELEMENT r (#PCDATA)*><!ENTITY ch SYSTEM 'part.txt'>]><r>x</r>"
             << "<!ELEMENT r (#PCDATA)* >\n";
