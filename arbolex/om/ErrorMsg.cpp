@@ -79,4 +79,42 @@ void ErrorMsg::appendUtf8Line(QByteArray &out) const
     out.append('\n');
 }
 
+void ErrorMsg::appendUtf8Lines(const QList<ErrorMsg> &errors, QByteArray &out)
+{
+    // Sized once for the lot as if every text were ASCII (nearly always
+    // so); a text that is not adds the room it lacks.
+    qsizetype at = out.size();
+    qsizetype room = at;
+    for (const ErrorMsg &e : errors)
+        room += 48 + e.m_text.size() + 1;
+    out.resize(room);
+    char *base = out.data();
+    for (const ErrorMsg &e : errors) {
+        if (e.m_line > 0)
+            at += writeHead(base + at, e.m_line, e.m_column);
+        const char16_t *u = reinterpret_cast<const char16_t *>(e.m_text.constData());
+        const qsizetype size = e.m_text.size();
+        char *dst = base + at;
+        char16_t all = 0;
+        for (qsizetype i = 0; i < size; ++i) {
+            all |= u[i];
+            dst[i] = char(u[i]);
+        }
+        if (all < 0x80) {
+            at += size;
+        } else {
+            const QByteArray utf8 = QStringView(e.m_text).toUtf8();
+            if (utf8.size() > size) {
+                room += utf8.size() - size;
+                out.resize(room);
+                base = out.data();
+            }
+            std::memcpy(base + at, utf8.constData(), size_t(utf8.size()));
+            at += utf8.size();
+        }
+        base[at++] = '\n';
+    }
+    out.truncate(at);
+}
+
 } // namespace arbolex

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 namespace arbolex {
@@ -21,6 +22,8 @@ public:
     // Appends toString() in UTF-8 and a line feed to out, without building
     // the string first.
     void appendUtf8Line(QByteArray &out) const;
+    // The same for each of errors in turn, in one pass over out.
+    static void appendUtf8Lines(const QList<ErrorMsg> &errors, QByteArray &out);
 
     bool operator==(const ErrorMsg &o) const = default;
 
@@ -31,3 +34,6 @@ private:
 };
 
 } // namespace arbolex
+
+// Moved in memory as plain bytes when a list of them grows.
+Q_DECLARE_TYPEINFO(arbolex::ErrorMsg, Q_RELOCATABLE_TYPE);

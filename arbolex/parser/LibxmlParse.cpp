@@ -30,6 +30,7 @@
 #include <QStringConverter>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -593,6 +594,18 @@ struct State : EntityLoader::Client
     bool halted = false;
     int prefixLen = 0;
 
+    // The last few messages libxml2 gave and their texts: a document often
+    // repeats a handful of problems thousands of times, and each repeat
+    // then shares one text instead of converting and storing its own.
+    struct RecentMessage
+    {
+        QByteArray raw;
+        QString text;
+    };
+    std::array<RecentMessage, 8> recentMessages;
+    unsigned nextRecent = 0;
+    QString messageText(const char *message);
+
     bool stopRequested() const
     {
         return job.stop && job.stop->load(std::memory_order_relaxed);
@@ -678,7 +691,7 @@ void onError(void *, xmlErrorPtr err)
     if (err->code == XML_ERR_USER_STOP)
         return;
     auto *ec = static_cast<xmlParserCtxtPtr>(err->ctxt);
-    QString text = QString::fromUtf8(err->message ? err->message : "").trimmed();
+    QString text = st->messageText(err->message);
     if (err->code == XML_ERR_INVALID_CHAR && text.startsWith(QLatin1String("Input is not proper UTF-8"))) {
         // the byte put in place of what could not be decoded
         if (DecodingFault *f = faultOf(st, err->file)) {
@@ -704,6 +717,21 @@ void onError(void *, xmlErrorPtr err)
              inDTD ? QString::fromUtf8(err->file ? err->file : "") : QString());
     if (st->stopPending)
         halt(st, ec);
+}
+
+QString State::messageText(const char *message)
+{
+    if (!message)
+        message = "";
+    const qsizetype size = qsizetype(std::strlen(message));
+    for (const RecentMessage &m : recentMessages) {
+        if (m.raw.size() == size && std::memcmp(m.raw.constData(), message, size_t(size)) == 0)
+            return m.text;
+    }
+    RecentMessage &m = recentMessages[nextRecent++ % recentMessages.size()];
+    m.raw = QByteArray(message, size);
+    m.text = QString::fromUtf8(m.raw).trimmed();
+    return m.text;
 }
 
 // Ends the parse at the next safe point when asked to.

@@ -608,12 +608,7 @@ void Orvex::setErrorMessage(const QList<arbolex::ErrorMsg> &errors)
     // One write for the lot: a document may have hundreds of thousands.
     // The local 8-bit form on this platform is UTF-8.
     QByteArray lines;
-    qsizetype estimate = 0;
-    for (const arbolex::ErrorMsg &e : errors)
-        estimate += e.getText().size() + 32;
-    lines.reserve(estimate);
-    for (const arbolex::ErrorMsg &e : errors)
-        e.appendUtf8Line(lines);
+    arbolex::ErrorMsg::appendUtf8Lines(errors, lines);
     std::fwrite(lines.constData(), 1, size_t(lines.size()), stdout);
     std::fflush(stdout);
     if (ErrorBox) {

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QStringListModel>
+#include <QThreadPool>
 
 #include "app/Editor.h"
 #include "app/GuiThread.h"
@@ -12,6 +13,7 @@
 #include "editor/TextCanvas.h"
 
 #include <cstdio>
+#include <utility>
 
 QStringList ListErrorBox::rowsFor(const QList<arbolex::ErrorMsg> &errors)
 {
@@ -78,7 +80,12 @@ void ListErrorBox::addErrorMsg(const QList<arbolex::ErrorMsg> &errors)
     std::printf("에러 개수 = %lld\n", static_cast<long long>(errors.size()));
     std::fflush(stdout);
     onGui([this, errors] {
-        ErrorMsg = errors;
+        // The list shown before may hold hundreds of thousands of messages
+        // that nothing else holds any more: they are freed off the GUI
+        // thread.
+        QList<arbolex::ErrorMsg> previous = std::exchange(ErrorMsg, errors);
+        if (previous.size() > 1000 && previous.isDetached())
+            QThreadPool::globalInstance()->start([previous = std::move(previous)]() mutable { previous = {}; });
         QStringList all = modelListErrorBox->stringList();
         all += rowsFor(errors);
         modelListErrorBox->setStringList(all);

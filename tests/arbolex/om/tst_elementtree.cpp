@@ -69,6 +69,8 @@ private slots:
     void documentNode();
     void errorLineInUtf8_data();
     void errorLineInUtf8();
+    void errorLinesInUtf8_data() { errorLineInUtf8_data(); }
+    void errorLinesInUtf8();
 };
 
 void TestElementTree::editsKeepLinksAndIdentity_data()
@@ -408,6 +410,26 @@ void TestElementTree::errorLineInUtf8()
     QByteArray out("before\n");
     error.appendUtf8Line(out);
     QCOMPARE(out, QByteArray("before\n") + error.toString().toUtf8() + '\n');
+}
+
+void TestElementTree::errorLinesInUtf8()
+{
+    // A list in one pass gives what each message gives in turn, also when
+    // texts wider than ASCII come between ASCII ones and at the end.
+    QFETCH(int, line);
+    QFETCH(int, column);
+    QFETCH(QString, text);
+    const ErrorMsg error(line, column, text);
+    const QList<ErrorMsg> errors{error, ErrorMsg(100000, 44, QStringLiteral("plain")), error, error};
+    QByteArray expected("before\n");
+    for (const ErrorMsg &e : errors)
+        expected += e.toString().toUtf8() + '\n';
+    QByteArray out("before\n");
+    ErrorMsg::appendUtf8Lines(errors, out);
+    QCOMPARE(out, expected);
+    QByteArray none("kept");
+    ErrorMsg::appendUtf8Lines({}, none);
+    QCOMPARE(none, QByteArray("kept"));
 }
 
 QTEST_GUILESS_MAIN(TestElementTree)
