@@ -165,6 +165,12 @@ ValMenu::ValMenu(Orvex *o) : QObject(o), orvex(o)
 
 ValMenu::~ValMenu()
 {
+    if (m_parked)
+        m_parked->release();
+    if (m_parkedThread) {
+        m_parkedThread->wait();
+        delete m_parkedThread;
+    }
     for (const QPointer<QThread> &t : std::as_const(m_releasers)) {
         if (t) {
             t->wait();
@@ -174,6 +180,8 @@ ValMenu::~ValMenu()
     for (const std::shared_ptr<Run> &run : std::as_const(m_active)) {
         if (run->doc)
             run->doc->requestStop();
+        // Its outcome will not be taken: the worker need not wait.
+        run->park->release();
     }
     for (const std::shared_ptr<Run> &run : std::as_const(m_active)) {
         if (QThread *t = run->thread) {
@@ -637,6 +645,21 @@ bool ValMenu::releaseDocument(DocumentRef previous)
 
 // --- The validation run ---
 
+void ValMenu::Park::wait()
+{
+    std::unique_lock<std::mutex> hold(m_lock);
+    m_released.wait(hold, [this] { return m_done; });
+}
+
+void ValMenu::Park::release()
+{
+    {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        m_done = true;
+    }
+    m_released.notify_all();
+}
+
 void ValMenu::startValidation(int openType, const QUrl &openFile, bool ignoreError)
 {
     auto run = std::make_shared<Run>();
@@ -650,12 +673,26 @@ void ValMenu::startValidation(int openType, const QUrl &openFile, bool ignoreErr
     orvex->setValidating(true);
 
     QPointer<ValMenu> self(this);
-    QThread *thread = QThread::create([self, run] {
+    QThread *thread = QThread::create([self, run]() mutable {
+        const std::shared_ptr<Park> park = run->park;
         Outcome o = runParse(run->request, run->doc);
-        GuiThread::post([self, run, o = std::move(o)]() mutable {
-            if (!self)
+        GuiThread::post([self, run = std::move(run), o = std::move(o)]() mutable {
+            if (!self) {
+                run->park->release();
                 return;
+            }
             self->finish(run, o);
+            // The worker whose tree the window took waits until another
+            // tree takes its place; the one before it ends.
+            const bool taken = o.doc && self->orvex->getDocument() == o.doc;
+            if (taken) {
+                if (self->m_parked)
+                    self->m_parked->release();
+                self->m_parked = run->park;
+                self->m_parkedThread = run->thread;
+            } else {
+                run->park->release();
+            }
             // A tree the window did not take (a failed parse, a stopped or
             // replaced run) is freed off the GUI thread rather than when
             // the next validation starts.
@@ -663,6 +700,7 @@ void ValMenu::startValidation(int openType, const QUrl &openFile, bool ignoreErr
             o.doc.reset();
             self->releaseDocument(std::move(done));
         });
+        park->wait();
     });
     run->thread = thread;
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);

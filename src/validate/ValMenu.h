@@ -8,6 +8,8 @@
 #include <QUrl>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <memory>
 #include <functional>
 #include <optional>
@@ -220,6 +222,24 @@ public:
     // The sub-document editor; none until the first sub-document edit.
     QPointer<SubDocDialog> subDocDialog;
 
+    // Holds a finished worker until it is let go. The worker whose tree the
+    // window shows waits here instead of ending: the memory pool the C
+    // library gave that thread, which holds the tree, then stays its own,
+    // and the next validation's worker builds in a pool of its own rather
+    // than in the gaps between the shown tree's nodes (several times
+    // slower).
+    class Park
+    {
+    public:
+        void wait();
+        void release();
+
+    private:
+        std::mutex m_lock;
+        std::condition_variable m_released;
+        bool m_done = false;
+    };
+
     // One validation run.
     struct Run
     {
@@ -229,6 +249,7 @@ public:
         Request request;
         arbolex::DocumentRef doc;
         QPointer<QThread> thread;
+        std::shared_ptr<Park> park = std::make_shared<Park>();
     };
     // The running or last run; none at first and after Stop.
     std::shared_ptr<Run> parsingThread;
@@ -257,6 +278,9 @@ private:
     // The main panel's result display (second: its form that goes on past errors).
     void showValResult(const arbolex::DocumentRef &d, bool ok, bool second);
 
+    // The worker whose tree the record holds, waiting, and its thread.
+    std::shared_ptr<Park> m_parked;
+    QPointer<QThread> m_parkedThread;
     quint64 m_lastRun = 0;
     // Runs whose worker has not reported back yet.
     QList<std::shared_ptr<Run>> m_active;
