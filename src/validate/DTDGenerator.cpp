@@ -58,6 +58,25 @@ QStringList references(const QString &text)
     return names;
 }
 
+// What a child that is neither an element, text nor an entity adds to its
+// parent: an entity reference is only announced, comments and processing
+// instructions count as other content.
+void noteOtherChild(int type, DTDElementNode &into)
+{
+    switch (type) {
+    case Element::ENTITYREF:
+        std::puts("Entity");
+        std::fflush(stdout);
+        break;
+    case Element::COMMENT:
+    case Element::PI:
+        into.otherContent = true;
+        break;
+    default:
+        break;
+    }
+}
+
 } // namespace
 
 DTDGenerator::DTDGenerator(const arbolex::DocumentRef &doc) : d(doc)
@@ -258,15 +277,8 @@ void DTDGenerator::createDTD(Element *start)
                 top.content = true;
                 meetEntity(c, *into);
                 break;
-            case Element::ENTITYREF:
-                std::puts("Entity");
-                std::fflush(stdout);
-                break;
-            case Element::COMMENT:
-            case Element::PI:
-                into->otherContent = true;
-                break;
             default:
+                noteOtherChild(type, *into);
                 break;
             }
         }
@@ -328,15 +340,8 @@ void DTDGenerator::fragmentChild(Element *c, DTDElementNode &into, bool &content
         content = true;
         meetEntity(c, into);
         break;
-    case Element::ENTITYREF:
-        std::puts("Entity");
-        std::fflush(stdout);
-        break;
-    case Element::COMMENT:
-    case Element::PI:
-        into.otherContent = true;
-        break;
     default:
+        noteOtherChild(c->getType(), into);
         break;
     }
 }
