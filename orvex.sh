@@ -2,7 +2,8 @@
 # Set-up for a Debian 12 machine: installs what is missing, builds, then runs.
 #   ./orvex.sh run [orvex arguments...]   build and start the editor
 #   ./orvex.sh test                       build with sanitizers and run every test
-# Run as root or with sudo. Quick when nothing changed.
+# Run as root or as a user who may use sudo: missing packages are installed
+# with apt-get, through sudo only when not root. Quick when nothing changed.
 set -euo pipefail
 cd "$(dirname "$(readlink -f "$0")")"
 
