@@ -716,6 +716,23 @@ void TestTOCTree::expandAllThenCollapseAllOnABook()
     for (QModelIndex i = model->index(0, 0); i.isValid(); i = view->indexBelow(i))
         ++shown;
     QCOMPARE(shown, model->rowCount() + model->rowCount(bookRow));
+
+    // Expand All again, then the user closes the rows of the first chapters
+    // one by one, children first, without the event loop in between.
+    w.orvex->mab->expandTree->trigger();
+    QCoreApplication::processEvents();
+    const std::function<void(const QModelIndex &)> closeRows = [&](const QModelIndex &at) {
+        if (!view->isExpanded(at))
+            return;
+        for (int r = 0; r < model->rowCount(at); ++r)
+            closeRows(model->index(r, 0, at));
+        view->collapse(at);
+    };
+    for (int c = 1; c <= 3; ++c)
+        closeRows(model->index(c, 0, bookRow));
+    QVERIFY(!view->isExpanded(row("3/1")));
+    QVERIFY(view->isExpanded(row("4/1")));
+    QVERIFY(view->viewport()->rect().intersects(view->visualRect(row("3"))));
 }
 
 void TestTOCTree::expansionFromWorker()
