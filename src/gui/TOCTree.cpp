@@ -111,9 +111,9 @@ public:
 
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override
     {
-        // Fitting the column may lay the rows out again, which frees what a
-        // reference handed over by the view itself (the index of its
-        // collapsed signal) refers to.
+        // Fitting the column measures rows, which may move the view's list
+        // of rows: a reference into that list (the index the view hands to
+        // its collapsed signal) would then point at freed memory.
         const QModelIndex target = index;
         fitColumnNow();
         QTreeView::scrollTo(target, hint);
@@ -524,7 +524,8 @@ void TOCTree::TOCTreeMouseListener::mouseClicked(const QPoint &pos, Qt::MouseBut
 
 void TOCTree::TOCTreeExpansionListener::treeExpanded(const QModelIndex &expandedIndex)
 {
-    // The view may hand over a reference into its own rows, which a layout frees.
+    // The view may hand over a reference into its list of rows, which
+    // measuring or laying out rows can move.
     const QModelIndex index = expandedIndex;
     if (!owner->isListenerAttached() || owner->stopExpanding || index.model() != owner->treeModel)
         return;
@@ -551,8 +552,8 @@ void TOCTree::TOCTreeExpansionListener::treeExpanded(const QModelIndex &expanded
 
 void TOCTree::TOCTreeExpansionListener::treeCollapsed(const QModelIndex &collapsedIndex)
 {
-    // The view hands over a reference into its own rows, which a layout
-    // (fitting the column before a scroll, say) frees: keep a copy.
+    // The view hands over a reference into its list of rows, which
+    // measuring rows (fitting the column before a scroll) can move: keep a copy.
     const QModelIndex index = collapsedIndex;
     if (!owner->isListenerAttached() || owner->stopExpanding || index.model() != owner->treeModel)
         return;
