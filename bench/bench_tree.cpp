@@ -4,6 +4,13 @@
 // is the baseline of the 100 MB one (lazy rows keep the ratio far below the
 // size ratio of 10), and the parse of each book is the yardstick the times
 // are set against.
+//
+// Expand All and Collapse All on the book element of books of 2 to 20 MB,
+// from the command to the painted tree, each against Qt's own expanding
+// (expandRecursively four levels deep) and collapsing (collapseAll, the
+// book left open) of the same nodes in a plain tree view over the same
+// model, measured side by side in one run. Collapse All must grow
+// linearly with the rows, and both must stay within twice Qt's time.
 
 #include "support/BenchReport.h"
 #include "support/DocBookGenerator.h"
@@ -12,11 +19,13 @@
 #include "app/OrvexIcon.h"
 #include "arbolex/om/Document.h"
 #include "gui/TOCTree.h"
+#include "gui/TOCTreeCellRenderer.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QHeaderView>
 #include <QPixmap>
 #include <QTreeView>
 #include <QUrl>
@@ -25,10 +34,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -62,13 +73,41 @@ std::map<int, Figures> g_figures;
 std::unique_ptr<QWidget> g_window;
 TOCTree *g_pane = nullptr;
 
+// The parsed book of mb MB, generated and parsed on first use; exits when
+// it cannot be.
+const arbolex::DocumentRef &book(int mb)
+{
+    arbolex::DocumentRef &d = g_books[mb];
+    if (d)
+        return d;
+    if (!DocBookGenerator::writeFile(bookPath(mb), mb * MB)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(bookPath(mb)));
+        std::exit(1);
+    }
+    d = arbolex::makeRef<arbolex::Document>(std::make_shared<ElementViewFactory>());
+    const double t0 = now();
+    try {
+        d->parse(QUrl::fromLocalFile(bookPath(mb)));
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(bookPath(mb)), e.what());
+        std::exit(1);
+    }
+    g_figures[mb].parse = now() - t0;
+    if (!d->getRoot() || !d->getErrorMsg().isEmpty()) {
+        std::fprintf(stderr, "%s did not parse as valid\n", qPrintable(bookPath(mb)));
+        std::exit(1);
+    }
+    return d;
+}
+
 // Shows the tree of the book and paints it; returns the seconds taken.
 double display(int mb)
 {
+    const arbolex::DocumentRef &d = book(mb);
     g_pane->clearTree();
     QCoreApplication::processEvents();
     const double t0 = now();
-    g_pane->setNewTree(g_books[mb]);
+    g_pane->setNewTree(d);
     g_pane->grab();
     return now() - t0;
 }
@@ -99,7 +138,7 @@ void BM_OpenRootChildren(benchmark::State &state)
         malloc_trim(0);
         const qint64 before = heapInUse();
         QTreeView *view = g_pane->getJTree();
-        const QModelIndex root = g_pane->parseTreePathToJTreePath(g_books[mb]->getRoot());
+        const QModelIndex root = g_pane->parseTreePathToJTreePath(book(mb)->getRoot());
         const double t0 = now();
         const int n = view->model()->rowCount(root);
         for (int i = 0; i < n; ++i)
@@ -125,7 +164,7 @@ void BM_OpenFourLevels(benchmark::State &state)
         malloc_trim(0);
         const qint64 before = heapInUse();
         QTreeView *view = g_pane->getJTree();
-        const QModelIndex root = g_pane->parseTreePathToJTreePath(g_books[mb]->getRoot());
+        const QModelIndex root = g_pane->parseTreePathToJTreePath(book(mb)->getRoot());
         // The middle chapter.
         const QModelIndex chapter = view->model()->index(view->model()->rowCount(root) / 2, 0, root);
         view->setCurrentIndex(chapter);
@@ -139,6 +178,202 @@ void BM_OpenFourLevels(benchmark::State &state)
         g_figures[mb].fourLevelsHeap = heapInUse() - before;
     }
     g_figures[mb].openFourLevels = total / double(state.iterations());
+}
+
+// --- Expand All and Collapse All against Qt's own ---
+
+const int BULK_SIZES[] = {2, 5, 10, 20};
+
+struct BulkFigures
+{
+    double expand = 0;
+    double qtExpand = 0;
+    double collapse = 0;
+    double qtCollapse = 0;
+    int rows = 0;
+};
+std::map<int, BulkFigures> g_bulk;
+
+// Qt's side: a plain tree view set up as the structure view is (rows of
+// their own height, scrolled by rows, the same renderer), over a model of
+// the same class on the same document.
+std::unique_ptr<QWidget> g_qtWindow;
+QTreeView *g_qtView = nullptr;
+TOCTree::TOCTreeModel *g_qtModel = nullptr;
+
+// Rows laid out in view.
+int rowsShown(QTreeView *view)
+{
+    int rows = 0;
+    for (QModelIndex i = view->model()->index(0, 0); i.isValid(); i = view->indexBelow(i))
+        ++rows;
+    return rows;
+}
+
+// The structure tree of the book, painted, with the book element selected.
+QModelIndex paneShowingBook(int mb)
+{
+    display(mb);
+    const QModelIndex at = g_pane->parseTreePathToJTreePath(book(mb)->getRoot());
+    g_pane->getJTree()->setCurrentIndex(at);
+    QCoreApplication::processEvents();
+    g_pane->grab();
+    return at;
+}
+
+// Qt's view over a new model of the book, painted, the book element open
+// and selected.
+QModelIndex qtShowingBook(int mb)
+{
+    const arbolex::DocumentRef &d = book(mb);
+    g_qtView->setModel(nullptr);
+    delete g_qtModel;
+    g_qtModel = nullptr;
+    QCoreApplication::processEvents();
+    g_qtModel = new TOCTree::TOCTreeModel(g_pane, new ElementTreeNode(nullptr, d.get()));
+    g_qtView->setModel(g_qtModel);
+    QModelIndex at;
+    for (int i = 0; i < g_qtModel->rowCount() && !at.isValid(); ++i) {
+        if (g_qtModel->nodeFromIndex(g_qtModel->index(i, 0))->getElement() == d->getRoot())
+            at = g_qtModel->index(i, 0);
+    }
+    g_qtView->expand(at);
+    g_qtView->setCurrentIndex(at);
+    QCoreApplication::processEvents();
+    g_qtWindow->grab();
+    return at;
+}
+
+// Times fn up to the painted tree.
+template <class Fn>
+double painted(QWidget *window, Fn &&fn)
+{
+    const double t0 = now();
+    fn();
+    QCoreApplication::processEvents();
+    window->grab();
+    return now() - t0;
+}
+
+void BM_ExpandAll(benchmark::State &state)
+{
+    const int mb = int(state.range(0));
+    double total = 0;
+    for (auto _ : state) {
+        const QModelIndex at = paneShowingBook(mb);
+        ElementTreeNode *node = g_pane->getModel()->nodeFromIndex(at);
+        const double s = painted(g_window.get(), [&] { g_pane->expandDescendents(node); });
+        total += s;
+        state.SetIterationTime(s);
+        g_bulk[mb].rows = rowsShown(g_pane->getJTree());
+    }
+    g_bulk[mb].expand = total / double(state.iterations());
+    state.counters["rows"] = g_bulk[mb].rows;
+}
+
+void BM_CollapseAll(benchmark::State &state)
+{
+    const int mb = int(state.range(0));
+    double total = 0;
+    for (auto _ : state) {
+        const QModelIndex at = paneShowingBook(mb);
+        ElementTreeNode *node = g_pane->getModel()->nodeFromIndex(at);
+        painted(g_window.get(), [&] { g_pane->expandDescendents(node); });
+        const double s = painted(g_window.get(), [&] { g_pane->collapseDescendents(node); });
+        total += s;
+        state.SetIterationTime(s);
+        if (rowsShown(g_pane->getJTree()) != g_pane->getModel()->rowCount() + g_pane->getModel()->rowCount(at)) {
+            state.SkipWithError("Collapse All left rows open");
+            return;
+        }
+    }
+    g_bulk[mb].collapse = total / double(state.iterations());
+}
+
+void BM_QtExpandRecursively(benchmark::State &state)
+{
+    const int mb = int(state.range(0));
+    double total = 0;
+    for (auto _ : state) {
+        const QModelIndex at = qtShowingBook(mb);
+        const double s = painted(g_qtWindow.get(), [&] { g_qtView->expandRecursively(at, 4); });
+        total += s;
+        state.SetIterationTime(s);
+        state.counters["rows"] = rowsShown(g_qtView);
+    }
+    g_bulk[mb].qtExpand = total / double(state.iterations());
+}
+
+void BM_QtCollapseAll(benchmark::State &state)
+{
+    const int mb = int(state.range(0));
+    double total = 0;
+    for (auto _ : state) {
+        const QModelIndex at = qtShowingBook(mb);
+        painted(g_qtWindow.get(), [&] { g_qtView->expandRecursively(at, 4); });
+        const double s = painted(g_qtWindow.get(), [&] {
+            g_qtView->collapseAll();
+            g_qtView->expand(at);
+        });
+        total += s;
+        state.SetIterationTime(s);
+    }
+    g_bulk[mb].qtCollapse = total / double(state.iterations());
+}
+
+void registerBulk()
+{
+    // Each size's four measures one after the other, so that Qt's and ours
+    // meet the same load.
+    for (int mb : BULK_SIZES) {
+        const auto add = [mb](const char *name, void (*fn)(benchmark::State &)) {
+            benchmark::RegisterBenchmark(name, fn)->Arg(mb)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+        };
+        add("BM_QtExpandRecursively", BM_QtExpandRecursively);
+        add("BM_ExpandAll", BM_ExpandAll);
+        add("BM_QtCollapseAll", BM_QtCollapseAll);
+        add("BM_CollapseAll", BM_CollapseAll);
+    }
+}
+
+void printBulk()
+{
+    bool any = false;
+    for (const auto &[mb, f] : g_bulk)
+        any = any || f.expand > 0 || f.collapse > 0;
+    if (!any)
+        return;
+    const auto ms = [](double s) { return s * 1000.0; };
+    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    std::printf("\n%-7s %8s %10s %10s %7s %11s %11s %7s %16s\n", "book", "rows", "expand ms", "Qt ms", "ratio",
+                "collapse ms", "Qt ms", "ratio", "collapse us/krow");
+    const BulkFigures *first = nullptr;
+    const BulkFigures *last = nullptr;
+    for (const auto &[mb, f] : g_bulk) {
+        const double perRow = f.rows > 0 ? f.collapse * 1e6 / (f.rows / 1000.0) : 0.0;
+        std::printf("%-7s %8d %10.0f %10.0f %7.2f %11.0f %11.0f %7.2f %16.1f\n", (std::to_string(mb) + " MB").c_str(),
+                    f.rows, ms(f.expand), ms(f.qtExpand), ratio(f.expand, f.qtExpand), ms(f.collapse), ms(f.qtCollapse),
+                    ratio(f.collapse, f.qtCollapse), perRow);
+        if (f.collapse > 0 && f.rows > 0) {
+            if (!first)
+                first = &f;
+            last = &f;
+        }
+    }
+    const BulkFigures &top = g_bulk.rbegin()->second;
+    std::printf("Largest book: Expand All x%.2f of Qt's expandRecursively, Collapse All x%.2f of Qt's collapseAll "
+                "(target: each at most x2)\n",
+                ratio(top.expand, top.qtExpand), ratio(top.collapse, top.qtCollapse));
+    if (first && last->rows > first->rows) {
+        // Time per row, largest book against smallest: 1 is linear; Qt's own
+        // collapse on the same rows shows what memory and caches add.
+        const auto growth = [&](double BulkFigures::*time) {
+            return ratio(last->*time / last->rows, first->*time / first->rows);
+        };
+        std::printf("Collapse All per row, largest against smallest book (rows x%.1f): x%.2f (linear: about x1; "
+                    "Qt's collapseAll x%.2f)\n",
+                    double(last->rows) / first->rows, growth(&BulkFigures::collapse), growth(&BulkFigures::qtCollapse));
+    }
 }
 
 BENCHMARK(BM_Display)->Arg(10)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -157,27 +392,6 @@ int main(int argc, char **argv)
     } catch (const std::exception &e) {
         std::fprintf(stderr, "icons: %s\n", e.what());
     }
-    for (int mb : SIZES) {
-        if (!DocBookGenerator::writeFile(bookPath(mb), mb * MB)) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(bookPath(mb)));
-            return 1;
-        }
-        arbolex::DocumentRef d = arbolex::makeRef<arbolex::Document>(std::make_shared<ElementViewFactory>());
-        const double t0 = now();
-        try {
-            d->parse(QUrl::fromLocalFile(bookPath(mb)));
-        } catch (const std::exception &e) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(bookPath(mb)), e.what());
-            return 1;
-        }
-        g_figures[mb].parse = now() - t0;
-        if (!d->getRoot() || !d->getErrorMsg().isEmpty()) {
-            std::fprintf(stderr, "%s did not parse as valid\n", qPrintable(bookPath(mb)));
-            return 1;
-        }
-        g_books[mb] = d;
-    }
-
     g_window = std::make_unique<QWidget>();
     g_pane = new TOCTree(nullptr);
     g_pane->setParent(g_window.get());
@@ -185,27 +399,56 @@ int main(int argc, char **argv)
     g_pane->resize(600, 800);
     g_window->show();
 
+    g_qtWindow = std::make_unique<QWidget>();
+    g_qtView = new QTreeView(g_qtWindow.get());
+    g_qtView->setHeaderHidden(true);
+    g_qtView->setRootIsDecorated(false);
+    g_qtView->setUniformRowHeights(false);
+    g_qtView->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    g_qtView->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    g_qtView->setAnimated(false);
+    g_qtView->header()->setStretchLastSection(false);
+    g_qtView->header()->setSectionResizeMode(QHeaderView::Fixed);
+    g_qtView->setItemDelegate(new TOCTreeCellRenderer(g_qtView));
+    g_qtWindow->resize(600, 800);
+    g_qtView->resize(600, 800);
+    g_qtWindow->show();
+
+    registerBulk();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
     const auto ms = [](double s) { return s * 1000.0; };
     const auto kb = [](qint64 b) { return double(b) / 1024.0; };
-    std::printf("\n%-7s %9s %6s %11s %9s %11s %11s %9s %11s %9s\n", "book", "parse ms", "rows", "display ms",
-                "display KB", "open all ms", "open all KB", "4 deep ms", "4 deep KB", "");
-    for (int mb : SIZES) {
-        const Figures &f = g_figures[mb];
-        std::printf("%-7s %9.0f %6d %11.2f %9.0f %11.1f %11.0f %9.2f %11.0f\n", (std::to_string(mb) + " MB").c_str(),
-                    ms(f.parse), f.rows, ms(f.display), kb(f.displayHeap), ms(f.openChildren), kb(f.childrenHeap),
-                    ms(f.openFourLevels), kb(f.fourLevelsHeap));
+    bool displayed = false;
+    for (int mb : SIZES)
+        displayed = displayed || (g_figures.count(mb) && g_figures[mb].display > 0);
+    if (displayed) {
+        std::printf("\n%-7s %9s %6s %11s %9s %11s %11s %9s %11s %9s\n", "book", "parse ms", "rows", "display ms",
+                    "display KB", "open all ms", "open all KB", "4 deep ms", "4 deep KB", "");
+        for (int mb : SIZES) {
+            if (!g_figures.count(mb) || g_figures[mb].display == 0)
+                continue;
+            const Figures &f = g_figures[mb];
+            std::printf("%-7s %9.0f %6d %11.2f %9.0f %11.1f %11.0f %9.2f %11.0f\n", (std::to_string(mb) + " MB").c_str(),
+                        ms(f.parse), f.rows, ms(f.display), kb(f.displayHeap), ms(f.openChildren), kb(f.childrenHeap),
+                        ms(f.openFourLevels), kb(f.fourLevelsHeap));
+        }
     }
     const Figures &a = g_figures[10];
     const Figures &b = g_figures[100];
-    std::printf("\n100 MB against 10 MB (the size ratio is 10): display x%.2f, open all x%.2f, 4 deep x%.2f\n",
-                a.display > 0 ? b.display / a.display : 0.0, a.openChildren > 0 ? b.openChildren / a.openChildren : 0.0,
-                a.openFourLevels > 0 ? b.openFourLevels / a.openFourLevels : 0.0);
-    std::printf("Display against the parse: 10 MB %.4f, 100 MB %.4f\n", a.parse > 0 ? a.display / a.parse : 0.0,
-                b.parse > 0 ? b.display / b.parse : 0.0);
+    if (a.display > 0 && b.display > 0) {
+        std::printf("\n100 MB against 10 MB (the size ratio is 10): display x%.2f, open all x%.2f, 4 deep x%.2f\n",
+                    b.display / a.display, a.openChildren > 0 ? b.openChildren / a.openChildren : 0.0,
+                    a.openFourLevels > 0 ? b.openFourLevels / a.openFourLevels : 0.0);
+        std::printf("Display against the parse: 10 MB %.4f, 100 MB %.4f\n", a.parse > 0 ? a.display / a.parse : 0.0,
+                    b.parse > 0 ? b.display / b.parse : 0.0);
+    }
+    printBulk();
+    g_qtView->setModel(nullptr);
+    delete g_qtModel;
+    g_qtWindow.reset();
     g_pane = nullptr;
     g_window.reset();
     return 0;

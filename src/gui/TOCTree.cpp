@@ -1,6 +1,7 @@
 #include "gui/TOCTree.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 using arbolex::Element;
 using arbolex::ElementRef;
@@ -109,9 +111,18 @@ public:
 
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override
     {
+        // Fitting the column measures rows, which may move the view's list
+        // of rows: a reference into that list (the index the view hands to
+        // its collapsed signal) would then point at freed memory.
+        const QModelIndex target = index;
         fitColumnNow();
-        QTreeView::scrollTo(index, hint);
+        QTreeView::scrollTo(target, hint);
     }
+
+    // The rows are laid out once the work in hand is done (or when asked
+    // about): until then expanding and collapsing a row only records it,
+    // so a walk over many rows costs one layout, not one per row.
+    void deferLayout() { scheduleDelayedItemsLayout(); }
 
 protected:
     void updateGeometries() override
@@ -511,8 +522,11 @@ void TOCTree::TOCTreeMouseListener::mouseClicked(const QPoint &pos, Qt::MouseBut
     }
 }
 
-void TOCTree::TOCTreeExpansionListener::treeExpanded(const QModelIndex &index)
+void TOCTree::TOCTreeExpansionListener::treeExpanded(const QModelIndex &expandedIndex)
 {
+    // The view may hand over a reference into its list of rows, which
+    // measuring or laying out rows can move.
+    const QModelIndex index = expandedIndex;
     if (!owner->isListenerAttached() || owner->stopExpanding || index.model() != owner->treeModel)
         return;
     const ElementTreeNodeRef n(owner->treeModel->nodeFromIndex(index));
@@ -536,13 +550,25 @@ void TOCTree::TOCTreeExpansionListener::treeExpanded(const QModelIndex &index)
         owner->historyAdded(n);
 }
 
-void TOCTree::TOCTreeExpansionListener::treeCollapsed(const QModelIndex &index)
+void TOCTree::TOCTreeExpansionListener::treeCollapsed(const QModelIndex &collapsedIndex)
 {
+    // The view hands over a reference into its list of rows, which
+    // measuring rows (fitting the column before a scroll) can move: keep a copy.
+    const QModelIndex index = collapsedIndex;
     if (!owner->isListenerAttached() || owner->stopExpanding || index.model() != owner->treeModel)
         return;
     const ElementTreeNodeRef n(owner->treeModel->nodeFromIndex(index));
     if (n->isTopLevel()) {
+        // What a bulk collapse closed before leaves the history first, as
+        // it would have one node at a time.
+        owner->dropBulkCollapsed();
         owner->tree->expand(index);
+        return;
+    }
+    if (owner->collapsing) {
+        // A bulk collapse takes its nodes out of the history together and
+        // scrolls once, when it ends.
+        owner->bulkCollapsed.append(n);
         return;
     }
     owner->expandedHistory.removeOne(n);
@@ -868,8 +894,10 @@ void TOCTree::expandDescendents(ElementTreeNode *node)
         insertIndex = int(expandedHistory.size());
         expanding = true;
         bulkExpanded.clear();
-        if (n && n->getRoot() == treeModel->getRoot())
+        if (n && n->getRoot() == treeModel->getRoot()) {
+            static_cast<StructureView *>(tree)->deferLayout();
             expandChild(n.get(), 3);
+        }
         expanding = false;
         // The nodes expanded stand where the history ended, the latest first.
         std::reverse(bulkExpanded.begin(), bulkExpanded.end());
@@ -894,9 +922,42 @@ void TOCTree::expandDescendents(ElementTreeNode *node)
 void TOCTree::collapseDescendents(ElementTreeNode *node)
 {
     onGui(this, [this, n = ElementTreeNodeRef(node)] {
-        if (n && n->getRoot() == treeModel->getRoot())
-            collapseChild(n.get());
+        if (!n || n->getRoot() != treeModel->getRoot())
+            return;
+        static_cast<StructureView *>(tree)->deferLayout();
+        bulkCollapsed.clear();
+        collapsing = true;
+        collapseChild(n.get());
+        collapsing = false;
+        const bool collapsedAny = !bulkCollapsed.isEmpty();
+        dropBulkCollapsed();
+        // Each node closed would have been scrolled into view in turn; the
+        // last of them is n, or, when n stays open as a top-level node, the
+        // view comes back up to it.
+        const QModelIndex at = treeModel->indexOf(n.get());
+        if (collapsedAny && at.isValid())
+            tree->scrollTo(at);
     });
+}
+
+void TOCTree::dropBulkCollapsed()
+{
+    if (bulkCollapsed.isEmpty())
+        return;
+    // Each collapse takes one entry of its node out of the history, the
+    // first one, as removeOne would, in one pass over the history.
+    QHash<const ElementTreeNode *, int> closed;
+    for (const ElementTreeNodeRef &c : std::as_const(bulkCollapsed))
+        ++closed[c.get()];
+    bulkCollapsed.clear();
+    expandedHistory.removeIf([&](const ElementTreeNodeRef &h) {
+        const auto it = closed.find(h.get());
+        if (it == closed.end() || it.value() == 0)
+            return false;
+        --it.value();
+        return true;
+    });
+    forgetHeight();
 }
 
 void TOCTree::expandChild(ElementTreeNode *node, int depth)
@@ -919,19 +980,38 @@ void TOCTree::expandChild(ElementTreeNode *node, int depth)
 
 void TOCTree::collapseChild(ElementTreeNode *node)
 {
-    if (!node)
+    // Children before their parent; a node shown collapsed is not entered.
+    // Walked with a stack of its own, however deep the document.
+    struct Step
+    {
+        ElementTreeNodeRef node;
+        int next = 0;
+    };
+    const auto opened = [this](ElementTreeNode *n) {
+        if (!n)
+            return false;
+        if (n == treeModel->getRoot())
+            return true;
+        const QModelIndex path = treeModel->indexOf(n);
+        return path.isValid() && !n->isLeaf() && tree->isExpanded(path);
+    };
+    if (!opened(node))
         return;
-    const bool isRoot = node == treeModel->getRoot();
-    const QModelIndex path = treeModel->indexOf(node);
-    if (!isRoot && (!path.isValid() || node->isLeaf() || !tree->isExpanded(path)))
-        return;
-    const int count = node->getChildCount();
-    for (int i = 0; i < count; ++i) {
-        const ElementTreeNodeRef child(node->getChildAt(i));
-        collapseChild(child.get());
+    std::vector<Step> stack;
+    stack.push_back({ElementTreeNodeRef(node), 0});
+    while (!stack.empty()) {
+        Step &top = stack.back();
+        if (top.next < top.node->getChildCount()) {
+            ElementTreeNode *child = top.node->getChildAt(top.next++);
+            if (opened(child))
+                stack.push_back({ElementTreeNodeRef(child), 0});
+            continue;
+        }
+        const ElementTreeNodeRef done = top.node;
+        stack.pop_back();
+        if (done.get() != treeModel->getRoot())
+            tree->collapse(treeModel->indexOf(done.get()));
     }
-    if (!isRoot)
-        tree->collapse(path);
 }
 
 void TOCTree::collapseInExpandedHistory(ElementTreeNode *n)
@@ -948,6 +1028,7 @@ void TOCTree::collapseInExpandedHistory(ElementTreeNode *n)
         if (indexHistory < 0 || indexHistory >= expandedHistory.size())
             indexHistory = 0;
     } else {
+        static_cast<StructureView *>(tree)->deferLayout();
         indexHistory = collapseWalk(
             int(expandedHistory.size()), indexHistory, COLLAPSE_NODES,
             [&](int i) {

@@ -239,6 +239,12 @@ public:
     int insertIndex = 0;
     // The nodes a bulk expansion has expanded so far, in order.
     QList<ElementTreeNodeRef> bulkExpanded;
+    // Set while a bulk collapse runs; the nodes it has collapsed so far,
+    // which leave the history together.
+    bool collapsing = false;
+    QList<ElementTreeNodeRef> bulkCollapsed;
+    // Takes the nodes of bulkCollapsed out of the history.
+    void dropBulkCollapsed();
 
 private:
     void setTreeModel(TOCTreeModel *model, bool install);

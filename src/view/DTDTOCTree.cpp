@@ -1,6 +1,7 @@
 #include "view/DTDTOCTree.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QScrollArea>
 #include <QTimer>
 #include <QTreeView>
@@ -17,6 +18,32 @@
 #include "view/ViewDTDDialog.h"
 
 using arbolex::Element;
+
+namespace {
+
+// The tree view of the panel. Content models refer to each other, often in
+// circles (a section holds sections), and rows are made as they are opened,
+// so opening everything below a row never ends: "*" opens the current row
+// and the rows right below it.
+class DTDTreeView : public QTreeView
+{
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const QModelIndex current = currentIndex();
+        if (event->key() != Qt::Key_Asterisk || !current.isValid() || !model() || !itemsExpandable()) {
+            QTreeView::keyPressEvent(event);
+            return;
+        }
+        expand(current);
+        const QPersistentModelIndex at(current);
+        for (int row = 0; at.isValid() && row < model()->rowCount(at); ++row)
+            expand(model()->index(row, 0, at));
+        event->accept();
+    }
+};
+
+} // namespace
 
 // --- The model ---
 
@@ -159,7 +186,7 @@ void DTDTOCTree::ExpandListener::treeCollapsed(const QModelIndex &index)
 
 DTDTOCTree::DTDTOCTree(Orvex *o, QWidget *parent) : QWidget(parent), orvex(o)
 {
-    tree = new QTreeView;
+    tree = new DTDTreeView;
     tree->setHeaderHidden(true);
     tree->setRootIsDecorated(true);
     // Every row has the icon's height and one font size.

@@ -8,7 +8,9 @@
 #include <QFontMetrics>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
 
@@ -30,6 +32,10 @@
 #include "gui/TOCPopupMenu.h"
 #include "gui/TOCTree.h"
 #include "gui/TOCTreeCellRenderer.h"
+#include "editor/TextCanvas.h"
+#include "support/DocBookGenerator.h"
+#include "validate/SourceText.h"
+#include "validate/ValMenu.h"
 
 using namespace arbolex;
 
@@ -146,6 +152,7 @@ private slots:
     void topLevelStaysOpen();
     void bulkExpansion();
     void bulkCollapse();
+    void expandAllThenCollapseAllOnABook();
     void expansionFromWorker();
     void collapseWalk_data();
     void collapseWalk();
@@ -609,6 +616,123 @@ void TestTOCTree::bulkCollapse()
     QVERIFY(!view->isExpanded(a));
     QVERIFY(!view->isExpanded(pane->parseTreePathToJTreePath(at(d->getRoot(), "0/0"))));
     QVERIFY(pane->expandedHistory.isEmpty());
+
+    // A subtree below the top level, far down a long tree, with another
+    // branch open: the subtree's nodes leave the history, the other
+    // branch's stay open and in it, and the collapsed node is in view.
+    const DocumentRef tall = parsed(tallDocument(3, 8, 20));
+    const QModelIndex tallRoot = show(tall);
+    TOCTree::TOCTreeModel *model = pane->getModel();
+    const QModelIndex first = model->index(0, 0, tallRoot);
+    const QModelIndex last = model->index(2, 0, tallRoot);
+    view->expand(first);
+    view->expand(model->index(3, 0, first));
+    view->setCurrentIndex(last);
+    pane->expandDescendents(model->nodeFromIndex(last));
+    QCOMPARE(pane->expandedHistory.size(), 2 + 1 + 8 + 8 * 20);
+    const QModelIndex section = model->index(7, 0, last);
+    view->scrollToBottom();
+    QCoreApplication::processEvents();
+    QVERIFY(!view->viewport()->rect().intersects(view->visualRect(last)));
+    pane->collapseDescendents(model->nodeFromIndex(last));
+    QCoreApplication::processEvents();
+    QVERIFY(!view->isExpanded(last));
+    QVERIFY(!view->isExpanded(section));
+    QVERIFY(view->isExpanded(first));
+    QVERIFY(view->isExpanded(model->index(3, 0, first)));
+    QCOMPARE(pane->expandedHistory.size(), 2);
+    QCOMPARE(pane->expandedHistory.at(0).get(), model->nodeFromIndex(first));
+    QVERIFY(view->viewport()->rect().intersects(view->visualRect(last)));
+    // The rows laid out are those of the open nodes.
+    int shown = 0;
+    for (QModelIndex i = model->index(0, 0); i.isValid(); i = view->indexBelow(i))
+        ++shown;
+    QCOMPARE(shown, 1 + 3 + 8 + 20);
+}
+
+void TestTOCTree::expandAllThenCollapseAllOnABook()
+{
+    // A generated DocBook book of 2 MB (about 150 chapters), validated, its
+    // book element selected, then Element > Expand All and Element >
+    // Collapse All from the main window's menu.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("book.xml"));
+    QVERIFY(DocBookGenerator::writeFile(path, 2 * 1024 * 1024));
+    w.orvex->getMyEditor()->setText(SourceText::fileText(path));
+    XMLDocument *record = w.orvex->xman->getTop();
+    record->setURLXML(QUrl::fromLocalFile(path));
+    record->setCheckValidation(false);
+    QSignalSpy done(w.orvex->valMenu, &ValMenu::validationFinished);
+    w.orvex->getAction(ValMenu::valAction)->trigger();
+    QVERIFY(done.wait(300000));
+    QVERIFY(done.first().first().toBool());
+    w.orvex->changeEditingMode(Editor::TREE_MODE);
+    QVERIFY(w.orvex->isTreeMode());
+
+    Element *book = record->getDocument()->getRoot();
+    TOCTree::TOCTreeModel *model = pane->getModel();
+    const QModelIndex bookRow = pane->parseTreePathToJTreePath(book);
+    QCOMPARE(bookRow.data().toString(), QStringLiteral("book "));
+    view->setCurrentIndex(bookRow);
+    const int chapters = model->rowCount(bookRow) - 1;
+    QVERIFY(chapters > 100);
+
+    QVERIFY(w.orvex->mab->expandTree->isEnabled());
+    w.orvex->mab->expandTree->trigger();
+    QCoreApplication::processEvents();
+    pane->grab();
+    // The row reached from book through row numbers, "2/1" = row 1 of row 2.
+    const auto row = [&](const char *rows) {
+        QModelIndex i = bookRow;
+        for (const QString &r : QString::fromLatin1(rows).split(u'/'))
+            i = model->index(r.toInt(), 0, i);
+        return i;
+    };
+    // Four levels below book are open: chapter, section, para, emphasis.
+    for (const char *open : {"1", "1/1", "1/1/1", "1/1/1/1", "80/3/2/1"}) {
+        QVERIFY2(row(open).isValid(), open);
+        QVERIFY2(view->isExpanded(row(open)), open);
+    }
+    QVERIFY(!pane->expandedHistory.isEmpty());
+
+    QVERIFY(w.orvex->mab->collapseTree->isEnabled());
+    w.orvex->mab->collapseTree->trigger();
+    QCoreApplication::processEvents();
+    pane->grab();
+    // Everything below book is closed; book, a top-level node, stays open.
+    QVERIFY(view->isExpanded(bookRow));
+    for (int c = 0; c <= chapters; ++c) {
+        const QModelIndex chapter = model->index(c, 0, bookRow);
+        QVERIFY(!view->isExpanded(chapter));
+        for (int s = 0; s < model->rowCount(chapter); ++s)
+            QVERIFY(!view->isExpanded(model->index(s, 0, chapter)));
+    }
+    for (const char *closed : {"1/1/1", "1/1/1/1", "80/3/2/1"})
+        QVERIFY2(!view->isExpanded(row(closed)), closed);
+    QVERIFY(pane->expandedHistory.isEmpty());
+    QCOMPARE(view->currentIndex(), bookRow);
+    // The view shows the top level and book's children, nothing more.
+    int shown = 0;
+    for (QModelIndex i = model->index(0, 0); i.isValid(); i = view->indexBelow(i))
+        ++shown;
+    QCOMPARE(shown, model->rowCount() + model->rowCount(bookRow));
+
+    // Expand All again, then the user closes the rows of the first chapters
+    // one by one, children first, without the event loop in between.
+    w.orvex->mab->expandTree->trigger();
+    QCoreApplication::processEvents();
+    const std::function<void(const QModelIndex &)> closeRows = [&](const QModelIndex &at) {
+        if (!view->isExpanded(at))
+            return;
+        for (int r = 0; r < model->rowCount(at); ++r)
+            closeRows(model->index(r, 0, at));
+        view->collapse(at);
+    };
+    for (int c = 1; c <= 3; ++c)
+        closeRows(model->index(c, 0, bookRow));
+    QVERIFY(!view->isExpanded(row("3/1")));
+    QVERIFY(view->isExpanded(row("4/1")));
+    QVERIFY(view->viewport()->rect().intersects(view->visualRect(row("3"))));
 }
 
 void TestTOCTree::expansionFromWorker()

@@ -1,14 +1,16 @@
 // The DTD window's tree: the builder's root for the document type, node
 // labels and icons, references that open their declaration in several
 // places and recursively without changing the declaration trees, setDTD's
-// answers, the attribute table, groups that stay open, and the model's
-// consistency.
+// answers, the attribute table, groups that stay open, "*" on DocBook's
+// recursive models, and the model's consistency.
 
 #include <QAbstractItemModelTester>
 #include <QLabel>
 #include <QTableView>
 #include <QTest>
 #include <QTreeView>
+
+#include <functional>
 
 #include "app/OrvexIcon.h"
 #include "app/OrvexResource.h"
@@ -302,6 +304,99 @@ private slots:
 
         window.clearTree();
         QCOMPARE(table->rowCount(), 0);
+    }
+
+    // "*" on a row of DocBook's recursive content models opens that row's
+    // children, not everything below it (which never ends).
+    void starOpensChildrenOnly()
+    {
+        DocumentRef d = ValMenu::newDocument();
+        arbolex::StringInputStream in(QStringLiteral(
+            "<!DOCTYPE book PUBLIC \"-//OASIS//DTD DocBook XML V4.5//EN\" "
+            "\"http://www.oasis-open.org/docbook/xml/4.5/docbookx.dtd\"><book><title>t</title><chapter><title>c</title>"
+            "<para>p</para></chapter></book>"));
+        d->parse(in, QUrl(), true);
+        QVERIFY(d->getDTD());
+        ViewDTDDialog window(nullptr, nullptr);
+        window.resize(500, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(window.setDTD(d, QUrl(QStringLiteral("file:///usr/share/xml/docbook/schema/dtd/4.5/docbookx.dtd"))));
+        DTDTOCTree *panel = window.getDTDTree();
+        QTreeView *tree = panel->tree;
+        auto *model = panel->model();
+
+        // A runaway is cut short: the tree lets go of its model.
+        int expansions = 0;
+        QObject::connect(tree, &QTreeView::expanded, tree, [&] {
+            if (++expansions == 20000)
+                tree->setModel(nullptr);
+        });
+        const auto groupRow = [&](const QModelIndex &i) {
+            const Element *e = model->nodeFromIndex(i)->getElement();
+            return e && e->getTagName() && DTDTOCTree::isGroupName(e->getTagName()->toString());
+        };
+        // Every open row below top: top itself, a row right below it, or a
+        // group (groups open with their parent).
+        const std::function<QString(const QModelIndex &, const QModelIndex &)> strayOpen =
+            [&](const QModelIndex &top, const QModelIndex &at) -> QString {
+            for (int r = 0; r < model->rowCount(at); ++r) {
+                const QModelIndex c = model->index(r, 0, at);
+                if (!tree->isExpanded(c))
+                    continue;
+                if (at != top && !groupRow(c))
+                    return c.data().toString() + QStringLiteral(" under ") + at.data().toString();
+                const QString deeper = strayOpen(top, c);
+                if (!deeper.isEmpty())
+                    return deeper;
+            }
+            return {};
+        };
+
+        // The top declaration, then a chapter reference below it.
+        QModelIndex chapter;
+        const QModelIndex book = model->index(0, 0);
+        QCOMPARE(book.data().toString(), QStringLiteral("book "));
+        for (const QModelIndex &target : {book, QModelIndex()}) {
+            QModelIndex at = target;
+            if (!at.isValid()) {
+                // A chapter among book's groups.
+                const std::function<QModelIndex(const QModelIndex &)> find = [&](const QModelIndex &p) {
+                    for (int r = 0; r < model->rowCount(p); ++r) {
+                        const QModelIndex c = model->index(r, 0, p);
+                        if (c.data().toString().startsWith(QLatin1String("chapter")))
+                            return c;
+                        if (groupRow(c)) {
+                            const QModelIndex found = find(c);
+                            if (found.isValid())
+                                return found;
+                        }
+                    }
+                    return QModelIndex();
+                };
+                chapter = at = find(book);
+                QVERIFY(chapter.isValid());
+            }
+            tree->scrollTo(at);
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(at).center());
+            QCOMPARE(tree->currentIndex(), at);
+            QTest::keyClick(tree, '*');
+            QVERIFY2(expansions < 20000, "the expansion did not end");
+            QCOMPARE(tree->model(), model);
+            QVERIFY(tree->isExpanded(at));
+            int opened = 0;
+            for (int r = 0; r < model->rowCount(at); ++r) {
+                const QModelIndex c = model->index(r, 0, at);
+                QCOMPARE(tree->isExpanded(c), model->hasChildren(c));
+                opened += tree->isExpanded(c) ? 1 : 0;
+            }
+            QVERIFY(opened > 0);
+            const QString stray = strayOpen(at, at);
+            QVERIFY2(stray.isEmpty(), qPrintable(stray));
+        }
+        // The window still answers: the chapter's row can be closed again.
+        tree->collapse(chapter);
+        QVERIFY(!tree->isExpanded(chapter));
     }
 
     void modelConsistency()

@@ -3,10 +3,10 @@
 #include <QByteArray>
 #include <QString>
 
-// Makes valid DocBook 4.5 books of a chosen size for benchmarks: chapters
-// and sections with ids, paragraphs with cross references (id and linkend),
-// inline markup, entity references, lists and program listings. The same
-// size always gives the same text.
+// Makes valid DocBook 4.5 books of a chosen size for benchmarks and tests:
+// chapters and sections with ids, paragraphs with cross references (id and
+// linkend), inline markup, entity references, lists and program listings.
+// The same size always gives the same text.
 class DocBookGenerator
 {
 public:
