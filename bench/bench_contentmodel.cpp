@@ -3,8 +3,17 @@
 // read by the library and its model put to use (names, and a check of three
 // children), against libxml2 reading the same DTD alone. Target: under a
 // second each. Prints the times and ratios.
+//
+// Skeletons: the new-document text for the first of a chain of 2,000, 8,000
+// and 20,000 elements, each requiring the next (declared first to last), as
+// the wizard's Finish writes it, against libxml2 reading the same DTD alone.
+// Target: the time grows as the chain does (ten times the chain, about ten
+// times the time), and stays below libxml2's read. Prints the times, ratios
+// and growth.
 
 #include "support/BenchReport.h"
+
+#include "app/file/NewWizardText.h"
 
 #include "arbolex/om/Document.h"
 #include "arbolex/om/ElementImpl.h"
@@ -51,6 +60,52 @@ QString documentWith(const QString &model)
 
 std::map<std::string, double> g_seconds;
 
+constexpr int CHAINS[] = {2000, 8000, 20000};
+
+// e0 (e1), e1 (e2), ..., the last EMPTY: each level of the chain is known
+// only once the one below it is.
+QString chainDTD(int n)
+{
+    QString dtd;
+    for (int i = 0; i + 1 < n; ++i)
+        dtd += QStringLiteral("<!ELEMENT e%1 (e%2)>\n").arg(i).arg(i + 1);
+    dtd += QStringLiteral("<!ELEMENT e%1 EMPTY>\n").arg(n - 1);
+    return dtd;
+}
+
+std::string chainName(const char *who, int n)
+{
+    return std::string(who) + "/skeleton of a chain of " + std::to_string(n);
+}
+
+void libxml2ChainDTD(benchmark::State &state, int n)
+{
+    const QByteArray text = QStringLiteral("<!DOCTYPE e0 [%1]><e0/>").arg(chainDTD(n)).toUtf8();
+    for (auto _ : state) {
+        xmlDocPtr doc = xmlReadMemory(text.constData(), int(text.size()), "bench.xml", nullptr,
+                                      XML_PARSE_DTDLOAD | XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
+        benchmark::DoNotOptimize(doc);
+        xmlFreeDoc(doc);
+    }
+}
+
+void arbolexChainSkeleton(benchmark::State &state, int n)
+{
+    arbolex::DocumentRef d = arbolex::makeRef<arbolex::Document>();
+    arbolex::StringInputStream in(QStringLiteral("<!DOCTYPE e0 [%1]><e0/>").arg(chainDTD(n)));
+    d->parse(in, QUrl(), true);
+    NewWizardText text;
+    text.urlDTD = QUrl::fromLocalFile(QStringLiteral("/tmp/chain.dtd"));
+    text.relDTDPath = QStringLiteral("chain.dtd");
+    arbolex::Name *root = arbolex::Name::create(QStringLiteral("e0"));
+    for (auto _ : state) {
+        bool fellBack = true;
+        benchmark::DoNotOptimize(text.write(d->getDTD().get(), root, &fellBack).size());
+        if (fellBack)
+            state.SkipWithError("no skeleton");
+    }
+}
+
 void libxml2Alone(benchmark::State &state, const std::string &name)
 {
     const QByteArray text = documentWith(models().at(name)).toUtf8();
@@ -90,6 +145,11 @@ int main(int argc, char **argv)
         benchmark::RegisterBenchmark(("libxml2/" + name).c_str(), libxml2Alone, name)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("arbolex/" + name).c_str(), arbolexModel, name)->Unit(benchmark::kMillisecond);
     }
+    for (int n : CHAINS) {
+        benchmark::RegisterBenchmark(chainName("libxml2", n).c_str(), libxml2ChainDTD, n)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(chainName("arbolex", n).c_str(), arbolexChainSkeleton, n)
+            ->Unit(benchmark::kMillisecond);
+    }
 
     class Collector : public benchmark::ConsoleReporter
     {
@@ -113,6 +173,17 @@ int main(int argc, char **argv)
         note(name, (name + ": libxml2 %.3f s, arbolex %.3f s (%.2fx); target: under 1 s").c_str(), base, ours,
              base > 0 ? ours / base : 0.0);
     }
-    printSummary("Content models of 50,000 particles");
+    for (int n : CHAINS) {
+        const double base = g_seconds[chainName("libxml2", n)];
+        const double ours = g_seconds[chainName("arbolex", n)];
+        const double first = g_seconds[chainName("arbolex", CHAINS[0])];
+        note("skeleton " + std::to_string(100000 + n),
+             ("chain of " + std::to_string(n) + " (" + std::to_string(n / CHAINS[0])
+              + "x the first): libxml2 reads the DTD in %.4f s, the new-document text takes %.4f s (%.2fx), %.1fx "
+                "the time of the first; target: growth with the chain, under libxml2's read")
+                 .c_str(),
+             base, ours, base > 0 ? ours / base : 0.0, first > 0 ? ours / first : 0.0);
+    }
+    printSummary("Content models of 50,000 particles; skeletons of chains");
     return 0;
 }

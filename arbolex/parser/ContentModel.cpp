@@ -17,6 +17,7 @@
 #include <functional>
 #include <limits>
 #include <mutex>
+#include <queue>
 #include <utility>
 
 namespace arbolex {
@@ -509,7 +510,6 @@ public:
                 m_unparsed = e->getName();
                 break;
             }
-        computeSizes();
     }
 
     void writeAttributes(const ElementDecl &decl, Atom *ns)
@@ -528,6 +528,10 @@ public:
     {
         if (model.getContentKind() != ContentModel::ELEMENTS)
             return;
+        if (!m_sized) {
+            computeSizes();
+            m_sized = true;
+        }
         m_out.addIndent();
         writeParticle(model.getRoot(), stack, ns);
         m_out.removeIndent();
@@ -539,37 +543,18 @@ private:
     static constexpr qint64 INVALID = 1'000'000;
 
     static qint64 add(qint64 a, qint64 b) { return std::min(a + b, INFINITE); }
-
-    qint64 elementSize(const Name *name) const
+    static bool optional(const ContentModel::Particle &p)
     {
-        const ElementDecl *decl = m_dtd.findElementDecl(name);
-        if (!decl)
-            return INVALID;
-        return m_size.value(decl, INFINITE);
+        return p.repeat == Element::STAR || p.repeat == Element::QUESTION;
     }
 
+    // The size of the smallest skeleton of a particle that the writer may
+    // write (one not under an optional particle).
     qint64 particleSize(const ContentModel::Particle &p) const
     {
-        if ((p.repeat == Element::STAR || p.repeat == Element::QUESTION))
+        if (optional(p))
             return 0;
-        switch (p.type) {
-        case ContentModel::Particle::NAME:
-            return elementSize(p.name);
-        case ContentModel::Particle::SEQUENCE: {
-            qint64 sum = 0;
-            for (const auto &c : p.children)
-                sum = add(sum, particleSize(c));
-            return sum;
-        }
-        case ContentModel::Particle::CHOICE: {
-            qint64 best = INFINITE;
-            for (const auto &c : p.children)
-                best = std::min(best, particleSize(c));
-            return best;
-        }
-        default:
-            return 0;
-        }
+        return m_particleSize.value(&p, INFINITE);
     }
 
     // What the required attributes of decl add: one for each, and INVALID
@@ -603,31 +588,151 @@ private:
         return size;
     }
 
+    // The least sizes, in time n log n in the size of the DTD. Declarations
+    // and the particles of their models form a graph: a declaration adds its
+    // own size to its model's, a sequence adds its parts, a choice and an
+    // element reference take the least of theirs. Every sum is at least each
+    // of its parts, so the sizes become final in rising order, as distances
+    // do in Dijkstra's shortest paths: a queue hands out the least size not
+    // yet final; a sum is known once all its parts are final, a least once
+    // its first part is. What never becomes final (a model that requires
+    // itself without a way out) stays infinite.
     void computeSizes()
     {
+        struct Node
+        {
+            qint64 value = 0;   // a sum: what the final parts add up to; a least: the least so far
+            int pending = 0;    // a sum: parts not final yet
+            int parent = -1;    // the node this one is a part of (a declaration: none)
+            bool least = false; // a choice or an element reference
+            bool final = false;
+        };
+        // The declarations come first, node i for declaration i, then the
+        // particles; particleOf tells which particle a node stands for.
+        std::vector<Node> nodes;
+        std::vector<const ContentModel::Particle *> particleOf;
         const QList<ElementDecl *> &decls = m_dtd.elementDeclarations();
-        QList<qint64> own;
-        own.reserve(decls.size());
-        for (const ElementDecl *d : decls)
-            own.append(1 + attributeSize(*d));
-        for (bool changed = true; changed;) {
-            changed = false;
-            for (qsizetype i = 0; i < decls.size(); ++i) {
-                const ContentModel &m = decls[i]->getContent();
-                const qint64 content = m.getContentKind() == ContentModel::ELEMENTS ? particleSize(m.getRoot()) : 0;
-                const qint64 size = add(own[i], content);
-                auto it = m_size.find(decls[i]);
-                if (it == m_size.end() || size < *it) {
-                    m_size.insert(decls[i], size);
-                    changed = true;
+        QHash<const ElementDecl *, int> declNode;
+        declNode.reserve(decls.size());
+        // The element references that wait for a declaration's size: a
+        // chain from firstUser through nextUser.
+        std::vector<int> firstUser(decls.size(), -1);
+        std::vector<int> nextUser;
+
+        for (qsizetype i = 0; i < decls.size(); ++i) {
+            Node n;
+            n.value = 1 + attributeSize(*decls[i]);
+            nodes.push_back(n);
+            particleOf.push_back(nullptr);
+            nextUser.push_back(-1);
+            declNode.insert(decls[i], int(i));
+        }
+
+        auto addNode = [&](const ContentModel::Particle &p, int parent) {
+            Node n;
+            n.parent = parent;
+            const int id = int(nodes.size());
+            nextUser.push_back(-1);
+            if (optional(p)) {
+                n.value = 0;
+            } else {
+                switch (p.type) {
+                case ContentModel::Particle::NAME: {
+                    const ElementDecl *decl = m_dtd.findElementDecl(p.name);
+                    const int target = decl ? declNode.value(decl, -1) : -1;
+                    if (target < 0) {
+                        n.value = INVALID;
+                    } else {
+                        n.least = true;
+                        n.value = INFINITE;
+                        n.pending = 1;
+                        nextUser[id] = firstUser[target];
+                        firstUser[target] = id;
+                    }
+                    break;
+                }
+                case ContentModel::Particle::SEQUENCE:
+                    n.pending = int(p.children.size());
+                    break;
+                case ContentModel::Particle::CHOICE:
+                    n.least = true;
+                    n.value = INFINITE;
+                    n.pending = int(p.children.size());
+                    break;
+                default:
+                    break;
                 }
             }
+            nodes.push_back(n);
+            particleOf.push_back(&p);
+            return id;
+        };
+
+        // The particles the writer may meet: not those under an optional one.
+        std::vector<std::pair<const ContentModel::Particle *, int>> walk;
+        for (qsizetype i = 0; i < decls.size(); ++i) {
+            const ContentModel &m = decls[i]->getContent();
+            if (m.getContentKind() != ContentModel::ELEMENTS)
+                continue;
+            nodes[i].pending = 1;
+            walk.emplace_back(&m.getRoot(), int(i));
+            while (!walk.empty()) {
+                const auto [p, parent] = walk.back();
+                walk.pop_back();
+                const int id = addNode(*p, parent);
+                if (optional(*p) || (p->type != ContentModel::Particle::SEQUENCE
+                                     && p->type != ContentModel::Particle::CHOICE))
+                    continue;
+                for (const auto &c : p->children)
+                    walk.emplace_back(&c, id);
+            }
         }
+
+        using Entry = std::pair<qint64, int>;
+        std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
+        for (int id = 0; id < int(nodes.size()); ++id)
+            if (nodes[id].pending == 0)
+                queue.emplace(nodes[id].value, id);
+        auto partDone = [&](int to, qint64 value) {
+            Node &n = nodes[to];
+            if (n.final)
+                return;
+            if (n.least) {
+                if (value < n.value) {
+                    n.value = value;
+                    queue.emplace(value, to);
+                }
+            } else {
+                n.value = add(n.value, value);
+                if (--n.pending == 0)
+                    queue.emplace(n.value, to);
+            }
+        };
+        while (!queue.empty()) {
+            const auto [value, id] = queue.top();
+            queue.pop();
+            Node &n = nodes[id];
+            if (n.final || value != n.value)
+                continue;
+            n.final = true;
+            if (n.parent >= 0)
+                partDone(n.parent, value);
+            if (id < int(decls.size()))
+                for (int user = firstUser[id]; user >= 0; user = nextUser[user])
+                    partDone(user, value);
+        }
+
+        m_size.reserve(decls.size());
+        for (qsizetype i = 0; i < decls.size(); ++i)
+            m_size.insert(decls[i], nodes[i].final ? nodes[i].value : INFINITE);
+        m_particleSize.reserve(qsizetype(nodes.size()) - decls.size());
+        for (std::size_t id = decls.size(); id < nodes.size(); ++id)
+            m_particleSize.insert(particleOf[id], nodes[id].final ? nodes[id].value : INFINITE);
     }
 
     void writeParticle(const ContentModel::Particle &p, QList<Name *> &stack, Atom *ns)
     {
-        if ((p.repeat == Element::STAR || p.repeat == Element::QUESTION))
+        if (optional(p))
             return;
         switch (p.type) {
         case ContentModel::Particle::NAME:
@@ -666,7 +771,7 @@ private:
 
     bool writesElement(const ContentModel::Particle &p, const QList<Name *> &stack) const
     {
-        if ((p.repeat == Element::STAR || p.repeat == Element::QUESTION))
+        if (optional(p))
             return false;
         switch (p.type) {
         case ContentModel::Particle::NAME:
@@ -741,6 +846,8 @@ private:
     const DTD &m_dtd;
     XMLOutputStream &m_out;
     QHash<const ElementDecl *, qint64> m_size;
+    QHash<const ContentModel::Particle *, qint64> m_particleSize;
+    bool m_sized = false;
     Name *m_unparsed = nullptr;
     int m_ownIds = 0;
     // The IDs written so far; each new one is "id" and the next number.

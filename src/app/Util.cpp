@@ -303,6 +303,12 @@ void Util::templateDTD(const arbolex::DTD *dtd, arbolex::Name *name, arbolex::XM
     out.writeQualifiedName(name, ns);
     int ids = 0;
     arbolex::ContentModel::writeTemplateAttributes(*dtd, *decl, ns, out, &ids);
+    if (decl->getContent().isEmpty()) {
+        // An element declared EMPTY may hold nothing, not even a line end.
+        out.writeChars(u"/>\n");
+        out.flush();
+        return;
+    }
     out.write('>');
     QList<arbolex::Name *> stack{name};
     decl->getContent().writeTemplate(*dtd, stack, ns, out, &ids);

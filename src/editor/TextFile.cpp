@@ -238,13 +238,17 @@ TextFile::WriteResult TextFile::encode(const LineSnapshot &lines, const TextForm
     buffer.reserve(1 << 16);
     buffer += codec->encode(QStringView()); // the byte-order mark, if any
     auto flush = [&]() -> bool {
-        if (buffer.isEmpty())
-            return true;
-        if (out.write(buffer) != buffer.size()) {
-            r.error = out.errorString();
-            return false;
+        // A write may take only part of the bytes (a full disk, a size
+        // limit); writing the rest then fails with the reason.
+        for (qsizetype at = 0; at < buffer.size();) {
+            const qint64 n = out.write(buffer.constData() + at, buffer.size() - at);
+            if (n <= 0) {
+                r.error = out.errorString();
+                return false;
+            }
+            at += n;
+            r.bytes += n;
         }
-        r.bytes += buffer.size();
         buffer.clear();
         return true;
     };
@@ -304,7 +308,9 @@ TextFile::WriteResult TextFile::write(const QString &path, const LineSnapshot &l
                                       ProgressSink *progress)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Unbuffered: every write reaches the file at once, so that a failure
+    // comes back from the write that met it, with its reason.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         WriteResult r;
         r.error = file.errorString();
         return r;

@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -64,10 +65,9 @@ void printError(const char *text)
     std::fflush(stderr);
 }
 
-QString message(const char *key, const QVariant &a0 = QVariant())
+QString message(const char *key, const QVariant &a0 = QVariant(), const QVariant &a1 = QVariant())
 {
-    return OrvexResource::getMessage(OrvexResource::ORVEX, QString::fromLatin1(key), a0, QVariant(), QVariant(),
-                                     QVariant());
+    return OrvexResource::getMessage(OrvexResource::ORVEX, QString::fromLatin1(key), a0, a1, QVariant(), QVariant());
 }
 
 QRadioButton *smallRadio(const QString &text)
@@ -226,10 +226,18 @@ NewWizard::ParsedDTD NewWizard::parseDTD(const QUrl &url, bool ignoreCase)
     const QList<ElementDecl *> &decls = d->getDTD()->elementDeclarations();
     for (const ElementDecl *decl : decls)
         parsed.elementName.append(decl->getName());
-    parsed.rootName = parsed.elementName;
+    // A name mentioned n times takes n occurrences out of the list.
+    QHash<Name *, int> mentions;
     for (const ElementDecl *decl : decls) {
         for (Name *mentioned : decl->getContent().getElementNames())
-            parsed.rootName.removeOne(mentioned);
+            ++mentions[mentioned];
+    }
+    for (Name *n : std::as_const(parsed.elementName)) {
+        auto it = mentions.find(n);
+        if (it != mentions.end() && *it > 0)
+            --*it;
+        else
+            parsed.rootName.append(n);
     }
     for (const Name *n : std::as_const(parsed.rootName))
         printLine(QStringLiteral("DocType = ") + n->toString());
@@ -239,14 +247,20 @@ NewWizard::ParsedDTD NewWizard::parseDTD(const QUrl &url, bool ignoreCase)
 
 QStringList NewWizard::rootChoices(const QList<Name *> &elementName, const QList<Name *> &rootName)
 {
-    QList<Name *> rest = elementName;
+    // Each candidate takes one occurrence of its name out of the rest.
+    QHash<Name *, int> taken;
     QStringList choices;
     for (Name *n : rootName) {
         choices << n->getName();
-        rest.removeOne(n);
+        ++taken[n];
     }
-    for (Name *n : std::as_const(rest))
-        choices << n->getName();
+    for (Name *n : elementName) {
+        auto it = taken.find(n);
+        if (it != taken.end() && *it > 0)
+            --*it;
+        else
+            choices << n->getName();
+    }
     return choices;
 }
 
@@ -471,12 +485,23 @@ bool NewWizard::EntityPage::stop()
                 rows.append({name->text(), value->text()});
         }
     }
-    QString badName;
-    const std::optional<QString> text = NewWizardText::entityLines(rows, &badName);
+    NewWizardText::EntityRefusal refused;
+    const std::optional<QString> text = NewWizardText::entityLines(rows, &refused);
     if (!text) {
-        setErrorMsg(badName);
-        Util::showMessageBox(NewWizard::orvex, message("orvex.msg.newwiz.entpage.name", badName),
-                             QStringLiteral("ENTITY"));
+        setErrorMsg(refused.name);
+        QString said;
+        switch (refused.fault) {
+        case NewWizardText::PREDEFINED:
+            said = message("orvex.msg.newwiz.entpage.predefined", refused.name, refused.detail);
+            break;
+        case NewWizardText::BAD_CHARACTER:
+            said = message("orvex.msg.newwiz.entpage.character", refused.name, refused.detail);
+            break;
+        default:
+            said = message("orvex.msg.newwiz.entpage.name", refused.name);
+            break;
+        }
+        Util::showMessageBox(NewWizard::orvex, said, QStringLiteral("ENTITY"));
         return false;
     }
     wizard->entityText = *text;
@@ -614,6 +639,20 @@ bool NewWizard::DoctypePage::stop()
     wizard->encoding = enc;
     wizard->desc = descFld ? descFld->text().trimmed() : QString();
     wizard->author = authorFld ? authorFld->text().trimmed() : QString();
+    // The new text must read back from its file as it was written.
+    if (!enc.isEmpty()) {
+        const NewWizardText::EncodingFault fault = wizard->values().readsBack(wizard->dtd.get(), Name::create(typed));
+        if (fault != NewWizardText::ENCODING_OK) {
+            setErrorMsg(enc);
+            Util::showMessageBox(o,
+                                 message(fault == NewWizardText::ENCODING_CHARACTERS
+                                             ? "orvex.msg.newwiz.docpage.encoding.chars"
+                                             : "orvex.msg.newwiz.docpage.encoding",
+                                         enc),
+                                 QStringLiteral("Encoding"));
+            return false;
+        }
+    }
     return true;
 }
 

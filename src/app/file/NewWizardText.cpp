@@ -1,9 +1,16 @@
 #include "app/file/NewWizardText.h"
 
+#include <QBuffer>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include "app/Util.h"
 #include "app/XMLOutputString.h"
+#include "editor/LineList.h"
+#include "editor/LineMan.h"
+#include "editor/LineSplitter.h"
+#include "editor/TextFile.h"
+#include "editor/TextFormat.h"
 #include "arbolex/util/Name.h"
 #include "arbolex/util/TextCodec.h"
 #include "arbolex/util/XMLOutputStream.h"
@@ -35,6 +42,83 @@ qsizetype referenceAt(const QString &text, qsizetype i)
     return 0;
 }
 
+// A character an XML 1.0 document may hold.
+bool isXMLChar(char32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
+           || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// The character a character reference ("&#60;", "&#x3C;") stands for; a
+// value beyond Unicode as 0x110000.
+char32_t referencedChar(QStringView reference)
+{
+    const bool hex = reference.startsWith(u"&#x");
+    const QStringView digits = reference.mid(hex ? 3 : 2, reference.size() - (hex ? 4 : 3));
+    char32_t c = 0;
+    for (const QChar d : digits) {
+        const char16_t u = d.unicode(); // an ASCII digit, or a hex digit after "&#x"
+        c = c * (hex ? 16 : 10) + char32_t(u <= u'9' ? u - u'0' : (u | 0x20) - u'a' + 10);
+        if (c > 0x10FFFF)
+            return 0x110000;
+    }
+    return c;
+}
+
+// The characters that XML predefines, by entity name, and the one value a
+// declaration of each may give (the character as a reference; "<" and "&"
+// escaped twice, so that a reference still reads as the character).
+struct Predefined
+{
+    const char16_t *name;
+    char16_t character;
+    const char *declared;
+};
+constexpr Predefined PREDEFINED_ENTITIES[] = {
+    {u"lt", u'<', "&#38;#60;"}, {u"gt", u'>', "&#62;"},   {u"amp", u'&', "&#38;#38;"},
+    {u"apos", u'\'', "&#39;"},  {u"quot", u'"', "&#34;"},
+};
+
+// The first character of value, or of a character reference in it, that no
+// XML document may hold, as written ("&#0;") or as U+XXXX; empty when none.
+QString badCharacter(const QString &value)
+{
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c == u'&') {
+            const qsizetype n = referenceAt(value, i);
+            if (n > 0 && value.at(i + 1) == u'#') {
+                const QStringView reference = QStringView(value).mid(i, n);
+                if (!isXMLChar(referencedChar(reference)))
+                    return reference.toString();
+            }
+            if (n > 0)
+                i += n - 1;
+            continue;
+        }
+        char32_t code = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < value.size() && value.at(i + 1).isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(c, value.at(i + 1));
+            ++i;
+        } else if (c.isSurrogate()) {
+            code = 0xFFFF; // a lone half of a pair
+        }
+        if (!isXMLChar(code))
+            return QStringLiteral("U+%1").arg(uint(code), 4, 16, QLatin1Char('0')).toUpper();
+    }
+    return QString();
+}
+
+// A whole text as the lines of the line store.
+void setLines(LineMan &store, const QString &text)
+{
+    LineList list(text.size());
+    LineSplitter splitter(list);
+    splitter.feed(text);
+    splitter.finish();
+    store.setLines(std::move(list));
+}
+
 } // namespace
 
 QString NewWizardText::entityValue(const QString &value)
@@ -62,21 +146,40 @@ QString NewWizardText::entityValue(const QString &value)
     return out;
 }
 
-std::optional<QString> NewWizardText::entityLines(const QList<QPair<QString, QString>> &rows, QString *badName)
+std::optional<QString> NewWizardText::entityLines(const QList<QPair<QString, QString>> &rows, EntityRefusal *refusal)
 {
+    auto refuse = [refusal](EntityFault fault, const QString &name, const QString &detail) {
+        if (refusal)
+            *refusal = EntityRefusal{fault, name, detail};
+        return std::nullopt;
+    };
     QString lines;
     for (const auto &row : rows) {
         const QString name = row.first.trimmed();
         const QString value = row.second.trimmed();
         if (name.isEmpty() || value.isEmpty())
             continue;
-        if (!arbolex::Name::isXMLName(name)) {
-            if (badName)
-                *badName = name;
-            return std::nullopt;
+        if (!arbolex::Name::isXMLName(name))
+            return refuse(BAD_NAME, name, QString());
+        QString written;
+        for (const Predefined &p : PREDEFINED_ENTITIES) {
+            if (name != QStringView(p.name))
+                continue;
+            // The character itself, or a reference to it.
+            const bool same = value == QChar(p.character)
+                              || (referenceAt(value, 0) == value.size() && value.startsWith(QLatin1String("&#"))
+                                  && referencedChar(value) == p.character);
+            if (!same)
+                return refuse(PREDEFINED, name, QString(QChar(p.character)));
+            written = QString::fromLatin1(p.declared);
         }
-        lines += QLatin1String("    <!ENTITY    ") + name + QLatin1String("    \"") + entityValue(value)
-                 + QLatin1String("\" >\n");
+        if (written.isNull()) {
+            const QString bad = badCharacter(value);
+            if (!bad.isEmpty())
+                return refuse(BAD_CHARACTER, name, bad);
+            written = entityValue(value);
+        }
+        lines += QLatin1String("    <!ENTITY    ") + name + QLatin1String("    \"") + written + QLatin1String("\" >\n");
     }
     return lines;
 }
@@ -91,13 +194,69 @@ QString NewWizardText::systemLiteral(const QString &path)
     return u'"' + QString(path).replace(u'"', QLatin1String("%22")) + u'"';
 }
 
+QString NewWizardText::systemReference(const QString &path)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(path, "/"));
+}
+
+NewWizardText::EncodingFault NewWizardText::readsBack(const QString &text)
+{
+    LineMan written;
+    setLines(written, text);
+    QBuffer bytes;
+    bytes.open(QIODevice::WriteOnly);
+    // New text has the format the source view gives a new document.
+    const TextFile::WriteResult w = TextFile::encode(written.snapshot(), TextFormat(), bytes);
+    if (!w.ok)
+        return w.badLine > 0 && !w.unknownEncoding ? ENCODING_CHARACTERS : ENCODING_UNREADABLE;
+    bytes.close();
+    bytes.open(QIODevice::ReadOnly);
+    TextFile::ReadResult r = TextFile::read(bytes, bytes.size());
+    if (!r.ok || r.unknownEncoding || r.decodingErrors || r.keptBytes)
+        return ENCODING_UNREADABLE;
+    LineMan read;
+    read.setLines(std::move(r.lines));
+    if (read.size() != written.size())
+        return ENCODING_UNREADABLE;
+    for (int i = 0; i < read.size(); ++i) {
+        if (read.getString(i) != written.getString(i))
+            return ENCODING_UNREADABLE;
+    }
+    return ENCODING_OK;
+}
+
+NewWizardText::EncodingFault NewWizardText::readsBack(const arbolex::DTD *dtd, arbolex::Name *root) const
+{
+    XMLOutputString out;
+    out.setOutputStyle(XMLOutputStream::PRETTY);
+    try {
+        templateDTD(dtd, root, out, true);
+        out.close();
+        return readsBack(out.toString());
+    } catch (const std::invalid_argument &) {
+    }
+    XMLOutputString plain;
+    plain.setOutputStyle(XMLOutputStream::PRETTY);
+    templateDTD(dtd, root, plain, false);
+    plain.close();
+    return readsBack(plain.toString());
+}
+
 bool NewWizardText::isWritableEncoding(const QString &name)
 {
     const QString n = name.trimmed();
     if (n.isEmpty())
         return true;
     static const QRegularExpression encName(QStringLiteral("^[A-Za-z][A-Za-z0-9._-]*$"));
-    return encName.match(n).hasMatch() && arbolex::TextCodec::create(n.toLatin1()) != nullptr;
+    if (!encName.match(n).hasMatch() || !arbolex::TextCodec::create(n.toLatin1()))
+        return false;
+    // A small document of every kind of line the wizard writes.
+    NewWizardText t;
+    t.choice = WELLFORMED;
+    t.encoding = n;
+    t.desc = QStringLiteral("<test> & \"quotes\"");
+    t.entityText = QStringLiteral("    <!ENTITY    e    \"x\" >\n");
+    return readsBack(t.write(nullptr, arbolex::Name::create(QStringLiteral("doc")))) == ENCODING_OK;
 }
 
 void NewWizardText::templateDTD(const arbolex::DTD *dtd, arbolex::Name *root, XMLOutputStream &out,
@@ -124,7 +283,7 @@ void NewWizardText::templateDTD(const arbolex::DTD *dtd, arbolex::Name *root, XM
     out.writeChars(rootName);
     if (choice == VALID && !urlDTD.isEmpty()) {
         out.writeChars(u" SYSTEM ");
-        out.writeChars(systemLiteral(isBlank(relDTDPath) ? Util::getFile(urlDTD) : relDTDPath));
+        out.writeChars(systemLiteral(systemReference(isBlank(relDTDPath) ? Util::getFile(urlDTD) : relDTDPath)));
     }
     out.writeChars(u" [");
     out.writeNewLine();

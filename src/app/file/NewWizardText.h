@@ -50,17 +50,45 @@ public:
     // can be made, otherwise (fellBack set) with an empty root element.
     QString write(const arbolex::DTD *dtd, arbolex::Name *root, bool *fellBack = nullptr) const;
 
+    // Why a filled entity row cannot be declared: its name is not an XML
+    // name; it names an entity XML predefines with another value; its value
+    // holds a character (or a character reference to one) that no XML
+    // document may hold.
+    enum EntityFault { NO_FAULT = 0, BAD_NAME, PREDEFINED, BAD_CHARACTER };
+    struct EntityRefusal
+    {
+        EntityFault fault = NO_FAULT;
+        QString name;   // the row's name, trimmed
+        QString detail; // PREDEFINED: the one value allowed; BAD_CHARACTER: the character, as written or as U+XXXX
+    };
     // The entity declarations of the rows (name, value): one line for each
-    // row whose trimmed name and value are both filled, in row order. A
-    // filled row whose name is not an XML name gives none, with that name
-    // in *badName.
-    static std::optional<QString> entityLines(const QList<QPair<QString, QString>> &rows, QString *badName = nullptr);
+    // row whose trimmed name and value are both filled, in row order. The
+    // first filled row that cannot be declared gives none, and why in
+    // *refusal.
+    static std::optional<QString> entityLines(const QList<QPair<QString, QString>> &rows,
+                                              EntityRefusal *refusal = nullptr);
     // An entity value that reads back as written: '"' and '%' become
     // character references, and an '&' that starts no reference "&amp;".
     static QString entityValue(const QString &value);
     // A SYSTEM literal for path, quoted so that it ends where it should.
     static QString systemLiteral(const QString &path);
-    // A name an XML declaration may give as its encoding and that the
-    // program can write (blank: no encoding is declared).
+    // A file path (relative or absolute, "/" between folders) as a URI
+    // reference: every character but ASCII letters, digits, "-", ".", "_",
+    // "~" and "/" percent-encoded (as UTF-8 bytes), so that a blank, "%",
+    // "#" or any other character in a folder's name reads back.
+    static QString systemReference(const QString &path);
+
+    // Whether a text, saved as a new document's text is saved (in the
+    // encoding its declaration names), reads back as the same text.
+    enum EncodingFault { ENCODING_OK = 0, ENCODING_UNREADABLE, ENCODING_CHARACTERS };
+    // ENCODING_CHARACTERS: the encoding cannot hold a character of text;
+    // ENCODING_UNREADABLE: the bytes written read back as something else
+    // (or the encoding is unknown).
+    static EncodingFault readsBack(const QString &text);
+    // The same for the text write() makes for root, without its diagnostics.
+    EncodingFault readsBack(const arbolex::DTD *dtd, arbolex::Name *root) const;
+    // A name an XML declaration may give as its encoding, in which a new
+    // document's text is written so that it reads back (blank: no encoding
+    // is declared).
     static bool isWritableEncoding(const QString &name);
 };

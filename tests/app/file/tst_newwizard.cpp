@@ -12,9 +12,11 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QStandardPaths>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,8 +33,13 @@
 #include "arbolex/util/Name.h"
 #include "editor/TextCanvas.h"
 #include "gui/MessageDialog.h"
+#include "support/FileSizeLimit.h"
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -45,6 +52,22 @@ QByteArray readAll(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+// What xmllint says of the file read with its DTD: empty when it is valid.
+QString xmllintErrors(const QString &path)
+{
+    const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
+    if (xmllint.isEmpty())
+        return QStringLiteral("xmllint is not installed");
+    QProcess p;
+    p.start(xmllint, {QStringLiteral("--valid"), QStringLiteral("--noout"), QStringLiteral("--nonet"), path});
+    if (!p.waitForFinished(60000))
+        return QStringLiteral("xmllint did not end");
+    const QString errors = QString::fromUtf8(p.readAllStandardError());
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return errors.isEmpty() ? QStringLiteral("xmllint failed") : errors;
+    return errors;
 }
 
 // The main window with the real file commands, the user's files and answers.
@@ -143,6 +166,10 @@ private slots:
     void finishWithoutFile_data();
     void finishWithoutFile();
     void finishFailedSave();
+    void finishReadsBack_data();
+    void finishReadsBack();
+    void failedSaveSaysWhy_data();
+    void failedSaveSaysWhy();
     void latin1File();
     void emptyDocument();
     void commandOpensWizard();
@@ -298,15 +325,25 @@ void TestNewWizard::refusals_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("boxTitle"); // empty: accepted
+    QTest::addColumn<QString>("said");     // part of the box's message
 
-    QTest::newRow("no DTD path") << 2 << "dtd" << "   " << "URL not Found";
-    QTest::newRow("entity name with a blank") << 3 << "entity" << "my title" << "ENTITY";
-    QTest::newRow("good entity name") << 3 << "entity" << " title " << "";
-    QTest::newRow("no root") << 4 << "root" << "  " << "DOCTYPE";
-    QTest::newRow("root with a blank inside") << 4 << "root" << "my letter" << "DOCTYPE";
-    QTest::newRow("root with a blank before it") << 4 << "root" << " letter" << "";
-    QTest::newRow("unknown encoding") << 4 << "encoding" << "klingon-8" << "Encoding";
-    QTest::newRow("encoding with a blank before it") << 4 << "encoding" << " UTF-8" << "";
+    QTest::newRow("no DTD path") << 2 << "dtd" << "   " << "URL not Found" << "";
+    QTest::newRow("entity name with a blank") << 3 << "entity" << "my title" << "ENTITY" << "my title";
+    QTest::newRow("good entity name") << 3 << "entity" << " title " << "" << "";
+    QTest::newRow("predefined entity with another value") << 3 << "entity" << "lt" << "ENTITY" << "predefines";
+    QTest::newRow("entity value referring to NUL") << 3 << "entity value" << "&#0;" << "ENTITY" << "&#0;";
+    QTest::newRow("entity value referring to a surrogate") << 3 << "entity value" << "&#xD800;" << "ENTITY"
+                                                           << "&#xD800;";
+    QTest::newRow("entity value with a control character") << 3 << "entity value" << "&#1;x" << "ENTITY" << "&#1;";
+    QTest::newRow("no root") << 4 << "root" << "  " << "DOCTYPE" << "";
+    QTest::newRow("root with a blank inside") << 4 << "root" << "my letter" << "DOCTYPE" << "";
+    QTest::newRow("root with a blank before it") << 4 << "root" << " letter" << "" << "";
+    QTest::newRow("unknown encoding") << 4 << "encoding" << "klingon-8" << "Encoding" << "klingon-8";
+    QTest::newRow("encoding with a blank before it") << 4 << "encoding" << " UTF-8" << "" << "";
+    QTest::newRow("UTF-7") << 4 << "encoding" << "UTF-7" << "Encoding" << "not an encoding this program can write";
+    QTest::newRow("UTF-16") << 4 << "encoding" << "UTF-16" << "" << "";
+    QTest::newRow("Latin-1 with a Korean description") << 4 << "encoding and description" << "ISO-8859-1"
+                                                       << "Encoding" << "cannot hold every character";
 }
 
 void TestNewWizard::refusals()
@@ -325,10 +362,15 @@ void TestNewWizard::refusals()
     } else if (field == QLatin1String("entity")) {
         z.w.entityPage()->enTable->item(2, 0)->setText(value);
         z.w.entityPage()->enTable->item(2, 1)->setText(QStringLiteral("x"));
+    } else if (field == QLatin1String("entity value")) {
+        z.w.entityPage()->enTable->item(2, 0)->setText(QStringLiteral("e"));
+        z.w.entityPage()->enTable->item(2, 1)->setText(value);
     } else if (field == QLatin1String("root")) {
         z.w.doctypePage()->cbDocType->setEditText(value);
     } else {
         z.w.doctypePage()->cbEncoding->setText(value);
+        if (field.endsWith(QLatin1String("description")))
+            z.w.doctypePage()->descFld->setText(QStringLiteral("\uBB38\uC11C"));
     }
     z.w.Next();
     if (boxTitle.isEmpty()) {
@@ -343,6 +385,8 @@ void TestNewWizard::refusals()
     } else {
         QCOMPARE(z.w.getStep(), page);
         QCOMPARE(win.titles(), QStringList{boxTitle});
+        QFETCH(QString, said);
+        QVERIFY2(win.asked.first().message.contains(said), qPrintable(win.asked.first().message));
     }
 }
 
@@ -481,6 +525,137 @@ void TestNewWizard::finishFailedSave()
     QVERIFY(!win.orvex->getDocument());
     QCOMPARE(win.orvex->getEditingMode(), int(Editor::DOC_MODE));
     QVERIFY(win.text().endsWith(QStringLiteral("</letter>")));
+}
+
+void TestNewWizard::finishReadsBack_data()
+{
+    QTest::addColumn<QString>("dtdFolder"); // under a temporary folder
+    QTest::addColumn<QString>("file");      // the new document, under the same
+    QTest::addColumn<QString>("dtd");       // a fixture
+    QTest::addColumn<QString>("encoding");
+    QTest::addColumn<QString>("doctype");   // the second line, as written
+    QTest::addColumn<QString>("root");      // the root element, as written
+
+    const QString letter = QStringLiteral("<letter>\n  <to></to>\n  <body></body>\n</letter>");
+    QTest::newRow("DTD folder with a space")
+        << "my dtds" << "docs/new.xml" << "letter.dtd" << ""
+        << "<!DOCTYPE letter SYSTEM \"../my%20dtds/letter.dtd\" [" << letter;
+    QTest::newRow("both folders with a space")
+        << "new files/my dtds" << "new files/new doc.xml" << "letter.dtd" << ""
+        << "<!DOCTYPE letter SYSTEM \"my%20dtds/letter.dtd\" [" << letter;
+    QTest::newRow("percent sign") << "50% off" << "docs/new.xml" << "letter.dtd" << ""
+                                  << "<!DOCTYPE letter SYSTEM \"../50%25%20off/letter.dtd\" [" << letter;
+    QTest::newRow("number sign") << "no #1" << "docs/new.xml" << "letter.dtd" << ""
+                                 << "<!DOCTYPE letter SYSTEM \"../no%20%231/letter.dtd\" [" << letter;
+    QTest::newRow("Korean") << QStringLiteral("\uBB38\uC11C dtd") << "new files/new doc.xml" << "letter.dtd" << ""
+                            << "<!DOCTYPE letter SYSTEM \"../%EB%AC%B8%EC%84%9C%20dtd/letter.dtd\" [" << letter;
+    QTest::newRow("EMPTY root") << "my dtds" << "new.xml" << "br.dtd" << ""
+                                << "<!DOCTYPE br SYSTEM \"my%20dtds/br.dtd\" [" << "<br id=\"id1\"/>";
+    QTest::newRow("UTF-16") << "my dtds" << "new files/new doc.xml" << "letter.dtd" << "UTF-16"
+                            << "<!DOCTYPE letter SYSTEM \"../my%20dtds/letter.dtd\" [" << letter;
+    QTest::newRow("UTF-32") << "my dtds" << "new.xml" << "letter.dtd" << "UTF-32"
+                            << "<!DOCTYPE letter SYSTEM \"my%20dtds/letter.dtd\" [" << letter;
+}
+
+// Finish writes a file that the program reads back as a valid tree, and so
+// does xmllint, wherever the DTD lies.
+void TestNewWizard::finishReadsBack()
+{
+    QFETCH(QString, dtdFolder);
+    QFETCH(QString, file);
+    QFETCH(QString, dtd);
+    QFETCH(QString, encoding);
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QDir top(tmp.path());
+    QVERIFY(top.mkpath(dtdFolder));
+    QVERIFY(top.mkpath(QFileInfo(file).path()));
+    const QString dtdPath = top.filePath(dtdFolder + u'/' + dtd);
+    QVERIFY(QFile::copy(fixture(dtd), dtdPath));
+    const QString path = top.filePath(file);
+
+    Window win;
+    Wizard z(win);
+    z.setDTD(dtdPath);
+    z.nextTo(4);
+    z.w.doctypePage()->cbEncoding->setText(encoding);
+    z.nextTo(5);
+    QCOMPARE(z.w.getStep(), 5);
+    win.files << path;
+    z.w.Finish();
+    QVERIFY(!z.w.isVisible());
+    QVERIFY2(win.asked.isEmpty(), qPrintable(win.asked.value(0).message));
+
+    const QStringList lines = win.text().split(u'\n');
+    QFETCH(QString, doctype);
+    QCOMPARE(lines.value(1), doctype);
+    QFETCH(QString, root);
+    QVERIFY2(win.text().endsWith(root), qPrintable(win.text()));
+    const QByteArray bytes = readAll(path);
+    if (!encoding.isEmpty())
+        QVERIFY(bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") || bytes.startsWith("\0\0\xFE\xFF"));
+    // Read back by the program: no errors, valid, shown as a tree.
+    QVERIFY(win.orvex->getDocument());
+    QCOMPARE(win.orvex->getDocument()->getErrorMsg().size(), 0);
+    QCOMPARE(win.record()->getConstraint(), XMLDocument::VC);
+    QVERIFY(win.treeTab());
+    // The DTD tab finds the DTD from the reference as written.
+    const QString reference = doctype.section(u'"', 1, 1);
+    QCOMPARE(FileMenu::resolveDTD(win.record()->getURLXML(), reference).toLocalFile(),
+             QFileInfo(dtdPath).canonicalFilePath());
+
+    // And by xmllint, given the file by its URL: libxml2 resolves nothing
+    // against a file name that holds a blank. libxml2 2.9 reads no UTF-32.
+    if (encoding == QLatin1String("UTF-32"))
+        return;
+    QCOMPARE(xmllintErrors(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)), QString());
+    if (!path.contains(u' '))
+        QCOMPARE(xmllintErrors(path), QString());
+}
+
+void TestNewWizard::failedSaveSaysWhy_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("size limit") << "limit" << QString::fromLocal8Bit(std::strerror(EFBIG));
+    QTest::newRow("read-only folder") << "read-only" << QString::fromLocal8Bit(std::strerror(EACCES));
+}
+
+// The box after a failed save says why, after the file's name.
+void TestNewWizard::failedSaveSaysWhy()
+{
+    QFETCH(QString, cause);
+    if (cause == QLatin1String("read-only") && ::geteuid() == 0)
+        QSKIP("root writes into read-only folders");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("my letters"));
+    QVERIFY(QDir().mkdir(folder));
+    const QString file = folder + QStringLiteral("/big letter.xml");
+    Window win;
+    Wizard z(win);
+    z.setDTD(fixture(QStringLiteral("letter.dtd")));
+    z.nextTo(5);
+    win.files << file;
+    if (cause == QLatin1String("limit")) {
+        FileSizeLimit limit(40);
+        QVERIFY(limit.ok());
+        z.w.Finish();
+    } else {
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        z.w.Finish();
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QVERIFY(!z.w.isVisible());
+    QCOMPARE(win.asked.size(), 1);
+    const QString said = win.asked.first().message;
+    const QString head = QStringLiteral("big letter.xml:\n");
+    const qsizetype at = said.indexOf(head);
+    QVERIFY2(at >= 0, qPrintable(said));
+    QFETCH(QString, reason);
+    QCOMPARE(said.mid(at + head.size()).section(u'\n', 0, 0), reason);
+    QVERIFY(win.record()->isNoname());
+    QVERIFY(!QFile::exists(file));
 }
 
 void TestNewWizard::latin1File()

@@ -3,6 +3,10 @@
 // values that would break the XML (quotes, percent signs, ampersands,
 // comment dashes, encodings, names). Every text parses without errors.
 
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "app/ElementViewFactory.h"
@@ -49,6 +53,30 @@ QStringList parseErrors(const QString &text)
     return errors;
 }
 
+// What xmllint says of text saved as a file (in UTF-8, or in the encoding
+// it declares): empty when it is well-formed.
+QString xmllintErrors(const QString &text, const QByteArray &bytes = QByteArray())
+{
+    const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
+    if (xmllint.isEmpty())
+        return QStringLiteral("xmllint is not installed");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("new.xml"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return f.errorString();
+    f.write(bytes.isNull() ? text.toUtf8() : bytes);
+    f.close();
+    QProcess p;
+    p.start(xmllint, {QStringLiteral("--noout"), QStringLiteral("--nonet"), path});
+    if (!p.waitForFinished(60000))
+        return QStringLiteral("xmllint did not end");
+    const QString errors = QString::fromUtf8(p.readAllStandardError());
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return errors.isEmpty() ? QStringLiteral("xmllint failed") : errors;
+    return errors;
+}
+
 NewWizardText wellFormed()
 {
     NewWizardText t;
@@ -71,6 +99,10 @@ private slots:
     void entities();
     void encodings_data();
     void encodings();
+    void readsBack_data();
+    void readsBack();
+    void systemReference_data();
+    void systemReference();
     void systemLiteral_data();
     void systemLiteral();
 };
@@ -81,6 +113,7 @@ void TestNewWizardText::text_data()
     QTest::addColumn<QString>("dtd");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<bool>("fallback");
+    QTest::addColumn<QString>("root"); // empty: letter
 
     const QString skeleton = QStringLiteral("<letter>\n  <to></to>\n  <body></body>\n</letter>\n");
     const QString tail = QStringLiteral("<!--\n    Description : \n    Author : \n-->\n]>\n");
@@ -96,7 +129,7 @@ void TestNewWizardText::text_data()
                                                             "]>\n"
                                                             "<letter>\n"
                                                             "</letter>")
-                                          << false;
+                                          << false << QString();
 
     NewWizardText blank = wellFormed();
     blank.standalone.clear();
@@ -106,7 +139,7 @@ void TestNewWizardText::text_data()
     QTest::newRow("blank fields") << blank << QString()
                                   << QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE letter [\n") + tail
                                          + QStringLiteral("<letter>\n</letter>")
-                                  << false;
+                                  << false << QString();
 
     NewWizardText valid;
     valid.urlDTD = QUrl::fromLocalFile(fixture(QStringLiteral("letter.dtd")));
@@ -118,7 +151,7 @@ void TestNewWizardText::text_data()
         << QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"no\"?>\n"
                           "<!DOCTYPE letter SYSTEM \"letter.dtd\" [\n")
                + tail + skeleton
-        << false;
+        << false << QString();
 
     NewWizardText byName = valid;
     byName.relDTDPath.clear();
@@ -127,13 +160,31 @@ void TestNewWizardText::text_data()
         << byName << "letter.dtd"
         << QStringLiteral("<?xml version=\"1.0\" standalone=\"no\"?>\n<!DOCTYPE letter SYSTEM \"letter.dtd\" [\n")
                + tail + skeleton
-        << false;
+        << false << QString();
 
     QTest::newRow("valid, the DTD not read: an empty root")
         << byName << QString()
         << QStringLiteral("<?xml version=\"1.0\" standalone=\"no\"?>\n<!DOCTYPE letter SYSTEM \"letter.dtd\" [\n")
                + tail + QStringLiteral("<letter>\n</letter>")
-        << true;
+        << true << QString();
+
+    NewWizardText empty = valid;
+    empty.encoding.clear();
+    empty.urlDTD = QUrl::fromLocalFile(fixture(QStringLiteral("br.dtd")));
+    empty.relDTDPath = QStringLiteral("br.dtd");
+    QTest::newRow("valid, the root declared EMPTY: an empty element")
+        << empty << "br.dtd"
+        << QStringLiteral("<?xml version=\"1.0\" standalone=\"no\"?>\n<!DOCTYPE br SYSTEM \"br.dtd\" [\n")
+               + tail + QStringLiteral("<br id=\"id1\"/>\n")
+        << false << "br";
+
+    NewWizardText spaced = byName;
+    spaced.urlDTD = QUrl::fromLocalFile(QStringLiteral("/my dtds/my letter.dtd"));
+    QTest::newRow("valid without a file: the DTD name encoded")
+        << spaced << QString()
+        << QStringLiteral("<?xml version=\"1.0\" standalone=\"no\"?>\n<!DOCTYPE letter SYSTEM \"my%20letter.dtd\" [\n")
+               + tail + QStringLiteral("<letter>\n</letter>")
+        << true << QString();
 
     NewWizardText dashes = wellFormed();
     dashes.entityText.clear();
@@ -143,7 +194,7 @@ void TestNewWizardText::text_data()
         << dashes << QString()
         << QStringLiteral("<?xml version=\"1.0\" standalone=\"yes\"?>\n<!DOCTYPE letter [\n<!--\n"
                           "    Description : a - - b\n    Author : Ann- \n-->\n]>\n<letter>\n</letter>")
-        << false;
+        << false << QString();
 }
 
 void TestNewWizardText::text()
@@ -152,7 +203,9 @@ void TestNewWizardText::text()
     QFETCH(QString, dtd);
     const std::shared_ptr<DTD> declared = dtd.isEmpty() ? nullptr : readDTD(dtd);
     bool fellBack = false;
-    const QString written = values.write(declared.get(), Name::create(QStringLiteral("letter")), &fellBack);
+    QFETCH(QString, root);
+    const QString written =
+        values.write(declared.get(), Name::create(root.isEmpty() ? QStringLiteral("letter") : root), &fellBack);
     QFETCH(QString, expected);
     QFETCH(bool, fallback);
     QCOMPARE(written, expected);
@@ -168,20 +221,55 @@ void TestNewWizardText::entities_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("value");
-    QTest::addColumn<QString>("line"); // empty: no line; "!": the page refuses
+    QTest::addColumn<QString>("line");  // empty: no line
+    QTest::addColumn<int>("fault");     // the page refuses the row
+    QTest::addColumn<QString>("detail"); // what the refusal names
 
-    QTest::newRow("plain") << "title" << "letter" << "    <!ENTITY    title    \"letter\" >\n";
-    QTest::newRow("blanks trimmed") << "  title " << " letter  " << "    <!ENTITY    title    \"letter\" >\n";
-    QTest::newRow("name without value") << "title" << "  " << "";
-    QTest::newRow("value without name") << "" << "letter" << "";
-    QTest::newRow("quotes") << "q" << "say \"hi\"" << "    <!ENTITY    q    \"say &#34;hi&#34;\" >\n";
-    QTest::newRow("percent") << "p" << "50%" << "    <!ENTITY    p    \"50&#37;\" >\n";
-    QTest::newRow("lone ampersand") << "a" << "A & B" << "    <!ENTITY    a    \"A &amp; B\" >\n";
-    QTest::newRow("character reference kept") << "c" << "&#169; 2024" << "    <!ENTITY    c    \"&#169; 2024\" >\n";
-    QTest::newRow("entity reference kept") << "r" << "&lt;&amp;" << "    <!ENTITY    r    \"&lt;&amp;\" >\n";
-    QTest::newRow("broken reference") << "b" << "&#xZZ; &a b;" << "    <!ENTITY    b    \"&amp;#xZZ; &amp;a b;\" >\n";
-    QTest::newRow("name with a blank") << "my title" << "x" << "!";
-    QTest::newRow("name with a digit first") << "1st" << "x" << "!";
+    const int ok = NewWizardText::NO_FAULT;
+    QTest::newRow("plain") << "title" << "letter" << "    <!ENTITY    title    \"letter\" >\n" << ok << "";
+    QTest::newRow("blanks trimmed") << "  title " << " letter  " << "    <!ENTITY    title    \"letter\" >\n" << ok
+                                    << "";
+    QTest::newRow("name without value") << "title" << "  " << "" << ok << "";
+    QTest::newRow("value without name") << "" << "letter" << "" << ok << "";
+    QTest::newRow("quotes") << "q" << "say \"hi\"" << "    <!ENTITY    q    \"say &#34;hi&#34;\" >\n" << ok << "";
+    QTest::newRow("percent") << "p" << "50%" << "    <!ENTITY    p    \"50&#37;\" >\n" << ok << "";
+    QTest::newRow("lone ampersand") << "a" << "A & B" << "    <!ENTITY    a    \"A &amp; B\" >\n" << ok << "";
+    QTest::newRow("character reference kept") << "c" << "&#169; 2024" << "    <!ENTITY    c    \"&#169; 2024\" >\n"
+                                               << ok << "";
+    QTest::newRow("entity reference kept") << "r" << "&lt;&amp;" << "    <!ENTITY    r    \"&lt;&amp;\" >\n" << ok
+                                           << "";
+    QTest::newRow("broken reference") << "b" << "&#xZZ; &a b;" << "    <!ENTITY    b    \"&amp;#xZZ; &amp;a b;\" >\n"
+                                      << ok << "";
+    QTest::newRow("references at the ends of the characters")
+        << "t" << "&#9;&#x10FFFF;&#xE000;" << "    <!ENTITY    t    \"&#9;&#x10FFFF;&#xE000;\" >\n" << ok << "";
+    QTest::newRow("name with a blank") << "my title" << "x" << "" << int(NewWizardText::BAD_NAME) << "";
+    QTest::newRow("name with a digit first") << "1st" << "x" << "" << int(NewWizardText::BAD_NAME) << "";
+
+    // The predefined entities: only their own character, declared as XML requires.
+    QTest::newRow("lt as itself") << "lt" << "<" << "    <!ENTITY    lt    \"&#38;#60;\" >\n" << ok << "";
+    QTest::newRow("amp as a reference") << "amp" << "&#x26;" << "    <!ENTITY    amp    \"&#38;#38;\" >\n" << ok
+                                        << "";
+    QTest::newRow("gt") << "gt" << ">" << "    <!ENTITY    gt    \"&#62;\" >\n" << ok << "";
+    QTest::newRow("apos") << "apos" << "&#39;" << "    <!ENTITY    apos    \"&#39;\" >\n" << ok << "";
+    QTest::newRow("quot") << "quot" << "\"" << "    <!ENTITY    quot    \"&#34;\" >\n" << ok << "";
+    const int predefined = NewWizardText::PREDEFINED;
+    QTest::newRow("lt as a word") << "lt" << "less" << "" << predefined << "<";
+    QTest::newRow("gt as another character") << "gt" << "<" << "" << predefined << ">";
+    QTest::newRow("amp as itself by name") << "amp" << "&amp;" << "" << predefined << "&";
+    QTest::newRow("apos as a quote") << "apos" << "\"" << "" << predefined << "'";
+    QTest::newRow("quot with more") << "quot" << "\"\"" << "" << predefined << "\"";
+    QTest::newRow("other case is another name") << "LT" << "less" << "    <!ENTITY    LT    \"less\" >\n" << ok << "";
+
+    // Characters no document may hold.
+    const int bad = NewWizardText::BAD_CHARACTER;
+    QTest::newRow("reference to NUL") << "z" << "&#0;" << "" << bad << "&#0;";
+    QTest::newRow("reference to a surrogate") << "s" << "&#xD800;" << "" << bad << "&#xD800;";
+    QTest::newRow("control character reference before text") << "x" << "&#1;x" << "" << bad << "&#1;";
+    QTest::newRow("reference to U+FFFE") << "f" << "a&#xFFFE;" << "" << bad << "&#xFFFE;";
+    QTest::newRow("reference beyond Unicode") << "u" << "&#99999999999999999999;" << "" << bad
+                                              << "&#99999999999999999999;";
+    QTest::newRow("control character itself") << "c" << QStringLiteral("a\u0001b") << "" << bad << "U+0001";
+    QTest::newRow("U+FFFF itself") << "c" << QStringLiteral("a\uFFFF") << "" << bad << "U+FFFF";
 }
 
 void TestNewWizardText::entities()
@@ -189,11 +277,14 @@ void TestNewWizardText::entities()
     QFETCH(QString, name);
     QFETCH(QString, value);
     QFETCH(QString, line);
-    QString badName;
-    const std::optional<QString> text = NewWizardText::entityLines({{QString(), QString()}, {name, value}}, &badName);
-    if (line == u'!') {
+    QFETCH(int, fault);
+    NewWizardText::EntityRefusal refused;
+    const std::optional<QString> text = NewWizardText::entityLines({{QString(), QString()}, {name, value}}, &refused);
+    if (fault != NewWizardText::NO_FAULT) {
         QVERIFY(!text);
-        QCOMPARE(badName, name.trimmed());
+        QCOMPARE(int(refused.fault), fault);
+        QCOMPARE(refused.name, name.trimmed());
+        QTEST(refused.detail, "detail");
         return;
     }
     QVERIFY(text);
@@ -205,6 +296,7 @@ void TestNewWizardText::entities()
     if (!line.isEmpty())
         doc.replace(QStringLiteral("<letter>\n"), QStringLiteral("<letter>&") + name.trimmed() + u';');
     QCOMPARE(parseErrors(doc), QStringList());
+    QCOMPARE(xmllintErrors(doc), QString());
 }
 
 void TestNewWizardText::encodings_data()
@@ -215,6 +307,12 @@ void TestNewWizardText::encodings_data()
     QTest::newRow("UTF-8 with a blank before it") << " UTF-8" << true;
     QTest::newRow("Latin-1") << "ISO-8859-1" << true;
     QTest::newRow("Korean") << "EUC-KR" << true;
+    QTest::newRow("UTF-16, with a byte-order mark") << "UTF-16" << true;
+    QTest::newRow("UTF-16LE, known by its first bytes") << "utf-16le" << true;
+    QTest::newRow("UTF-32, with a byte-order mark") << "UTF-32" << true;
+    QTest::newRow("UTF-32LE: no mark, not recognised") << "UTF-32LE" << false;
+    QTest::newRow("UTF-7: the declaration is not ASCII") << "UTF-7" << false;
+    QTest::newRow("EBCDIC") << "IBM037" << false;
     QTest::newRow("unknown") << "klingon-8" << false;
     QTest::newRow("not an encoding name") << "UTF 8" << false;
     QTest::newRow("with a quote") << "UTF-8\"" << false;
@@ -225,6 +323,35 @@ void TestNewWizardText::encodings()
     QFETCH(QString, name);
     QFETCH(bool, writable);
     QCOMPARE(NewWizardText::isWritableEncoding(name), writable);
+}
+
+void TestNewWizardText::readsBack_data()
+{
+    QTest::addColumn<QString>("encoding");
+    QTest::addColumn<QString>("desc");
+    QTest::addColumn<int>("fault");
+    QTest::newRow("Latin-1") << "ISO-8859-1" << QStringLiteral("caf\u00e9") << int(NewWizardText::ENCODING_OK);
+    QTest::newRow("Korean in Latin-1") << "ISO-8859-1" << QStringLiteral("\uBB38\uC11C")
+                                       << int(NewWizardText::ENCODING_CHARACTERS);
+    QTest::newRow("Korean in EUC-KR") << "EUC-KR" << QStringLiteral("\uBB38\uC11C") << int(NewWizardText::ENCODING_OK);
+    QTest::newRow("UTF-16") << "UTF-16" << QStringLiteral("\uBB38\uC11C \U0001F600") << int(NewWizardText::ENCODING_OK);
+    QTest::newRow("UTF-7") << "UTF-7" << "memo" << int(NewWizardText::ENCODING_UNREADABLE);
+    QTest::newRow("unknown") << "klingon-8" << "memo" << int(NewWizardText::ENCODING_UNREADABLE);
+}
+
+// The text of a valid document with its skeleton, as the document-type page
+// checks it.
+void TestNewWizardText::readsBack()
+{
+    QFETCH(QString, encoding);
+    QFETCH(QString, desc);
+    NewWizardText t;
+    t.urlDTD = QUrl::fromLocalFile(fixture(QStringLiteral("letter.dtd")));
+    t.relDTDPath = QStringLiteral("letter.dtd");
+    t.encoding = encoding;
+    t.desc = desc;
+    const std::shared_ptr<DTD> dtd = readDTD(QStringLiteral("letter.dtd"));
+    QTEST(int(t.readsBack(dtd.get(), Name::create(QStringLiteral("letter")))), "fault");
 }
 
 void TestNewWizardText::systemLiteral_data()
@@ -243,6 +370,25 @@ void TestNewWizardText::systemLiteral()
     QCOMPARE(NewWizardText::systemLiteral(path), literal);
 }
 
+
+void TestNewWizardText::systemReference_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("reference");
+    QTest::newRow("plain") << "../dtd/letter-1_a.b~.dtd" << "../dtd/letter-1_a.b~.dtd";
+    QTest::newRow("blank") << "my dtds/memo.dtd" << "my%20dtds/memo.dtd";
+    QTest::newRow("percent sign") << "../50% off/memo.dtd" << "../50%25%20off/memo.dtd";
+    QTest::newRow("number sign") << "no #1/memo.dtd" << "no%20%231/memo.dtd";
+    QTest::newRow("quotes and a colon") << "a\"b'c:d.dtd" << "a%22b%27c%3Ad.dtd";
+    QTest::newRow("Korean") << QStringLiteral("\uBB38\uC11C.dtd") << "%EB%AC%B8%EC%84%9C.dtd";
+    QTest::newRow("absolute") << "/usr/share/my dtds/x.dtd" << "/usr/share/my%20dtds/x.dtd";
+}
+
+void TestNewWizardText::systemReference()
+{
+    QFETCH(QString, path);
+    QTEST(NewWizardText::systemReference(path), "reference");
+}
 
 QTEST_MAIN(TestNewWizardText)
 #include "tst_newwizardtext.moc"

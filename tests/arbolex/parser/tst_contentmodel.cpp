@@ -273,6 +273,10 @@ void TestContentModel::templateSkeleton_data()
         << "\n  <t/>\n  <v></v>";
     QTest::newRow("recursion only way out")
         << "<!ELEMENT e (s)><!ELEMENT s (s)>" << "\n  <s>\n    <s></s>\n  </s>";
+    QTest::newRow("sizes through chains: the shorter alternative")
+        << "<!ELEMENT e (b | a)><!ELEMENT b (c, c, c, c)><!ELEMENT a (a1)><!ELEMENT a1 (a2)><!ELEMENT a2 (x | c)>"
+           "<!ELEMENT x (x)><!ELEMENT c EMPTY>"
+        << "\n  <a>\n    <a1>\n      <a2>\n        <c/>\n      </a2>\n    </a1>\n  </a>";
     QTest::newRow("mixed content: nothing") << "<!ELEMENT e (#PCDATA | a)*><!ELEMENT a EMPTY>" << "";
 }
 
