@@ -21,6 +21,13 @@ public:
     const char *latin1() const { return static_cast<const char *>(m_data); }
     const char16_t *utf16() const { return static_cast<const char16_t *>(m_data); }
     QChar at(qsizetype i) const { return m_wide ? QChar(utf16()[i]) : QChar(uchar(latin1()[i])); }
+    // True when i falls between the two halves of a character of two code
+    // units (a surrogate pair), where no caret or edit may stand.
+    bool splitsPair(qsizetype i) const
+    {
+        return m_wide && i > 0 && i < m_size && QChar::isHighSurrogate(utf16()[i - 1])
+               && QChar::isLowSurrogate(utf16()[i]);
+    }
     QString toString() const
     {
         return m_wide ? QString(reinterpret_cast<const QChar *>(m_data), m_size) : QString::fromLatin1(latin1(), m_size);

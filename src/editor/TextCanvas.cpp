@@ -576,7 +576,7 @@ void TextCanvas::cursorAdjust(bool force)
         force = true;
     }
     k.line = std::clamp(k.line, 0, getLineCount() - 1);
-    k.column = std::clamp(k.column, 0, getLineInfo(k.line)->length());
+    k.column = m_model.charStart(k.line, std::clamp(k.column, 0, getLineInfo(k.line)->length()));
     k.eline = k.line;
     k.ecolumn = k.column;
     if (shiftVert(k.line))

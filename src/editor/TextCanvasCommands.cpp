@@ -247,6 +247,13 @@ void TextCanvas::clickPosition(int x, int y)
     const TextPosition p = m_model.getRuler().position(cline, xx);
     ccolumn = p.column;
     cpix = p.pix + EDGE;
+    if (getLineInfo(cline)->text().splitsPair(ccolumn)) {
+        // Between the two halves of a character: the nearer of its two sides.
+        const int left = pixOf(cline, ccolumn - 1) - EDGE;
+        const int right = pixOf(cline, ccolumn + 1) - EDGE;
+        ccolumn += xx - left <= right - xx ? -1 : 1;
+        cpix = (ccolumn < p.column ? left : right) + EDGE;
+    }
 }
 
 bool TextCanvas::isWordChar(int line, int column) const
@@ -564,31 +571,31 @@ void TextCanvas::selectTo(int line, int column)
     if (!m_model.caret().eactive)
         startKeyboardSelection();
     cline = line;
-    ccolumn = column;
-    cpix = pixOf(line, column);
+    ccolumn = m_model.charStart(line, column);
+    cpix = pixOf(line, ccolumn);
     moreHighlight();
 }
 
 namespace {
 // One character forward or back from (line, column), across line ends;
 // stays at either end of the text.
-QPoint stepForward(const TextCanvas *v, int line, int column)
+QPoint stepForward(const TextModel &m, int line, int column)
 {
-    const int length = v->getLineInfo(line)->length();
+    const int length = m.getLineInfo(line)->length();
     if (column < length)
-        return QPoint(column + 1, line);
-    if (line < v->getLineCount() - 1)
+        return QPoint(m.nextColumn(line, column), line);
+    if (line < m.getLineCount() - 1)
         return QPoint(0, line + 1);
     return QPoint(column, line);
 }
 
-QPoint stepBackward(const TextCanvas *v, int line, int column)
+QPoint stepBackward(const TextModel &m, int line, int column)
 {
-    const int c = std::min(column, int(v->getLineInfo(line)->length()));
+    const int c = std::min(column, int(m.getLineInfo(line)->length()));
     if (c > 0)
-        return QPoint(c - 1, line);
+        return QPoint(m.previousColumn(line, c), line);
     if (line > 0)
-        return QPoint(v->getLineInfo(line - 1)->length(), line - 1);
+        return QPoint(m.getLineInfo(line - 1)->length(), line - 1);
     return QPoint(column, line);
 }
 } // namespace
@@ -598,7 +605,7 @@ void TextCanvas::selectForward()
     if (!m_model.caret().eactive)
         startKeyboardSelection();
     const TextModel::Caret &k = m_model.caret();
-    const QPoint t = stepForward(this, k.eline, k.ecolumn);
+    const QPoint t = stepForward(m_model, k.eline, k.ecolumn);
     selectTo(t.y(), t.x());
 }
 
@@ -607,7 +614,7 @@ void TextCanvas::selectBackward()
     if (!m_model.caret().eactive)
         startKeyboardSelection();
     const TextModel::Caret &k = m_model.caret();
-    const QPoint t = stepBackward(this, k.eline, k.ecolumn);
+    const QPoint t = stepBackward(m_model, k.eline, k.ecolumn);
     selectTo(t.y(), t.x());
 }
 
@@ -620,7 +627,7 @@ void TextCanvas::selectWordForward()
             --k.column;
         startKeyboardSelection();
     }
-    QPoint t = stepForward(this, k.eline, k.ecolumn);
+    QPoint t = stepForward(m_model, k.eline, k.ecolumn);
     while (isWordChar(t.y(), t.x()))
         t.rx()++;
     selectTo(t.y(), t.x());
@@ -634,7 +641,7 @@ void TextCanvas::selectWordBackward()
             ++k.column;
         startKeyboardSelection();
     }
-    QPoint t = stepBackward(this, k.eline, k.ecolumn);
+    QPoint t = stepBackward(m_model, k.eline, k.ecolumn);
     while (t.x() > 0 && isWordChar(t.y(), t.x() - 1))
         t.rx()--;
     selectTo(t.y(), t.x());

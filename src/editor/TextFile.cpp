@@ -68,6 +68,54 @@ bool isUnicodeName(const QByteArray &upper)
            || upper.startsWith("UCS-");
 }
 
+// An encoding name in upper case without '-' and '_', for comparing names.
+QByteArray folded(const QByteArray &name)
+{
+    QByteArray f = name.trimmed().toUpper();
+    f.replace('-', QByteArray()).replace('_', QByteArray());
+    return f;
+}
+
+// A 16- or 32-bit encoding (2 or 4 bytes a unit), else 1.
+int unitSize(const QByteArray &name)
+{
+    const QByteArray f = folded(name);
+    if (f.startsWith("UTF16") || f == "UCS2" || f == "ISO10646UCS2" || f == "CSUNICODE")
+        return 2;
+    if (f.startsWith("UTF32") || f == "UCS4" || f == "ISO10646UCS4")
+        return 4;
+    return 1;
+}
+
+// True when a document read as readAs agrees with an XML declaration that
+// names declared: the same encoding, or the family of a byte-order mark
+// ("UTF-16" for UTF-16LE read after its mark).
+bool agrees(const QByteArray &declared, const QByteArray &readAs)
+{
+    const QByteArray d = folded(declared);
+    const QByteArray r = folded(readAs);
+    if (d == r)
+        return true;
+    const int unit = unitSize(declared);
+    if (unit == 1 || unit != unitSize(readAs))
+        return false;
+    // A declaration that names a byte order must name the one read.
+    return !(d.endsWith("LE") || d.endsWith("BE"));
+}
+
+// The text's XML declaration over its first lines (it may run over a few;
+// it lies within the first 512 characters).
+QByteArray declarationOf(const LineSnapshot &lines)
+{
+    QString head;
+    for (int i = 0; i < lines.size() && head.size() < 512; ++i) {
+        if (i > 0)
+            head += QLatin1Char('\n');
+        head += lines.view(i).toString().left(512);
+    }
+    return TextCodec::declaredEncoding(head);
+}
+
 } // namespace
 
 TextFile::ReadResult TextFile::read(const QString &path, ProgressSink *progress)
@@ -110,13 +158,20 @@ TextFile::ReadResult TextFile::readDevice(QIODevice &device, qint64 size, Progre
     Direct direct = Direct::None;
     bool codecMayHold = false; // the codec may hold the start of a character
     QByteArray head;
+    QString start; // the first characters of the text, for its XML declaration
+    constexpr qsizetype START = 512;
 
     auto process = [&](const char *p, qsizetype n) {
         if (direct == Direct::Latin1 || (direct == Direct::Utf8 && !codecMayHold && isAscii(p, n))) {
+            if (start.size() < START)
+                start += QString::fromLatin1(p, std::min(n, START - start.size()));
             splitter.feedLatin1(p, n);
             return;
         }
-        splitter.feed(codec->decode(p, n));
+        const QString text = codec->decode(p, n);
+        if (start.size() < START)
+            start += QStringView(text).left(START - start.size());
+        splitter.feed(text);
         if (direct == Direct::Utf8)
             codecMayHold = n >= 4 ? endsInsideUtf8(p, n) : (codecMayHold || !isAscii(p, n));
     };
@@ -175,6 +230,16 @@ TextFile::ReadResult TextFile::readDevice(QIODevice &device, qint64 size, Progre
     r.format.byteOrderMark = codec->hadByteOrderMark();
     r.format.lineEnd = splitter.lineEnd();
     r.format.finalLineEnd = splitter.endedWithLineEnd();
+    // What the declaration names, unless the file was read in something else
+    // because that is not known here (then the declaration must change
+    // before the text can be saved).
+    if (!r.unknownEncoding) {
+        r.format.declared = TextCodec::declaredEncoding(start);
+        if (!r.format.declared.isEmpty() && !agrees(r.format.declared, r.format.encoding)) {
+            r.bomDisagrees = r.format.byteOrderMark;
+            r.bytesDisagree = !r.format.byteOrderMark;
+        }
+    }
     if (lines.isEmpty())
         lines.append(QStringView());
     r.lines = std::move(lines);
@@ -188,17 +253,13 @@ QByteArray TextFile::encodingForWrite(const LineSnapshot &lines, const TextForma
 {
     if (unknown)
         *unknown = false;
-    const QByteArray current = format.encoding.toUpper();
-    if (current.startsWith("UTF-16") || current.startsWith("UTF-32") || current.startsWith("UCS-"))
+    if (unitSize(format.encoding) > 1)
         return format.encoding;
-    // The declaration may run over a few lines; it lies within the first 512 characters.
-    QString head;
-    for (int i = 0; i < lines.size() && head.size() < 512; ++i) {
-        if (i > 0)
-            head += QLatin1Char('\n');
-        head += lines.view(i).toString().left(512);
-    }
-    const QByteArray declared = TextCodec::declaredEncoding(head);
+    const QByteArray declared = declarationOf(lines);
+    // The declaration the text was read with: the text goes back as it came,
+    // also where its byte-order mark or its bytes disagreed with it.
+    if (declared == format.declared)
+        return format.encoding;
     if (declared.isEmpty())
         return "UTF-8";
     if (!TextCodec::create(declared) && unknown)
@@ -226,6 +287,10 @@ TextFile::WriteResult TextFile::encode(const LineSnapshot &lines, const TextForm
     // A byte-order mark stays where there was one; plain UTF-16 and UTF-32 need one.
     codec->setWriteByteOrderMark(unicode && (format.byteOrderMark || upper == "UTF-16" || upper == "UTF-32"));
     const Direct direct = directFor(r.encoding);
+    // Bytes kept from a file read in an 8-bit encoding (U+DC80-U+DCFF) have
+    // no place in UTF-16 or UTF-32: there they would be written as halves
+    // of characters.
+    const bool keptBytesHaveNoPlace = unitSize(format.encoding) == 1 && unitSize(r.encoding) > 1;
 
     const int n = lines.size();
     const bool report = progress && n > SLOW_WRITE;
@@ -270,6 +335,18 @@ TextFile::WriteResult TextFile::encode(const LineSnapshot &lines, const TextForm
                 if (withEnd)
                     buffer.append(lineEndBytes);
                 done = true;
+            }
+        }
+        if (!done && keptBytesHaveNoPlace && !text.isLatin1()) {
+            const QStringView units(text.utf16(), text.size());
+            for (qsizetype k = 0; k < units.size(); ++k) {
+                if (TextCodec::keptByteAt(units, k) >= 0) {
+                    r.keptByteLine = i + 1;
+                    r.error = QStringLiteral("Line %1 holds bytes kept from the file, which %2 cannot hold")
+                                  .arg(i + 1)
+                                  .arg(QString::fromLatin1(r.encoding));
+                    return r;
+                }
             }
         }
         if (!done) {

@@ -39,6 +39,13 @@ public:
         // Some bytes were not valid in the encoding and are kept: each is the
         // code point U+DC80-U+DCFF of its value, written back as that byte.
         bool keptBytes = false;
+        // The XML declaration names another encoding (format.declared) than
+        // the file's byte-order mark (bomDisagrees) or, without a mark, its
+        // bytes (bytesDisagree: a 16- or 32-bit encoding declared over 8-bit
+        // bytes, or an 8-bit one over UTF-16 or UTF-32). The text was read
+        // in format.encoding and is written in it until the declaration changes.
+        bool bomDisagrees = false;
+        bool bytesDisagree = false;
         qint64 bytes = 0;         // bytes read
         LineList lines;           // at least one line when ok
     };
@@ -50,6 +57,10 @@ public:
         QString error;
         // 1-based line holding a character the encoding cannot hold; 0 = none.
         int badLine = 0;
+        // 1-based line holding a byte kept from a file read in an 8-bit
+        // encoding, which the UTF-16 or UTF-32 now declared has no place for
+        // (written, it would turn into half a character); 0 = none.
+        int keptByteLine = 0;
         QByteArray encoding;      // the encoding written (or, when unknown, named)
         // The declaration names an encoding unknown here: nothing was written.
         bool unknownEncoding = false;
@@ -71,9 +82,10 @@ public:
                               ProgressSink *progress = nullptr);
 
     // The encoding to write the text in: a UTF-16 or UTF-32 file keeps its
-    // encoding; otherwise the text's own XML declaration decides, else UTF-8.
-    // unknown is set when the declaration names an encoding unknown here
-    // (which is then returned).
+    // encoding, and so does any text whose XML declaration still names what
+    // it named when the text was read (format.declared); otherwise the
+    // declaration decides, else UTF-8. unknown is set when the declaration
+    // names an encoding unknown here (which is then returned).
     static QByteArray encodingForWrite(const LineSnapshot &lines, const TextFormat &format, bool *unknown = nullptr);
 
 private:

@@ -14,10 +14,16 @@ public:
     bool byteOrderMark = false;
     QString lineEnd = QStringLiteral("\n");
     bool finalLineEnd = true;
+    // The encoding that the text's XML declaration named when the text was
+    // read in encoding (empty: none, or one not known here). While the
+    // declaration still names it, the text is written in encoding, also
+    // where a byte-order mark or the bytes disagreed with the declaration;
+    // once the user changes the declaration, the new one decides.
+    QByteArray declared;
 
     bool operator==(const TextFormat &o) const
     {
         return encoding == o.encoding && byteOrderMark == o.byteOrderMark && lineEnd == o.lineEnd
-               && finalLineEnd == o.finalLineEnd;
+               && finalLineEnd == o.finalLineEnd && declared == o.declared;
     }
 };

@@ -50,6 +50,8 @@ public:
     {
         if (c < m_text.size()) {
             ++c;
+            if (m_text.splitsPair(c))
+                ++c; // over the second half of a character
             return c < m_text.size() ? m_text.at(c).unicode() : u'\n';
         }
         if (l + 1 < m_count) {
@@ -65,6 +67,8 @@ public:
     {
         if (c > 0) {
             --c;
+            if (m_text.splitsPair(c))
+                --c; // back to the first half of a character
             return m_text.at(c).unicode();
         }
         if (l > 0) {
@@ -231,6 +235,32 @@ void TextModel::setPos(const TextPosition &p)
     caretMoved();
 }
 
+int TextModel::charStart(int line, int column) const
+{
+    if (line < 0 || line >= getLineCount())
+        return column;
+    return getLineInfo(line)->text().splitsPair(column) ? column - 1 : column;
+}
+
+int TextModel::nextColumn(int line, int column) const
+{
+    const LineView text = getLineInfo(line)->text();
+    if (column >= text.size())
+        return int(text.size());
+    ++column;
+    return text.splitsPair(column) ? column + 1 : column;
+}
+
+int TextModel::previousColumn(int line, int column) const
+{
+    const LineView text = getLineInfo(line)->text();
+    column = std::min<int>(column, int(text.size()));
+    if (column <= 0)
+        return 0;
+    --column;
+    return text.splitsPair(column) ? column - 1 : column;
+}
+
 TextPosition TextModel::caretPositionFor(int line, int column) const
 {
     int l = line - 1;
@@ -242,7 +272,7 @@ TextPosition TextModel::caretPositionFor(int line, int column) const
             --l;
         c = lineLength(l);
     } else {
-        c = std::min(c, lineLength(l));
+        c = charStart(l, std::min(c, lineLength(l)));
     }
     return TextPosition(l, c);
 }
@@ -276,8 +306,22 @@ bool TextModel::legalizeCursor()
         k.ecolumn = k.column;
         dropSelection();
         caretMoved();
+        return true;
     }
-    return changed;
+    // Neither the caret nor the selection's free end stays between the two
+    // halves of a character.
+    const int column = charStart(k.line, k.column);
+    const int ecolumn = k.eactive                                      ? charStart(k.eline, k.ecolumn)
+                        : k.eline == k.line && k.ecolumn == k.column ? column
+                                                                       : k.ecolumn;
+    if (column == k.column && ecolumn == k.ecolumn)
+        return false;
+    k.column = column;
+    k.ecolumn = ecolumn;
+    if (k.eactive)
+        setup_h();
+    caretMoved();
+    return true;
 }
 
 void TextModel::clampSelection()
@@ -286,8 +330,10 @@ void TextModel::clampSelection()
     const int n = getLineCount();
     k.hline = std::clamp(k.hline, 0, n - 1);
     k.heline = std::clamp(k.heline, 0, n - 1);
-    k.hcolumn = std::clamp(k.hcolumn, 0, lineLength(k.hline));
+    k.hcolumn = charStart(k.hline, std::clamp(k.hcolumn, 0, lineLength(k.hline)));
     k.hecolumn = std::clamp(k.hecolumn, 0, lineLength(k.heline));
+    if (getLineInfo(k.heline)->text().splitsPair(k.hecolumn))
+        ++k.hecolumn; // the end takes the whole character in
 }
 
 // ---------------------------------------------------------------- journal
@@ -511,12 +557,15 @@ QString TextModel::copy_or_cut(int line, int column, int *eline, int *ecolumn, b
     return result;
 }
 
+// An edit position that falls between the two halves of a character is
+// taken to the start of that character; a deletion takes the whole character.
+
 void TextModel::insert_char(int line, int column, QChar c)
 {
     checkPos(line, column);
     if (isLineEnd(c))
         throw std::invalid_argument("a line end is not a character of a line");
-    editLine(line, column, 0, QStringView(&c, 1));
+    editLine(line, charStart(line, column), 0, QStringView(&c, 1));
     setDirty(true);
 }
 
@@ -525,13 +574,15 @@ void TextModel::delete_char(int line, int column)
     checkLine(line);
     if (column < 0 || column >= lineLength(line))
         throw std::out_of_range("no character at column " + std::to_string(column));
-    editLine(line, column, 1, {});
+    const int start = charStart(line, column);
+    editLine(line, start, nextColumn(line, start) - start, {});
     setDirty(true);
 }
 
 void TextModel::split_line(int line, int column)
 {
     checkPos(line, column);
+    column = charStart(line, column);
     splitLine(line, column);
     record(new JournalItem(JournalItem::SPLIT_LINE, line, column));
     updateFrames(line, line + 1, true);
@@ -554,6 +605,7 @@ TextPosition TextModel::insert_section(int line, int column, const QString &text
 {
     Q_UNUSED(refresh);
     checkPos(line, column);
+    column = charStart(line, column);
     if (text.isEmpty())
         return TextPosition(line, column);
     const TextPosition end = insertText(line, column, text);
@@ -580,7 +632,9 @@ QString TextModel::delete_section(int line, int column, int eline, int ecolumn, 
         throw std::out_of_range("the range ends before it starts");
     int el = eline;
     int ec = ecolumn;
-    const int startColumn = std::clamp(column, 0, lineLength(line));
+    const int startColumn = charStart(line, std::clamp(column, 0, lineLength(line)));
+    if (el < getLineCount() && getLineInfo(el)->text().splitsPair(ec))
+        ++ec; // the end takes the whole character in
     const QString text = copy_or_cut(line, startColumn, &el, &ec, cut);
     if (!cut || (el == line && ec <= startColumn))
         return text;
@@ -912,7 +966,7 @@ void TextModel::_pressedBackspace()
     }
     legalizeCursor();
     if (m_caret.column > 0) {
-        --m_caret.column;
+        m_caret.column = previousColumn(m_caret.line, m_caret.column);
         delete_char(m_caret.line, m_caret.column);
     } else if (m_caret.line > 0) {
         --m_caret.line;
@@ -966,12 +1020,15 @@ void TextModel::_deleteLine()
 void TextModel::typeChar(QChar c)
 {
     // A character beyond U+FFFF is typed as its two halves: the first waits
-    // for the second, and the two go in together (a half alone is dropped).
+    // for the second, and the two go in together (a half alone is dropped:
+    // a second half alone would read as a byte kept from a file).
     if (c.isHighSurrogate()) {
         m_typedHigh = c.unicode();
         return;
     }
     const char16_t high = std::exchange(m_typedHigh, char16_t(0));
+    if (c.isLowSurrogate() && !high)
+        return;
     if (m_caret.hactive)
         copy(true, false);
     legalizeCursor();

@@ -120,6 +120,16 @@ public:
     // The caret as (x = column, y = line).
     QPoint getCaretPosition() const { return QPoint(m_caret.column, m_caret.line); }
 
+    // ---- Characters. A character beyond U+FFFF is stored as two code units
+    // (a surrogate pair); the caret, the ends of a selection and every edit
+    // stand before or after it, never between its halves.
+    // The column, or the start of the character that it would cut.
+    int charStart(int line, int column) const;
+    // The column past the character at column, and the start of the one
+    // before column (within the line; the ends of the line stay).
+    int nextColumn(int line, int column) const;
+    int previousColumn(int line, int column) const;
+
     // ---- Journal and editing primitives
     void insert_char(int line, int column, QChar c);
     void delete_char(int line, int column);

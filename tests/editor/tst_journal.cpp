@@ -298,21 +298,58 @@ void TestJournal::bigRangesMoveInOneStep()
 void TestJournal::randomEditsUndoAndRedoExactly_data()
 {
     QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("alphabet"); // what edits type and insert
     const QString lines = QStringLiteral("<?xml version=\"1.0\"?>\n<doc>\n\t<p a=\"1\">text &amp; more</p>\n  <q/>\n</doc>");
-    QTest::newRow("short lines") << lines;
+    const QString plain = QString::fromUtf8("ab <>\"'=/&\té漢");
+    QTest::newRow("short lines") << lines << plain;
     // A line long enough to be kept in the journal without a copy, edited
     // in place and recoloured around each edit.
-    QTest::newRow("a line of 6,000 characters")
-        << lines + u'\n' + QStringLiteral("<i n=\"1\">text</i>").repeated(400) + QStringLiteral("\n<last/>");
+    const QString longLine = QStringLiteral("<i n=\"1\">text</i>").repeated(400);
+    QTest::newRow("a line of 6,000 characters") << lines + u'\n' + longLine + QStringLiteral("\n<last/>") << plain;
+    // Characters of two code units (U+1F480's second half is U+DC80, the
+    // form of a byte kept from a file) beside a kept byte: the edits land at
+    // random columns, also between the two halves of a character.
+    const QString wide = plain + QString::fromUtf8("💀😀") + QChar(0xDCE9);
+    QTest::newRow("characters beyond U+FFFF") << lines + QString::fromUtf8("\n<e>💀😀💀</e>") << wide;
+    QTest::newRow("characters beyond U+FFFF, long line")
+        << lines + u'\n' + QString::fromUtf8("<e>💀</e>").repeated(800) << wide;
 }
+
+namespace {
+// A character of two code units is never cut: no half stands alone (a
+// byte kept from a file, U+DC80-U+DCFF with no first half before it,
+// aside), and no half was replaced by U+FFFD.
+bool wholeCharacters(const QString &line)
+{
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        if (c == QChar(0xFFFD))
+            return false;
+        if (c.isHighSurrogate() && !(i + 1 < line.size() && line.at(i + 1).isLowSurrogate()))
+            return false;
+        if (c.isLowSurrogate() && !(i > 0 && line.at(i - 1).isHighSurrogate())
+            && !(c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 void TestJournal::randomEditsUndoAndRedoExactly()
 {
     QFETCH(QString, text);
+    QFETCH(QString, alphabet);
     QRandomGenerator rng(20240613);
     TextModel m;
     m.setText(text);
-    const QString alphabet = QString::fromUtf8("ab <>\"'=/&\té漢");
+    // One character of the alphabet (both halves of a pair).
+    auto randomChar = [&]() -> QString {
+        qsizetype i = rng.bounded(alphabet.size());
+        if (alphabet.at(i).isLowSurrogate() && i > 0 && alphabet.at(i - 1).isHighSurrogate())
+            --i;
+        return alphabet.mid(i, alphabet.at(i).isHighSurrogate() ? 2 : 1);
+    };
     auto randomText = [&](int maxLen) {
         QString s;
         const int n = rng.bounded(maxLen + 1);
@@ -325,7 +362,7 @@ void TestJournal::randomEditsUndoAndRedoExactly()
             else if (r == 2)
                 s += u'\r';
             else
-                s += alphabet.at(rng.bounded(alphabet.size()));
+                s += randomChar();
         }
         return s;
     };
@@ -350,7 +387,14 @@ void TestJournal::randomEditsUndoAndRedoExactly()
         switch (rng.bounded(13)) {
         case 0:
         case 1:
-        case 2: m.insert_char(line, column, alphabet.at(rng.bounded(alphabet.size()))); break;
+        case 2: {
+            const QString c = randomChar();
+            if (c.size() == 1)
+                m.insert_char(line, column, c.at(0));
+            else
+                m.insert_section(line, column, c, true);
+            break;
+        }
         case 3:
             if (len > 0)
                 m.delete_char(line, rng.bounded(len));
@@ -392,6 +436,13 @@ void TestJournal::randomEditsUndoAndRedoExactly()
         afterEdit(before);
         QVERIFY(m.caret().line < m.getLineCount());
         QVERIFY(m.caret().column <= m.getLine(m.caret().line).size());
+        const QString caretLine = m.getLine(m.caret().line);
+        QVERIFY2(m.caret().column == 0 || m.caret().column == caretLine.size()
+                     || !(caretLine.at(m.caret().column - 1).isHighSurrogate()
+                          && caretLine.at(m.caret().column).isLowSurrogate()),
+                 "the caret stands between the two halves of a character");
+        for (const QString &l : linesOf(m))
+            QVERIFY2(wholeCharacters(l), qPrintable(QStringLiteral("step %1: a character was cut").arg(step)));
     }
     QVERIFY(undone > 0);
     QVERIFY(m.undoCount() > 1000); // the journal grew long enough to mean something

@@ -4,6 +4,7 @@
 #include <QInputMethodEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QSet>
 #include <QStyleHints>
 #include <QTest>
 #include <QVBoxLayout>
@@ -194,6 +195,9 @@ private slots:
     void typing();
     void keyCommands_data();
     void keyCommands();
+    void charactersOfTwoUnitsStayWhole_data();
+    void charactersOfTwoUnitsStayWhole();
+    void clicksNeverSplitACharacter();
     void pageKeysMoveCaretAndView();
     void readOnlyRefusesEditsButPastes();
     void macroRecordAndReplay();
@@ -720,6 +724,98 @@ void TestTextCanvas::keyCommands()
         QCOMPARE(f.selected(), selected);
     QCOMPARE(f.lines().join(u'\n'), after == u"=" ? text : after);
     QCOMPARE(f.caret(), caret);
+}
+
+void TestTextCanvas::charactersOfTwoUnitsStayWhole_data()
+{
+    // U+1F480 is stored as the two code units U+D83D U+DC80; its second half
+    // alone would read as a byte kept from a file.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QPoint>("from"); // caret (column, line)
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("selected"); // "-" none shown
+    QTest::addColumn<QString>("after");    // the text afterwards; "=" unchanged
+    QTest::addColumn<QPoint>("caret");
+
+    const QString skull = QString::fromUtf8("💀");
+    const QString text = QStringLiteral("<a>") + skull + QStringLiteral("</a>\n<b>x") + skull + QStringLiteral("</b>");
+    const QString gone = QStringLiteral("<a></a>\n<b>x") + skull + QStringLiteral("</b>");
+    QTest::newRow("Right steps over it") << text << QPoint(3, 0) << "Right" << "-" << "=" << QPoint(5, 0);
+    QTest::newRow("Left steps back over it") << text << QPoint(5, 0) << "Left" << "-" << "=" << QPoint(3, 0);
+    QTest::newRow("Left from the next line") << text << QPoint(0, 1) << "Left Left Left Left Left Left" << "-" << "="
+                                             << QPoint(3, 0);
+    QTest::newRow("Backspace deletes it") << text << QPoint(5, 0) << "Backspace" << "-" << gone << QPoint(3, 0);
+    QTest::newRow("Delete deletes it") << text << QPoint(3, 0) << "Delete" << "-" << gone << QPoint(3, 0);
+    QTest::newRow("Backspace, then Undo") << text << QPoint(5, 0) << "Backspace C+Z" << "-" << "=" << QPoint(3, 0);
+    QTest::newRow("Shift+Right selects it") << text << QPoint(3, 0) << "S+Right" << skull << "=" << QPoint(3, 0);
+    QTest::newRow("Shift+Left selects it") << text << QPoint(5, 0) << "S+Left" << skull << "=" << QPoint(5, 0);
+    QTest::newRow("Down onto its middle") << text << QPoint(5, 0) << "Down" << "-" << "=" << QPoint(4, 1);
+    QTest::newRow("Up onto its middle") << text << QPoint(4, 1) << "Right Up" << "-" << "=" << QPoint(6, 0);
+    QTest::newRow("Shift+Down onto its middle") << text << QPoint(5, 0) << "S+Down" << "</a>\n<b>x" << "="
+                                                << QPoint(5, 0);
+    QTest::newRow("typing after Right") << text << QPoint(3, 0) << "Right type:y" << "-"
+                                        << QStringLiteral("<a>") + skull + QStringLiteral("y</a>\n<b>x") + skull
+                                               + QStringLiteral("</b>")
+                                        << QPoint(6, 0);
+    QTest::newRow("typing after Right, then Undo") << text << QPoint(3, 0) << "Right type:y C+Z" << "-" << "="
+                                                   << QPoint(5, 0);
+    QTest::newRow("pasting after Right, then Undo") << text << QPoint(3, 0) << "Right C+V C+Z" << "-" << "="
+                                                    << QPoint(5, 0);
+    QTest::newRow("Enter after Right, then Undo") << text << QPoint(3, 0) << "Right Enter C+Z" << "-" << "="
+                                                  << QPoint(5, 0);
+    QTest::newRow("Enter after Right") << text << QPoint(3, 0) << "Right Enter" << "-"
+                                       << QStringLiteral("<a>") + skull + QStringLiteral("\n</a>\n<b>x") + skull
+                                              + QStringLiteral("</b>")
+                                       << QPoint(0, 1);
+}
+
+void TestTextCanvas::charactersOfTwoUnitsStayWhole()
+{
+    QFETCH(QString, text);
+    QFETCH(QPoint, from);
+    QFETCH(QString, keys);
+    QFETCH(QString, selected);
+    QFETCH(QString, after);
+    QFETCH(QPoint, caret);
+    Fixture f(text);
+    QApplication::clipboard()->setText(QStringLiteral("v"));
+    f.view->setCaretPosition(from.y() + 1, from.x() + 1);
+    for (const QString &part : keys.split(u' ')) {
+        if (part.startsWith(u"type:"))
+            QTest::keyClicks(f.view, part.mid(5));
+        else
+            press(f.view, part);
+    }
+    if (selected == u"-")
+        QVERIFY(!f.view->isSelectedText());
+    else
+        QCOMPARE(f.selected(), selected);
+    QCOMPARE(f.lines().join(u'\n'), after == u"=" ? text : after);
+    QCOMPARE(f.caret(), caret);
+}
+
+void TestTextCanvas::clicksNeverSplitACharacter()
+{
+    const QString skull = QString::fromUtf8("💀");
+    Fixture f(QStringLiteral("<a>") + skull + skull + QStringLiteral("</a>"));
+    const int left = f.view->pixOf(0, 3) - f.view->getScrollX();
+    const int right = f.view->pixOf(0, 7) - f.view->getScrollX();
+    QVERIFY(right > left);
+    quint64 time = 1000;
+    QSet<int> columns;
+    for (int x = left + 1; x < right; ++x) {
+        click(f.view, QPoint(x, f.view->getFontHeight() / 2), time);
+        columns << f.caret().x();
+        // A drag from the start of the line ends on a whole character too.
+        f.view->setCaretPosition(1, 1);
+        mouse(f.view, QEvent::MouseButtonPress, QPoint(2, 3), time += 50);
+        mouse(f.view, QEvent::MouseMove, QPoint(x, 3), time += 20);
+        mouse(f.view, QEvent::MouseButtonRelease, QPoint(x, 3), time += 20);
+        const QString selected = f.selected();
+        QVERIFY2(selected.size() >= 3 && !selected.back().isHighSurrogate(), qPrintable(QString::number(x)));
+        time += 5000;
+    }
+    QCOMPARE(columns, (QSet<int>{3, 5, 7}));
 }
 
 void TestTextCanvas::pageKeysMoveCaretAndView()

@@ -106,6 +106,8 @@ private slots:
     void sizeLimitKeepsTheOldFile();
     void writingFollowsTheDeclaration_data();
     void writingFollowsTheDeclaration();
+    void declarationAgainstTheMarkAndTheBytes_data();
+    void declarationAgainstTheMarkAndTheBytes();
     void newTextGetsALineEndAfterEveryLine();
     void progress();
     void saveKeepsTheChangedMarkWhenTheTextMovedOn();
@@ -219,6 +221,7 @@ void TestTextFile::fixturesRoundTripByteForByte()
     const TextFile::ReadResult r = m.read(fixture(file));
     QVERIFY2(r.ok, qPrintable(r.error));
     QVERIFY(!r.decodingErrors && !r.unknownEncoding);
+    QVERIFY(!r.bomDisagrees && !r.bytesDisagree);
     QCOMPARE(m.getLine(line), text);
     QCOMPARE(m.getFormat().byteOrderMark, bom);
     const QString out = m_dir.filePath(QStringLiteral("copy-") + file);
@@ -502,6 +505,66 @@ void TestTextFile::writingFollowsTheDeclaration()
     QVERIFY(r.ok);
     QCOMPARE(r.unknownEncoding, unknown);
     QCOMPARE(linesOf(back).join(u'\n'), text);
+}
+
+void TestTextFile::declarationAgainstTheMarkAndTheBytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("bomDisagrees");
+    QTest::addColumn<bool>("bytesDisagree");
+    const auto declaring = [](const char *encoding) {
+        return QStringLiteral("<?xml version='1.0' encoding='%1'?>\n<a>\u00e9</a>\n").arg(QLatin1String(encoding));
+    };
+    const auto le16 = [](const QString &s) {
+        return QByteArray(reinterpret_cast<const char *>(s.utf16()), s.size() * 2);
+    };
+    const auto be16 = [&](const QString &s) {
+        QByteArray b = le16(s);
+        for (qsizetype i = 0; i + 1 < b.size(); i += 2)
+            std::swap(b[i], b[i + 1]);
+        return b;
+    };
+    const auto le32 = [](const QString &s) {
+        QByteArray b;
+        for (const uint c : s.toUcs4())
+            b += QByteArray(1, char(c & 0xFF)) + char((c >> 8) & 0xFF) + char((c >> 16) & 0xFF) + char(c >> 24);
+        return b;
+    };
+    QTest::newRow("utf-16 mark, UTF-16 declared") << "\xff\xfe" + le16(declaring("UTF-16")) << false << false;
+    QTest::newRow("utf-16 mark, ISO-10646-UCS-2 declared")
+        << "\xff\xfe" + le16(declaring("ISO-10646-UCS-2")) << false << false;
+    QTest::newRow("utf-16le mark, UTF-16LE declared") << "\xff\xfe" + le16(declaring("UTF-16LE")) << false << false;
+    QTest::newRow("utf-16be mark, UTF-16LE declared") << "\xfe\xff" + be16(declaring("UTF-16LE")) << true << false;
+    QTest::newRow("utf-16 mark, UTF-8 declared") << "\xff\xfe" + le16(declaring("UTF-8")) << true << false;
+    QTest::newRow("utf-16 without a mark, UTF-16 declared") << le16(declaring("UTF-16")) << false << false;
+    QTest::newRow("utf-16 without a mark, ISO-8859-1 declared") << le16(declaring("ISO-8859-1")) << false << true;
+    QTest::newRow("utf-32 mark, UCS-4 declared")
+        << QByteArray("\xff\xfe\0\0", 4) + le32(declaring("UCS-4")) << false << false;
+    QTest::newRow("utf-8 mark, utf8 declared") << "\xef\xbb\xbf" + declaring("utf8").toUtf8() << false << false;
+    QTest::newRow("utf-8 mark, US-ASCII declared") << "\xef\xbb\xbf" + declaring("US-ASCII").toUtf8() << true << false;
+    QTest::newRow("8-bit bytes, UTF-32 declared") << declaring("UTF-32").toUtf8() << false << true;
+    QTest::newRow("8-bit bytes, EUC-KR declared") << declaring("EUC-KR").toUtf8() << false << false;
+    // An unknown encoding is said otherwise, and the text is not saved until it changes.
+    QTest::newRow("unknown encoding") << declaring("x-nowhere").toUtf8() << false << false;
+}
+
+void TestTextFile::declarationAgainstTheMarkAndTheBytes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, bomDisagrees);
+    QFETCH(bool, bytesDisagree);
+    const QString path = m_dir.filePath(QStringLiteral("against.xml"));
+    QVERIFY(writeAll(path, bytes));
+    TextModel m;
+    const TextFile::ReadResult r = m.read(path);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(r.bomDisagrees, bomDisagrees);
+    QCOMPARE(r.bytesDisagree, bytesDisagree);
+    QCOMPARE(m.getLine(0).left(5), QStringLiteral("<?xml"));
+    // Unchanged, the text is written as it was read.
+    const TextFile::WriteResult w = m.write(path);
+    QCOMPARE(w.ok, !r.unknownEncoding);
+    QCOMPARE(readAll(path), bytes);
 }
 
 void TestTextFile::newTextGetsALineEndAfterEveryLine()

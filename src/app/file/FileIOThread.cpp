@@ -251,8 +251,8 @@ void FileIOThread::readFromFile()
             GuiThread::call([view] { view->model().setDirty(false); });
         }
         endRead(ok, progress);
-        if (ok && (r.decodingErrors || r.keptBytes || r.unknownEncoding))
-            warnAboutDecoding(r.decodingErrors, r.keptBytes, r.unknownEncoding, r.namedEncoding, r.format.encoding);
+        if (ok && (r.decodingErrors || r.keptBytes || r.unknownEncoding || r.bomDisagrees || r.bytesDisagree))
+            warnAboutDecoding(r);
         if (!ok)
             untitleAfterFailedRead();
         return;
@@ -377,16 +377,23 @@ void FileIOThread::untitleAfterFailedRead()
     });
 }
 
-void FileIOThread::warnAboutDecoding(bool replacedBytes, bool keptBytes, bool unknownEncoding,
-                                     const QByteArray &named, const QByteArray &readAs)
+void FileIOThread::warnAboutDecoding(const TextFile::ReadResult &r)
 {
     const QString name = QFileInfo(m_file).fileName();
+    const QString readAs = QString::fromLatin1(r.format.encoding);
     QStringList lines;
-    if (unknownEncoding)
-        lines << message("orvex.msg.read.unknown.encoding", name, QString::fromLatin1(named));
-    if (keptBytes)
-        lines << message("orvex.msg.read.kept", name, QString::fromLatin1(readAs));
-    if (replacedBytes)
+    if (r.unknownEncoding)
+        lines << message("orvex.msg.read.unknown.encoding", name, QString::fromLatin1(r.namedEncoding));
+    if (r.bomDisagrees || r.bytesDisagree) {
+        const QString declared = QString::fromLatin1(r.format.declared);
+        lines << OrvexResource::getMessage(OrvexResource::ORVEX,
+                                           QLatin1String(r.bomDisagrees ? "orvex.msg.read.mark.disagrees"
+                                                                        : "orvex.msg.read.bytes.disagree"),
+                                           name, readAs, declared, QVariant());
+    }
+    if (r.keptBytes)
+        lines << message("orvex.msg.read.kept", name, readAs);
+    if (r.decodingErrors)
         lines << message("orvex.msg.read.decoding", name);
     Util::showMessageBox(m_orvex, lines.join(u'\n'));
 }
@@ -432,6 +439,9 @@ void FileIOThread::saveFile()
     if (statusBar)
         statusBar->removeProgressBar();
     if (!w.ok) {
+        if (w.keptByteLine > 0)
+            w.error = message("orvex.msg.save.kept.bytes", QString::number(w.keptByteLine),
+                              QString::fromLatin1(w.encoding));
         endSave(false, w.error, QString());
         return;
     }

@@ -159,9 +159,9 @@ private:
     QString readOutOfMemory();
     void endSave(bool ok, const QString &error, const QString &done);
     void untitleAfterFailedRead();
-    // What a read of the source text found wrong with the file's bytes.
-    void warnAboutDecoding(bool replacedBytes, bool keptBytes, bool unknownEncoding, const QByteArray &named,
-                           const QByteArray &readAs);
+    // What a read of the source text found wrong with the file's bytes and
+    // its declared encoding.
+    void warnAboutDecoding(const TextFile::ReadResult &r);
 
     int m_type;
     bool m_fromDTD = false;
