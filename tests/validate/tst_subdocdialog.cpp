@@ -5,8 +5,14 @@
 // new document, the error list's clicks, the text-node commands while it
 // shows, and a tree that stays valid after scripted edits.
 
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QRegularExpression>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -23,13 +29,18 @@
 #include "app/XMLOutputString.h"
 #include "app/file/DocUpdateDialog.h"
 #include "app/file/FileMenu.h"
+#include "app/file/IOMan.h"
 #include "arbolex/om/Attributes.h"
 #include "arbolex/om/Document.h"
 #include "arbolex/om/Element.h"
 #include "arbolex/util/IOException.h"
 #include "arbolex/util/Name.h"
 #include "editor/TextCanvas.h"
+#include "gui/AttributeTable.h"
+#include "gui/ContentDialog.h"
 #include "gui/ElementDialog.h"
+#include "gui/InsertElementDialog.h"
+#include "gui/TOCPopupMenu.h"
 #include "gui/ElementTreeNode.h"
 #include "gui/MessageDialog.h"
 #include "gui/StatusBar.h"
@@ -121,6 +132,8 @@ private slots:
     void idsFollowTheTree();
     void withoutTheDocument();
     void newDocumentClosesTheEditor();
+    void unchangedContentStaysAsItWas_data();
+    void unchangedContentStaysAsItWas();
     void errorClickMovesTheCaret();
     void textNodesGoIntoTheEditor();
     void scriptedEditsStayValid();
@@ -170,8 +183,9 @@ void TestSubDocDialog::cleanup()
 
 bool TestSubDocDialog::validate(const QString &file)
 {
-    w.orvex->getMyEditor()->setText(SourceText::fileText(fixture(file)));
-    record()->setURLXML(QUrl::fromLocalFile(fixture(file)));
+    const QString path = QDir::isAbsolutePath(file) ? file : fixture(file);
+    w.orvex->getMyEditor()->setText(SourceText::fileText(path));
+    record()->setURLXML(QUrl::fromLocalFile(path));
     record()->setCheckValidation(false);
     QSignalSpy done(w.orvex->valMenu, &ValMenu::validationFinished);
     w.orvex->getAction(ValMenu::valAction)->trigger();
@@ -579,6 +593,89 @@ void TestSubDocDialog::newDocumentClosesTheEditor()
     QVERIFY(!components()->isLock());
 }
 
+namespace {
+
+// The element below e whose id attribute is id.
+Element *byId(Element *e, const QString &id)
+{
+    if (!e)
+        return nullptr;
+    if (e->getType() == Element::ELEMENT && e->getAttribute(QStringView(u"id")) == id)
+        return e;
+    for (int i = 0; i < e->numElements(); ++i) {
+        if (Element *found = byId(e->getChild(i), id))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void TestSubDocDialog::unchangedContentStaysAsItWas_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("how");
+    const QList<std::pair<const char *, const char *>> elements{{"p1", "para ending in text"},
+                                                                {"l1", "literallayout ending in an indented line"},
+                                                                {"l2", "literallayout ending in a line end"},
+                                                                {"c1", "programlisting ending in CDATA"}};
+    for (const auto &[id, name] : elements) {
+        for (const char *how : {"validate, OK", "validate, apply, cancel", "typed at the end, OK"})
+            QTest::addRow("%s: %s", name, how) << QString::fromLatin1(id) << QString::fromLatin1(how);
+    }
+}
+
+void TestSubDocDialog::unchangedContentStaysAsItWas()
+{
+    // Saved as a tree before and after: with nothing typed the bytes are
+    // the same; with one character typed at the end of the text, that
+    // character alone is new, just before the element's end tag.
+    QFETCH(QString, id);
+    QFETCH(QString, how);
+    QVERIFY(validate(QStringLiteral("layout.xml")));
+    const auto saved = [this](const QString &name) {
+        const QString path = dir.filePath(name);
+        QFile::remove(path);
+        if (!w.orvex->fileMenu->saveXMLDocument(FileMenu::TREESAVE, QUrl::fromLocalFile(path), false))
+            return QByteArray("<not saved>");
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+    };
+    const QByteArray before = saved(QStringLiteral("layout-before.xml"));
+    Element *e = byId(root(), id);
+    QVERIFY(e);
+    const QByteArray endTag = "</" + e->getTagName()->toString().toUtf8() + '>';
+    SubDocDialog *d = open(e);
+    QVERIFY(d);
+    const QString text = SourceText::text(d->getEditor());
+    const bool typed = how.startsWith(QLatin1String("typed"));
+    if (typed)
+        type(d, QStringLiteral("Z"));
+    d->getValidateButton()->click();
+    QCOMPARE(d->getErrorList()->rows(), QStringList{SubDocDialog::SUCCESS});
+    if (how == QLatin1String("validate, apply, cancel")) {
+        d->getApplyButton()->click();
+        d->getCancelButton()->click();
+    } else {
+        d->getOkButton()->click();
+    }
+    QVERIFY(!d->isVisible());
+    QVERIFY(byId(root(), id) != e);
+    QByteArray expected = before;
+    if (typed) {
+        const qsizetype at = before.indexOf(endTag, before.indexOf("id=\"" + id.toUtf8() + '"'));
+        QVERIFY(at > 0);
+        expected.insert(at, "Z");
+    }
+    QCOMPARE(saved(QStringLiteral("layout-after.xml")), expected);
+
+    // Opened again, the editor shows the same text as the first time.
+    d = open(byId(root(), id));
+    QVERIFY(d);
+    QCOMPARE(SourceText::text(d->getEditor()), typed ? text + u'Z' : text);
+    d->close();
+}
+
 void TestSubDocDialog::errorClickMovesTheCaret()
 {
     SubDocDialog *d = open(child(root(), "section"));
@@ -589,7 +686,7 @@ void TestSubDocDialog::errorClickMovesTheCaret()
     QVERIFY(!list->ErrorMsg.isEmpty());
     int row = -1;
     for (int i = 0; i < list->ErrorMsg.size(); ++i) {
-        if (list->ErrorMsg.at(i).getLine() == 3 && list->ErrorMsg.at(i).getColumn() > 0)
+        if (row < 0 && list->ErrorMsg.at(i).getLine() == 3 && list->ErrorMsg.at(i).getColumn() > 0)
             row = i;
     }
     QVERIFY2(row >= 0, qPrintable(list->rows().join(u'\n')));
