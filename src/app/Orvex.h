@@ -53,7 +53,8 @@ public:
         Orvex *orvex;
     };
 
-    // "garbage collection": drops the parsed document and hands unused memory back.
+    // "garbage collection": drops the parsed document and hands unused
+    // memory back, once the tree's unsaved edits have been asked about.
     class GCAction : public Action
     {
     public:
@@ -133,8 +134,8 @@ public:
     // The parsed document of the record.
     arbolex::DocumentRef getDocument() const;
     void setDocument(const arbolex::DocumentRef &d);
-    // Clears the structure tree, drops the parsed document and hands unused
-    // memory back in the background. Any thread: from a worker the reset is
+    // Clears the structure tree, drops the parsed document with the tree's
+    // changed mark and hands unused memory back in the background. Any thread: from a worker the reset is
     // queued to the GUI thread and done there.
     void initMemory();
 

@@ -1714,12 +1714,8 @@ void ElementDialog::editSubDocument()
             bar->setMessage(text);
     };
     // Edits not yet put back are not dropped for another element.
-    if (SubDocDialog *open = orvex->valMenu->subDocDialog; open && open->hasUnappliedEdits()) {
-        open->raise();
-        open->activateWindow();
-        status(SUBDOC_PENDING);
+    if (SubDocDialog *open = orvex->valMenu->subDocDialog; open && open->stopsForUnappliedEdits())
         return;
-    }
     TOCTree *tree = orvex->tocTree;
     QTreeView *view = tree->getJTree();
     const QModelIndex selected = view->selectionModel() ? view->selectionModel()->selectedIndexes().value(0)

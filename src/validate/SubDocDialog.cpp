@@ -350,6 +350,17 @@ bool SubDocDialog::hasUnappliedEdits() const
     return isVisible() && origSubDocRoot && textGeneration() != appliedGeneration;
 }
 
+bool SubDocDialog::stopsForUnappliedEdits()
+{
+    if (!hasUnappliedEdits())
+        return false;
+    raise();
+    activateWindow();
+    editor->setFocus();
+    status(ElementDialog::SUBDOC_PENDING);
+    return true;
+}
+
 bool SubDocDialog::parseSubDocument()
 {
     applyPending = false;

@@ -132,6 +132,9 @@ private slots:
     void idsFollowTheTree();
     void withoutTheDocument();
     void newDocumentClosesTheEditor();
+    void pendingEditsStopDocumentCommands_data();
+    void pendingEditsStopDocumentCommands();
+    void freeMemoryClosesTheEditor();
     void unchangedContentStaysAsItWas_data();
     void unchangedContentStaysAsItWas();
     void errorClickMovesTheCaret();
@@ -558,11 +561,10 @@ void TestSubDocDialog::withoutTheDocument()
 
 void TestSubDocDialog::newDocumentClosesTheEditor()
 {
+    // With nothing waiting in the editor, New replaces the document and
+    // closes the editor.
     SubDocDialog *d = open(child(root(), "section"));
     QVERIFY(d);
-    type(d, QStringLiteral("<para>Unapplied.</para>"));
-    // The question before New covers the edits waiting in the editor; a
-    // cancel keeps them.
     int asked = 0;
     {
         DocUpdateDialog::ScopedResponder answer([&](const DocUpdateDialog::Request &) {
@@ -571,24 +573,118 @@ void TestSubDocDialog::newDocumentClosesTheEditor()
         });
         w.orvex->getAction(FileMenu::newAction)->trigger();
     }
-    QCOMPARE(asked, 1);
-    QVERIFY(d->isVisible());
-    {
-        DocUpdateDialog::ScopedResponder answer([&](const DocUpdateDialog::Request &) {
-            ++asked;
-            return 1;
-        });
-        w.orvex->getAction(FileMenu::newAction)->trigger();
-    }
-    QCOMPARE(asked, 2);
+    QCOMPARE(asked, 0);
     QVERIFY(!d->isVisible());
     QVERIFY(!components()->isLock());
+    QVERIFY(!record()->getDocument());
 
     // The file worker's memory reset closes it too.
     QVERIFY(validate(QStringLiteral("article.xml")));
     d = open(child(root(), "section"));
     QVERIFY(d);
     w.orvex->valMenu->closeSubDocument();
+    QVERIFY(!d->isVisible());
+    QVERIFY(!components()->isLock());
+}
+
+void TestSubDocDialog::pendingEditsStopDocumentCommands_data()
+{
+    QTest::addColumn<QString>("command");
+    for (const char *command : {"new", "newWizard", "open", "openval", "save", "saveas", "garbage collection",
+                                "exit", "close the window"})
+        QTest::newRow(command) << QString::fromLatin1(command);
+}
+
+void TestSubDocDialog::pendingEditsStopDocumentCommands()
+{
+    // Text typed in the sub-document editor and not yet applied: every
+    // command that would write, replace or drop the tree stops, says why
+    // and brings the editor forward; nothing is asked, chosen or written.
+    QFETCH(QString, command);
+    const QString path = dir.filePath(QStringLiteral("pending.xml"));
+    QFile::remove(path);
+    QVERIFY(QFile::copy(fixture(QStringLiteral("article.xml")), path));
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+    QVERIFY(validate(path));
+    const QByteArray bytes = SourceText::fileText(path).toUtf8();
+    const DocumentRef doc = record()->getDocument();
+    const QString tree = serialise(doc);
+
+    int asked = 0;
+    int chosen = 0;
+    int exits = 0;
+    DocUpdateDialog::ScopedResponder answer([&](const DocUpdateDialog::Request &) {
+        ++asked;
+        return 2;
+    });
+    FileMenu::ScopedChooser chooser([&](QFileDialog &) {
+        ++chosen;
+        return QString();
+    });
+    FileMenu::setExitHandler([&](int) { ++exits; });
+    const auto run = [&] {
+        if (command == QLatin1String("close the window"))
+            w.frame->close();
+        else
+            w.orvex->getAction(command)->trigger();
+    };
+
+    SubDocDialog *d = open(child(root(), "section"));
+    QVERIFY(d);
+    type(d, QStringLiteral("<para>Unapplied.</para>"));
+    w.frame->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), w.frame.get());
+    w.orvex->getStatusBar()->setMessage(QString());
+    run();
+    FileMenu::setExitHandler(nullptr);
+    QCOMPARE(status(), ElementDialog::SUBDOC_PENDING);
+    QCOMPARE(asked, 0);
+    QCOMPARE(chosen, 0);
+    QCOMPARE(exits, 0);
+    QVERIFY(d->isVisible());
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(d));
+    QVERIFY(w.orvex->valMenu->hasUnappliedSubDocument());
+    QVERIFY(d->getEditor()->getLine(d->getEditor()->getLineCount() - 1).endsWith(QLatin1String("Unapplied.</para>")));
+    QCOMPARE(record()->getDocument(), doc);
+    QCOMPARE(serialise(doc), tree);
+    QVERIFY(!record()->isUpdated(Editor::TREE_MODE));
+    QCOMPARE(SourceText::fileText(path).toUtf8(), bytes);
+
+    // Once applied, the command goes on: Save writes the typed text, the
+    // others ask about the tree's unsaved edits (and are cancelled here).
+    d->getOkButton()->click();
+    QVERIFY(!d->isVisible());
+    QVERIFY(record()->isUpdated(Editor::TREE_MODE));
+    FileMenu::setExitHandler([&](int) { ++exits; });
+    run();
+    FileMenu::setExitHandler(nullptr);
+    w.orvex->ioMan->waitForIdle();
+    QVERIFY(status() != ElementDialog::SUBDOC_PENDING);
+    QCOMPARE(exits, 0);
+    if (command == QLatin1String("save")) {
+        QCOMPARE(asked, 0);
+        QTRY_VERIFY(SourceText::fileText(path).contains(QLatin1String("<para>Unapplied.</para>")));
+    } else if (command == QLatin1String("saveas")) {
+        QCOMPARE(chosen, 1);
+    } else {
+        QCOMPARE(asked, 1);
+    }
+}
+
+void TestSubDocDialog::freeMemoryClosesTheEditor()
+{
+    // Nothing waits in the editor and the tree holds no edits: Free Memory
+    // asks nothing, drops the tree and closes the editor on it.
+    SubDocDialog *d = open(child(root(), "section"));
+    QVERIFY(d);
+    int asked = 0;
+    DocUpdateDialog::ScopedResponder answer([&](const DocUpdateDialog::Request &) {
+        ++asked;
+        return 2;
+    });
+    w.orvex->getAction(Orvex::gcAction)->trigger();
+    QCOMPARE(asked, 0);
+    QVERIFY(!record()->getDocument());
     QVERIFY(!d->isVisible());
     QVERIFY(!components()->isLock());
 }
