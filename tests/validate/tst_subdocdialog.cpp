@@ -137,6 +137,8 @@ private slots:
     void freeMemoryClosesTheEditor();
     void unchangedContentStaysAsItWas_data();
     void unchangedContentStaysAsItWas();
+    void treeEditsInsideAreRefused_data();
+    void treeEditsInsideAreRefused();
     void errorClickMovesTheCaret();
     void textNodesGoIntoTheEditor();
     void scriptedEditsStayValid();
@@ -770,6 +772,116 @@ void TestSubDocDialog::unchangedContentStaysAsItWas()
     QVERIFY(d);
     QCOMPARE(SourceText::text(d->getEditor()), typed ? text + u'Z' : text);
     d->close();
+}
+
+void TestSubDocDialog::treeEditsInsideAreRefused_data()
+{
+    // The ordered list of the second section is edited as a sub-document.
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("node");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("delete a list item") << "delete" << "listitem" << true;
+    QTest::newRow("delete the edited element") << "delete" << "orderedlist" << true;
+    QTest::newRow("delete its section") << "delete" << "section" << true;
+    QTest::newRow("delete a sibling") << "delete" << "programlisting" << false;
+    QTest::newRow("move a list item") << "move up" << "listitem 2" << true;
+    QTest::newRow("move the edited element") << "move up" << "orderedlist" << true;
+    QTest::newRow("move its section") << "move up" << "section" << false;
+    QTest::newRow("insert into a list item") << "insert" << "listitem" << true;
+    QTest::newRow("insert into a sibling") << "insert" << "other section" << false;
+    QTest::newRow("Edit Attibute of the edited element") << "edit attribute" << "orderedlist" << true;
+    QTest::newRow("Edit Attibute of a list item") << "edit attribute" << "listitem" << true;
+    QTest::newRow("Edit Attibute of its section") << "edit attribute" << "section" << false;
+    QTest::newRow("Shift-click on a list item") << "shift-click" << "listitem" << true;
+    QTest::newRow("attribute table of the edited element") << "attribute table" << "orderedlist" << true;
+    QTest::newRow("attribute table of its section") << "attribute table" << "section" << false;
+    QTest::newRow("content of a list item's text") << "content" << "listitem text" << true;
+    QTest::newRow("content of the other section's text") << "content" << "other section text" << false;
+}
+
+void TestSubDocDialog::treeEditsInsideAreRefused()
+{
+    QFETCH(QString, edit);
+    QFETCH(QString, node);
+    QFETCH(bool, refused);
+    Element *why = child(root(), "section");
+    Element *how = root()->getChild(root()->getIndex(why) + 1);
+    Element *list = child(how, "orderedlist");
+    Element *item = child(list, "listitem");
+    const QHash<QString, Element *> nodes{
+        {"listitem", item},
+        {"listitem 2", list->getChild(list->getIndex(item) + 1)},
+        {"orderedlist", list},
+        {"section", how},
+        {"programlisting", child(how, "programlisting")},
+        {"other section", child(why, "para")},
+        {"listitem text", ofKind(child(item, "para"), Element::PCDATA)},
+        {"other section text", ofKind(child(why, "para"), Element::PCDATA)}};
+    const ElementRef target(nodes.value(node));
+    QVERIFY(target);
+    components()->setValidMode(ElementDialog::AllElement);
+    SubDocDialog *d = open(list);
+    QVERIFY(d);
+    const QString before = serialise(record()->getDocument());
+    select(target.get());
+    w.orvex->getStatusBar()->setMessage(QString());
+    int dialogs = 0;
+    ElementDialog::setDialogRunner([&](InsertElementDialog &dialog) {
+        ++dialogs;
+        dialog.getElement()->setAttribute(QStringLiteral("role"), QStringLiteral("changed"));
+        dialog.ok();
+    });
+    if (edit == QLatin1String("delete")) {
+        w.orvex->getAction(ElementDialog::deleteElementAction)->trigger();
+    } else if (edit == QLatin1String("move up")) {
+        w.orvex->getAction(ElementDialog::moveUpAction)->trigger();
+    } else if (edit == QLatin1String("insert")) {
+        // The tree's context menu puts the element into the selected one.
+        QAction item(QStringLiteral("phrase"));
+        item.setProperty("elementName", QStringLiteral("phrase"));
+        w.orvex->tocPopupMenu->actionPerformed(&item);
+    } else if (edit == QLatin1String("edit attribute")) {
+        w.orvex->getAction(ElementDialog::editAttributeAction)->trigger();
+    } else if (edit == QLatin1String("shift-click")) {
+        QTreeView *tree = w.orvex->tocTree->getJTree();
+        const QModelIndex row = w.orvex->tocTree->parseTreePathToJTreePath(target.get());
+        tree->scrollTo(row);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::ShiftModifier, tree->visualRect(row).center());
+    } else if (edit == QLatin1String("attribute table")) {
+        AttributeTable::AttributeTableModel *model = w.orvex->attrTable->getModel();
+        int row = -1;
+        for (int i = 0; i < model->rowCount(); ++i) {
+            if (model->getValueAt(i, 0) == QLatin1String("role"))
+                row = i;
+        }
+        QVERIFY(row >= 0);
+        model->setData(model->index(row, 1), QStringLiteral("changed"), Qt::EditRole);
+    } else if (edit == QLatin1String("content")) {
+        w.orvex->pcdataContent->setPlainText(QStringLiteral("changed"));
+        w.orvex->getContentDialog()->setContent();
+    }
+    ElementDialog::setDialogRunner(nullptr);
+    QVERIFY(boxes.isEmpty());
+    if (refused) {
+        QCOMPARE(status(), ElementDialog::SUBDOC_PENDING);
+        QCOMPARE(serialise(record()->getDocument()), before);
+        QCOMPARE(dialogs, 0);
+    } else {
+        QVERIFY(status() != ElementDialog::SUBDOC_PENDING);
+        QVERIFY(serialise(record()->getDocument()) != before);
+    }
+    QVERIFY(d->isVisible());
+    QCOMPARE(d->getEditedElement(), list);
+
+    // Applied, the list takes the text; an edit made beside it stays.
+    const QString kept = serialise(record()->getDocument());
+    type(d, QStringLiteral("<listitem><para>Added.</para></listitem>"));
+    d->getOkButton()->click();
+    QVERIFY(!d->isVisible());
+    const QString after = serialise(record()->getDocument());
+    QVERIFY(after.contains(QLatin1String("<para>Added.</para>")));
+    QCOMPARE(QString(after).remove(QRegularExpression(QStringLiteral("\\s*<listitem>\\s*<para>Added.</para>\\s*</listitem>"))),
+             kept);
 }
 
 void TestSubDocDialog::errorClickMovesTheCaret()
