@@ -265,7 +265,10 @@ void ContentDialog::commit(arbolex::Element *node)
     const QString text = contentText();
     // Text inside the element open in the sub-document editor is that
     // editor's to change: the pane shows the node's own text again.
-    if (text != node->getText()) {
+    const int type = node->getType();
+    const bool textNode = type == arbolex::Element::PCDATA || type == arbolex::Element::CDATA
+                          || type == arbolex::Element::COMMENT || type == arbolex::Element::PI;
+    if (textNode && text != node->getText()) {
         if (ElementDialog *components = orvex->getElementDialog(); components && components->refuseLocked(node)) {
             orvex->setPcdataContent(node->getText());
             return;

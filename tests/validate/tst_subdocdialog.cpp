@@ -343,6 +343,13 @@ void TestSubDocDialog::locks()
     QVERIFY(components()->isLock(how));
     QVERIFY(!components()->isLock(child(how, "title")));
 
+    // The text pane losing the focus over the edited element edits nothing
+    // and refuses nothing.
+    select(child(list, "listitem"));
+    w.orvex->getStatusBar()->setMessage(QString());
+    w.orvex->getContentDialog()->setContent(false);
+    QCOMPARE(status(), QString());
+
     // Validating the whole document is refused.
     QSignalSpy done(w.orvex->valMenu, &ValMenu::validationFinished);
     w.orvex->getAction(ValMenu::valAction)->trigger();
