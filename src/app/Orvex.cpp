@@ -669,6 +669,9 @@ void Orvex::initMemory()
         // The tree's changed mark goes with the tree: no later save or
         // question counts edits that nothing holds any more.
         record->setUpdated(TREE_MODE, false);
+        // Nor does the Interaction Manager show a node of it to edit.
+        setEnableAttrTable(false);
+        setEnablePCDATA(false);
         Util::gc();
     });
 }

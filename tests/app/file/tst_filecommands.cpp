@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include "app/ElementViewFactory.h"
 #include "app/Orvex.h"
@@ -39,7 +40,9 @@
 #include "editor/TextCanvas.h"
 #include "editor/TextModel.h"
 #include "editor/TextCursor.h"
+#include "gui/AttributeTable.h"
 #include "gui/MessageDialog.h"
+#include "gui/TOCTree.h"
 #include "gui/StatusBar.h"
 #include "validate/ValMenu.h"
 
@@ -1349,6 +1352,10 @@ void TestFileCommands::freeMemory()
         editTree(w, QStringLiteral("edited in the tree"));
     const QByteArray tree = treeBytes(w);
     const QString text = w.text();
+    // The Interaction Manager shows an element of the tree.
+    arbolex::Element *p = w.orvex->getDocument()->getRoot()->getChild(0);
+    w.orvex->tocTree->getJTree()->setCurrentIndex(w.orvex->tocTree->parseTreePathToJTreePath(p));
+    QCOMPARE(w.orvex->attrTable->getElement(), p);
     if (answer >= 0)
         user.updates << answer;
     w.run("garbage collection");
@@ -1368,6 +1375,8 @@ void TestFileCommands::freeMemory()
     QCOMPARE(w.orvex->tpane->tabText(Editor::TREE_MODE).endsWith(QLatin1String(" *")), kept);
     QCOMPARE(readAll(path), answer == 0 ? tree : TWO_FORMS);
     QCOMPARE(w.text(), text);
+    // No node of a dropped tree stays in the Interaction Manager to be edited.
+    QCOMPARE(w.orvex->attrTable->getElement() != nullptr, kept);
 
     if (answer == 1 || answer < 0) {
         // Nothing is left unsaved: Save writes the text as the file holds it.
