@@ -135,8 +135,9 @@ public:
     arbolex::DocumentRef getDocument() const;
     void setDocument(const arbolex::DocumentRef &d);
     // Clears the structure tree, drops the parsed document with the tree's
-    // changed mark and hands unused memory back in the background. Any thread: from a worker the reset is
-    // queued to the GUI thread and done there.
+    // changed mark and the Interaction Manager's panes on it, and hands
+    // unused memory back in the background. Any thread: from a worker the
+    // reset is queued to the GUI thread and done there.
     void initMemory();
 
     // The result of a parse of d: its errors with the error sound, or (with
