@@ -69,6 +69,12 @@ void Orvex::GCAction::actionPerformed(const QString &)
 {
     std::puts("Garbage Collection");
     std::fflush(stdout);
+    // The tree goes, the text stays: the tree's unsaved edits are asked
+    // about first, and no element of it stays in the sub-document editor.
+    if (orvex->fileMenu && orvex->fileMenu->saveDirtyTree() == 2)
+        return;
+    if (orvex->valMenu)
+        orvex->valMenu->closeSubDocument();
     orvex->initMemory();
 }
 
@@ -658,7 +664,14 @@ void Orvex::initMemory()
     onGui([this] {
         if (tocTree)
             tocTree->clearTree();
-        xman->getTop()->setDocument(nullptr);
+        XMLDocument *record = xman->getTop();
+        record->setDocument(nullptr);
+        // The tree's changed mark goes with the tree: no later save or
+        // question counts edits that nothing holds any more.
+        record->setUpdated(TREE_MODE, false);
+        // Nor does the Interaction Manager show a node of it to edit.
+        setEnableAttrTable(false);
+        setEnablePCDATA(false);
         Util::gc();
     });
 }

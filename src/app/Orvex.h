@@ -53,7 +53,8 @@ public:
         Orvex *orvex;
     };
 
-    // "garbage collection": drops the parsed document and hands unused memory back.
+    // "garbage collection": drops the parsed document and hands unused
+    // memory back, once the tree's unsaved edits have been asked about.
     class GCAction : public Action
     {
     public:
@@ -133,9 +134,10 @@ public:
     // The parsed document of the record.
     arbolex::DocumentRef getDocument() const;
     void setDocument(const arbolex::DocumentRef &d);
-    // Clears the structure tree, drops the parsed document and hands unused
-    // memory back in the background. Any thread: from a worker the reset is
-    // queued to the GUI thread and done there.
+    // Clears the structure tree, drops the parsed document with the tree's
+    // changed mark and the Interaction Manager's panes on it, and hands
+    // unused memory back in the background. Any thread: from a worker the
+    // reset is queued to the GUI thread and done there.
     void initMemory();
 
     // The result of a parse of d: its errors with the error sound, or (with

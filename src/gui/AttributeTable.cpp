@@ -160,6 +160,11 @@ bool AttributeTable::AttributeTableModel::setValueAt(const QString &v, int row, 
     // flattened to one line, a shown name qualified.
     if (v == getValueAt(row, column))
         return false;
+    // The element open in the sub-document editor, and what it holds, are
+    // that editor's to change.
+    if (ElementDialog *components = outer->orvex ? outer->orvex->getElementDialog() : nullptr;
+        components && components->refuseLocked(e))
+        return false;
     const arbolex::Attributes *list = outer->getAttributeList();
     if (outer->constraint == WFC) {
         if (!list || row >= list->size() || (column != 0 && column != 1))

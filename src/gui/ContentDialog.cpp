@@ -22,6 +22,7 @@
 #include "app/XMLDocumentMan.h"
 #include "arbolex/om/Document.h"
 #include "gui/AttributeTable.h"
+#include "gui/ElementDialog.h"
 #include "gui/FindResultTable.h"
 #include "gui/ListErrorBox.h"
 
@@ -262,6 +263,17 @@ void ContentDialog::commitShownContent()
 void ContentDialog::commit(arbolex::Element *node)
 {
     const QString text = contentText();
+    // Text inside the element open in the sub-document editor is that
+    // editor's to change: the pane shows the node's own text again.
+    const int type = node->getType();
+    const bool textNode = type == arbolex::Element::PCDATA || type == arbolex::Element::CDATA
+                          || type == arbolex::Element::COMMENT || type == arbolex::Element::PI;
+    if (textNode && text != node->getText()) {
+        if (ElementDialog *components = orvex->getElementDialog(); components && components->refuseLocked(node)) {
+            orvex->setPcdataContent(node->getText());
+            return;
+        }
+    }
     bool changed = false;
     switch (node->getType()) {
     case arbolex::Element::PCDATA:

@@ -1123,6 +1123,8 @@ void ElementDialog::insertElementAtTree(const ElementRef &e)
         refused();
         return;
     }
+    if (refuseLocked(place.parent))
+        return;
     place.parent->addChild(e.get(), place.elementIndex, nullptr);
     if (place.parent->isANY())
         e->setANY(arbolex::ContentModel::ANY);
@@ -1181,6 +1183,8 @@ void ElementDialog::insertElement(int kind)
         refused();
         return;
     }
+    if (refuseLocked(place.parent))
+        return;
     ElementRef created = makeNode(kind, tag, true);
     if (kind == Element::PI) {
         const QString typed = Util::showInputMessageBox(
@@ -1301,6 +1305,21 @@ bool ElementDialog::isLock(const Element *e) const
     return false;
 }
 
+bool ElementDialog::isInSubDocument(const Element *e) const
+{
+    return isLock() && StructureEdit::isWithin(e, lockingElement.first().get());
+}
+
+bool ElementDialog::refuseLocked(const Element *e, bool removing)
+{
+    if (!(isInSubDocument(e) || (removing && isLock(e))))
+        return false;
+    status(SUBDOC_PENDING);
+    if (ValMenu *val = orvex ? orvex->valMenu : nullptr; val && val->subDocDialog && val->subDocDialog->isVisible())
+        val->subDocDialog->raise();
+    return true;
+}
+
 // --- Small helpers of the structure edits ---
 
 void ElementDialog::status(const QString &text)
@@ -1359,7 +1378,7 @@ void ElementDialog::editAttribute(Element *e)
         status(StructureEdit::NO_ATTRIBUTES);
         return;
     }
-    if (e->getType() != Element::ELEMENT)
+    if (e->getType() != Element::ELEMENT || refuseLocked(e))
         return;
     const ElementRef keep(e);
     XMLDocument *record = orvex->xman->getTop();
@@ -1567,7 +1586,7 @@ void ElementDialog::insertEntity()
 void ElementDialog::insertEntityAtTree(Element *parent, Name *name, int index)
 {
     TOCTree *tree = orvex ? orvex->tocTree : nullptr;
-    if (!parent || !name || !tree)
+    if (!parent || !name || !tree || refuseLocked(parent))
         return;
     const ElementRef keepParent(parent);
     const QModelIndex at = tree->parseTreePathToJTreePath(parent);
@@ -1617,7 +1636,7 @@ void ElementDialog::removeElement()
         return;
     const ElementRef s(node->getElement());
     Element *parent = s ? s->getParent() : nullptr;
-    if (!parent || isProtected(s.get(), true) || isLock(s.get()))
+    if (!parent || isProtected(s.get(), true) || refuseLocked(s.get(), true))
         return;
     const ElementRef keepParent(parent);
     const ElementRef next(StructureEdit::nextSelection(s.get()));
@@ -1661,7 +1680,7 @@ void ElementDialog::moveElement(bool up)
     if (up ? i == 0 : i + 1 >= parentNode->childCount())
         return;
     const ElementRef s(node->getElement());
-    if (!s || !s->getParent() || isProtected(s.get(), false))
+    if (!s || !s->getParent() || isProtected(s.get(), false) || refuseLocked(s.get()))
         return;
     Element *over = StructureEdit::stepOver(s.get(), up);
     if (!over)
@@ -1714,12 +1733,8 @@ void ElementDialog::editSubDocument()
             bar->setMessage(text);
     };
     // Edits not yet put back are not dropped for another element.
-    if (SubDocDialog *open = orvex->valMenu->subDocDialog; open && open->hasUnappliedEdits()) {
-        open->raise();
-        open->activateWindow();
-        status(SUBDOC_PENDING);
+    if (SubDocDialog *open = orvex->valMenu->subDocDialog; open && open->stopsForUnappliedEdits())
         return;
-    }
     TOCTree *tree = orvex->tocTree;
     QTreeView *view = tree->getJTree();
     const QModelIndex selected = view->selectionModel() ? view->selectionModel()->selectedIndexes().value(0)

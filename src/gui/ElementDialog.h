@@ -53,8 +53,9 @@ class Notation;
 // enabling tables say.
 //
 // Deleting and moving change the document and the structure tree together;
-// the document's root element and its XML declaration stay where they are,
-// and an element locked for sub-document editing is not deleted.
+// the document's root element and its XML declaration stay where they are.
+// While a sub-document is edited, its element and every node below it take
+// no edit but the sub-document editor's, and its ancestors are not deleted.
 //
 // Everything runs on the GUI thread. The element list is recomputed for each
 // selection from a snapshot of the node taken on the GUI thread; the list
@@ -332,6 +333,14 @@ public:
     // element, that element and its element ancestors are locked.
     bool isLock() const { return !lockingElement.isEmpty(); }
     bool isLock(const arbolex::Element *e) const;
+    // While a sub-document is edited: e is the edited element or a node
+    // below it. Only the sub-document editor changes these; any other edit
+    // of them would be undone when its text is applied.
+    bool isInSubDocument(const arbolex::Element *e) const;
+    // Refuses an edit of such a node (with removing, also the deletion of
+    // a locked ancestor): says "Apply or close the open sub-document
+    // first." and raises the sub-document editor. True when refused.
+    bool refuseLocked(const arbolex::Element *e, bool removing = false);
     // The edited element became replacement: it takes old's place in the list.
     void changeLockElement(const arbolex::Element *old, arbolex::Element *replacement);
     // Every lock ends.

@@ -38,6 +38,17 @@ StructureEdit::Protection StructureEdit::protection(const Element *s, const Elem
     return isXmlDeclaration(s) ? XML_DECLARATION : FREE;
 }
 
+bool StructureEdit::isWithin(const Element *e, const Element *top)
+{
+    if (!top)
+        return false;
+    for (; e; e = e->getParent()) {
+        if (e == top)
+            return true;
+    }
+    return false;
+}
+
 Element *StructureEdit::nextSelection(const Element *s)
 {
     Element *parent = s ? s->getParent() : nullptr;

@@ -38,6 +38,9 @@ public:
     // A processing instruction named "xml" in any case.
     static bool isXmlDeclaration(const arbolex::Element *e);
 
+    // Whether e is top or a node below it.
+    static bool isWithin(const arbolex::Element *e, const arbolex::Element *top);
+
     // The node to select once s is deleted: the nearest earlier sibling that
     // the tree shows; else s's parent, or the root element when that parent
     // is the document (whose row is hidden).

@@ -48,19 +48,25 @@ using namespace arbolex;
 
 namespace {
 
-// The lines of a text followed by one more line: the edited text as the
-// parse reads it, with the element's end tag after it; the editor's own
-// text is never changed.
+// The lines of a text with the element's end tag joined to the last one:
+// the edited text as the parse reads it, ending where the text ends (a line
+// end the text ends with is an empty last line); the editor's own text is
+// never changed.
 class LinesWithEndTag : public TextLineSource
 {
 public:
-    LinesWithEndTag(const TextLineSource &lines, const QString &last) : m_lines(lines), m_last(last) {}
-    int size() const override { return m_lines.size() + 1; }
-    QString getString(int i) const override { return i < m_lines.size() ? m_lines.getString(i) : m_last; }
+    LinesWithEndTag(const TextLineSource &lines, const QString &endTag) : m_lines(lines), m_endTag(endTag) {}
+    int size() const override { return std::max(m_lines.size(), 1); }
+    QString getString(int i) const override
+    {
+        if (i + 1 < m_lines.size())
+            return m_lines.getString(i);
+        return (m_lines.size() ? m_lines.getString(m_lines.size() - 1) : QString()) + m_endTag;
+    }
 
 private:
     const TextLineSource &m_lines;
-    QString m_last;
+    QString m_endTag;
 };
 
 // Whether e is a node of the tree below d.
@@ -288,7 +294,11 @@ quint64 SubDocDialog::textGeneration() const
 void SubDocDialog::setSubDocument(const QString &text)
 {
     opening = true;
-    editor->setText(text);
+    // The line store keeps no line end after its last line: a content that
+    // ends with one shows it as an empty last line, so that the text the
+    // parse reads back is the content as it was.
+    const bool endsWithLineEnd = text.endsWith(u'\n') || text.endsWith(u'\r');
+    editor->setText(endsWithLineEnd ? text + u'\n' : text);
     opening = false;
     listErrorBox->setErrorMsg({});
     applyPending = false;
@@ -340,6 +350,17 @@ bool SubDocDialog::hasUnappliedEdits() const
     return isVisible() && origSubDocRoot && textGeneration() != appliedGeneration;
 }
 
+bool SubDocDialog::stopsForUnappliedEdits()
+{
+    if (!hasUnappliedEdits())
+        return false;
+    raise();
+    activateWindow();
+    editor->setFocus();
+    status(ElementDialog::SUBDOC_PENDING);
+    return true;
+}
+
 bool SubDocDialog::parseSubDocument()
 {
     applyPending = false;
@@ -362,7 +383,7 @@ bool SubDocDialog::parseSubDocument()
     newSubDocRoot = nullptr;
     Ref<Element> built = cloneElement(origSubDocRoot.get());
 
-    // The text and, after it, the element's end tag.
+    // The text with the element's end tag right after its last character.
     const LineSnapshot lines = editor->snapshot();
     const LinesWithEndTag withEnd(lines, QStringLiteral("</") + built->getTagName()->toString() + u'>');
     XMLInputScreen in(withEnd);

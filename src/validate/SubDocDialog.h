@@ -106,6 +106,10 @@ public:
     // While the window shows: the text holds edits not yet put into the
     // document.
     bool hasUnappliedEdits() const;
+    // With such edits: brings the window forward, says "Apply or close the
+    // open sub-document first." and answers true. A command that would
+    // write, replace or drop the tree without them stops then.
+    bool stopsForUnappliedEdits();
     // The element the document holds for the text.
     arbolex::Element *getEditedElement() const { return origSubDocRoot.get(); }
     // The element the last validation built, while it waits to be put in.

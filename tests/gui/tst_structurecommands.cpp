@@ -367,11 +367,16 @@ void TestStructureCommands::locks()
         w.orvex->getStatusBar()->setMessage(QStringLiteral("-"));
         w.orvex->getAction(ElementDialog::deleteElementAction)->trigger();
         QCOMPARE(locked->getParent() != nullptr, true);
-        QCOMPARE(status(), QStringLiteral("-"));
+        QCOMPARE(status(), ElementDialog::SUBDOC_PENDING);
         QVERIFY(boxes.isEmpty());
     }
     QVERIFY(!record()->isUpdated(Editor::TREE_MODE));
-    // Moving a locked element still works, and marks the tree.
+    // Moving a locked ancestor still works, and marks the tree; the edited
+    // element itself stays where it is.
+    select(para);
+    w.orvex->getAction(ElementDialog::moveUpAction)->trigger();
+    QCOMPARE(status(), ElementDialog::SUBDOC_PENDING);
+    QCOMPARE(inner->getIndex(para), 1);
     select(inner);
     w.orvex->getAction(ElementDialog::moveUpAction)->trigger();
     QCOMPARE(labels(root), QStringLiteral("title sect para #comment para"));

@@ -5,8 +5,14 @@
 // new document, the error list's clicks, the text-node commands while it
 // shows, and a tree that stays valid after scripted edits.
 
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QRegularExpression>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -23,13 +29,18 @@
 #include "app/XMLOutputString.h"
 #include "app/file/DocUpdateDialog.h"
 #include "app/file/FileMenu.h"
+#include "app/file/IOMan.h"
 #include "arbolex/om/Attributes.h"
 #include "arbolex/om/Document.h"
 #include "arbolex/om/Element.h"
 #include "arbolex/util/IOException.h"
 #include "arbolex/util/Name.h"
 #include "editor/TextCanvas.h"
+#include "gui/AttributeTable.h"
+#include "gui/ContentDialog.h"
 #include "gui/ElementDialog.h"
+#include "gui/InsertElementDialog.h"
+#include "gui/TOCPopupMenu.h"
 #include "gui/ElementTreeNode.h"
 #include "gui/MessageDialog.h"
 #include "gui/StatusBar.h"
@@ -121,6 +132,13 @@ private slots:
     void idsFollowTheTree();
     void withoutTheDocument();
     void newDocumentClosesTheEditor();
+    void pendingEditsStopDocumentCommands_data();
+    void pendingEditsStopDocumentCommands();
+    void freeMemoryClosesTheEditor();
+    void unchangedContentStaysAsItWas_data();
+    void unchangedContentStaysAsItWas();
+    void treeEditsInsideAreRefused_data();
+    void treeEditsInsideAreRefused();
     void errorClickMovesTheCaret();
     void textNodesGoIntoTheEditor();
     void scriptedEditsStayValid();
@@ -170,8 +188,9 @@ void TestSubDocDialog::cleanup()
 
 bool TestSubDocDialog::validate(const QString &file)
 {
-    w.orvex->getMyEditor()->setText(SourceText::fileText(fixture(file)));
-    record()->setURLXML(QUrl::fromLocalFile(fixture(file)));
+    const QString path = QDir::isAbsolutePath(file) ? file : fixture(file);
+    w.orvex->getMyEditor()->setText(SourceText::fileText(path));
+    record()->setURLXML(QUrl::fromLocalFile(path));
     record()->setCheckValidation(false);
     QSignalSpy done(w.orvex->valMenu, &ValMenu::validationFinished);
     w.orvex->getAction(ValMenu::valAction)->trigger();
@@ -323,6 +342,13 @@ void TestSubDocDialog::locks()
     QVERIFY(d);
     QVERIFY(components()->isLock(how));
     QVERIFY(!components()->isLock(child(how, "title")));
+
+    // The text pane losing the focus over the edited element edits nothing
+    // and refuses nothing.
+    select(child(list, "listitem"));
+    w.orvex->getStatusBar()->setMessage(QString());
+    w.orvex->getContentDialog()->setContent(false);
+    QCOMPARE(status(), QString());
 
     // Validating the whole document is refused.
     QSignalSpy done(w.orvex->valMenu, &ValMenu::validationFinished);
@@ -544,11 +570,10 @@ void TestSubDocDialog::withoutTheDocument()
 
 void TestSubDocDialog::newDocumentClosesTheEditor()
 {
+    // With nothing waiting in the editor, New replaces the document and
+    // closes the editor.
     SubDocDialog *d = open(child(root(), "section"));
     QVERIFY(d);
-    type(d, QStringLiteral("<para>Unapplied.</para>"));
-    // The question before New covers the edits waiting in the editor; a
-    // cancel keeps them.
     int asked = 0;
     {
         DocUpdateDialog::ScopedResponder answer([&](const DocUpdateDialog::Request &) {
@@ -557,18 +582,10 @@ void TestSubDocDialog::newDocumentClosesTheEditor()
         });
         w.orvex->getAction(FileMenu::newAction)->trigger();
     }
-    QCOMPARE(asked, 1);
-    QVERIFY(d->isVisible());
-    {
-        DocUpdateDialog::ScopedResponder answer([&](const DocUpdateDialog::Request &) {
-            ++asked;
-            return 1;
-        });
-        w.orvex->getAction(FileMenu::newAction)->trigger();
-    }
-    QCOMPARE(asked, 2);
+    QCOMPARE(asked, 0);
     QVERIFY(!d->isVisible());
     QVERIFY(!components()->isLock());
+    QVERIFY(!record()->getDocument());
 
     // The file worker's memory reset closes it too.
     QVERIFY(validate(QStringLiteral("article.xml")));
@@ -577,6 +594,301 @@ void TestSubDocDialog::newDocumentClosesTheEditor()
     w.orvex->valMenu->closeSubDocument();
     QVERIFY(!d->isVisible());
     QVERIFY(!components()->isLock());
+}
+
+void TestSubDocDialog::pendingEditsStopDocumentCommands_data()
+{
+    QTest::addColumn<QString>("command");
+    for (const char *command : {"new", "newWizard", "open", "openval", "save", "saveas", "garbage collection",
+                                "exit", "close the window"})
+        QTest::newRow(command) << QString::fromLatin1(command);
+}
+
+void TestSubDocDialog::pendingEditsStopDocumentCommands()
+{
+    // Text typed in the sub-document editor and not yet applied: every
+    // command that would write, replace or drop the tree stops, says why
+    // and brings the editor forward; nothing is asked, chosen or written.
+    QFETCH(QString, command);
+    const QString path = dir.filePath(QStringLiteral("pending.xml"));
+    QFile::remove(path);
+    QVERIFY(QFile::copy(fixture(QStringLiteral("article.xml")), path));
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+    QVERIFY(validate(path));
+    const QByteArray bytes = SourceText::fileText(path).toUtf8();
+    const DocumentRef doc = record()->getDocument();
+    const QString tree = serialise(doc);
+
+    int asked = 0;
+    int chosen = 0;
+    int exits = 0;
+    DocUpdateDialog::ScopedResponder answer([&](const DocUpdateDialog::Request &) {
+        ++asked;
+        return 2;
+    });
+    FileMenu::ScopedChooser chooser([&](QFileDialog &) {
+        ++chosen;
+        return QString();
+    });
+    FileMenu::setExitHandler([&](int) { ++exits; });
+    const auto run = [&] {
+        if (command == QLatin1String("close the window"))
+            w.frame->close();
+        else
+            w.orvex->getAction(command)->trigger();
+    };
+
+    SubDocDialog *d = open(child(root(), "section"));
+    QVERIFY(d);
+    type(d, QStringLiteral("<para>Unapplied.</para>"));
+    w.frame->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), w.frame.get());
+    w.orvex->getStatusBar()->setMessage(QString());
+    run();
+    FileMenu::setExitHandler(nullptr);
+    QCOMPARE(status(), ElementDialog::SUBDOC_PENDING);
+    QCOMPARE(asked, 0);
+    QCOMPARE(chosen, 0);
+    QCOMPARE(exits, 0);
+    QVERIFY(d->isVisible());
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(d));
+    QVERIFY(w.orvex->valMenu->hasUnappliedSubDocument());
+    QVERIFY(d->getEditor()->getLine(d->getEditor()->getLineCount() - 1).endsWith(QLatin1String("Unapplied.</para>")));
+    QCOMPARE(record()->getDocument(), doc);
+    QCOMPARE(serialise(doc), tree);
+    QVERIFY(!record()->isUpdated(Editor::TREE_MODE));
+    QCOMPARE(SourceText::fileText(path).toUtf8(), bytes);
+
+    // Once applied, the command goes on: Save writes the typed text, the
+    // others ask about the tree's unsaved edits (and are cancelled here).
+    d->getOkButton()->click();
+    QVERIFY(!d->isVisible());
+    QVERIFY(record()->isUpdated(Editor::TREE_MODE));
+    FileMenu::setExitHandler([&](int) { ++exits; });
+    run();
+    FileMenu::setExitHandler(nullptr);
+    w.orvex->ioMan->waitForIdle();
+    QVERIFY(status() != ElementDialog::SUBDOC_PENDING);
+    QCOMPARE(exits, 0);
+    if (command == QLatin1String("save")) {
+        QCOMPARE(asked, 0);
+        QTRY_VERIFY(SourceText::fileText(path).contains(QLatin1String("<para>Unapplied.</para>")));
+    } else if (command == QLatin1String("saveas")) {
+        QCOMPARE(chosen, 1);
+    } else {
+        QCOMPARE(asked, 1);
+    }
+}
+
+void TestSubDocDialog::freeMemoryClosesTheEditor()
+{
+    // Nothing waits in the editor and the tree holds no edits: Free Memory
+    // asks nothing, drops the tree and closes the editor on it.
+    SubDocDialog *d = open(child(root(), "section"));
+    QVERIFY(d);
+    int asked = 0;
+    DocUpdateDialog::ScopedResponder answer([&](const DocUpdateDialog::Request &) {
+        ++asked;
+        return 2;
+    });
+    w.orvex->getAction(Orvex::gcAction)->trigger();
+    QCOMPARE(asked, 0);
+    QVERIFY(!record()->getDocument());
+    QVERIFY(!d->isVisible());
+    QVERIFY(!components()->isLock());
+}
+
+namespace {
+
+// The element below e whose id attribute is id.
+Element *byId(Element *e, const QString &id)
+{
+    if (!e)
+        return nullptr;
+    if (e->getType() == Element::ELEMENT && e->getAttribute(QStringView(u"id")) == id)
+        return e;
+    for (int i = 0; i < e->numElements(); ++i) {
+        if (Element *found = byId(e->getChild(i), id))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void TestSubDocDialog::unchangedContentStaysAsItWas_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("how");
+    const QList<std::pair<const char *, const char *>> elements{{"p1", "para ending in text"},
+                                                                {"l1", "literallayout ending in an indented line"},
+                                                                {"l2", "literallayout ending in a line end"},
+                                                                {"c1", "programlisting ending in CDATA"}};
+    for (const auto &[id, name] : elements) {
+        for (const char *how : {"validate, OK", "validate, apply, cancel", "typed at the end, OK"})
+            QTest::addRow("%s: %s", name, how) << QString::fromLatin1(id) << QString::fromLatin1(how);
+    }
+}
+
+void TestSubDocDialog::unchangedContentStaysAsItWas()
+{
+    // Saved as a tree before and after: with nothing typed the bytes are
+    // the same; with one character typed at the end of the text, that
+    // character alone is new, just before the element's end tag.
+    QFETCH(QString, id);
+    QFETCH(QString, how);
+    QVERIFY(validate(QStringLiteral("layout.xml")));
+    const auto saved = [this](const QString &name) {
+        const QString path = dir.filePath(name);
+        QFile::remove(path);
+        if (!w.orvex->fileMenu->saveXMLDocument(FileMenu::TREESAVE, QUrl::fromLocalFile(path), false))
+            return QByteArray("<not saved>");
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+    };
+    const QByteArray before = saved(QStringLiteral("layout-before.xml"));
+    Element *e = byId(root(), id);
+    QVERIFY(e);
+    const QByteArray endTag = "</" + e->getTagName()->toString().toUtf8() + '>';
+    SubDocDialog *d = open(e);
+    QVERIFY(d);
+    const QString text = SourceText::text(d->getEditor());
+    const bool typed = how.startsWith(QLatin1String("typed"));
+    if (typed)
+        type(d, QStringLiteral("Z"));
+    d->getValidateButton()->click();
+    QCOMPARE(d->getErrorList()->rows(), QStringList{SubDocDialog::SUCCESS});
+    if (how == QLatin1String("validate, apply, cancel")) {
+        d->getApplyButton()->click();
+        d->getCancelButton()->click();
+    } else {
+        d->getOkButton()->click();
+    }
+    QVERIFY(!d->isVisible());
+    QVERIFY(byId(root(), id) != e);
+    QByteArray expected = before;
+    if (typed) {
+        const qsizetype at = before.indexOf(endTag, before.indexOf("id=\"" + id.toUtf8() + '"'));
+        QVERIFY(at > 0);
+        expected.insert(at, "Z");
+    }
+    QCOMPARE(saved(QStringLiteral("layout-after.xml")), expected);
+
+    // Opened again, the editor shows the same text as the first time.
+    d = open(byId(root(), id));
+    QVERIFY(d);
+    QCOMPARE(SourceText::text(d->getEditor()), typed ? text + u'Z' : text);
+    d->close();
+}
+
+void TestSubDocDialog::treeEditsInsideAreRefused_data()
+{
+    // The ordered list of the second section is edited as a sub-document.
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("node");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("delete a list item") << "delete" << "listitem" << true;
+    QTest::newRow("delete the edited element") << "delete" << "orderedlist" << true;
+    QTest::newRow("delete its section") << "delete" << "section" << true;
+    QTest::newRow("delete a sibling") << "delete" << "programlisting" << false;
+    QTest::newRow("move a list item") << "move up" << "listitem 2" << true;
+    QTest::newRow("move the edited element") << "move up" << "orderedlist" << true;
+    QTest::newRow("move its section") << "move up" << "section" << false;
+    QTest::newRow("insert into a list item") << "insert" << "listitem" << true;
+    QTest::newRow("insert into a sibling") << "insert" << "other section" << false;
+    QTest::newRow("Edit Attibute of the edited element") << "edit attribute" << "orderedlist" << true;
+    QTest::newRow("Edit Attibute of a list item") << "edit attribute" << "listitem" << true;
+    QTest::newRow("Edit Attibute of its section") << "edit attribute" << "section" << false;
+    QTest::newRow("Shift-click on a list item") << "shift-click" << "listitem" << true;
+    QTest::newRow("attribute table of the edited element") << "attribute table" << "orderedlist" << true;
+    QTest::newRow("attribute table of its section") << "attribute table" << "section" << false;
+    QTest::newRow("content of a list item's text") << "content" << "listitem text" << true;
+    QTest::newRow("content of the other section's text") << "content" << "other section text" << false;
+}
+
+void TestSubDocDialog::treeEditsInsideAreRefused()
+{
+    QFETCH(QString, edit);
+    QFETCH(QString, node);
+    QFETCH(bool, refused);
+    Element *why = child(root(), "section");
+    Element *how = root()->getChild(root()->getIndex(why) + 1);
+    Element *list = child(how, "orderedlist");
+    Element *item = child(list, "listitem");
+    const QHash<QString, Element *> nodes{
+        {"listitem", item},
+        {"listitem 2", list->getChild(list->getIndex(item) + 1)},
+        {"orderedlist", list},
+        {"section", how},
+        {"programlisting", child(how, "programlisting")},
+        {"other section", child(why, "para")},
+        {"listitem text", ofKind(child(item, "para"), Element::PCDATA)},
+        {"other section text", ofKind(child(why, "para"), Element::PCDATA)}};
+    const ElementRef target(nodes.value(node));
+    QVERIFY(target);
+    components()->setValidMode(ElementDialog::AllElement);
+    SubDocDialog *d = open(list);
+    QVERIFY(d);
+    const QString before = serialise(record()->getDocument());
+    select(target.get());
+    w.orvex->getStatusBar()->setMessage(QString());
+    int dialogs = 0;
+    ElementDialog::setDialogRunner([&](InsertElementDialog &dialog) {
+        ++dialogs;
+        dialog.getElement()->setAttribute(QStringLiteral("role"), QStringLiteral("changed"));
+        dialog.ok();
+    });
+    if (edit == QLatin1String("delete")) {
+        w.orvex->getAction(ElementDialog::deleteElementAction)->trigger();
+    } else if (edit == QLatin1String("move up")) {
+        w.orvex->getAction(ElementDialog::moveUpAction)->trigger();
+    } else if (edit == QLatin1String("insert")) {
+        // The tree's context menu puts the element into the selected one.
+        QAction item(QStringLiteral("phrase"));
+        item.setProperty("elementName", QStringLiteral("phrase"));
+        w.orvex->tocPopupMenu->actionPerformed(&item);
+    } else if (edit == QLatin1String("edit attribute")) {
+        w.orvex->getAction(ElementDialog::editAttributeAction)->trigger();
+    } else if (edit == QLatin1String("shift-click")) {
+        QTreeView *tree = w.orvex->tocTree->getJTree();
+        const QModelIndex row = w.orvex->tocTree->parseTreePathToJTreePath(target.get());
+        tree->scrollTo(row);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::ShiftModifier, tree->visualRect(row).center());
+    } else if (edit == QLatin1String("attribute table")) {
+        AttributeTable::AttributeTableModel *model = w.orvex->attrTable->getModel();
+        int row = -1;
+        for (int i = 0; i < model->rowCount(); ++i) {
+            if (model->getValueAt(i, 0) == QLatin1String("role"))
+                row = i;
+        }
+        QVERIFY(row >= 0);
+        model->setData(model->index(row, 1), QStringLiteral("changed"), Qt::EditRole);
+    } else if (edit == QLatin1String("content")) {
+        w.orvex->pcdataContent->setPlainText(QStringLiteral("changed"));
+        w.orvex->getContentDialog()->setContent();
+    }
+    ElementDialog::setDialogRunner(nullptr);
+    QVERIFY(boxes.isEmpty());
+    if (refused) {
+        QCOMPARE(status(), ElementDialog::SUBDOC_PENDING);
+        QCOMPARE(serialise(record()->getDocument()), before);
+        QCOMPARE(dialogs, 0);
+    } else {
+        QVERIFY(status() != ElementDialog::SUBDOC_PENDING);
+        QVERIFY(serialise(record()->getDocument()) != before);
+    }
+    QVERIFY(d->isVisible());
+    QCOMPARE(d->getEditedElement(), list);
+
+    // Applied, the list takes the text; an edit made beside it stays.
+    const QString kept = serialise(record()->getDocument());
+    type(d, QStringLiteral("<listitem><para>Added.</para></listitem>"));
+    d->getOkButton()->click();
+    QVERIFY(!d->isVisible());
+    const QString after = serialise(record()->getDocument());
+    QVERIFY(after.contains(QLatin1String("<para>Added.</para>")));
+    QCOMPARE(QString(after).remove(QRegularExpression(QStringLiteral("\\s*<listitem>\\s*<para>Added.</para>\\s*</listitem>"))),
+             kept);
 }
 
 void TestSubDocDialog::errorClickMovesTheCaret()
@@ -589,7 +901,7 @@ void TestSubDocDialog::errorClickMovesTheCaret()
     QVERIFY(!list->ErrorMsg.isEmpty());
     int row = -1;
     for (int i = 0; i < list->ErrorMsg.size(); ++i) {
-        if (list->ErrorMsg.at(i).getLine() == 3 && list->ErrorMsg.at(i).getColumn() > 0)
+        if (row < 0 && list->ErrorMsg.at(i).getLine() == 3 && list->ErrorMsg.at(i).getColumn() > 0)
             row = i;
     }
     QVERIFY2(row >= 0, qPrintable(list->rows().join(u'\n')));

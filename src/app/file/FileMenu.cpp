@@ -30,6 +30,7 @@
 #include "gui/ElementDialog.h"
 #include "gui/MessageDialog.h"
 #include "gui/StatusBar.h"
+#include "validate/SubDocDialog.h"
 #include "validate/ValMenu.h"
 #include "view/ViewMenu.h"
 
@@ -123,6 +124,8 @@ FileMenu::SaveAsAction::SaveAsAction(FileMenu *f) : Action(saveasAction, f), fil
 
 void FileMenu::SaveAsAction::actionPerformed(const QString &)
 {
+    if (fileMenu->stopsForSubDocument())
+        return;
     const int mode = fileMenu->confirmSave(fileMenu->getSaveMode(), false);
     if (mode == TREESAVE || mode == DOCSAVE)
         fileMenu->saveAs(mode, SAVEAS);
@@ -522,10 +525,7 @@ FileMenu::Forms FileMenu::getForms() const
     XMLDocument *record = orvex->xman->getTop();
     Forms f;
     f.hasTree = orvex->getDocument() != nullptr;
-    // Edits shown in the sub-document editor and not yet put in are edits
-    // of the tree: the question covers them.
-    const bool subDocument = orvex->valMenu && orvex->valMenu->hasUnappliedSubDocument();
-    f.treeEdits = f.hasTree && (record->isUpdated(Editor::TREE_MODE) || subDocument);
+    f.treeEdits = f.hasTree && record->isUpdated(Editor::TREE_MODE);
     f.textEdits = record->isUpdated(Editor::DOC_MODE);
     f.treeBehind = f.hasTree && record->lacksSavedEdits(Editor::TREE_MODE);
     f.textBehind = record->lacksSavedEdits(Editor::DOC_MODE);
@@ -616,6 +616,8 @@ bool FileMenu::saveAs(int mode, int kind, bool async)
 
 void FileMenu::save()
 {
+    if (stopsForSubDocument())
+        return;
     XMLDocument *record = orvex->xman->getTop();
     const bool noname = record->isNoname();
     const int mode = confirmSave(getSaveMode(), !noname);
@@ -678,12 +680,15 @@ int FileMenu::saveDirtyDocument(bool async)
 
 int FileMenu::saveDirtyDocument(bool, bool replacing)
 {
+    // Text waiting in the sub-document editor is neither saved nor dropped
+    // behind a question about the tree.
+    if (stopsForSubDocument())
+        return 2;
     // A save still under way decides first what is left unsaved. The save
     // made here always ends before the answer: the caller goes on to
     // replace or close the document.
     if (IOMan *io = orvex->ioMan)
         io->waitForIdle();
-    XMLDocument *record = orvex->xman->getTop();
     const Forms f = getForms();
     // Only edits the file lacks are asked about.
     if (!f.treeEdits && !f.textEdits)
@@ -691,11 +696,35 @@ int FileMenu::saveDirtyDocument(bool, bool replacing)
     int mode = saveModeFor(f);
     if (!(mode == TREESAVE ? f.treeEdits : f.textEdits))
         mode = mode == TREESAVE ? DOCSAVE : TREESAVE;
+    return askAndSave(mode, f, replacing ? "orvex.msg.save.dirty" : "orvex.msg.save.dirty.quit");
+}
+
+int FileMenu::saveDirtyTree()
+{
+    if (stopsForSubDocument())
+        return 2;
+    if (IOMan *io = orvex->ioMan)
+        io->waitForIdle();
+    const Forms f = getForms();
+    if (!f.treeEdits)
+        return 1;
+    return askAndSave(TREESAVE, f, "orvex.msg.save.dirty.free");
+}
+
+bool FileMenu::stopsForSubDocument() const
+{
+    SubDocDialog *subDocument = orvex->valMenu ? orvex->valMenu->subDocDialog.data() : nullptr;
+    return subDocument && subDocument->stopsForUnappliedEdits();
+}
+
+int FileMenu::askAndSave(int mode, const Forms &f, const char *key)
+{
+    XMLDocument *record = orvex->xman->getTop();
     DocUpdateDialog::Request r;
     r.owner = orvex;
     r.proposed = mode;
     r.choice = f.hasTree && mustAsk(f, mode);
-    r.message = unsavedChangesQuestion(mode, f, replacing);
+    r.message = unsavedChangesQuestion(mode, f, key);
     const int answer = DocUpdateDialog::ask(r);
     if (answer != TREESAVE && answer != DOCSAVE)
         return answer == 1 ? 1 : 2;
@@ -704,10 +733,10 @@ int FileMenu::saveDirtyDocument(bool, bool replacing)
     return saved ? answer : 2;
 }
 
-QString FileMenu::unsavedChangesQuestion(int mode, const Forms &f, bool replacing) const
+QString FileMenu::unsavedChangesQuestion(int mode, const Forms &f, const char *key) const
 {
     const QString form = message(mode == TREESAVE ? "orvex.text.save.form.tree" : "orvex.text.save.form.text");
-    QString question = message(replacing ? "orvex.msg.save.dirty" : "orvex.msg.save.dirty.quit", documentName(), form);
+    QString question = message(key, documentName(), form);
     if (mustAsk(f, mode)) {
         const bool otherEdits = mode == TREESAVE ? f.textEdits : f.treeEdits;
         question += u'\n' + conflictText(mode, f);

@@ -176,6 +176,14 @@ public:
     int saveDirtyDocument();
     int saveDirtyDocument(bool async);
     int saveDirtyDocument(bool async, bool replacing);
+    // The question before the structure tree alone is dropped (the text
+    // stays): asked only when the tree holds edits the file lacks. Answers
+    // as saveDirtyDocument.
+    int saveDirtyTree();
+    // While the sub-document editor holds edits not yet put into the tree:
+    // brings it forward, says so and answers true. The commands that write,
+    // replace or drop the tree stop then.
+    bool stopsForSubDocument() const;
 
     // What Open does with a file once it is chosen: a new record named
     // after it, its text loaded on a worker.
@@ -246,7 +254,10 @@ private:
     bool saveTo(int mode, const QUrl &url, bool async, bool naming);
     bool prepareDTD(const QUrl &documentUrl, DTDLoad &load);
     void startDTD(const DTDLoad &load);
-    QString unsavedChangesQuestion(int mode, const Forms &forms, bool replacing) const;
+    QString unsavedChangesQuestion(int mode, const Forms &forms, const char *key) const;
+    // Asks the unsaved-changes question proposing mode and saves what the
+    // answer says; the answer as saveDirtyDocument gives it.
+    int askAndSave(int mode, const Forms &forms, const char *key);
     // Why writing mode needs the user's word, and the name of the document.
     QString conflictText(int mode, const Forms &forms) const;
     QString documentName() const;

@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include "app/ElementViewFactory.h"
 #include "app/Orvex.h"
@@ -39,7 +40,9 @@
 #include "editor/TextCanvas.h"
 #include "editor/TextModel.h"
 #include "editor/TextCursor.h"
+#include "gui/AttributeTable.h"
 #include "gui/MessageDialog.h"
+#include "gui/TOCTree.h"
 #include "gui/StatusBar.h"
 #include "validate/ValMenu.h"
 
@@ -369,6 +372,8 @@ private slots:
     void editDuringSaveStaysUnsaved();
     void saveWhileLoading();
     void quitWaitsForARunningSave();
+    void freeMemory_data();
+    void freeMemory();
     void dtdTab_data();
     void dtdTab();
     void httpDtd();
@@ -1313,6 +1318,78 @@ void TestFileCommands::quitWaitsForARunningSave()
     QTRY_COMPARE(exit.exits, 1);
     QCOMPARE(readAll(path), " " + bytes);
     // Nothing was left to ask about.
+    QVERIFY(user.asked.isEmpty());
+}
+
+// --- Free Memory ---
+
+void TestFileCommands::freeMemory_data()
+{
+    QTest::addColumn<int>("answer"); // 0 Yes, 1 No, 2 Cancel; -1 the tree holds no edits
+    QTest::newRow("yes") << 0;
+    QTest::newRow("no") << 1;
+    QTest::newRow("cancel") << 2;
+    QTest::newRow("no edits in the tree") << -1;
+}
+
+void TestFileCommands::freeMemory()
+{
+    // Free Memory drops the tree and keeps the text; the tree's unsaved
+    // edits are asked about first. Afterwards Save and Quit count only the
+    // edits that are still held somewhere.
+    QFETCH(int, answer);
+    const QString path = m_dir.filePath(QStringLiteral("free.xml"));
+    QVERIFY(writeAll(path, TWO_FORMS));
+    Window w = openWindow();
+    ExitWatch exit;
+    User user;
+    user.files << path;
+    w.run("open");
+    QVERIFY(w.settle());
+    QVERIFY(validate(w));
+    w.orvex->changeEditingMode(Editor::TREE_MODE);
+    if (answer >= 0)
+        editTree(w, QStringLiteral("edited in the tree"));
+    const QByteArray tree = treeBytes(w);
+    const QString text = w.text();
+    // The Interaction Manager shows an element of the tree.
+    arbolex::Element *p = w.orvex->getDocument()->getRoot()->getChild(0);
+    w.orvex->tocTree->getJTree()->setCurrentIndex(w.orvex->tocTree->parseTreePathToJTreePath(p));
+    QCOMPARE(w.orvex->attrTable->getElement(), p);
+    if (answer >= 0)
+        user.updates << answer;
+    w.run("garbage collection");
+    QVERIFY(w.settle());
+
+    QCOMPARE(user.updateAsked.size(), answer >= 0 ? 1 : 0);
+    if (answer >= 0) {
+        const DocUpdateDialog::Request &question = user.updateAsked.first();
+        QCOMPARE(question.proposed, FileMenu::TREESAVE);
+        QVERIFY(!question.choice);
+        QVERIFY2(question.message.startsWith(QStringLiteral("free.xml has unsaved changes in its structure tree.\n")),
+                 qPrintable(question.message));
+    }
+    const bool kept = answer == 2;
+    QCOMPARE(w.orvex->getDocument() != nullptr, kept);
+    QCOMPARE(w.record()->isUpdated(Editor::TREE_MODE), kept);
+    QCOMPARE(w.orvex->tpane->tabText(Editor::TREE_MODE).endsWith(QLatin1String(" *")), kept);
+    QCOMPARE(readAll(path), answer == 0 ? tree : TWO_FORMS);
+    QCOMPARE(w.text(), text);
+    // No node of a dropped tree stays in the Interaction Manager to be edited.
+    QCOMPARE(w.orvex->attrTable->getElement() != nullptr, kept);
+
+    if (answer == 1 || answer < 0) {
+        // Nothing is left unsaved: Save writes the text as the file holds it.
+        w.run("save");
+        QVERIFY(w.settle());
+        QCOMPARE(readAll(path), TWO_FORMS);
+        QVERIFY(!w.orvex->tpane->tabText(Editor::TREE_MODE).endsWith(QLatin1String(" *")));
+    }
+    // Quit asks only while the tree still holds its edits (Cancel here).
+    const int asked = user.updateAsked.size();
+    w.run("exit");
+    QCOMPARE(user.updateAsked.size(), asked + (kept ? 1 : 0));
+    QCOMPARE(exit.exits, kept ? 0 : 1);
     QVERIFY(user.asked.isEmpty());
 }
 
