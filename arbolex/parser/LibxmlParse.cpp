@@ -977,8 +977,11 @@ std::shared_ptr<DTD> buildDTD(xmlDocPtr doc, bool ignoreCase)
                 default:
                     break;
                 }
-                dtd->addEntity(new Entity(Name::create(str(e->name)), kind, value, str(e->ExternalID),
-                                          str(e->SystemID), notation));
+                auto *entity = new Entity(Name::create(str(e->name)), kind, value, str(e->ExternalID),
+                                          str(e->SystemID), notation);
+                // where the parse looked for it, and whether it was let to
+                entity->setResolved(str(e->URI));
+                dtd->addEntity(entity);
             }
         }
     }
@@ -1182,6 +1185,23 @@ void appendEntityText(State *st, const QString &text, bool literal, int depth, Q
             appendReference(st, ref.toString(), depth, out);
         }
         i = semi;
+    }
+}
+
+// Adds the general entities an attribute value as written names ("&name;",
+// as libxml2 hands it over) to names, each once.
+void noteAttributeEntities(const xmlChar *begin, const xmlChar *end, QStringList &names)
+{
+    for (const xmlChar *p = begin; (p = static_cast<const xmlChar *>(memchr(p, '&', size_t(end - p))));) {
+        const auto *semi = static_cast<const xmlChar *>(memchr(p, ';', size_t(end - p)));
+        if (!semi)
+            break;
+        if (semi > p + 1 && p[1] != '#') {
+            const QString name = QString::fromUtf8(cstr(p + 1), int(semi - p - 1));
+            if (!names.contains(name))
+                names.append(name);
+        }
+        p = semi + 1;
     }
 }
 
@@ -1452,9 +1472,12 @@ void onStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, 
                 job.factory->parsedAttribute(e.get(), n, str(namespaces[2 * i + 1]));
             }
             const ElementDecl *decl = info.decl;
+            QStringList entities;
             for (int i = 0; i < given; ++i) {
                 const xmlChar **a = attributes + 5 * i;
                 Name *n = attrName(st, a[0], a[1]);
+                if (memchr(a[3], '&', size_t(a[4] - a[3])))
+                    noteAttributeEntities(a[3], a[4], entities);
                 const QString value = attributeValue(st, a[3], a[4]);
                 job.factory->parsedAttribute(e.get(), n, value);
                 if (decl) {
@@ -1467,6 +1490,8 @@ void onStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, 
                         st->refs.push_back(RefRecord{value, n->toString(), cb});
                 }
             }
+            if (!entities.isEmpty())
+                job.attributeEntities.insert(e.get(), Document::AttributeEntities{e, entities});
             Element *open = e.get();
             place(st, std::move(e));
             st->stack.push_back(State::Open{open, st->kids.size()});
