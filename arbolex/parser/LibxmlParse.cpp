@@ -1205,11 +1205,14 @@ void noteAttributeEntities(const xmlChar *begin, const xmlChar *end, QStringList
     }
 }
 
-QString attributeValue(State *st, const xmlChar *begin, const xmlChar *end)
+// The value of an attribute as written between begin and end; the entities
+// it names are added to entities.
+QString attributeValue(State *st, const xmlChar *begin, const xmlChar *end, QStringList &entities)
 {
     const int len = int(end - begin);
     if (!memchr(begin, '&', size_t(len)))
         return QString::fromUtf8(cstr(begin), len);
+    noteAttributeEntities(begin, end, entities);
     QString out;
     appendEntityText(st, QString::fromUtf8(cstr(begin), len), true, 0, out);
     st->expansionBudget -= out.size();
@@ -1476,9 +1479,7 @@ void onStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, 
             for (int i = 0; i < given; ++i) {
                 const xmlChar **a = attributes + 5 * i;
                 Name *n = attrName(st, a[0], a[1]);
-                if (memchr(a[3], '&', size_t(a[4] - a[3])))
-                    noteAttributeEntities(a[3], a[4], entities);
-                const QString value = attributeValue(st, a[3], a[4]);
+                const QString value = attributeValue(st, a[3], a[4], entities);
                 job.factory->parsedAttribute(e.get(), n, value);
                 if (decl) {
                     const AttDef *def = decl->findAttDef(n);
