@@ -214,6 +214,7 @@ void Document::reset()
     m_docType = nullptr;
     m_dtdURL = QString();
     m_tagNames.clear();
+    m_attributeEntities.clear();
     m_validated = false;
 }
 
@@ -228,6 +229,7 @@ void Document::finish(Job &job)
     m_docType = job.docType;
     m_dtdURL = job.dtdURL;
     m_tagNames = job.tagNames;
+    m_attributeEntities = std::move(job.attributeEntities);
     m_dtd = job.dtd;
     m_validated = m_fullParse && m_dtd && !m_dtd->elementDeclarations().isEmpty();
     if (job.outOfMemory)

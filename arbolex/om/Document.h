@@ -3,7 +3,9 @@
 #include "arbolex/om/ElementImpl.h"
 #include "arbolex/om/ErrorMsg.h"
 
+#include <QHash>
 #include <QList>
+#include <QStringList>
 #include <QUrl>
 
 #include <atomic>
@@ -103,6 +105,19 @@ public:
     const QList<Name *> &getTagNames() const { return m_tagNames; }
     void setTagNames(const QList<Name *> &names) { m_tagNames = names; }
 
+    // The general entities that an element's attribute values named as
+    // written. Attribute values hold the replacement text, so the parse
+    // keeps the names here: each once, in order. The element is held.
+    struct AttributeEntities
+    {
+        Ref<Element> element;
+        QStringList names;
+    };
+    using AttributeEntityTable = QHash<const Element *, AttributeEntities>;
+    // Those of the elements the last parse made whose attribute values named
+    // any; later changes of the tree do not change it.
+    const AttributeEntityTable &getAttributeEntities() const { return m_attributeEntities; }
+
 private:
     void reset();
     template <typename Job>
@@ -114,6 +129,7 @@ private:
     std::shared_ptr<DTD> m_dtd;
     QList<ErrorMsg> m_errors;
     QList<Name *> m_tagNames;
+    AttributeEntityTable m_attributeEntities;
     QUrl m_baseURL;
     QString m_dtdURL;
     Name *m_docType = nullptr;

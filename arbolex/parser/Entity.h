@@ -27,12 +27,25 @@ public:
     bool isExcluded() const { return m_kind == UNPARSED || isParameter(); }
     const QString &getPublicId() const { return m_publicId; }
     const QString &getSystemId() const { return m_systemId; }
+    // Where an external entity is: its system identifier resolved against
+    // the resource whose text declares it (a URL as text), or as written
+    // when there was nothing to resolve it against.
+    QString getLocation() const;
+    // Reads the replacement text of an external parsed entity the way the
+    // parse that declared it reads it: from the system catalog or a local
+    // file, never over the network, and not at all when the origin rule
+    // refused its declaration. The text declaration is left out. False,
+    // with the reason, when it cannot be read.
+    bool readReplacementText(QString &text, QString *why = nullptr) const;
+    // Used by the parser: the location as the parse resolved (and judged) it.
+    void setResolved(const QString &resolved) { m_resolved = resolved; }
     // The notation of an unparsed entity, or nullptr.
     Name *getNotation() const { return m_notation; }
 
 private:
     QString m_publicId;
     QString m_systemId;
+    QString m_resolved;
     Name *m_notation;
     int m_kind;
 };

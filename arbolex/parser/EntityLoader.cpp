@@ -2,6 +2,7 @@
 
 #include "arbolex/parser/HttpFetch.h"
 #include "arbolex/parser/LibxmlParse.h"
+#include "arbolex/util/TextCodec.h"
 
 #include <libxml/catalog.h>
 #include <libxml/entities.h>
@@ -287,6 +288,77 @@ xmlParserInputPtr EntityLoader::load(const char *url, const char *id, xmlParserC
         m_faults.insert(where.toUtf8(), fault);
     }
     return makeInput(ctxt, text, where);
+}
+
+// ---------------------------------------------------------------------------
+// Reading an entity after the parse.
+
+QString EntityLoader::location(const QString &uri, Verdict *verdict)
+{
+    if (verdict)
+        *verdict = READ;
+    if (!uri.startsWith(QLatin1String(REFUSED_MARK)))
+        return uri;
+    const QString rest = uri.mid(qsizetype(sizeof REFUSED_MARK) - 1);
+    const qsizetype colon = rest.indexOf(QLatin1Char(':'));
+    if (verdict)
+        *verdict = Verdict(rest.left(colon).toInt());
+    return rest.mid(colon + 1);
+}
+
+bool EntityLoader::readEntityText(const QString &uri, const QString &publicId, QString &text, QString *why)
+{
+    install();
+    text.clear();
+    Verdict verdict;
+    const QString target = location(uri, &verdict);
+    QString error;
+    QByteArray data;
+    bool ok = false;
+    if (verdict != READ) {
+        error = reason(verdict, target);
+    } else {
+        const QString where = catalogResolve(publicId, target);
+        if (where.isEmpty() && place(QString(), target, false) == UNRESOLVED) {
+            error = reason(REFUSED_UNRESOLVED, target);
+        } else {
+            const QUrl u = toUrl(where.isEmpty() ? target : where);
+            if (isHttp(u))
+                error = reason(REFUSED_NETWORK, target);
+            else if (!u.isLocalFile())
+                error = reason(REFUSED_SCHEME, target);
+            else
+                ok = readResource(u, data, &error);
+        }
+    }
+    if (ok) {
+        const QByteArray encoding = TextCodec::detect(data.left(4096));
+        const std::unique_ptr<TextCodec> codec = TextCodec::create(encoding);
+        if (!codec) {
+            ok = false;
+            error = QStringLiteral("Unknown encoding %1").arg(QString::fromLatin1(encoding));
+        } else {
+            QString decoded = codec->decode(data);
+            decoded += codec->finishDecoding();
+            if (codec->hasDecodingError()) {
+                ok = false;
+                error = QStringLiteral("Bytes invalid in the encoding %1").arg(QString::fromLatin1(codec->name()));
+            } else if (decoded.startsWith(QLatin1String("<?xml")) && decoded.size() > 5 && decoded.at(5).isSpace()) {
+                const qsizetype end = decoded.indexOf(QLatin1String("?>"), 5);
+                if (end < 0) {
+                    ok = false;
+                    error = QStringLiteral("The text declaration of %1 is not closed").arg(target);
+                } else {
+                    text = decoded.mid(end + 2);
+                }
+            } else {
+                text = decoded;
+            }
+        }
+    }
+    if (!ok && why)
+        *why = QStringLiteral("failed to load external entity \"%1\": %2").arg(target, error);
+    return ok;
 }
 
 // ---------------------------------------------------------------------------

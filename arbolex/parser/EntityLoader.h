@@ -90,6 +90,16 @@ public:
     // or path as text), or a null string.
     static QString catalogResolve(const QString &publicId, const QString &systemId);
 
+    // The location an entity's URI (as a parse left it in libxml2's entity)
+    // names, and the verdict its declaration got.
+    static QString location(const QString &uri, Verdict *verdict);
+    // Reads the text of an external general entity after its parse, from
+    // the URI that parse left: what the parse would not read stays unread,
+    // and nothing is read over the network. The text is decoded from its
+    // encoding and its text declaration left out. False with the reason when
+    // it cannot be read or decoded.
+    static bool readEntityText(const QString &uri, const QString &publicId, QString &text, QString *why);
+
 private:
     static _xmlParserInput *hook(const char *url, const char *id, _xmlParserCtxt *ctxt);
     _xmlParserInput *load(const char *url, const char *id, _xmlParserCtxt *ctxt);

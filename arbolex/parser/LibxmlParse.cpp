@@ -977,8 +977,11 @@ std::shared_ptr<DTD> buildDTD(xmlDocPtr doc, bool ignoreCase)
                 default:
                     break;
                 }
-                dtd->addEntity(new Entity(Name::create(str(e->name)), kind, value, str(e->ExternalID),
-                                          str(e->SystemID), notation));
+                auto *entity = new Entity(Name::create(str(e->name)), kind, value, str(e->ExternalID),
+                                          str(e->SystemID), notation);
+                // where the parse looked for it, and whether it was let to
+                entity->setResolved(str(e->URI));
+                dtd->addEntity(entity);
             }
         }
     }
@@ -1185,11 +1188,31 @@ void appendEntityText(State *st, const QString &text, bool literal, int depth, Q
     }
 }
 
-QString attributeValue(State *st, const xmlChar *begin, const xmlChar *end)
+// Adds the general entities an attribute value as written names ("&name;",
+// as libxml2 hands it over) to names, each once.
+void noteAttributeEntities(const xmlChar *begin, const xmlChar *end, QStringList &names)
+{
+    for (const xmlChar *p = begin; (p = static_cast<const xmlChar *>(memchr(p, '&', size_t(end - p))));) {
+        const auto *semi = static_cast<const xmlChar *>(memchr(p, ';', size_t(end - p)));
+        if (!semi)
+            break;
+        if (semi > p + 1 && p[1] != '#') {
+            const QString name = QString::fromUtf8(cstr(p + 1), int(semi - p - 1));
+            if (!names.contains(name))
+                names.append(name);
+        }
+        p = semi + 1;
+    }
+}
+
+// The value of an attribute as written between begin and end; the entities
+// it names are added to entities.
+QString attributeValue(State *st, const xmlChar *begin, const xmlChar *end, QStringList &entities)
 {
     const int len = int(end - begin);
     if (!memchr(begin, '&', size_t(len)))
         return QString::fromUtf8(cstr(begin), len);
+    noteAttributeEntities(begin, end, entities);
     QString out;
     appendEntityText(st, QString::fromUtf8(cstr(begin), len), true, 0, out);
     st->expansionBudget -= out.size();
@@ -1452,10 +1475,11 @@ void onStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, 
                 job.factory->parsedAttribute(e.get(), n, str(namespaces[2 * i + 1]));
             }
             const ElementDecl *decl = info.decl;
+            QStringList entities;
             for (int i = 0; i < given; ++i) {
                 const xmlChar **a = attributes + 5 * i;
                 Name *n = attrName(st, a[0], a[1]);
-                const QString value = attributeValue(st, a[3], a[4]);
+                const QString value = attributeValue(st, a[3], a[4], entities);
                 job.factory->parsedAttribute(e.get(), n, value);
                 if (decl) {
                     const AttDef *def = decl->findAttDef(n);
@@ -1467,6 +1491,8 @@ void onStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, 
                         st->refs.push_back(RefRecord{value, n->toString(), cb});
                 }
             }
+            if (!entities.isEmpty())
+                job.attributeEntities.insert(e.get(), Document::AttributeEntities{e, entities});
             Element *open = e.get();
             place(st, std::move(e));
             st->stack.push_back(State::Open{open, st->kids.size()});

@@ -3,6 +3,7 @@
 // The parse engine on libxml2 behind Document, Parser and XMLInputStream.
 // Library-internal: nothing outside arbolex includes this header.
 
+#include "arbolex/om/Document.h"
 #include "arbolex/om/ErrorMsg.h"
 
 #include <QByteArray>
@@ -76,6 +77,9 @@ struct ParseJob
     QString dtdURL;
     QString publicId;
     QList<Name *> tagNames;
+    // The general entities the given attribute values of the elements built
+    // named, by element.
+    Document::AttributeEntityTable attributeEntities;
 };
 
 // Runs the parse the job describes and fills in its results. Raises

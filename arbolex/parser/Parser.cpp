@@ -68,6 +68,7 @@ void Parser::parseSubDocument(TextInputStream &in, ElementFactory *factory, DTD 
                               bool validate, const Element *replaced)
 {
     m_errors.clear();
+    m_attributeEntities.clear();
     if (!target || !target->getTagName())
         throw ParseException(QStringLiteral("No element to parse the content of."));
     // The content is read as that of the element's start tag, put in front
@@ -98,6 +99,7 @@ void Parser::parseSubDocument(TextInputStream &in, ElementFactory *factory, DTD 
     runParse(job);
 
     m_errors = job.errors;
+    m_attributeEntities = std::move(job.attributeEntities);
     if (job.stopped) {
         m_errors.clear();
         const int n = target->numElements();

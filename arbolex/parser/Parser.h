@@ -1,5 +1,6 @@
 #pragma once
 
+#include "arbolex/om/Document.h"
 #include "arbolex/om/ErrorMsg.h"
 
 #include <QList>
@@ -57,6 +58,9 @@ public:
 
     // The problems of the last parseSubDocument; empty when there was none.
     const QList<ErrorMsg> &getErrorMsg() const { return m_errors; }
+    // The general entities that attribute values of the elements the last
+    // parseSubDocument made named (see Document::getAttributeEntities).
+    const Document::AttributeEntityTable &getAttributeEntities() const { return m_attributeEntities; }
     void setStopOnError(bool on) { m_stopOnError = on; }
     // Asks a running parse to end; safe from any thread.
     void requestStop() { m_stop.store(true); }
@@ -70,6 +74,7 @@ public:
 
 private:
     QList<ErrorMsg> m_errors;
+    Document::AttributeEntityTable m_attributeEntities;
     std::function<const QSet<QString> *()> m_hostIds;
     std::atomic<bool> m_stop{false};
     bool m_stopOnError = false;

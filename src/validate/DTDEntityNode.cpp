@@ -1,5 +1,8 @@
 #include "validate/DTDEntityNode.h"
 
+#include <QDir>
+#include <QUrl>
+
 namespace {
 
 // A system or public identifier in the quote it does not contain.
@@ -11,11 +14,43 @@ QString quoted(const QString &id)
 
 } // namespace
 
-QString DTDEntityNode::declarationValue() const
+QString DTDEntityNode::declarationValue(const QString &folder) const
 {
     if (!external)
         return u'"' + Cont + u'"';
+    const QString system = folder.isEmpty() ? systemId : relativeSystemId(systemId, folder);
     if (!publicId.isEmpty())
-        return QStringLiteral("PUBLIC ") + quoted(publicId) + u' ' + quoted(systemId);
-    return QStringLiteral("SYSTEM ") + quoted(systemId);
+        return QStringLiteral("PUBLIC ") + quoted(publicId) + u' ' + quoted(system);
+    return QStringLiteral("SYSTEM ") + quoted(system);
+}
+
+QString DTDEntityNode::declaration(const QString &folder) const
+{
+    return QStringLiteral("<!ENTITY  ") + Name + u' ' + declarationValue(folder) + QStringLiteral(" >");
+}
+
+QString DTDEntityNode::absoluteSystemId(const QString &location)
+{
+    if (QDir::isAbsolutePath(location))
+        return QUrl::fromLocalFile(location).toString(QUrl::FullyEncoded);
+    return location;
+}
+
+QString DTDEntityNode::relativeSystemId(const QString &systemId, const QString &folder)
+{
+    const QUrl url(systemId);
+    if (!url.isLocalFile() || url.toLocalFile().isEmpty())
+        return systemId;
+    QString path = QDir(folder).relativeFilePath(url.toLocalFile());
+    if (path.isEmpty() || QDir::isAbsolutePath(path))
+        return systemId;
+    // A colon in the first segment would read as a scheme.
+    const qsizetype colon = path.indexOf(u':');
+    const qsizetype slash = path.indexOf(u'/');
+    if (colon >= 0 && (slash < 0 || colon < slash))
+        path.prepend(QLatin1String("./"));
+    QUrl reference;
+    reference.setPath(path);
+    const QString written = reference.toString(QUrl::FullyEncoded);
+    return written.isEmpty() ? systemId : written;
 }

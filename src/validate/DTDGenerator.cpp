@@ -82,6 +82,8 @@ void noteOtherChild(int type, DTDElementNode &into)
 DTDGenerator::DTDGenerator(const arbolex::DocumentRef &doc) : d(doc)
 {
     m_dtd = d ? d->getDTD().get() : nullptr;
+    if (d && !d->getAttributeEntities().isEmpty())
+        m_attributeEntities = &d->getAttributeEntities();
 }
 
 DTDGenerator::~DTDGenerator() = default;
@@ -96,20 +98,54 @@ QString DTDGenerator::escapeEntityText(const QString &text)
 {
     QString out;
     out.reserve(text.size());
-    for (QChar c : text) {
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
         switch (c.unicode()) {
         case '&':
             out += QLatin1String("&#38;");
-            break;
+            continue;
         case '%':
             out += QLatin1String("&#37;");
-            break;
+            continue;
         case '"':
             out += QLatin1String("&#34;");
+            continue;
+        case '\t':
+        case '\n':
+        case ' ':
+            out += c;
+            continue;
+        default:
+            break;
+        }
+        char32_t code = c.unicode();
+        qsizetype units = 1;
+        if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(c, text.at(i + 1));
+            units = 2;
+        }
+        // A character that a reader or a text widget could take for a line
+        // end or a plain space, or that does not show (controls, format
+        // characters such as U+FEFF, other spaces and separators), is
+        // written as a reference, so that it comes back as itself.
+        bool reference = false;
+        switch (QChar::category(code)) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Separator_Space:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            reference = true;
             break;
         default:
-            out += c;
+            break;
         }
+        if (reference)
+            out += QStringLiteral("&#%1;").arg(uint(code));
+        else
+            out += QStringView(text).mid(i, units);
+        i += units - 1;
     }
     return out;
 }
@@ -147,6 +183,15 @@ DTDAttrNode *DTDGenerator::attributesForNew(const arbolex::Name *name)
     DTDAttrNode &node = AttList.emplace_back(name->toString());
     node.first = DTDOrder::record(m_at, m_seq);
     return &node;
+}
+
+void DTDGenerator::attributeEntities(const Element *e, const arbolex::Document::AttributeEntityTable &entities)
+{
+    const auto it = entities.constFind(e);
+    if (it == entities.constEnd())
+        return;
+    for (const QString &name : it->names)
+        declareEntity(name, nullptr);
 }
 
 void DTDGenerator::mergeAttributes(const arbolex::Name *tag, const arbolex::Attributes &atts)
@@ -256,8 +301,11 @@ void DTDGenerator::createDTD(Element *start)
                 m_at = (quint64(top.visit) << 32) | (quint64(1) << 31) | quint64(i);
                 into->addChildName(tag, m_at, m_seq);
                 const arbolex::Attributes *atts = c->getAttributeList();
-                if (atts && atts->size() > 0)
+                if (atts && atts->size() > 0) {
                     mergeAttributes(tag, *atts);
+                    if (m_attributeEntities)
+                        attributeEntities(c, *m_attributeEntities);
+                }
                 top.content = true;
             }
             // top is not used past here: entering c may move the levels.
@@ -286,7 +334,7 @@ void DTDGenerator::createDTD(Element *start)
     }
 }
 
-void DTDGenerator::walkFragment(Element *start)
+void DTDGenerator::walkFragment(Element *start, const arbolex::Document::AttributeEntityTable &entities)
 {
     // The elements of an entity's text are few: walked element first, then
     // its children, all at the step where the entity was met.
@@ -302,7 +350,7 @@ void DTDGenerator::walkFragment(Element *start)
             for (int i = 0, n = e->numElements(); i < n; ++i) {
                 if (Element *c = e->getChild(i)) {
                     stack.push_back(c);
-                    fragmentChild(c, node, content);
+                    fragmentChild(c, node, content, entities);
                 }
             }
             if (!content && ignorableBlanks(e))
@@ -318,15 +366,18 @@ void DTDGenerator::walkFragment(Element *start)
     }
 }
 
-void DTDGenerator::fragmentChild(Element *c, DTDElementNode &into, bool &content)
+void DTDGenerator::fragmentChild(Element *c, DTDElementNode &into, bool &content,
+                                 const arbolex::Document::AttributeEntityTable &entities)
 {
     switch (c->getType()) {
     case Element::ELEMENT:
         if (arbolex::Name *tag = c->getTagName()) {
             into.addChildName(tag, m_at, m_seq);
             const arbolex::Attributes *atts = c->getAttributeList();
-            if (atts && atts->size() > 0)
+            if (atts && atts->size() > 0) {
                 mergeAttributes(tag, *atts);
+                attributeEntities(c, entities);
+            }
             content = true;
         }
         break;
@@ -407,7 +458,7 @@ void DTDGenerator::declareEntity(const QString &first, const Element *node)
         if (declared && declared->isExternal()) {
             entry.external = true;
             entry.publicId = declared->getPublicId();
-            entry.systemId = declared->getSystemId();
+            entry.systemId = DTDEntityNode::absoluteSystemId(declared->getLocation());
         } else {
             const QString value = declared ? declared->getValue() : (node && name == first ? node->getText() : QString());
             entry.Cont = escapeEntityText(value);
@@ -431,9 +482,23 @@ const DTDGenerator::Fragment *DTDGenerator::fragment(const QString &name)
     if (f.state == Fragment::NEW) {
         f.state = Fragment::DONE;
         const arbolex::Entity *declared = m_dtd ? m_dtd->findEntity(name) : nullptr;
-        if (!declared || declared->isExternal() || declared->isParameter())
+        if (!declared || declared->isParameter())
             return &f;
-        const QString value = declared->getValue();
+        QString value;
+        if (declared->getKind() == arbolex::Entity::EXTERNAL_PARSED) {
+            // Read as the parse read it; what cannot be read adds nothing
+            // but the text its reference stands for.
+            QString why;
+            if (!declared->readReplacementText(value, &why)) {
+                std::fprintf(stderr, "%s\n", qPrintable(why));
+                std::fflush(stderr);
+                return &f;
+            }
+        } else if (declared->isExternal()) {
+            return &f;
+        } else {
+            value = declared->getValue();
+        }
         // Text without markup or references adds text only.
         if (!value.contains(u'<') && !value.contains(u'&')) {
             f.text = !value.isEmpty();
@@ -441,15 +506,16 @@ const DTDGenerator::Fragment *DTDGenerator::fragment(const QString &name)
         }
         f.tree = arbolex::Ref<Element>(
             new arbolex::ElementImpl(arbolex::Name::create(FRAGMENT_TAG), Element::ELEMENT));
+        ElementViewFactory factory;
+        arbolex::Parser parser;
         try {
             arbolex::StringInputStream in(value + QStringLiteral("\n</") + FRAGMENT_TAG + u'>');
-            ElementViewFactory factory;
-            arbolex::Parser parser;
             parser.parseSubDocument(in, &factory, const_cast<arbolex::DTD *>(m_dtd), d ? d->getRoot() : nullptr,
                                     f.tree.get(), false);
         } catch (const std::exception &) {
             // Text that does not read as content adds what was read of it.
         }
+        f.attributeEntities = parser.getAttributeEntities();
         f.state = Fragment::NEW; // read below for the first time
     }
     if (!f.tree || f.doneAt <= m_at)
@@ -470,8 +536,10 @@ const DTDGenerator::Fragment *DTDGenerator::fragment(const QString &name)
                 if (first && !f.names.contains(tag))
                     f.names.append(tag);
                 const arbolex::Attributes *atts = c->getAttributeList();
-                if (atts && atts->size() > 0)
+                if (atts && atts->size() > 0) {
                     mergeAttributes(tag, *atts);
+                    attributeEntities(c, f.attributeEntities);
+                }
             }
             break;
         case Element::PCDATA:
@@ -506,7 +574,7 @@ const DTDGenerator::Fragment *DTDGenerator::fragment(const QString &name)
     for (int i = 0, n = target->numElements(); i < n; ++i) {
         Element *c = target->getChild(i);
         if (c->getType() == Element::ELEMENT)
-            walkFragment(c);
+            walkFragment(c, f.attributeEntities);
     }
     return &f;
 }
@@ -558,8 +626,11 @@ void DTDGenerator::getDTDText(bool attributes, arbolex::XMLOutputStream &out)
         if (root->getTagName()) {
             const arbolex::Attributes *atts = root->getAttributeList();
             DTDAttrNode *rootAtts = attributesFor(root->getTagName());
-            if (atts)
+            if (atts) {
                 rootAtts->merge(*atts, m_at, m_seq);
+                if (m_attributeEntities)
+                    attributeEntities(root, *m_attributeEntities);
+            }
         }
     }
     createDTD(d.get());
@@ -588,7 +659,7 @@ void DTDGenerator::getDTDText(bool attributes, arbolex::XMLOutputStream &out)
                            QStringLiteral(" CDATA #IMPLIED>\n"));
     }
     for (const DTDEntityNode &e : std::as_const(EntList))
-        out.writeChars(QStringLiteral("<!ENTITY  ") + e.Name + u' ' + e.declarationValue() + QStringLiteral(" >\n"));
+        out.writeChars(e.declaration() + u'\n');
 }
 
 QString DTDGenerator::generate()

@@ -25,7 +25,9 @@ class XMLOutputStream;
 
 // Derives a DTD from a parsed document: one pass over the element tree
 // collects, per element name, the names that occur in its content and its
-// attributes, and the entities met in content; then every element gets an
+// attributes, and the entities met in content and in attribute values (with
+// those their texts name; the text of an external entity is read as the
+// parse read it and walked like an internal one's); then every element gets an
 // ELEMENT declaration (a starred choice of what occurred in it), ATTLIST
 // lines for its attributes (optional character data) and the entities
 // their ENTITY declarations. The document, its DOCTYPE pointing to the
@@ -52,7 +54,9 @@ public:
     void createDTD(arbolex::Element *e);
 
     // Writes "&", "%" and '"' as character references, so that the text
-    // stands in an entity literal for itself.
+    // stands in an entity literal for itself, and so are characters a reader
+    // could fold or drop: controls (CR among them), format characters,
+    // spaces other than U+0020 and the line and paragraph separators.
     static QString escapeEntityText(const QString &text);
 
     // The lists of the run: element names in order of first visit, the
@@ -77,6 +81,8 @@ private:
         // The earliest step at which the elements and entities inside were
         // added to the lists.
         quint64 doneAt = ~quint64(0);
+        // The entities attribute values in the text named.
+        arbolex::Document::AttributeEntityTable attributeEntities;
     };
     // An entity met in the document, by name.
     struct Met
@@ -112,8 +118,11 @@ private:
     bool ignorableBlanks(const arbolex::Element *e);
     // Collects what the elements of an entity's text add, all at the
     // current step.
-    void walkFragment(arbolex::Element *start);
-    void fragmentChild(arbolex::Element *c, DTDElementNode &into, bool &content);
+    void walkFragment(arbolex::Element *start, const arbolex::Document::AttributeEntityTable &entities);
+    void fragmentChild(arbolex::Element *c, DTDElementNode &into, bool &content,
+                       const arbolex::Document::AttributeEntityTable &entities);
+    // Declares the entities e's attribute values named, at the current step.
+    void attributeEntities(const arbolex::Element *e, const arbolex::Document::AttributeEntityTable &entities);
     void meetEntity(const arbolex::Element *entity, DTDElementNode &into);
     Met *metFor(const arbolex::Name *tag);
     void declareEntity(const QString &name, const arbolex::Element *node);
@@ -124,6 +133,8 @@ private:
 
     arbolex::DocumentRef d;
     const arbolex::DTD *m_dtd = nullptr;
+    // The document's entities named in attribute values; none when empty.
+    const arbolex::Document::AttributeEntityTable *m_attributeEntities = nullptr;
     // The step of the walk that is being taken and the count of what was
     // met so far (see createDTD).
     quint64 m_at = 0;

@@ -8,6 +8,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "app/Orvex.h"
@@ -40,6 +42,7 @@ GenerateDTDDialog::GenerateDTDDialog(QWidget *frame, Orvex *o) : QDialog(frame),
     contentArea->setFont(OrvexFont::dtdTextFont);
     contentArea->document()->setDocumentMargin(2);
     contentArea->setEnabled(false);
+    connect(contentArea->document(), &QTextDocument::contentsChanged, this, [this] { m_edited = true; });
     panelLayout->addWidget(contentArea);
     layout->addWidget(panel, 1);
 
@@ -94,7 +97,10 @@ void GenerateDTDDialog::generate(const arbolex::DocumentRef &document)
 
 void GenerateDTDDialog::setDTDText(const QString &text)
 {
+    m_text = text;
     contentArea->setPlainText(text);
+    // Changes are edits from here on.
+    m_edited = false;
     contentArea->setEnabled(true);
     m_save->setEnabled(true);
     m_ok->setEnabled(true);
@@ -103,7 +109,33 @@ void GenerateDTDDialog::setDTDText(const QString &text)
 
 QString GenerateDTDDialog::getText() const
 {
-    return contentArea->toPlainText();
+    if (!m_edited)
+        return m_text;
+    const QTextDocument *doc = contentArea->document();
+    // The blocks' own text: the document's plain text would turn no-break
+    // spaces into spaces and line separators into line ends.
+    QString text;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        if (block != doc->begin())
+            text += u'\n';
+        text += block.text();
+    }
+    return text;
+}
+
+QString GenerateDTDDialog::textToSave(const QString &text, const QList<DTDEntityNode> &entities, const QString &file)
+{
+    const QString folder = QFileInfo(file).absolutePath();
+    QString out = text;
+    for (const DTDEntityNode &e : entities) {
+        if (!e.external)
+            continue;
+        const QString shown = e.declaration();
+        const QString saved = e.declaration(folder);
+        if (saved != shown)
+            out.replace(shown, saved);
+    }
+    return out;
 }
 
 QByteArray GenerateDTDDialog::savedBytes(const QString &text)
@@ -128,14 +160,20 @@ QByteArray GenerateDTDDialog::savedBytes(const QString &text)
 QString GenerateDTDDialog::writeFile(const QString &file, const QByteArray &bytes)
 {
     QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
+    // Unbuffered, each write goes to the file at once and a write that the
+    // system cuts short (a full disk, a file-size limit) is tried again for
+    // the rest, which fails with the system's reason.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return out.errorString();
-    // What the write buffer holds is written here: a failure there would
-    // otherwise go unseen by commit().
-    if (out.write(bytes) != bytes.size() || !out.flush()) {
-        const QString why = out.errorString();
-        out.cancelWriting();
-        return why;
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 n = out.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0) {
+            const QString why = out.errorString();
+            out.cancelWriting();
+            return why;
+        }
+        done += n;
     }
     if (!out.commit())
         return out.errorString();
@@ -147,7 +185,7 @@ bool GenerateDTDDialog::save()
     const QString file = orvex && orvex->fileMenu ? orvex->fileMenu->showFileDialog(FileMenu::SAVEDTD) : QString();
     if (file.isEmpty())
         return false;
-    const QString error = writeFile(file, savedBytes(getText()));
+    const QString error = writeFile(file, savedBytes(textToSave(getText(), EntList, file)));
     if (!error.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         std::fflush(stderr);

@@ -44,11 +44,18 @@ public:
     void getDTDText(bool attributes, arbolex::XMLOutputStream &out);
     // Replaces the text and enables the area and both buttons.
     void setDTDText(const QString &text);
+    // The text as it stands: the generated text itself until the user edits
+    // it, then the edited text, character for character.
     QString getText() const;
     // Asks for a .dtd file and writes the text to it, each line ended by a
-    // line feed, in UTF-8. The old file stays whole when writing fails, and
-    // the user is told. True when a file was written.
+    // line feed, in UTF-8, with the files external entities name written
+    // relative to the file's folder. The old file stays whole when writing
+    // fails, and the user is told why. True when a file was written.
     bool save();
+    // text as it is saved to file: each declaration of an external entity
+    // of entities that stands as generated gets its system identifier
+    // relative to file's folder.
+    static QString textToSave(const QString &text, const QList<DTDEntityNode> &entities, const QString &file);
     // The text as saved: each line (ended by a line feed, a carriage
     // return or both) followed by a line feed.
     static QByteArray savedBytes(const QString &text);
@@ -75,6 +82,9 @@ protected:
 
 private:
     QPlainTextEdit *contentArea = nullptr;
+    // The text last generated, and whether the text area changed since.
+    QString m_text;
+    bool m_edited = false;
     QPushButton *m_save = nullptr;
     QPushButton *m_ok = nullptr;
     arbolex::DocumentRef d;

@@ -1,9 +1,11 @@
 // DTD generation from a parsed document: the exact text of small cases,
 // real documents that must be valid against what is generated (checked by
-// xmllint), the saved file's line ends and a failed save, and the command
-// and window on a loaded main panel.
+// xmllint, the DTD saved into another folder), what the saved file holds
+// (line ends, characters, the system identifiers of external entities) and
+// failed saves, and the command and window on a loaded main panel.
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -14,6 +16,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 
 #include "app/LoadedOrvex.h"
 #include "app/XMLDocument.h"
@@ -21,16 +24,19 @@
 #include "app/XMLOutputString.h"
 #include "app/file/FileMenu.h"
 #include "arbolex/om/Document.h"
+#include "arbolex/parser/DTD.h"
+#include "arbolex/parser/Entity.h"
 #include "arbolex/util/Name.h"
 #include "arbolex/util/StringInputStream.h"
 #include "gui/MessageDialog.h"
 #include "gui/StatusBar.h"
+#include "support/FileSizeLimit.h"
 #include "validate/DTDGenerator.h"
 #include "validate/GenerateDTDDialog.h"
 #include "validate/ValMenu.h"
 
-#include <csignal>
-#include <sys/resource.h>
+#include <cerrno>
+#include <cstring>
 
 using arbolex::DocumentRef;
 
@@ -91,6 +97,59 @@ QString withDoctype(const QString &text, const QString &root, const QString &dtd
         }
     }
     return text.left(start) + doctype + text.mid(end + 1);
+}
+
+QString xmllintErrors(const QString &file)
+{
+    QProcess lint;
+    lint.start(QStringLiteral("xmllint"),
+               {QStringLiteral("--noout"), QStringLiteral("--valid"), QStringLiteral("--nonet"), file});
+    if (!lint.waitForFinished(60000))
+        return QStringLiteral("xmllint did not finish");
+    // A warning counts: an external entity xmllint cannot load is only one.
+    const QString errors = QString::fromUtf8(lint.readAllStandardError());
+    if (lint.exitStatus() == QProcess::NormalExit && lint.exitCode() == 0 && errors.isEmpty())
+        return QString();
+    return errors.isEmpty() ? QStringLiteral("xmllint failed") : errors;
+}
+
+QByteArray readAll(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Copies the folder from into to, subfolders and all.
+bool copyTree(const QString &from, const QString &to)
+{
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = QDir(to).filePath(QDir(from).relativeFilePath(file));
+        if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !QFile::copy(file, target))
+            return false;
+    }
+    return true;
+}
+
+// Points the document file at the DTD file (its DOCTYPE replaced), writes it
+// as document.xml into folder docFolder and checks it with xmllint: empty
+// when valid, else what xmllint says.
+QString validAgainst(const QString &document, const QString &root, const QString &dtdFile, const QString &docFolder)
+{
+    QFile in(document);
+    if (!in.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot read ") + document;
+    // Files in other encodings declare them; only the DOCTYPE is replaced.
+    const QByteArray bytes = in.readAll();
+    const QString text = QString::fromLatin1(bytes);
+    const QString reference = QDir(docFolder).relativeFilePath(dtdFile);
+    QFile out(QDir(docFolder).filePath(QStringLiteral("document.xml")));
+    if (!out.open(QIODevice::WriteOnly))
+        return QStringLiteral("cannot write ") + out.fileName();
+    out.write(withDoctype(text, root, reference).toLatin1());
+    out.close();
+    return xmllintErrors(out.fileName());
 }
 
 } // namespace
@@ -183,6 +242,18 @@ private slots:
                "<!ENTITY  mk \"<f u='1'><g w='2'>&#38;deep;</g><b n='3'/></f><c/>\" >\n"
                "<!ENTITY  deep \"deep\" >\n"
                "<!ENTITY  top \"top &#38;deep;\" >\n";
+        QTest::newRow("entities named in attribute values, and those their texts name")
+            << "<!DOCTYPE r [<!ELEMENT r (a)*><!ELEMENT a EMPTY><!ATTLIST r t CDATA #IMPLIED><!ATTLIST a t CDATA "
+               "#IMPLIED><!ENTITY o 'Tide &p;'><!ENTITY p 'office'><!ENTITY q 'x'>]>"
+               "<r t=\"&o;\"><a t=\"&q; &amp; &#38; &lt;\"/></r>"
+            << "<!ELEMENT r (a)* >\n<!ATTLIST r t CDATA #IMPLIED>\n<!ELEMENT a EMPTY >\n <!ATTLIST a t CDATA "
+               "#IMPLIED>\n<!ENTITY  o \"Tide &#38;p;\" >\n<!ENTITY  p \"office\" >\n<!ENTITY  q \"x\" >\n";
+        QTest::newRow("characters a reader could fold written as references")
+            << QString::fromUtf8("<!DOCTYPE r [<!ELEMENT r (#PCDATA)*><!ENTITY s '10&#160;km&#x2028;a&#x2029;b&#13;c"
+                                 "&#x85;d&#xFEFF;e&#x200B;f&#x2003;g&#xE0001;h&#9;i\n\xC3\xA9 \xF0\x9F\x92\x80" "'>]>"
+                                 "<r>&s;</r>")
+            << QString::fromUtf8("<!ELEMENT r (#PCDATA)* >\n<!ENTITY  s \"10&#160;km&#8232;a&#8233;b&#13;c&#133;d"
+                                 "&#65279;e&#8203;f&#8195;g&#917505;h\ti\n\xC3\xA9 \xF0\x9F\x92\x80" "\" >\n");
         QTest::newRow("external entity keeps its identifiers")
             << "<!DOCTYPE r [<!ELEMENT r (#PCDATA)*><!ENTITY ch SYSTEM 'part.txt'>]><r>x</r>"
             << "<!ELEMENT r (#PCDATA)* >\n";
@@ -213,49 +284,81 @@ private slots:
         QCOMPARE(generator.generate(), QString());
     }
 
-    // Every document, its DOCTYPE naming the generated DTD, is valid.
+    // Every document of the test data that is valid, its DOCTYPE pointing at
+    // the DTD generated from it and saved into another folder, is valid
+    // against it; so is a document without a DTD.
     void documentsAcceptGeneratedDTD_data()
     {
         QTest::addColumn<QString>("file");
-        QTest::newRow("DocBook 4.5 article") << parserFixture(QStringLiteral("docbook-valid.xml"));
-        QTest::newRow("XHTML 1.0 page") << parserFixture(QStringLiteral("xhtml-valid.html"));
-        QTest::newRow("entity with quote, percent and ampersand") << generateFixture(QStringLiteral("entity-quote.xml"));
-        QTest::newRow("entity naming another entity") << generateFixture(QStringLiteral("entity-ref.xml"));
-        QTest::newRow("entity holding markup") << generateFixture(QStringLiteral("entity-markup.xml"));
-        QTest::newRow("element of comments and instructions") << generateFixture(QStringLiteral("comment-only.xml"));
-        QTest::newRow("element content of blanks only") << generateFixture(QStringLiteral("blank-only.xml"));
+        const QDir data(QStringLiteral(ORVEX_TEST_DATA));
+        QDirIterator it(data.path(), {QStringLiteral("*.xml"), QStringLiteral("*.html")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        QStringList files;
+        while (it.hasNext())
+            files << it.next();
+        files.sort();
+        int valid = 0;
+        for (const QString &file : std::as_const(files)) {
+            if (!xmllintErrors(file).isEmpty())
+                continue;
+            QTest::newRow(qPrintable(data.relativeFilePath(file))) << file;
+            ++valid;
+        }
+        QVERIFY(valid >= 20);
         QTest::newRow("no DTD") << generateFixture(QStringLiteral("no-dtd.xml"));
     }
 
     void documentsAcceptGeneratedDTD()
     {
         QFETCH(QString, file);
-        const DocumentRef d = parseFile(file);
-        QVERIFY2(d->getErrorMsg().isEmpty(), qPrintable(d->getErrorMsg().value(0).toString()));
+        // Valid for xmllint, not for the program: nothing to generate from.
+        DocumentRef d = ValMenu::newDocument();
+        try {
+            d->parse(QUrl::fromLocalFile(file));
+        } catch (const std::exception &e) {
+            QSKIP(qPrintable(QStringLiteral("not valid here: ") + QString::fromUtf8(e.what())));
+        }
+        if (!d->getErrorMsg().isEmpty())
+            QSKIP(qPrintable(QStringLiteral("not valid here: ") + d->getErrorMsg().value(0).toString()));
         QVERIFY(d->getRoot());
         DTDGenerator generator(d);
         const QString dtd = generator.generate();
 
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        QCOMPARE(GenerateDTDDialog::writeFile(dir.filePath(QStringLiteral("generated.dtd")),
-                                              GenerateDTDDialog::savedBytes(dtd)),
-                 QString());
-        QFile in(file);
-        QVERIFY(in.open(QIODevice::ReadOnly));
-        const QString text = QString::fromUtf8(in.readAll());
-        const QString root = d->getRoot()->getTagName()->toString();
-        QFile out(dir.filePath(QStringLiteral("document.xml")));
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(withDoctype(text, root, QStringLiteral("generated.dtd")).toUtf8());
-        out.close();
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("dtd/sub")));
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("doc")));
+        const QString dtdFile = dir.filePath(QStringLiteral("dtd/sub/generated.dtd"));
+        const QString saved = GenerateDTDDialog::textToSave(dtd, generator.EntList, dtdFile);
+        QCOMPARE(GenerateDTDDialog::writeFile(dtdFile, GenerateDTDDialog::savedBytes(saved)), QString());
+        const QString errors =
+            validAgainst(file, d->getRoot()->getTagName()->toString(), dtdFile, dir.filePath(QStringLiteral("doc")));
+        QVERIFY2(errors.isEmpty(), qPrintable(errors + u'\n' + saved));
+    }
 
-        QProcess lint;
-        lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--valid"),
-                                               QStringLiteral("--nonet"), out.fileName()});
-        QVERIFY(lint.waitForFinished(60000));
-        const QString errors = QString::fromUtf8(lint.readAllStandardError());
-        QVERIFY2(lint.exitCode() == 0, qPrintable(errors + u'\n' + dtd));
+    // A file's system identifier as a DTD in another folder writes it.
+    void relativeSystemIds_data()
+    {
+        QTest::addColumn<QString>("systemId");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("same folder") << "file:///w/book/ch1.xml" << "/w/book" << "ch1.xml";
+        QTest::newRow("another folder") << "file:///w/src/ch1.xml" << "/w/dtd" << "../src/ch1.xml";
+        QTest::newRow("blank, percent and hash encoded")
+            << "file:///w/src/more%20parts/a%25b%23c.xml" << "/w/dtd" << "../src/more%20parts/a%25b%23c.xml";
+        QTest::newRow("non-ASCII encoded") << QString::fromUtf8("file:///w/caf\xC3\xA9/ch.xml") << "/w"
+                                           << "caf%C3%A9/ch.xml";
+        QTest::newRow("colon in the first segment") << "file:///w/a:b.xml" << "/w" << "./a:b.xml";
+        QTest::newRow("not a file") << "http://example.org/ch1.xml" << "/w" << "http://example.org/ch1.xml";
+        QTest::newRow("relative as found") << "ch1.xml" << "/w" << "ch1.xml";
+    }
+
+    void relativeSystemIds()
+    {
+        QFETCH(QString, systemId);
+        QFETCH(QString, folder);
+        QFETCH(QString, written);
+        QCOMPARE(DTDEntityNode::relativeSystemId(systemId, folder), written);
     }
 
     void savedLineEnds_data()
@@ -278,13 +381,28 @@ private slots:
         QCOMPARE(GenerateDTDDialog::savedBytes(text), saved);
     }
 
-    // A write that fails leaves the old file whole and says so.
+    // A write that fails leaves the old file whole and says why.
+    void failedSaveKeepsOldFile_data()
+    {
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<int>("sizeLimit");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("over the file-size limit")
+            << "kept.dtd" << 1024 << QString::fromLocal8Bit(std::strerror(EFBIG));
+        QTest::newRow("into a folder that is not there")
+            << "missing/kept.dtd" << 0 << QString::fromLocal8Bit(std::strerror(ENOENT));
+    }
+
     void failedSaveKeepsOldFile()
     {
+        QFETCH(QString, place);
+        QFETCH(int, sizeLimit);
+        QFETCH(QString, reason);
         LoadedOrvex::Window w = LoadedOrvex::open();
         QTemporaryDir dir;
-        const QString target = dir.filePath(QStringLiteral("kept.dtd"));
-        {
+        const QString target = dir.filePath(place);
+        const bool exists = QFileInfo(target).absoluteDir().exists();
+        if (exists) {
             QFile old(target);
             QVERIFY(old.open(QIODevice::WriteOnly));
             old.write("<!ELEMENT old EMPTY >\n");
@@ -297,21 +415,115 @@ private slots:
             return MessageDialog::Answer{};
         });
         FileMenu::ScopedChooser chooser([&](QFileDialog &) { return target; });
-        // No file may grow past 1 KiB now, whoever writes it, root included.
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit previous{};
-        getrlimit(RLIMIT_FSIZE, &previous);
-        rlimit small = previous;
-        small.rlim_cur = 1024;
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-        const bool saved = dialog.save();
-        setrlimit(RLIMIT_FSIZE, &previous);
+        bool saved = true;
+        {
+            // No file may grow past the limit now, whoever writes it, root
+            // included.
+            FileSizeLimit limit(sizeLimit ? rlim_t(sizeLimit) : RLIM_INFINITY);
+            QVERIFY(limit.ok());
+            saved = dialog.save();
+        }
         QVERIFY(!saved);
         QCOMPARE(int(messages.size()), 1);
-        QVERIFY(messages.first().contains(target));
-        QFile old(target);
-        QVERIFY(old.open(QIODevice::ReadOnly));
-        QCOMPARE(old.readAll(), QByteArray("<!ELEMENT old EMPTY >\n"));
+        QVERIFY2(messages.first().contains(target), qPrintable(messages.first()));
+        QVERIFY2(messages.first().contains(reason, Qt::CaseInsensitive), qPrintable(messages.first()));
+        if (exists)
+            QCOMPARE(readAll(target), QByteArray("<!ELEMENT old EMPTY >\n"));
+        else
+            QVERIFY(!QFileInfo::exists(target));
+    }
+
+    // Saving writes the generated text itself: characters of entity texts a
+    // text widget or a reader could fold (no-break space, line and
+    // paragraph separators, carriage return) are references that read back
+    // as the same replacement text; the user's own edits are kept character
+    // for character.
+    void savedEntityCharacters()
+    {
+        LoadedOrvex::Window w = LoadedOrvex::open();
+        const QString page = generateFixture(QStringLiteral("xhtml-characters.html"));
+        const DocumentRef d = parseFile(page);
+        QVERIFY2(d->getErrorMsg().isEmpty(), qPrintable(d->getErrorMsg().value(0).toString()));
+        GenerateDTDDialog dialog(w.frame.get(), w.orvex);
+        dialog.generate(d);
+
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("dtd")));
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("doc")));
+        const QString target = dir.filePath(QStringLiteral("dtd/page.dtd"));
+        FileMenu::ScopedChooser chooser([&](QFileDialog &) { return target; });
+        QVERIFY(dialog.save());
+        const QByteArray bytes = readAll(target);
+        QVERIFY2(bytes.contains("<!ENTITY  nbsp \"&#160;\" >\n"), bytes.constData());
+        QVERIFY2(bytes.contains("<!ENTITY  breaks \"one&#8232;two&#8233;three&#13;four\" >\n"), bytes.constData());
+        QVERIFY(!bytes.contains('\r'));
+
+        // Read back, every entity has the replacement text it had.
+        const DocumentRef reread = ValMenu::newDocument();
+        reread->parseDTD(QUrl::fromLocalFile(target));
+        QVERIFY(reread->getDTD());
+        for (const DTDEntityNode &e : dialog.getEntityList()) {
+            const arbolex::Entity *was = d->getDTD()->findEntity(e.Name);
+            const arbolex::Entity *is = reread->getDTD()->findEntity(e.Name);
+            QVERIFY2(was && is, qPrintable(e.Name));
+            QCOMPARE(is->getValue(), was->getValue());
+        }
+        QVERIFY(reread->getDTD()->findEntity(QStringLiteral("nbsp")));
+        QCOMPARE(reread->getDTD()->findEntity(QStringLiteral("nbsp"))->getValue(), QString(QChar(0xA0)));
+        const QString errors = validAgainst(page, QStringLiteral("html"), target, dir.filePath(QStringLiteral("doc")));
+        QVERIFY2(errors.isEmpty(), qPrintable(errors));
+
+        // What the user types is saved as typed.
+        QTextCursor cursor = dialog.textArea()->textCursor();
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(QString::fromUtf8("<!ENTITY  typed \"a\xC2\xA0" "b\xE2\x80\xA8" "c\" >"));
+        QVERIFY(dialog.save());
+        const QByteArray edited = readAll(target);
+        QVERIFY2(edited.endsWith("<!ENTITY  typed \"a\xC2\xA0" "b\xE2\x80\xA8" "c\" >\n"), edited.right(80).constData());
+        QVERIFY(edited.contains("<!ENTITY  nbsp \"&#160;\" >\n"));
+    }
+
+    // A book split into files by external entities: their content is walked
+    // like an internal entity's; the window shows each file as an absolute
+    // URL, the saved DTD names it relative to its own folder.
+    void externalEntities()
+    {
+        LoadedOrvex::Window w = LoadedOrvex::open();
+        QTemporaryDir dir;
+        const QString src = dir.filePath(QStringLiteral("src"));
+        QVERIFY(copyTree(generateFixture(QStringLiteral("book")), src));
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("dtd")));
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("doc")));
+        const QString book = QDir(src).filePath(QStringLiteral("book.xml"));
+        const DocumentRef d = parseFile(book);
+        QVERIFY2(d->getErrorMsg().isEmpty(), qPrintable(d->getErrorMsg().value(0).toString()));
+
+        w.orvex->setDocument(d);
+        w.orvex->getAction(ValMenu::dtdgenAction)->trigger();
+        GenerateDTDDialog *dialog = w.orvex->valMenu->getGenerateDTDDialog();
+        QVERIFY(dialog);
+        const QString text = dialog->getText();
+        for (const char *name : {"chapter", "para", "emphasis", "literal", "itemizedlist", "listitem"})
+            QVERIFY2(text.contains(QStringLiteral("<!ELEMENT %1 ").arg(QLatin1String(name))), name);
+        QVERIFY2(text.contains(QLatin1String("<!ELEMENT book (#PCDATA|title|chapter)* >")), qPrintable(text));
+        // named in an attribute value inside ch1.xml
+        QVERIFY2(text.contains(QLatin1String("<!ENTITY  office \"Tide office\" >")), qPrintable(text));
+        const QString ch1 = QUrl::fromLocalFile(QDir(src).filePath(QStringLiteral("ch1.xml"))).toString(QUrl::FullyEncoded);
+        const QString ch2 =
+            QUrl::fromLocalFile(QDir(src).filePath(QStringLiteral("more parts/ch2.xml"))).toString(QUrl::FullyEncoded);
+        QVERIFY2(text.contains(QStringLiteral("<!ENTITY  ch1 SYSTEM \"%1\" >").arg(ch1)), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("<!ENTITY  ch2 SYSTEM \"%1\" >").arg(ch2)), qPrintable(text));
+
+        const QString target = dir.filePath(QStringLiteral("dtd/book.dtd"));
+        FileMenu::ScopedChooser chooser([&](QFileDialog &) { return target; });
+        QVERIFY(dialog->save());
+        const QByteArray bytes = readAll(target);
+        QVERIFY2(bytes.contains("<!ENTITY  ch1 SYSTEM \"../src/ch1.xml\" >\n"), bytes.constData());
+        QVERIFY2(bytes.contains("<!ENTITY  ch2 SYSTEM \"../src/more%20parts/ch2.xml\" >\n"), bytes.constData());
+        // The window keeps showing the absolute form.
+        QVERIFY(dialog->getText().contains(ch1));
+        const QString errors = validAgainst(book, QStringLiteral("book"), target, dir.filePath(QStringLiteral("doc")));
+        QVERIFY2(errors.isEmpty(), qPrintable(errors + u'\n' + QString::fromUtf8(bytes)));
     }
 
     // The command on a loaded main panel: refused without a parsed

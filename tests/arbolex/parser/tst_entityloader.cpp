@@ -1,4 +1,6 @@
 #include "arbolex/om/Document.h"
+#include "arbolex/parser/DTD.h"
+#include "arbolex/parser/Entity.h"
 #include "arbolex/parser/XMLException.h"
 #include "arbolex/util/StringInputStream.h"
 
@@ -148,6 +150,8 @@ private slots:
     void initTestCase();
     void originRule_data();
     void originRule();
+    void readAfterParse_data();
+    void readAfterParse();
 
 private:
     QString fill(QString text) const
@@ -171,6 +175,7 @@ void TestEntityLoader::initTestCase()
     QVERIFY(m_server.port() > 0);
     QVERIFY(m_dir.isValid());
     put(QStringLiteral("secret.txt"), SECRET);
+    put(QStringLiteral("part.xml"), "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<p>caf\xE9</p>\n");
     put(QStringLiteral("local.dtd"), "<!ENTITY % mod SYSTEM \"mod.ent\">\n%mod;\n");
     put(QStringLiteral("mod.ent"), "<!ELEMENT d (#PCDATA)>\n<!ENTITY secret SYSTEM \"secret.txt\">\n");
 
@@ -187,6 +192,7 @@ void TestEntityLoader::initTestCase()
                                            "%eval;\n%exfil;\n<!ELEMENT d EMPTY>\n"));
     serve("/evil-entity.dtd", QStringLiteral("<!ELEMENT d (#PCDATA)>\n"
                                              "<!ENTITY secret SYSTEM \"file://{dir}/secret.txt\">\n"));
+    serve("/part.xml", QStringLiteral("<p>remote</p>"));
     serve("/main.dtd", QStringLiteral("<!ENTITY % mod SYSTEM \"mod.ent\">\n%mod;\n"));
     serve("/mod.ent", QStringLiteral("<!ELEMENT d EMPTY>\n"));
     serve("/other-host.dtd", QStringLiteral("<!ENTITY % mod SYSTEM \"http://localhost:{port}/mod.ent\">\n%mod;\n"));
@@ -279,6 +285,63 @@ void TestEntityLoader::originRule()
         QVERIFY2(askedFor(p), qPrintable(p));
     for (const QString &p : notAsked)
         QVERIFY2(!askedFor(p), qPrintable(p));
+}
+
+// The text of an external entity read again after the parse (as DTD
+// generation does) comes only from where that parse would read it: what the
+// origin rule refused stays unread, and nothing is read over the network.
+void TestEntityLoader::readAfterParse_data()
+{
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("entity");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("why");
+    const QString local = QStringLiteral("file://{dir}/doc.xml");
+    const QString remote = QStringLiteral("http://127.0.0.1:{port}/doc.xml");
+    QTest::newRow("a local file, decoded, its text declaration left out")
+        << "<!DOCTYPE d [<!ELEMENT d ANY><!ELEMENT p (#PCDATA)><!ENTITY part SYSTEM \"part.xml\">]><d>&part;</d>"
+        << local << "part" << QString::fromUtf8("\n<p>caf\xC3\xA9</p>\n") << "";
+    QTest::newRow("a local file named by an http DTD")
+        << "<!DOCTYPE d SYSTEM \"http://127.0.0.1:{port}/evil-entity.dtd\"><d>&secret;</d>" << local << "secret"
+        << "" << "may not name a local file";
+    QTest::newRow("a local file named by a document read over http")
+        << "<!DOCTYPE d [<!ELEMENT d (#PCDATA)><!ENTITY secret SYSTEM \"file://{dir}/secret.txt\">]><d>&secret;</d>"
+        << remote << "secret" << "" << "may not name a local file";
+    QTest::newRow("an entity on the network")
+        << "<!DOCTYPE d [<!ELEMENT d ANY><!ENTITY net SYSTEM \"http://127.0.0.1:{port}/part.xml\">]><d>&net;</d>"
+        << local << "net" << "" << "not read from the network";
+    QTest::newRow("a relative reference in a document without a place")
+        << "<!DOCTYPE d [<!ELEMENT d ANY><!ENTITY part SYSTEM \"part.xml\">]><d>&part;</d>" << "" << "part" << ""
+        << "cannot resolve";
+}
+
+void TestEntityLoader::readAfterParse()
+{
+    QFETCH(QString, document);
+    QFETCH(QString, base);
+    QFETCH(QString, entity);
+    QFETCH(QString, text);
+    QFETCH(QString, why);
+    DocumentRef d = makeRef<Document>();
+    StringInputStream in(fill(document));
+    try {
+        d->parse(in, QUrl(fill(base)), base.isEmpty());
+    } catch (const XMLException &) {
+        // the entity is declared all the same
+    }
+    QVERIFY(d->getDTD());
+    const Entity *e = d->getDTD()->findEntity(QStringView(entity));
+    QVERIFY(e);
+    m_server.clearRequests();
+    QString read = QStringLiteral("unchanged");
+    QString reason;
+    const bool ok = e->readReplacementText(read, &reason);
+    QCOMPARE(ok, why.isEmpty());
+    QCOMPARE(read, text);
+    QVERIFY2(reason.contains(why), qPrintable(reason));
+    QVERIFY(!reason.contains(QString::fromLatin1(SECRET)));
+    QCOMPARE(m_server.requests(), QList<QByteArray>());
 }
 
 QTEST_GUILESS_MAIN(TestEntityLoader)

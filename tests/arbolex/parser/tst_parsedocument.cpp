@@ -264,19 +264,29 @@ void TestParseDocument::attributeValues_data()
 {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("plain") << "x" << "x";
-    QTest::newRow("predefined") << "a &amp; &lt;b&gt; &quot;" << "a & <b> \"";
-    QTest::newRow("character references") << "&#38;&#x41;&#10;" << "&A\n";
-    QTest::newRow("entity, nested") << "&sig;!" << "Yours, Ann!";
-    QTest::newRow("normalised blanks") << "a\tb\nc" << "a b c";
+    // the entities the value names as written, which the value no longer shows
+    QTest::addColumn<QStringList>("entities");
+    QTest::newRow("plain") << "x" << "x" << QStringList();
+    QTest::newRow("predefined") << "a &amp; &lt;b&gt; &quot;" << "a & <b> \"" << QStringList();
+    QTest::newRow("character references") << "&#38;&#x41;&#10;" << "&A\n" << QStringList();
+    QTest::newRow("entity, nested") << "&sig;!" << "Yours, Ann!" << QStringList{"sig"};
+    QTest::newRow("two entities, one twice") << "&who; &sig; &who;" << "Ann Yours, Ann Ann"
+                                             << QStringList{"who", "sig"};
+    QTest::newRow("normalised blanks") << "a\tb\nc" << "a b c" << QStringList();
 }
 
 void TestParseDocument::attributeValues()
 {
     QFETCH(QString, value);
+    QFETCH(QStringList, entities);
     Outcome o = parseText(QStringLiteral("<!DOCTYPE memo SYSTEM \"memo.dtd\"><memo id=\"m\" note=\"%1\"/>").arg(value));
     QVERIFY(o.exception.isEmpty() || o.exception == QLatin1String(""));
-    QTEST(o.doc->getRoot()->getAttribute(u"note"), "expected");
+    Element *root = o.doc->getRoot();
+    QTEST(root->getAttribute(u"note"), "expected");
+    const Document::AttributeEntityTable &table = o.doc->getAttributeEntities();
+    QCOMPARE(table.value(root).names, entities);
+    QCOMPARE(table.value(root).element.get(), entities.isEmpty() ? nullptr : root);
+    QCOMPARE(int(table.size()), entities.isEmpty() ? 0 : 1);
 }
 
 void TestParseDocument::errors_data()
