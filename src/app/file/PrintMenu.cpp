@@ -4,9 +4,11 @@
 #include <QFontMetrics>
 #include <QMainWindow>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QSaveFile>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -14,6 +16,7 @@
 #include "app/OrvexFont.h"
 #include "app/OrvexResource.h"
 #include "app/XMLDocument.h"
+#include "app/Util.h"
 #include "app/XMLDocumentMan.h"
 #include "editor/LineSnapshot.h"
 #include "editor/TextCanvas.h"
@@ -82,6 +85,15 @@ void PrintMenu::setStatus(const QString &key, const QVariant &arg)
 {
     if (orvex)
         orvex->setStatus(key, arg);
+}
+
+bool PrintMenu::cannotWrite(const QString &file, const QString &reason)
+{
+    setStatus(QStringLiteral("orvex.text.print.cannot.write"), file);
+    Util::showMessageBox(orvex, OrvexResource::getMessage(OrvexResource::ORVEX,
+                                                          QStringLiteral("orvex.msg.print.write.failed"), file,
+                                                          reason, QVariant(), QVariant()));
+    return false;
 }
 
 bool PrintMenu::print()
@@ -166,14 +178,36 @@ bool PrintMenu::printLines(const LineSource &next, bool atLeastOnePage, QPrinter
     };
     if (!job)
         return fail();
+
+    // A printout into a file goes to a temporary file beside it, which takes
+    // the file's place only when every byte of it is written: a full disk
+    // or a size limit then leaves an older file of that name as it was, and
+    // is reported. The printer's own PDF output would not notice the error.
+    const QString target = job->outputFileName();
+    std::unique_ptr<QSaveFile> file;
+    std::unique_ptr<QPdfWriter> pdf;
+    QPagedPaintDevice *device = job;
+    int resolution = job->resolution();
+    if (!target.isEmpty()) {
+        file = std::make_unique<QSaveFile>(target);
+        if (!file->open(QIODevice::WriteOnly))
+            return cannotWrite(target, file->errorString());
+        pdf = std::make_unique<QPdfWriter>(file.get());
+        pdf->setPdfVersion(job->pdfVersion());
+        pdf->setTitle(job->docName());
+        pdf->setCreator(job->creator());
+        pdf->setResolution(resolution);
+        pdf->setPageLayout(job->pageLayout());
+        device = pdf.get();
+    }
     QPainter painter;
-    if (!painter.begin(job))
+    if (!painter.begin(device))
         return fail();
 
     // Everything below is in points.
-    const qreal scale = job->resolution() / 72.0;
+    const qreal scale = resolution / 72.0;
     painter.scale(scale, scale);
-    const QRectF paper = job->pageRect(QPrinter::Point);
+    const QRectF paper = device->pageLayout().paintRect(QPageLayout::Point);
     const int W = int(paper.width()) - WIDTH_CUT;
     const int H = int(paper.height());
 
@@ -193,7 +227,7 @@ bool PrintMenu::printLines(const LineSource &next, bool atLeastOnePage, QPrinter
     sinceRepaint.start();
     bool ok = true;
     for (int page = 1;; ++page) {
-        if (page > 1 && !job->newPage()) {
+        if (page > 1 && !device->newPage()) {
             ok = false;
             break;
         }
@@ -225,7 +259,22 @@ bool PrintMenu::printLines(const LineSource &next, bool atLeastOnePage, QPrinter
     }
     if (!painter.end())
         ok = false;
-    if (!ok)
+    pdf.reset();
+    if (!ok) {
+        if (file)
+            file->cancelWriting();
         return fail();
+    }
+    if (file) {
+        // What the write buffer still holds is written out here, where a
+        // failure shows: commit() would replace the old file regardless.
+        if (!file->flush() || file->error() != QFileDevice::NoError) {
+            const QString reason = file->errorString();
+            file->cancelWriting();
+            return cannotWrite(target, reason);
+        }
+        if (!file->commit())
+            return cannotWrite(target, file->errorString());
+    }
     return true;
 }

@@ -21,7 +21,9 @@ class QWidget;
 // structure and source modes, the DTD text in the DTD mode) on the pages of
 // a printer the user chooses, in a fixed-pitch font, with a footer rule,
 // the document's location at the bottom left and the page number at the
-// bottom right. The File menu owns one and lists its action with its own.
+// bottom right. A printout into a file is written to a temporary file that
+// takes the file's place only once it is complete. The File menu owns one
+// and lists its action with its own.
 class PrintMenu : public QObject
 {
     Q_OBJECT
@@ -81,8 +83,10 @@ public:
     // Lays the lines out on the pages of job, with title in the footer
     // (none: no title), drawn in color. False, after saying so in the
     // status line, when the job could not be started, a page could not be
-    // had or the job could not be ended. A source text without lines
-    // prints no page; a DTD text prints at least one.
+    // had or the job could not be ended, and when its output file could not
+    // be written (a message then says why; a file of that name that was
+    // there before stays as it was). A source text without lines prints no
+    // page and writes no file; a DTD text prints at least one.
     bool printDocument(const LineSnapshot &lines, QPrinter *job, const QString &title, const QColor &color);
     bool printDocument(const QTextDocument *document, QPrinter *job, const QString &title, const QColor &color);
 
@@ -95,5 +99,6 @@ private:
     using LineSource = std::function<bool(QString &line)>;
     bool printLines(const LineSource &next, bool atLeastOnePage, QPrinter *job, const QString &title,
                     const QColor &color);
+    bool cannotWrite(const QString &file, const QString &reason);
     void setStatus(const QString &key, const QVariant &arg = QVariant());
 };

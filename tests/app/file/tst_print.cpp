@@ -1,8 +1,9 @@
 // Printing: how many lines a page takes, and the pages of a PDF printer
 // read back with pdftotext: the page numbers, the title, the text of the
-// source view or of the DTD tab, a cancelled dialog, the sub-document mode
-// and an output that cannot be written.
+// source view or of the DTD tab, a cancelled dialog, the sub-document mode, and an output that cannot be
+// written, which leaves an older file of that name as it was.
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMainWindow>
@@ -20,8 +21,16 @@
 #include "app/file/FileMenu.h"
 #include "app/file/PrintMenu.h"
 #include "editor/TextCanvas.h"
+#include "gui/MessageDialog.h"
 #include "gui/StatusBar.h"
+#include "support/FileSizeLimit.h"
 
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -43,6 +52,11 @@ struct Window
         printer->setPageSize(QPageSize(QPageSize::A4));
         printer->setOutputFileName(pdf);
         return printer;
+    }};
+    QList<MessageDialog::Request> boxes;
+    MessageDialog::ScopedResponder responder{[this](const MessageDialog::Request &r) {
+        boxes << r;
+        return MessageDialog::Answer{};
     }};
 
     Window()
@@ -69,6 +83,41 @@ struct Window
             return QStringLiteral("<pdftotext failed>");
         return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
     }
+};
+
+// The PDF's bytes, or a note that there is no file.
+QByteArray bytesOf(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<no file>");
+}
+
+// While one lives, this thread does not pass over the permissions of
+// files and folders, even when the tests run as root: a folder without
+// write permission then refuses new files as it does for any user.
+class FilePermissionsApply
+{
+public:
+    FilePermissionsApply()
+    {
+        if (syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        m_lowered = syscall(SYS_capset, &m_header, lowered) == 0;
+    }
+    ~FilePermissionsApply()
+    {
+        if (m_lowered)
+            syscall(SYS_capset, &m_header, m_saved);
+    }
+    FilePermissionsApply(const FilePermissionsApply &) = delete;
+    FilePermissionsApply &operator=(const FilePermissionsApply &) = delete;
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_lowered = false;
 };
 
 QString lines(int n, const QString &prefix = QStringLiteral("line "))
@@ -108,7 +157,9 @@ private slots:
     void dtdText();
     void cancelled();
     void subDocumentPrintsNothing();
+    void unwritableOutput_data();
     void unwritableOutput();
+    void fileSizeLimitKeepsTheOldFile();
     void command();
 };
 
@@ -201,13 +252,75 @@ void TestPrint::subDocumentPrintsNothing()
     QVERIFY(!QFile::exists(w.pdf));
 }
 
+void TestPrint::unwritableOutput_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<int>("reason");
+    QTest::newRow("missing folder") << QStringLiteral("no/such/folder") << false << ENOENT;
+    QTest::newRow("read-only folder") << QStringLiteral("locked") << true << EACCES;
+}
+
 void TestPrint::unwritableOutput()
 {
+    QFETCH(QString, folder);
+    QFETCH(bool, readOnly);
+    QFETCH(int, reason);
     Window w;
-    w.pdf = w.dir.filePath(QStringLiteral("no/such/folder/out.pdf"));
+    w.pdf = w.dir.filePath(folder + QStringLiteral("/out.pdf"));
     w.orvex->getMyEditor()->setText(lines(3));
-    QVERIFY(!w.printMenu()->print(Editor::DOC_MODE));
-    QCOMPARE(w.status(), message("orvex.text.print.cannot.printjob"));
+    const QString place = w.dir.filePath(folder);
+    if (readOnly) {
+        QVERIFY(QDir(w.dir.path()).mkdir(folder));
+        QVERIFY(QFile::setPermissions(place, QFile::ReadOwner | QFile::ExeOwner));
+    }
+    bool printed = false;
+    {
+        FilePermissionsApply permissions;
+        QFile probe(place + QStringLiteral("/probe"));
+        if (readOnly && probe.open(QIODevice::WriteOnly))
+            QSKIP("This file system lets the tests write into a read-only folder");
+        printed = w.printMenu()->print(Editor::DOC_MODE);
+    }
+    if (readOnly)
+        QFile::setPermissions(place, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY(!printed);
+    QVERIFY(!QFile::exists(w.pdf));
+    // Not taken for a cancel: the box says which file could not be written, and why.
+    QCOMPARE(w.status(), message("orvex.text.print.cannot.write", w.pdf));
+    QCOMPARE(w.boxes.size(), 1);
+    QVERIFY2(w.boxes[0].message.contains(w.pdf), qPrintable(w.boxes[0].message));
+    QVERIFY2(w.boxes[0].message.contains(QString::fromLocal8Bit(std::strerror(reason))), qPrintable(w.boxes[0].message));
+}
+
+void TestPrint::fileSizeLimitKeepsTheOldFile()
+{
+    Window w;
+    w.orvex->getMyEditor()->setText(lines(3));
+    QVERIFY(w.printMenu()->print(Editor::DOC_MODE));
+    const QByteArray old = bytesOf(w.pdf);
+    QVERIFY(old.startsWith("%PDF"));
+
+    // Thirty pages do not fit in what the limit leaves.
+    w.orvex->getMyEditor()->setText(lines(30 * perPage()));
+    bool printed = true;
+    {
+        FileSizeLimit limit{rlim_t(old.size() + 2000)};
+        QVERIFY(limit.ok());
+        printed = w.printMenu()->print(Editor::DOC_MODE);
+    }
+    QVERIFY(!printed);
+    QCOMPARE(bytesOf(w.pdf), old);
+    QCOMPARE(QDir(w.dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1); // nothing left behind
+    QCOMPARE(w.status(), message("orvex.text.print.cannot.write", w.pdf));
+    QCOMPARE(w.boxes.size(), 1);
+    QVERIFY2(w.boxes[0].message.contains(QString::fromLocal8Bit(std::strerror(EFBIG))), qPrintable(w.boxes[0].message));
+    QVERIFY(w.pdfText().contains(QStringLiteral("line 3")));
+
+    // With room again, the same text prints.
+    QVERIFY(w.printMenu()->print(Editor::DOC_MODE));
+    QCOMPARE(w.status(), message("orvex.text.print.successful"));
+    QCOMPARE(w.pdfText().split(u'\f', Qt::SkipEmptyParts).size(), 30);
 }
 
 void TestPrint::command()
