@@ -18,6 +18,7 @@
 #include "app/XMLDocument.h"
 #include "app/Util.h"
 #include "app/XMLDocumentMan.h"
+#include "app/file/PrintRows.h"
 #include "editor/LineSnapshot.h"
 #include "editor/TextCanvas.h"
 #include "gui/StatusBar.h"
@@ -94,6 +95,12 @@ bool PrintMenu::cannotWrite(const QString &file, const QString &reason)
                                                           QStringLiteral("orvex.msg.print.write.failed"), file,
                                                           reason, QVariant(), QVariant()));
     return false;
+}
+
+int PrintMenu::tabSize() const
+{
+    TextCanvas *view = orvex ? orvex->getMyEditor() : nullptr;
+    return view ? view->getTabSize() : 4;
 }
 
 bool PrintMenu::print()
@@ -222,6 +229,21 @@ bool PrintMenu::printLines(const LineSource &next, bool atLeastOnePage, QPrinter
     const int ruleY = H - BOTTOM - footer.height() + 8;
     const int footerBaseline = H - BOTTOM - footer.descent();
 
+    // The rows of the lines, each as wide as the text column at most.
+    PrintRows rows(textFont, device, W - RIGHT - LEFT, tabSize());
+    if (more)
+        rows.setLine(line);
+    const auto nextRow = [&](QString &row) {
+        while (!rows.next(row)) {
+            if (!next(line))
+                return false;
+            rows.setLine(line);
+        }
+        return true;
+    };
+    QString row;
+    more = more && nextRow(row);
+
     StatusBar *bar = orvex ? orvex->getStatusBar() : nullptr;
     QElapsedTimer sinceRepaint;
     sinceRepaint.start();
@@ -235,9 +257,9 @@ bool PrintMenu::printLines(const LineSource &next, bool atLeastOnePage, QPrinter
         painter.setPen(color);
         int baseline = ascent + TOP;
         for (int k = 0; k < perPage && more; ++k) {
-            painter.drawText(LEFT, baseline, line);
+            painter.drawText(LEFT, baseline, row);
             baseline += lineHeight;
-            more = next(line);
+            more = nextRow(row);
         }
         painter.drawLine(LEFT, ruleY, W - RIGHT, ruleY);
         if (!title.isEmpty()) {

@@ -21,7 +21,8 @@ class QWidget;
 // structure and source modes, the DTD text in the DTD mode) on the pages of
 // a printer the user chooses, in a fixed-pitch font, with a footer rule,
 // the document's location at the bottom left and the page number at the
-// bottom right. A printout into a file is written to a temporary file that
+// bottom right. A line wider than the text column goes on in the rows
+// below it. A printout into a file is written to a temporary file that
 // takes the file's place only once it is complete. The File menu owns one
 // and lists its action with its own.
 class PrintMenu : public QObject
@@ -32,7 +33,8 @@ public:
     static inline const QString UNTITLED = QStringLiteral("Untitled Document");
 
     // Page geometry, in points: the width used is the page's less
-    // WIDTH_CUT; margins left, top, right and bottom.
+    // WIDTH_CUT; margins left, top, right and bottom. The text column runs
+    // from LEFT to the end of the footer rule, RIGHT short of the width used.
     static constexpr int WIDTH_CUT = 50;
     static constexpr int LEFT = 15;
     static constexpr int TOP = 30;
@@ -101,4 +103,5 @@ private:
                     const QColor &color);
     bool cannotWrite(const QString &file, const QString &reason);
     void setStatus(const QString &key, const QVariant &arg = QVariant());
+    int tabSize() const;
 };

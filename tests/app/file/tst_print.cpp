@@ -1,6 +1,7 @@
 // Printing: how many lines a page takes, and the pages of a PDF printer
 // read back with pdftotext: the page numbers, the title, the text of the
-// source view or of the DTD tab, a cancelled dialog, the sub-document mode, and an output that cannot be
+// source view or of the DTD tab, long lines wrapped within the page, a
+// cancelled dialog, the sub-document mode, and an output that cannot be
 // written, which leaves an older file of that name as it was.
 
 #include <QDir>
@@ -83,6 +84,19 @@ struct Window
             return QStringLiteral("<pdftotext failed>");
         return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
     }
+    // The right ends of the printed words, in points from the paper's left edge.
+    QList<double> wordRightEnds() const
+    {
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+        if (!p.waitForFinished(60000) || p.exitCode() != 0)
+            return {};
+        QList<double> ends;
+        static const QRegularExpression word(QStringLiteral("<word [^>]*xMax=\"([0-9.]+)\""));
+        for (const QRegularExpressionMatch &m : word.globalMatch(QString::fromUtf8(p.readAllStandardOutput())))
+            ends << m.captured(1).toDouble();
+        return ends;
+    }
 };
 
 // The PDF's bytes, or a note that there is no file.
@@ -155,6 +169,8 @@ private slots:
     void sourcePages_data();
     void sourcePages();
     void dtdText();
+    void longLinesWrap_data();
+    void longLinesWrap();
     void cancelled();
     void subDocumentPrintsNothing();
     void unwritableOutput_data();
@@ -231,6 +247,62 @@ void TestPrint::dtdText()
         QCOMPARE(text.contains(QStringLiteral("<!ELEMENT e3")), !empty);
         QVERIFY(!text.contains(QStringLiteral("<source/>")));
     }
+}
+
+void TestPrint::longLinesWrap_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("pages");
+    const int n = perPage();
+    // A line of a hundred letters takes two rows on A4: a full page of them, two pages.
+    QStringList twoRows;
+    for (int i = 0; i < n; ++i)
+        twoRows << QString::number(i) + QString(100, u'x');
+    QTest::newRow("a page of lines two rows long") << twoRows.join(u'\n') << 2;
+    QStringList words;
+    for (int i = 0; i < 120; ++i)
+        words << QStringLiteral("w%1").arg(i);
+    QTest::newRow("words") << QStringLiteral("<p>") + words.join(u' ') + QStringLiteral("</p>\nafter") << 1;
+    QTest::newRow("one word of 500 characters")
+        << QStringLiteral("<a>") + QStringLiteral("abcdefghij").repeated(50) + QStringLiteral("</a>") << 1;
+    QTest::newRow("Korean without spaces") << QStringLiteral("<t>") + QStringLiteral("가나다라마바사아자차카타파하").repeated(12) + QStringLiteral("</t>") << 1;
+    QTest::newRow("Korean with spaces") << QStringLiteral("한국어 문장을 ").repeated(30) + QStringLiteral("끝") << 1;
+    QTest::newRow("tabs") << QStringLiteral("<a>\n\t<b>one</b>\t<c>two</c>\n\t\t<d>") + QString(80, u'y') + QStringLiteral("</d>\n</a>")
+                          << 1;
+    // More rows than a page holds, from a single line.
+    QTest::newRow("one line over three pages") << QStringLiteral("z").repeated(65 * (2 * n + 5)) << 3;
+}
+
+void TestPrint::longLinesWrap()
+{
+    QFETCH(QString, text);
+    QFETCH(int, pages);
+    Window w;
+    w.orvex->getMyEditor()->setText(text);
+    QVERIFY(w.printMenu()->print(Editor::DOC_MODE));
+    QCOMPARE(w.status(), message("orvex.text.print.successful"));
+    QString printed = w.pdfText();
+    const QStringList sheets = printed.split(u'\f', Qt::SkipEmptyParts);
+    QCOMPARE(sheets.size(), pages);
+    for (int p = 1; p <= pages; ++p)
+        QVERIFY2(sheets[p - 1].contains(QStringLiteral("Page %1").arg(p)), qPrintable(sheets[p - 1]));
+
+    // Every character is on the paper, in order.
+    printed.remove(PrintMenu::UNTITLED).remove(QRegularExpression(QStringLiteral("Page \\d+")));
+    // (Qt's PDF output gives the space glyph of the Korean font the text U+0001.)
+    const auto visible = [](QString s) { return s.remove(QRegularExpression(QStringLiteral("[\\s\\x{1}]"))); };
+    QCOMPARE(visible(printed), visible(text));
+
+    // And nothing runs past the footer rule's right end.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    const QRectF paper = printer.pageRect(QPrinter::Point);
+    const double right = paper.left() + int(paper.width()) - PrintMenu::WIDTH_CUT - PrintMenu::RIGHT;
+    const QList<double> ends = w.wordRightEnds();
+    QVERIFY(!ends.isEmpty());
+    for (double end : ends)
+        QVERIFY2(end <= right + 0.5, qPrintable(QStringLiteral("a word ends at %1, past %2").arg(end).arg(right)));
 }
 
 void TestPrint::cancelled()
