@@ -15,8 +15,8 @@
 #include "app/Orvex.h"
 #include "app/OrvexFont.h"
 #include "app/OrvexResource.h"
-#include "app/XMLDocument.h"
 #include "app/Util.h"
+#include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
 #include "app/file/PrintRows.h"
 #include "editor/LineSnapshot.h"
@@ -194,7 +194,7 @@ bool PrintMenu::printLines(const LineSource &next, bool atLeastOnePage, QPrinter
     std::unique_ptr<QSaveFile> file;
     std::unique_ptr<QPdfWriter> pdf;
     QPagedPaintDevice *device = job;
-    int resolution = job->resolution();
+    const int resolution = job->resolution();
     if (!target.isEmpty()) {
         file = std::make_unique<QSaveFile>(target);
         if (!file->open(QIODevice::WriteOnly))
