@@ -1,9 +1,10 @@
 // Printing the source text of a large document to a PDF file through the
 // print command's page layout, against a bare QPainter loop that draws the
-// same lines on the same pages in the same run; and the peak memory the
-// printing adds for documents of growing size, which stays flat: pages are
-// handed to the PDF file as they are made and the lines are read one at a
-// time from a snapshot of the text.
+// same rows on the same pages in the same run (each line wrapped to the text
+// column by a QTextLayout of its own); and the peak memory the printing adds
+// for documents of growing size, which stays flat: pages are handed to the
+// PDF file as they are made and the lines are read one at a time from a
+// snapshot of the text.
 //
 // ORVEX_BENCH_PRINT_LINES sets the document's line count (default: the
 // shared 100 MB document of 2,000,000 lines, which takes minutes per pass).
@@ -18,6 +19,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QTextLayout>
 
 #include "app/Orvex.h"
 #include "app/OrvexFont.h"
@@ -145,30 +147,58 @@ bool printOrvex(const LineSnapshot &lines, QPrinter *printer)
     return window().orvex->fileMenu->printMenu->printDocument(lines, printer, PrintMenu::UNTITLED, Qt::black);
 }
 
-// The same lines at the same places on the same pages, and nothing else.
-bool printBare(const LineSnapshot &lines, QPrinter *printer)
+// The same rows at the same places on the same pages, and nothing else: each
+// line is wrapped to the text column by a layout of its own. Returns the
+// number of rows drawn (-1 when the printer cannot be used).
+qint64 printBare(const LineSnapshot &lines, QPrinter *printer)
 {
     QPainter p;
     if (!p.begin(printer))
-        return false;
+        return -1;
     const qreal scale = printer->resolution() / 72.0;
     p.scale(scale, scale);
     p.setFont(OrvexFont::printFont);
     const QFontMetrics fm(OrvexFont::printFont);
-    const int perPage =
-        PrintMenu::linesPerPage(int(printer->pageRect(QPrinter::Point).height()), fm.ascent(), fm.lineSpacing());
+    const QRectF paper = printer->pageRect(QPrinter::Point);
+    const int perPage = PrintMenu::linesPerPage(int(paper.height()), fm.ascent(), fm.lineSpacing());
+    const qreal column = int(paper.width()) - PrintMenu::WIDTH_CUT - PrintMenu::RIGHT - PrintMenu::LEFT;
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    qint64 rows = 0;
     const int n = lines.size();
     for (int i = 0; i < n; ++i) {
-        const int k = i % perPage;
-        if (k == 0 && i > 0)
-            printer->newPage();
-        p.drawText(PrintMenu::LEFT, fm.ascent() + PrintMenu::TOP + k * fm.lineSpacing(), lines.view(i).toString());
+        const QString text = lines.view(i).toString();
+        QTextLayout layout(text, OrvexFont::printFont, printer);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine()) {
+            row.setLineWidth(column);
+            const int k = int(rows++ % perPage);
+            if (k == 0 && rows > 1)
+                printer->newPage();
+            p.drawText(PrintMenu::LEFT, fm.ascent() + PrintMenu::TOP + k * fm.lineSpacing(),
+                       text.mid(row.textStart(), row.textLength()));
+        }
+        layout.endLayout();
     }
-    return p.end();
+    return p.end() ? rows : -1;
+}
+
+// The page count a PDF file of Qt's states, read from its page tree near
+// the end of the file; -1 when it cannot be read.
+qint64 pdfPages(const QString &name)
+{
+    QFile f(outDir().filePath(name));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    f.seek(std::max<qint64>(0, f.size() - (8 << 20)));
+    const QByteArray tail = f.readAll();
+    const qsizetype at = tail.lastIndexOf("/Count ");
+    return at < 0 ? -1 : tail.mid(at + 7, 12).split('\n').first().trimmed().toLongLong();
 }
 
 double g_orvex = 0, g_bare = 0;
-int g_pages = 0;
+qint64 g_rows = 0;
 
 void BM_PrintBareLoop(benchmark::State &state)
 {
@@ -177,7 +207,7 @@ void BM_PrintBareLoop(benchmark::State &state)
         auto printer = pdfPrinter(QStringLiteral("bare.pdf"));
         QElapsedTimer t;
         t.start();
-        printBare(lines, printer.get());
+        g_rows = printBare(lines, printer.get());
         g_bare = seconds(t);
         state.SetIterationTime(g_bare);
     }
@@ -194,14 +224,12 @@ void BM_PrintCommand(benchmark::State &state)
         g_orvex = seconds(t);
         state.SetIterationTime(g_orvex);
     }
-    const QFontMetrics fm(OrvexFont::printFont);
-    const int perPage = PrintMenu::linesPerPage(
-        int(pdfPrinter(QStringLiteral("x.pdf"))->pageRect(QPrinter::Point).height()), fm.ascent(), fm.lineSpacing());
-    g_pages = (lines.size() + perPage - 1) / perPage;
-    state.counters["pages"] = g_pages;
+    const double pages = double(pdfPages(QStringLiteral("orvex.pdf")));
+    state.counters["pages"] = pages;
     const double mb = double(QFileInfo(outDir().filePath(QStringLiteral("orvex.pdf"))).size()) / 1e6;
-    note("1 speed", "%.0f lines on %.0f pages: print command %.1f s, bare QPainter loop %.1f s",
-         double(lines.size()), double(g_pages), g_orvex, g_bare);
+    note("1 pages", "%.0f lines in %.0f rows; pages in the PDF: print command %.0f, bare loop %.0f",
+         double(lines.size()), double(g_rows), pages, double(pdfPages(QStringLiteral("bare.pdf"))));
+    note("1 speed", "print command %.1f s, bare QPainter loop %.1f s", g_orvex, g_bare);
     note("2 ratio", "ratio print command / bare loop: %.2f (PDF %.0f MB)", g_bare > 0 ? g_orvex / g_bare : 0, mb);
 }
 

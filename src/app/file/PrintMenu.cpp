@@ -4,17 +4,21 @@
 #include <QFontMetrics>
 #include <QMainWindow>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QSaveFile>
 #include <QTextBlock>
 #include <QTextDocument>
 
 #include "app/Orvex.h"
 #include "app/OrvexFont.h"
 #include "app/OrvexResource.h"
+#include "app/Util.h"
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
+#include "app/file/PrintRows.h"
 #include "editor/LineSnapshot.h"
 #include "editor/TextCanvas.h"
 #include "gui/StatusBar.h"
@@ -82,6 +86,21 @@ void PrintMenu::setStatus(const QString &key, const QVariant &arg)
 {
     if (orvex)
         orvex->setStatus(key, arg);
+}
+
+bool PrintMenu::cannotWrite(const QString &file, const QString &reason)
+{
+    setStatus(QStringLiteral("orvex.text.print.cannot.write"), file);
+    Util::showMessageBox(orvex, OrvexResource::getMessage(OrvexResource::ORVEX,
+                                                          QStringLiteral("orvex.msg.print.write.failed"), file,
+                                                          reason, QVariant(), QVariant()));
+    return false;
+}
+
+int PrintMenu::tabSize() const
+{
+    TextCanvas *view = orvex ? orvex->getMyEditor() : nullptr;
+    return view ? view->getTabSize() : 4;
 }
 
 bool PrintMenu::print()
@@ -166,14 +185,36 @@ bool PrintMenu::printLines(const LineSource &next, bool atLeastOnePage, QPrinter
     };
     if (!job)
         return fail();
+
+    // A printout into a file goes to a temporary file beside it, which takes
+    // the file's place only when every byte of it is written: a full disk
+    // or a size limit then leaves an older file of that name as it was, and
+    // is reported. The printer's own PDF output would not notice the error.
+    const QString target = job->outputFileName();
+    std::unique_ptr<QSaveFile> file;
+    std::unique_ptr<QPdfWriter> pdf;
+    QPagedPaintDevice *device = job;
+    const int resolution = job->resolution();
+    if (!target.isEmpty()) {
+        file = std::make_unique<QSaveFile>(target);
+        if (!file->open(QIODevice::WriteOnly))
+            return cannotWrite(target, file->errorString());
+        pdf = std::make_unique<QPdfWriter>(file.get());
+        pdf->setPdfVersion(job->pdfVersion());
+        pdf->setTitle(job->docName());
+        pdf->setCreator(job->creator());
+        pdf->setResolution(resolution);
+        pdf->setPageLayout(job->pageLayout());
+        device = pdf.get();
+    }
     QPainter painter;
-    if (!painter.begin(job))
+    if (!painter.begin(device))
         return fail();
 
     // Everything below is in points.
-    const qreal scale = job->resolution() / 72.0;
+    const qreal scale = resolution / 72.0;
     painter.scale(scale, scale);
-    const QRectF paper = job->pageRect(QPrinter::Point);
+    const QRectF paper = device->pageLayout().paintRect(QPageLayout::Point);
     const int W = int(paper.width()) - WIDTH_CUT;
     const int H = int(paper.height());
 
@@ -188,12 +229,27 @@ bool PrintMenu::printLines(const LineSource &next, bool atLeastOnePage, QPrinter
     const int ruleY = H - BOTTOM - footer.height() + 8;
     const int footerBaseline = H - BOTTOM - footer.descent();
 
+    // The rows of the lines, each as wide as the text column at most.
+    PrintRows rows(textFont, device, W - RIGHT - LEFT, tabSize());
+    if (more)
+        rows.setLine(line);
+    const auto nextRow = [&](QString &row) {
+        while (!rows.next(row)) {
+            if (!next(line))
+                return false;
+            rows.setLine(line);
+        }
+        return true;
+    };
+    QString row;
+    more = more && nextRow(row);
+
     StatusBar *bar = orvex ? orvex->getStatusBar() : nullptr;
     QElapsedTimer sinceRepaint;
     sinceRepaint.start();
     bool ok = true;
     for (int page = 1;; ++page) {
-        if (page > 1 && !job->newPage()) {
+        if (page > 1 && !device->newPage()) {
             ok = false;
             break;
         }
@@ -201,9 +257,9 @@ bool PrintMenu::printLines(const LineSource &next, bool atLeastOnePage, QPrinter
         painter.setPen(color);
         int baseline = ascent + TOP;
         for (int k = 0; k < perPage && more; ++k) {
-            painter.drawText(LEFT, baseline, line);
+            painter.drawText(LEFT, baseline, row);
             baseline += lineHeight;
-            more = next(line);
+            more = nextRow(row);
         }
         painter.drawLine(LEFT, ruleY, W - RIGHT, ruleY);
         if (!title.isEmpty()) {
@@ -225,7 +281,22 @@ bool PrintMenu::printLines(const LineSource &next, bool atLeastOnePage, QPrinter
     }
     if (!painter.end())
         ok = false;
-    if (!ok)
+    pdf.reset();
+    if (!ok) {
+        if (file)
+            file->cancelWriting();
         return fail();
+    }
+    if (file) {
+        // What the write buffer still holds is written out here, where a
+        // failure shows: commit() would replace the old file regardless.
+        if (!file->flush() || file->error() != QFileDevice::NoError) {
+            const QString reason = file->errorString();
+            file->cancelWriting();
+            return cannotWrite(target, reason);
+        }
+        if (!file->commit())
+            return cannotWrite(target, file->errorString());
+    }
     return true;
 }

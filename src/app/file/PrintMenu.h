@@ -21,7 +21,10 @@ class QWidget;
 // structure and source modes, the DTD text in the DTD mode) on the pages of
 // a printer the user chooses, in a fixed-pitch font, with a footer rule,
 // the document's location at the bottom left and the page number at the
-// bottom right. The File menu owns one and lists its action with its own.
+// bottom right. A line wider than the text column goes on in the rows
+// below it. A printout into a file is written to a temporary file that
+// takes the file's place only once it is complete. The File menu owns one
+// and lists its action with its own.
 class PrintMenu : public QObject
 {
     Q_OBJECT
@@ -30,7 +33,8 @@ public:
     static inline const QString UNTITLED = QStringLiteral("Untitled Document");
 
     // Page geometry, in points: the width used is the page's less
-    // WIDTH_CUT; margins left, top, right and bottom.
+    // WIDTH_CUT; margins left, top, right and bottom. The text column runs
+    // from LEFT to the end of the footer rule, RIGHT short of the width used.
     static constexpr int WIDTH_CUT = 50;
     static constexpr int LEFT = 15;
     static constexpr int TOP = 30;
@@ -81,8 +85,10 @@ public:
     // Lays the lines out on the pages of job, with title in the footer
     // (none: no title), drawn in color. False, after saying so in the
     // status line, when the job could not be started, a page could not be
-    // had or the job could not be ended. A source text without lines
-    // prints no page; a DTD text prints at least one.
+    // had or the job could not be ended, and when its output file could not
+    // be written (a message then says why; a file of that name that was
+    // there before stays as it was). A source text without lines prints no
+    // page and writes no file; a DTD text prints at least one.
     bool printDocument(const LineSnapshot &lines, QPrinter *job, const QString &title, const QColor &color);
     bool printDocument(const QTextDocument *document, QPrinter *job, const QString &title, const QColor &color);
 
@@ -95,5 +101,7 @@ private:
     using LineSource = std::function<bool(QString &line)>;
     bool printLines(const LineSource &next, bool atLeastOnePage, QPrinter *job, const QString &title,
                     const QColor &color);
+    bool cannotWrite(const QString &file, const QString &reason);
     void setStatus(const QString &key, const QVariant &arg = QVariant());
+    int tabSize() const;
 };

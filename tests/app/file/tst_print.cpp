@@ -1,8 +1,10 @@
 // Printing: how many lines a page takes, and the pages of a PDF printer
 // read back with pdftotext: the page numbers, the title, the text of the
-// source view or of the DTD tab, a cancelled dialog, the sub-document mode
-// and an output that cannot be written.
+// source view or of the DTD tab, long lines wrapped within the page, a
+// cancelled dialog, the sub-document mode, and an output that cannot be
+// written, which leaves an older file of that name as it was.
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMainWindow>
@@ -20,8 +22,16 @@
 #include "app/file/FileMenu.h"
 #include "app/file/PrintMenu.h"
 #include "editor/TextCanvas.h"
+#include "gui/MessageDialog.h"
 #include "gui/StatusBar.h"
+#include "support/FileSizeLimit.h"
 
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -43,6 +53,11 @@ struct Window
         printer->setPageSize(QPageSize(QPageSize::A4));
         printer->setOutputFileName(pdf);
         return printer;
+    }};
+    QList<MessageDialog::Request> boxes;
+    MessageDialog::ScopedResponder responder{[this](const MessageDialog::Request &r) {
+        boxes << r;
+        return MessageDialog::Answer{};
     }};
 
     Window()
@@ -69,6 +84,54 @@ struct Window
             return QStringLiteral("<pdftotext failed>");
         return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
     }
+    // The right ends of the printed words, in points from the paper's left edge.
+    QList<double> wordRightEnds() const
+    {
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+        if (!p.waitForFinished(60000) || p.exitCode() != 0)
+            return {};
+        QList<double> ends;
+        static const QRegularExpression word(QStringLiteral("<word [^>]*xMax=\"([0-9.]+)\""));
+        for (const QRegularExpressionMatch &m : word.globalMatch(QString::fromUtf8(p.readAllStandardOutput())))
+            ends << m.captured(1).toDouble();
+        return ends;
+    }
+};
+
+// The PDF's bytes, or a note that there is no file.
+QByteArray bytesOf(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<no file>");
+}
+
+// While one lives, this thread does not pass over the permissions of
+// files and folders, even when the tests run as root: a folder without
+// write permission then refuses new files as it does for any user.
+class FilePermissionsApply
+{
+public:
+    FilePermissionsApply()
+    {
+        if (syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        m_lowered = syscall(SYS_capset, &m_header, lowered) == 0;
+    }
+    ~FilePermissionsApply()
+    {
+        if (m_lowered)
+            syscall(SYS_capset, &m_header, m_saved);
+    }
+    FilePermissionsApply(const FilePermissionsApply &) = delete;
+    FilePermissionsApply &operator=(const FilePermissionsApply &) = delete;
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_lowered = false;
 };
 
 QString lines(int n, const QString &prefix = QStringLiteral("line "))
@@ -106,9 +169,13 @@ private slots:
     void sourcePages_data();
     void sourcePages();
     void dtdText();
+    void longLinesWrap_data();
+    void longLinesWrap();
     void cancelled();
     void subDocumentPrintsNothing();
+    void unwritableOutput_data();
     void unwritableOutput();
+    void fileSizeLimitKeepsTheOldFile();
     void command();
 };
 
@@ -182,6 +249,62 @@ void TestPrint::dtdText()
     }
 }
 
+void TestPrint::longLinesWrap_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("pages");
+    const int n = perPage();
+    // A line of a hundred letters takes two rows on A4: a full page of them, two pages.
+    QStringList twoRows;
+    for (int i = 0; i < n; ++i)
+        twoRows << QString::number(i) + QString(100, u'x');
+    QTest::newRow("a page of lines two rows long") << twoRows.join(u'\n') << 2;
+    QStringList words;
+    for (int i = 0; i < 120; ++i)
+        words << QStringLiteral("w%1").arg(i);
+    QTest::newRow("words") << QStringLiteral("<p>") + words.join(u' ') + QStringLiteral("</p>\nafter") << 1;
+    QTest::newRow("one word of 500 characters")
+        << QStringLiteral("<a>") + QStringLiteral("abcdefghij").repeated(50) + QStringLiteral("</a>") << 1;
+    QTest::newRow("Korean without spaces") << QStringLiteral("<t>") + QStringLiteral("가나다라마바사아자차카타파하").repeated(12) + QStringLiteral("</t>") << 1;
+    QTest::newRow("Korean with spaces") << QStringLiteral("한국어 문장을 ").repeated(30) + QStringLiteral("끝") << 1;
+    QTest::newRow("tabs") << QStringLiteral("<a>\n\t<b>one</b>\t<c>two</c>\n\t\t<d>") + QString(80, u'y') + QStringLiteral("</d>\n</a>")
+                          << 1;
+    // More rows than a page holds, from a single line.
+    QTest::newRow("one line over three pages") << QStringLiteral("z").repeated(65 * (2 * n + 5)) << 3;
+}
+
+void TestPrint::longLinesWrap()
+{
+    QFETCH(QString, text);
+    QFETCH(int, pages);
+    Window w;
+    w.orvex->getMyEditor()->setText(text);
+    QVERIFY(w.printMenu()->print(Editor::DOC_MODE));
+    QCOMPARE(w.status(), message("orvex.text.print.successful"));
+    QString printed = w.pdfText();
+    const QStringList sheets = printed.split(u'\f', Qt::SkipEmptyParts);
+    QCOMPARE(sheets.size(), pages);
+    for (int p = 1; p <= pages; ++p)
+        QVERIFY2(sheets[p - 1].contains(QStringLiteral("Page %1").arg(p)), qPrintable(sheets[p - 1]));
+
+    // Every character is on the paper, in order.
+    printed.remove(PrintMenu::UNTITLED).remove(QRegularExpression(QStringLiteral("Page \\d+")));
+    // (Qt's PDF output gives the space glyph of the Korean font the text U+0001.)
+    const auto visible = [](QString s) { return s.remove(QRegularExpression(QStringLiteral("[\\s\\x{1}]"))); };
+    QCOMPARE(visible(printed), visible(text));
+
+    // And nothing runs past the footer rule's right end.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    const QRectF paper = printer.pageRect(QPrinter::Point);
+    const double right = paper.left() + int(paper.width()) - PrintMenu::WIDTH_CUT - PrintMenu::RIGHT;
+    const QList<double> ends = w.wordRightEnds();
+    QVERIFY(!ends.isEmpty());
+    for (double end : ends)
+        QVERIFY2(end <= right + 0.5, qPrintable(QStringLiteral("a word ends at %1, past %2").arg(end).arg(right)));
+}
+
 void TestPrint::cancelled()
 {
     Window w;
@@ -201,13 +324,75 @@ void TestPrint::subDocumentPrintsNothing()
     QVERIFY(!QFile::exists(w.pdf));
 }
 
+void TestPrint::unwritableOutput_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<int>("reason");
+    QTest::newRow("missing folder") << QStringLiteral("no/such/folder") << false << ENOENT;
+    QTest::newRow("read-only folder") << QStringLiteral("locked") << true << EACCES;
+}
+
 void TestPrint::unwritableOutput()
 {
+    QFETCH(QString, folder);
+    QFETCH(bool, readOnly);
+    QFETCH(int, reason);
     Window w;
-    w.pdf = w.dir.filePath(QStringLiteral("no/such/folder/out.pdf"));
+    w.pdf = w.dir.filePath(folder + QStringLiteral("/out.pdf"));
     w.orvex->getMyEditor()->setText(lines(3));
-    QVERIFY(!w.printMenu()->print(Editor::DOC_MODE));
-    QCOMPARE(w.status(), message("orvex.text.print.cannot.printjob"));
+    const QString place = w.dir.filePath(folder);
+    if (readOnly) {
+        QVERIFY(QDir(w.dir.path()).mkdir(folder));
+        QVERIFY(QFile::setPermissions(place, QFile::ReadOwner | QFile::ExeOwner));
+    }
+    bool printed = false;
+    {
+        FilePermissionsApply permissions;
+        QFile probe(place + QStringLiteral("/probe"));
+        if (readOnly && probe.open(QIODevice::WriteOnly))
+            QSKIP("This file system lets the tests write into a read-only folder");
+        printed = w.printMenu()->print(Editor::DOC_MODE);
+    }
+    if (readOnly)
+        QFile::setPermissions(place, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY(!printed);
+    QVERIFY(!QFile::exists(w.pdf));
+    // Not taken for a cancel: the box says which file could not be written, and why.
+    QCOMPARE(w.status(), message("orvex.text.print.cannot.write", w.pdf));
+    QCOMPARE(w.boxes.size(), 1);
+    QVERIFY2(w.boxes[0].message.contains(w.pdf), qPrintable(w.boxes[0].message));
+    QVERIFY2(w.boxes[0].message.contains(QString::fromLocal8Bit(std::strerror(reason))), qPrintable(w.boxes[0].message));
+}
+
+void TestPrint::fileSizeLimitKeepsTheOldFile()
+{
+    Window w;
+    w.orvex->getMyEditor()->setText(lines(3));
+    QVERIFY(w.printMenu()->print(Editor::DOC_MODE));
+    const QByteArray old = bytesOf(w.pdf);
+    QVERIFY(old.startsWith("%PDF"));
+
+    // Thirty pages do not fit in what the limit leaves.
+    w.orvex->getMyEditor()->setText(lines(30 * perPage()));
+    bool printed = true;
+    {
+        FileSizeLimit limit{rlim_t(old.size() + 2000)};
+        QVERIFY(limit.ok());
+        printed = w.printMenu()->print(Editor::DOC_MODE);
+    }
+    QVERIFY(!printed);
+    QCOMPARE(bytesOf(w.pdf), old);
+    QCOMPARE(QDir(w.dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1); // nothing left behind
+    QCOMPARE(w.status(), message("orvex.text.print.cannot.write", w.pdf));
+    QCOMPARE(w.boxes.size(), 1);
+    QVERIFY2(w.boxes[0].message.contains(QString::fromLocal8Bit(std::strerror(EFBIG))), qPrintable(w.boxes[0].message));
+    QVERIFY(w.pdfText().contains(QStringLiteral("line 3")));
+
+    // With room again, the same text prints.
+    QVERIFY(w.printMenu()->print(Editor::DOC_MODE));
+    QCOMPARE(w.status(), message("orvex.text.print.successful"));
+    QCOMPARE(w.pdfText().split(u'\f', Qt::SkipEmptyParts).size(), 30);
 }
 
 void TestPrint::command()
