@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <new>
@@ -45,11 +47,41 @@ bool isHttp(const QUrl &u)
     return u.scheme() == QLatin1String("http");
 }
 
+// The text of a resource, handed to the parser in pieces as a file is: the
+// parser drops what it has read of such an input as it goes, while it keeps
+// a memory buffer whole and stops ("Huge input lookup") once it is more
+// than 10 MB into one.
+struct PieceReader
+{
+    QByteArray data;
+    qsizetype pos = 0;
+
+    static int read(void *context, char *buffer, int len)
+    {
+        auto *r = static_cast<PieceReader *>(context);
+        const qsizetype n = std::min<qsizetype>(len, r->data.size() - r->pos);
+        if (n <= 0)
+            return 0;
+        std::memcpy(buffer, r->data.constData() + r->pos, size_t(n));
+        r->pos += n;
+        return int(n);
+    }
+    static int close(void *context)
+    {
+        delete static_cast<PieceReader *>(context);
+        return 0;
+    }
+};
+
 xmlParserInputPtr makeInput(xmlParserCtxtPtr ctxt, const QByteArray &data, const QString &name)
 {
-    xmlParserInputBufferPtr buf = xmlParserInputBufferCreateMem(data.constData(), int(data.size()), XML_CHAR_ENCODING_NONE);
-    if (!buf)
+    auto *reader = new PieceReader{data};
+    xmlParserInputBufferPtr buf =
+        xmlParserInputBufferCreateIO(PieceReader::read, PieceReader::close, reader, XML_CHAR_ENCODING_NONE);
+    if (!buf) {
+        delete reader;
         return nullptr;
+    }
     xmlParserInputPtr in = xmlNewIOInputStream(ctxt, buf, XML_CHAR_ENCODING_NONE);
     if (!in) {
         xmlFreeParserInputBuffer(buf);

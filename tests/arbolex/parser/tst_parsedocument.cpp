@@ -11,6 +11,10 @@
 #include "arbolex/util/StringInputStream.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
@@ -144,6 +148,8 @@ private slots:
     void docTypeOnly();
     void securityInputsEndQuickly_data();
     void securityInputsEndQuickly();
+    void largeExternalInputs_data();
+    void largeExternalInputs();
     void stopFromAnotherThread();
     void parallelParsesKeepTheirErrors();
 };
@@ -552,6 +558,83 @@ void TestParseDocument::securityInputsEndQuickly()
     QVERIFY2(t.elapsed() < 20000, "the parse must end quickly");
     QCOMPARE(o.exception, QStringLiteral("parse"));
     QVERIFY(!o.doc->getErrorMsg().isEmpty());
+}
+
+void TestParseDocument::largeExternalInputs_data()
+{
+    QTest::addColumn<QByteArray>("dtd");    // written to big.dtd beside the document
+    QTest::addColumn<QByteArray>("entity"); // written to part.xml
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("valid");        // else: not well-formed
+
+    // 12 MB of declarations, each a choice of 3,000 names: read as xmllint reads it.
+    QByteArray names;
+    QByteArray empties;
+    for (int i = 0; i < 3000; ++i) {
+        names += (i ? "|n" : "n") + QByteArray::number(i);
+        empties += "<!ELEMENT n" + QByteArray::number(i) + " EMPTY>\n";
+    }
+    QByteArray big = "<!ELEMENT a (c0)>\n" + empties;
+    for (int i = 0; big.size() < 12 * 1024 * 1024; ++i)
+        big += "<!ELEMENT c" + QByteArray::number(i) + " (" + names + ")*>\n";
+    QTest::newRow("12 MB DTD of long choices") << big << QByteArray() << QByteArray("<c0><n1/><n2999/></c0>") << true;
+
+    // The bounds on entities stay as they are for what is read from files.
+    QByteArray laughs = "<!ELEMENT a ANY>\n<!ENTITY l0 \"lol\">\n";
+    for (int i = 1; i < 10; ++i)
+        laughs += "<!ENTITY l" + QByteArray::number(i) + " \"" + ("&l" + QByteArray::number(i - 1) + ";").repeated(10)
+                  + "\">\n";
+    QTest::newRow("billion laughs in an external DTD") << laughs << QByteArray() << QByteArray("&l9;") << false;
+    QTest::newRow("deep nesting in an external entity")
+        << QByteArray("<!ELEMENT a ANY><!ELEMENT b ANY><!ENTITY part SYSTEM \"part.xml\">")
+        << QByteArray("<b>").repeated(5000) + QByteArray("</b>").repeated(5000) << QByteArray("&part;") << false;
+}
+
+void TestParseDocument::largeExternalInputs()
+{
+    QFETCH(QByteArray, dtd);
+    QFETCH(QByteArray, entity);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, valid);
+    QTemporaryDir dir;
+    const auto write = [&](const char *name, const QByteArray &bytes) {
+        QFile f(dir.filePath(QLatin1String(name)));
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    QVERIFY(write("big.dtd", dtd));
+    QVERIFY(write("part.xml", entity));
+    QVERIFY(write("doc.xml", "<!DOCTYPE a SYSTEM \"big.dtd\">\n<a>" + content + "</a>\n"));
+    const QUrl url = QUrl::fromLocalFile(dir.filePath(QStringLiteral("doc.xml")));
+
+    QElapsedTimer t;
+    t.start();
+    DocumentRef d = makeRef<Document>();
+    QString failure;
+    try {
+        d->parse(url);
+    } catch (const DTDErrorException &e) {
+        failure = e.getMessages().join(u'\n');
+    } catch (const XMLException &e) {
+        failure = e.message();
+    }
+    QVERIFY2(t.elapsed() < 60000, "the parse must end quickly");
+    if (valid) {
+        QVERIFY2(failure.isEmpty() && d->getErrorMsg().isEmpty(),
+                 qPrintable(failure + d->getErrorMsg().value(0).toString()));
+        QVERIFY(d->getDTD()->findElementDecl(u"n2999"));
+        // as xmllint finds it
+        const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
+        if (!xmllint.isEmpty()) {
+            QProcess p;
+            p.start(xmllint, {QStringLiteral("--valid"), QStringLiteral("--noout"), QStringLiteral("--nonet"),
+                              url.toLocalFile()});
+            QVERIFY(p.waitForFinished(60000));
+            QCOMPARE(p.exitCode(), 0);
+        }
+    } else {
+        QVERIFY(!failure.isEmpty());
+        QVERIFY(!d->getErrorMsg().isEmpty());
+    }
 }
 
 namespace {
