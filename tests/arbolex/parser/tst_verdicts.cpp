@@ -115,6 +115,9 @@ void TestVerdicts::verdicts_data()
 
     // an entity declared in an external parameter entity resolves against it
     QTest::newRow("relative reference in a parameter entity") << "pe-base.xml" << false << "valid" << 0 << "valid";
+    // ... also when that entity's text reaches the DTD through an internal one
+    QTest::newRow("relative reference through an internal parameter entity")
+        << "internal-pe-base.xml" << false << "valid" << 0 << "valid";
 
     // the first validity error raised inside libxml2's start tag handling
     QTest::newRow("stop on error inside a start tag") << "stop-in-attribute.xml" << true << "stop-on-error" << 2
