@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstring>
 #include <memory>
 
 namespace arbolex {
@@ -78,6 +79,17 @@ public:
             return -1;
         return c - 0xDC00;
     }
+    // Text from UTF-8, every character as it stands: QString::fromUtf8 takes
+    // a U+FEFF at the start for a byte-order mark and drops it.
+    static QString fromUtf8(const char *utf8, qsizetype size)
+    {
+        QString text = QString::fromUtf8(utf8, size);
+        if (size >= 3 && utf8[0] == '\xEF' && utf8[1] == '\xBB' && utf8[2] == '\xBF')
+            text.prepend(QChar(0xFEFF));
+        return text;
+    }
+    static QString fromUtf8(const char *utf8) { return fromUtf8(utf8, utf8 ? qsizetype(std::strlen(utf8)) : 0); }
+
     // The UTF-8 of text with every kept byte written as that byte (a lone
     // surrogate otherwise becomes '?'): a parse of it meets the bytes as the
     // file holds them.

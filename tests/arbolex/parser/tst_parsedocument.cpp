@@ -9,7 +9,9 @@
 #include "arbolex/parser/XMLException.h"
 #include "arbolex/util/Name.h"
 #include "arbolex/util/StringInputStream.h"
+#include "arbolex/util/XMLOutputStream.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -142,6 +144,8 @@ private slots:
     void ignoreCase();
     void encodings_data();
     void encodings();
+    void leadingFeffIsKept_data();
+    void leadingFeffIsKept();
     void factoryMakesEveryNode();
     void tagNames();
     void dtdModel();
@@ -423,6 +427,42 @@ void TestParseDocument::encodings()
     QVERIFY(d->getErrorMsg().isEmpty());
     QTEST(d->getRoot()->getText(), "text");
     QCOMPARE(d->getChild(0)->getAttribute(u"encoding").isEmpty(), false);
+}
+
+void TestParseDocument::leadingFeffIsKept_data()
+{
+    QTest::addColumn<QString>("xml");
+    QTest::addColumn<QString>("written"); // the root as it saves
+    const QString feff(QChar(0xFEFF));
+    QTest::newRow("text") << "<a>" + feff + "x</a>" << "<a>" + feff + "x</a>";
+    QTest::newRow("attribute value") << "<a b='" + feff + "1'/>" << "<a b=\"" + feff + "1\"></a>";
+    QTest::newRow("attribute name") << "<a " + feff + "b='1' b='2'/>" << "<a " + feff + "b=\"1\" b=\"2\"></a>";
+    QTest::newRow("element name") << "<" + feff + "/>" << "<" + feff + "></" + feff + ">";
+    QTest::newRow("element name, with content") << "<" + feff + ">x</" + feff + ">" << "<" + feff + ">x</" + feff + ">";
+    QTest::newRow("CDATA section") << "<a><![CDATA[" + feff + "x]]></a>" << "<a><![CDATA[" + feff + "x]]></a>";
+    QTest::newRow("comment") << "<a><!--" + feff + "x--></a>" << "<a><!--" + feff + "x--></a>";
+    QTest::newRow("processing instruction") << "<a><?p " + feff + "x?></a>" << "<a><?p " + feff + "x?></a>";
+    QTest::newRow("entity text") << "<!DOCTYPE a [<!ENTITY e '" + feff + "x'>]><a b='&e;'/>"
+                                 << "<a b=\"" + feff + "x\"></a>";
+}
+
+// U+FEFF is a character like any other where a name or a text starts with
+// it: it stays, and the tree saves as it was read.
+void TestParseDocument::leadingFeffIsKept()
+{
+    QFETCH(QString, xml);
+    QFETCH(QString, written);
+    Outcome o = parseText(xml);
+    QCOMPARE(o.exception, QString());
+    QVERIFY2(o.doc->getErrorMsg().isEmpty(), qPrintable(o.doc->getErrorMsg().value(0).toString()));
+    QBuffer buf;
+    buf.open(QIODevice::WriteOnly);
+    {
+        XMLOutputStream out(&buf);
+        o.doc->getRoot()->save(out, true);
+        out.close();
+    }
+    QCOMPARE(QString::fromUtf8(buf.data()), written);
 }
 
 void TestParseDocument::factoryMakesEveryNode()
