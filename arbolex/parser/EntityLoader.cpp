@@ -232,11 +232,12 @@ QString EntityLoader::namerOf(xmlParserCtxtPtr ctxt) const
 }
 
 // The place the text of the internal parameter entity whose literal the
-// parser has just read comes from, or an empty string: the resource the
-// literal stands in for its own characters, the entity's place for each
-// parameter-entity reference in it. Known only when all of it comes from
-// one place. The parser calls back right after the closing quote; a
-// literal holds no quote of its own kind.
+// parser has just read comes from, or an empty string. What counts is where
+// each '<' of the text stands, as a declaration's base is where its '<'
+// stands: the resource the literal is in for a '<' of its own, the place of
+// the entity for each parameter-entity reference whose text holds one.
+// Known only when they all stand in one place. The parser calls back right
+// after the closing quote; a literal holds no quote of its own kind.
 QString EntityLoader::literalOrigin(xmlParserCtxtPtr ctxt) const
 {
     const xmlParserInputPtr in = ctxt->input;
@@ -256,16 +257,15 @@ QString EntityLoader::literalOrigin(xmlParserCtxtPtr ctxt) const
         origin = place;
         return true;
     };
-    const QString here = originOf(in);
     for (const xmlChar *p = static_cast<const xmlChar *>(open) + 1; p < end;) {
         const xmlChar c = *p;
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+        if (c == '<') {
+            if (!from(originOf(in)))
+                return QString();
             ++p;
             continue;
         }
         if (c != '%') {
-            if (!from(here))
-                return QString();
             ++p;
             continue;
         }
@@ -273,20 +273,20 @@ QString EntityLoader::literalOrigin(xmlParserCtxtPtr ctxt) const
         if (!semi || semi == p + 1)
             return QString();
         const QByteArray name(reinterpret_cast<const char *>(p + 1), semi - p - 1);
+        p = semi + 1;
         const xmlEntityPtr pe = xmlGetParameterEntity(ctxt->myDoc, BAD_CAST name.constData());
         if (!pe)
             return QString();
+        // an entity whose text starts no markup (a refused one brings none)
+        if (!pe->content || !xmlStrchr(pe->content, '<'))
+            continue;
         if (pe->etype == XML_EXTERNAL_PARAMETER_ENTITY) {
             const char *uri = reinterpret_cast<const char *>(pe->URI);
-            // a refused entity brings no text
-            if (!uri || strncmp(uri, REFUSED_MARK, sizeof REFUSED_MARK - 1) != 0) {
-                if (!from(uri ? QString::fromUtf8(uri) : QString()))
-                    return QString();
-            }
+            if (!from(uri ? QString::fromUtf8(uri) : QString()))
+                return QString();
         } else if (!from(m_origins.value(pe->content))) {
             return QString();
         }
-        p = semi + 1;
     }
     return origin;
 }
@@ -308,12 +308,13 @@ void EntityLoader::declared(xmlParserCtxtPtr ctxt, const unsigned char *name, in
     if (!ent || int(ent->etype) != type || m_judged.contains(ent))
         return;
     if (type == XML_INTERNAL_PARAMETER_ENTITY) {
+        // Only a text that can hold a declaration needs its place.
+        if (!ent->content || !xmlStrchr(ent->content, '<'))
+            return;
         m_judged.insert(ent);
-        if (ent->content) {
-            const QString origin = literalOrigin(ctxt);
-            if (!origin.isEmpty())
-                m_origins.insert(ent->content, origin);
-        }
+        const QString origin = literalOrigin(ctxt);
+        if (!origin.isEmpty())
+            m_origins.insert(ent->content, origin);
         return;
     }
     if (!ent->URI)

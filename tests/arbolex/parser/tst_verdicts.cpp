@@ -118,6 +118,8 @@ void TestVerdicts::verdicts_data()
     // ... also when that entity's text reaches the DTD through an internal one
     QTest::newRow("relative reference through an internal parameter entity")
         << "internal-pe-base.xml" << false << "valid" << 0 << "valid";
+    QTest::newRow("relative reference written in an internal parameter entity")
+        << "internal-pe-literal-base.xml" << false << "valid" << 0 << "valid";
 
     // the first validity error raised inside libxml2's start tag handling
     QTest::newRow("stop on error inside a start tag") << "stop-in-attribute.xml" << true << "stop-on-error" << 2
