@@ -9,12 +9,15 @@
 #include <libxml/hash.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
+#include <libxml/uri.h>
 #include <libxml/xmlIO.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <new>
@@ -46,11 +49,41 @@ bool isHttp(const QUrl &u)
     return u.scheme() == QLatin1String("http");
 }
 
+// The text of a resource, handed to the parser in pieces as a file is: the
+// parser drops what it has read of such an input as it goes, while it keeps
+// a memory buffer whole and stops ("Huge input lookup") once it is more
+// than 10 MB into one.
+struct PieceReader
+{
+    QByteArray data;
+    qsizetype pos = 0;
+
+    static int read(void *context, char *buffer, int len)
+    {
+        auto *r = static_cast<PieceReader *>(context);
+        const qsizetype n = std::min<qsizetype>(len, r->data.size() - r->pos);
+        if (n <= 0)
+            return 0;
+        std::memcpy(buffer, r->data.constData() + r->pos, size_t(n));
+        r->pos += n;
+        return int(n);
+    }
+    static int close(void *context)
+    {
+        delete static_cast<PieceReader *>(context);
+        return 0;
+    }
+};
+
 xmlParserInputPtr makeInput(xmlParserCtxtPtr ctxt, const QByteArray &data, const QString &name)
 {
-    xmlParserInputBufferPtr buf = xmlParserInputBufferCreateMem(data.constData(), int(data.size()), XML_CHAR_ENCODING_NONE);
-    if (!buf)
+    auto *reader = new PieceReader{data};
+    xmlParserInputBufferPtr buf =
+        xmlParserInputBufferCreateIO(PieceReader::read, PieceReader::close, reader, XML_CHAR_ENCODING_NONE);
+    if (!buf) {
+        delete reader;
         return nullptr;
+    }
     xmlParserInputPtr in = xmlNewIOInputStream(ctxt, buf, XML_CHAR_ENCODING_NONE);
     if (!in) {
         xmlFreeParserInputBuffer(buf);
@@ -171,37 +204,135 @@ QString EntityLoader::catalogResolve(const QString &publicId, const QString &sys
     return out;
 }
 
-// The resource whose text is being read: the innermost input that came from
-// a place (the replacement text of an internal entity has none), else the
-// document.
+// Where the text an input holds was written: the place it was read from,
+// or for the replacement text of an internal parameter entity, the place
+// its text came from when that is known (empty otherwise).
+QString EntityLoader::originOf(xmlParserInputPtr in) const
+{
+    if (!in)
+        return QString();
+    if (in->filename)
+        return QString::fromUtf8(in->filename);
+    // The input of an internal entity reads the entity's text where it is.
+    return m_origins.value(in->base);
+}
+
+// The resource whose text is being read: the innermost input whose text
+// has a known place (the replacement text of an internal entity has one
+// when it came from a single resource), else the document.
 QString EntityLoader::namerOf(xmlParserCtxtPtr ctxt) const
 {
     if (ctxt) {
         for (int i = ctxt->inputNr; i-- > 0;) {
-            const xmlParserInputPtr in = ctxt->inputTab[i];
-            if (in && in->filename)
-                return QString::fromUtf8(in->filename);
+            const QString origin = originOf(ctxt->inputTab[i]);
+            if (!origin.isEmpty())
+                return origin;
         }
     }
     return m_document;
+}
+
+// The place the text of the internal parameter entity whose literal the
+// parser has just read comes from, or an empty string. What counts is where
+// each '<' of the text stands, as a declaration's base is where its '<'
+// stands: the resource the literal is in for a '<' of its own, the place of
+// the entity for each parameter-entity reference whose text holds one.
+// Known only when they all stand in one place. The parser calls back right
+// after the closing quote; a literal holds no quote of its own kind.
+QString EntityLoader::literalOrigin(xmlParserCtxtPtr ctxt) const
+{
+    const xmlParserInputPtr in = ctxt->input;
+    if (!in || !in->base || !in->cur || in->cur <= in->base)
+        return QString();
+    const xmlChar quote = in->cur[-1];
+    if (quote != '"' && quote != '\'')
+        return QString();
+    const xmlChar *const end = in->cur - 1;
+    const void *open = memrchr(in->base, quote, size_t(end - in->base));
+    if (!open)
+        return QString();
+    QString origin;
+    const auto from = [&origin](const QString &place) {
+        if (place.isEmpty() || (!origin.isEmpty() && origin != place))
+            return false;
+        origin = place;
+        return true;
+    };
+    for (const xmlChar *p = static_cast<const xmlChar *>(open) + 1; p < end;) {
+        const xmlChar c = *p;
+        if (c == '<') {
+            if (!from(originOf(in)))
+                return QString();
+            ++p;
+            continue;
+        }
+        if (c != '%') {
+            ++p;
+            continue;
+        }
+        const auto *semi = static_cast<const xmlChar *>(memchr(p, ';', size_t(end - p)));
+        if (!semi || semi == p + 1)
+            return QString();
+        const QByteArray name(reinterpret_cast<const char *>(p + 1), semi - p - 1);
+        p = semi + 1;
+        const xmlEntityPtr pe = xmlGetParameterEntity(ctxt->myDoc, BAD_CAST name.constData());
+        if (!pe)
+            return QString();
+        // an entity whose text starts no markup (a refused one brings none)
+        if (!pe->content || !xmlStrchr(pe->content, '<'))
+            continue;
+        if (pe->etype == XML_EXTERNAL_PARAMETER_ENTITY) {
+            const char *uri = reinterpret_cast<const char *>(pe->URI);
+            if (!from(uri ? QString::fromUtf8(uri) : QString()))
+                return QString();
+        } else if (!from(m_origins.value(pe->content))) {
+            return QString();
+        }
+    }
+    return origin;
 }
 
 void EntityLoader::declared(xmlParserCtxtPtr ctxt, const unsigned char *name, int type)
 {
     if (!ctxt || !ctxt->myDoc || !name)
         return;
-    if (type != XML_EXTERNAL_PARAMETER_ENTITY && type != XML_EXTERNAL_GENERAL_PARSED_ENTITY)
+    if (type != XML_EXTERNAL_PARAMETER_ENTITY && type != XML_EXTERNAL_GENERAL_PARSED_ENTITY
+        && type != XML_INTERNAL_PARAMETER_ENTITY)
         return;
     xmlDtdPtr subset = ctxt->inSubset == 2 ? ctxt->myDoc->extSubset : ctxt->myDoc->intSubset;
     if (!subset)
         return;
-    void *table = type == XML_EXTERNAL_PARAMETER_ENTITY ? subset->pentities : subset->entities;
+    void *table = type == XML_EXTERNAL_GENERAL_PARSED_ENTITY ? subset->entities : subset->pentities;
     auto *ent = table ? static_cast<xmlEntityPtr>(xmlHashLookup(static_cast<xmlHashTablePtr>(table), name)) : nullptr;
     // The first declaration binds: a later one of the same name changes
     // nothing and is not judged again.
-    if (!ent || int(ent->etype) != type || !ent->URI || m_judged.contains(ent))
+    if (!ent || int(ent->etype) != type || m_judged.contains(ent))
+        return;
+    if (type == XML_INTERNAL_PARAMETER_ENTITY) {
+        // Only a text that can hold a declaration needs its place.
+        if (!ent->content || !xmlStrchr(ent->content, '<'))
+            return;
+        m_judged.insert(ent);
+        const QString origin = literalOrigin(ctxt);
+        if (!origin.isEmpty())
+            m_origins.insert(ent->content, origin);
+        return;
+    }
+    if (!ent->URI)
         return;
     m_judged.insert(ent);
+    // A relative system identifier is relative to the resource in which the
+    // declaration stands. In the replacement text of an internal parameter
+    // entity the parser knows none and resolves it against nothing.
+    if (!ctxt->input || !ctxt->input->filename) {
+        const QString origin = originOf(ctxt->input);
+        if (!origin.isEmpty() && ent->SystemID) {
+            if (xmlChar *uri = xmlBuildURI(ent->SystemID, BAD_CAST origin.toUtf8().constData())) {
+                xmlFree(const_cast<xmlChar *>(ent->URI));
+                ent->URI = uri;
+            }
+        }
+    }
     const QString target = QString::fromUtf8(reinterpret_cast<const char *>(ent->URI));
     const QString publicId = ent->ExternalID ? QString::fromUtf8(reinterpret_cast<const char *>(ent->ExternalID)) : QString();
     const Kind kind = type == XML_EXTERNAL_PARAMETER_ENTITY ? PARAMETER_ENTITY : GENERAL_ENTITY;

@@ -104,6 +104,8 @@ private:
     static _xmlParserInput *hook(const char *url, const char *id, _xmlParserCtxt *ctxt);
     _xmlParserInput *load(const char *url, const char *id, _xmlParserCtxt *ctxt);
     QString namerOf(_xmlParserCtxt *ctxt) const;
+    QString originOf(_xmlParserInput *in) const;
+    QString literalOrigin(_xmlParserCtxt *ctxt) const;
 
     Client &m_client;
     QString m_document;
@@ -114,6 +116,9 @@ private:
     QSet<const void *> m_judged;
     QSet<QString> m_allowed; // what judged declarations name and may be read
     QHash<QByteArray, DecodingFault> m_faults;
+    // Where the text of each internal parameter entity came from, by its
+    // replacement text, when it came from one place.
+    QHash<const void *, QString> m_origins;
     EntityLoader *m_previous = nullptr;
 };
 

@@ -50,9 +50,11 @@ constexpr int CHUNK = 64 * 1024;
 // References read between two drops of libxml2's table of them.
 constexpr size_t REFS_PER_DROP = 1024;
 
+// Names and texts from libxml2, character for character (a leading U+FEFF
+// included).
 QString str(const xmlChar *s)
 {
-    return s ? QString::fromUtf8(reinterpret_cast<const char *>(s)) : QString();
+    return s ? TextCodec::fromUtf8(reinterpret_cast<const char *>(s)) : QString();
 }
 
 const char *cstr(const xmlChar *s)
@@ -198,6 +200,14 @@ public:
                 m_ended = true;
             if (m_folder)
                 next = m_folder->fold(next, m_ended);
+            if (!next.isEmpty() && !m_started) {
+                m_started = true;
+                // The parser skips a byte-order mark at the start. Decoded
+                // input has lost its own: a U+FEFF there is a character of
+                // the text, and one put before it keeps it one.
+                if (m_decoded && next.startsWith("\xEF\xBB\xBF"))
+                    next.prepend("\xEF\xBB\xBF");
+            }
             if (m_recording)
                 m_recorded += next;
             m_piece = std::move(next);
@@ -244,6 +254,7 @@ private:
     NameFolder *m_folder = nullptr;
     bool m_recording = true;
     bool m_ended = false;
+    bool m_started = false; // a piece of the input was handed over
 };
 
 class BytesFeeder : public Feeder
@@ -1112,7 +1123,7 @@ void flushText(State *st)
     if (building(st)) {
         Ref<Element> e = st->job.factory->createElement(
             nullptr, Element::PCDATA, Parser::namePCDATA(),
-            QString::fromUtf8(st->pending.data(), qsizetype(st->pending.size())), st->pendingPos.line,
+            TextCodec::fromUtf8(st->pending.data(), qsizetype(st->pending.size())), st->pendingPos.line,
             st->pendingPos.col);
         st->job.factory->parsed(e.get());
         place(st, std::move(e));
@@ -1197,7 +1208,7 @@ void noteAttributeEntities(const xmlChar *begin, const xmlChar *end, QStringList
         if (!semi)
             break;
         if (semi > p + 1 && p[1] != '#') {
-            const QString name = QString::fromUtf8(cstr(p + 1), int(semi - p - 1));
+            const QString name = TextCodec::fromUtf8(cstr(p + 1), int(semi - p - 1));
             if (!names.contains(name))
                 names.append(name);
         }
@@ -1211,10 +1222,10 @@ QString attributeValue(State *st, const xmlChar *begin, const xmlChar *end, QStr
 {
     const int len = int(end - begin);
     if (!memchr(begin, '&', size_t(len)))
-        return QString::fromUtf8(cstr(begin), len);
+        return TextCodec::fromUtf8(cstr(begin), len);
     noteAttributeEntities(begin, end, entities);
     QString out;
-    appendEntityText(st, QString::fromUtf8(cstr(begin), len), true, 0, out);
+    appendEntityText(st, TextCodec::fromUtf8(cstr(begin), len), true, 0, out);
     st->expansionBudget -= out.size();
     if (st->expansionBudget < 0)
         throw std::length_error("entity expansion in attribute values too large");
@@ -1258,7 +1269,7 @@ void makeDoctypeNode(State *st, xmlParserCtxtPtr ctxt, const xmlChar *name)
             ++i;
         qsizetype stop = raw.lastIndexOf('>');
         if (stop >= i)
-            text = QString::fromUtf8(raw.mid(i, stop - i));
+            text = TextCodec::fromUtf8(raw.constData() + i, stop - i);
     } else {
         if (!st->job.publicId.isEmpty())
             text = QStringLiteral(" PUBLIC \"%1\" \"%2\"").arg(st->job.publicId, st->job.dtdURL);
@@ -1393,7 +1404,7 @@ void onExternalSubset(void *ctx, const xmlChar *name, const xmlChar *externalId,
         return;
     const Pos at = adjust(st, current(st->main));
     auto valueOf = [st](const xmlChar **a) {
-        const QString value = QString::fromUtf8(cstr(a[3]), int(a[4] - a[3]));
+        const QString value = TextCodec::fromUtf8(cstr(a[3]), int(a[4] - a[3]));
         if (!value.contains(QLatin1Char('&')))
             return value;
         QString out;
@@ -1667,7 +1678,7 @@ void onCdata(void *ctx, const xmlChar *value, int len)
                 p = st->lastPos;
             p = adjust(st, p);
             Ref<Element> e = st->job.factory->createElement(nullptr, Element::CDATA, Parser::nameCDATA(),
-                                                            QString::fromUtf8(cstr(value), len), p.line, p.col);
+                                                            TextCodec::fromUtf8(cstr(value), len), p.line, p.col);
             st->job.factory->parsed(e.get());
             place(st, std::move(e));
         }
@@ -1967,6 +1978,10 @@ QByteArray normalizeInput(const QByteArray &raw, bool ignoreCase, bool *decoded,
         } else {
             out = parserBytes(text);
         }
+        // The parser skips a byte-order mark at the start; the decoder
+        // dropped the input's own.
+        if (out.startsWith("\xEF\xBB\xBF"))
+            out.prepend("\xEF\xBB\xBF");
     } else {
         out = raw;
     }

@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QSysInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -96,30 +97,16 @@ qsizetype incompleteTail(QStringConverter::Encoding enc, QByteArrayView in)
         }
         return 0;
     }
-    case QStringConverter::Utf16:
-    case QStringConverter::Utf16LE:
-    case QStringConverter::Utf16BE: {
-        qsizetype keep = n % 2;
-        if (n - keep >= 2) {
-            const uchar a = uchar(in[n - keep - 2]), b = uchar(in[n - keep - 1]);
-            // Byte order: BE unless told LE; plain UTF-16 follows its mark, and
-            // a high surrogate looks alike in both orders only rarely, so test both.
-            const char16_t be = char16_t(a << 8 | b), le = char16_t(b << 8 | a);
-            const bool high = enc == QStringConverter::Utf16LE   ? QChar::isHighSurrogate(le)
-                              : enc == QStringConverter::Utf16BE ? QChar::isHighSurrogate(be)
-                                                                 : (QChar::isHighSurrogate(le) || QChar::isHighSurrogate(be));
-            if (high)
-                keep += 2;
-        }
-        return keep;
-    }
-    case QStringConverter::Utf32:
-    case QStringConverter::Utf32LE:
-    case QStringConverter::Utf32BE:
-        return n % 4;
     default:
         return 0;
     }
+}
+
+// True when the bytes end with the start of a UTF-8 character whose other
+// bytes have not come.
+bool endsInsideUtf8(QByteArrayView in)
+{
+    return incompleteTail(QStringConverter::Utf8, in) > 0;
 }
 
 // The length of the well-formed UTF-8 character at p (at most n bytes
@@ -184,6 +171,13 @@ bool isByteEncoding(const QByteArray &name)
     return upper == "UTF-8" || upper == "UTF8" || !isUnicodeName(upper);
 }
 
+enum class WideOrder { Unknown, Little, Big };
+
+WideOrder hostOrder()
+{
+    return QSysInfo::ByteOrder == QSysInfo::LittleEndian ? WideOrder::Little : WideOrder::Big;
+}
+
 } // namespace
 
 struct TextCodec::Impl
@@ -198,6 +192,12 @@ struct TextCodec::Impl
     iconv_t fromUtf16 = iconv_t(-1);
     QByteArray pendingBytes;   // an incomplete character at the end of the last input
     char16_t pendingHigh = 0;  // a high surrogate at the end of the last text
+    // UTF-16 and UTF-32 are decoded here (Qt lets lone surrogates and
+    // units above U+10FFFF through without a word), and encoded here when
+    // bytes are kept: the size of a unit (0: not such an encoding) and the
+    // byte order (plain UTF-16 and UTF-32 take theirs from a byte-order mark).
+    int wideUnit = 0;
+    WideOrder order = WideOrder::Unknown;
 
     ~Impl()
     {
@@ -235,6 +235,23 @@ std::unique_ptr<TextCodec> TextCodec::create(const QByteArray &name)
         if (codec->d->toUtf16 == iconv_t(-1) || codec->d->fromUtf16 == iconv_t(-1))
             return nullptr;
     }
+    if (codec->d->qt) {
+        Impl &d = *codec->d;
+        switch (d.qtEncoding) {
+        case QStringConverter::Utf16:
+        case QStringConverter::Utf16LE:
+        case QStringConverter::Utf16BE:
+            d.wideUnit = 2;
+            break;
+        case QStringConverter::Utf32:
+        case QStringConverter::Utf32LE:
+        case QStringConverter::Utf32BE:
+            d.wideUnit = 4;
+            break;
+        default:
+            break;
+        }
+    }
     codec->reset();
     return codec;
 }
@@ -251,6 +268,21 @@ void TextCodec::reset()
     m_lastEncodedHigh = false;
     d->pendingBytes.clear();
     d->pendingHigh = 0;
+    if (d->wideUnit) {
+        switch (d->qtEncoding) {
+        case QStringConverter::Utf16LE:
+        case QStringConverter::Utf32LE:
+            d->order = WideOrder::Little;
+            break;
+        case QStringConverter::Utf16BE:
+        case QStringConverter::Utf32BE:
+            d->order = WideOrder::Big;
+            break;
+        default:
+            d->order = WideOrder::Unknown;
+            break;
+        }
+    }
     if (d->qt) {
         d->qtDecoder.emplace(d->qtEncoding, QStringConverter::Flag::ConvertInitialBom);
         d->qtEncoder.emplace(d->qtEncoding, QStringConverter::Flag::Default);
@@ -262,7 +294,7 @@ void TextCodec::reset()
 
 void TextCodec::setKeepInvalidBytes(bool on)
 {
-    m_keepBytes = on && isByteEncoding(m_name);
+    m_keepBytes = on && (isByteEncoding(m_name) || d->wideUnit != 0);
 }
 
 QByteArray TextCodec::toUtf8KeepingBytes(QStringView text)
@@ -381,6 +413,159 @@ QByteArray TextCodec::encodeUtf8KeepingBytes(QStringView text)
     return out;
 }
 
+QString TextCodec::decodeWide(QByteArrayView input, bool final)
+{
+    QByteArray joined;
+    if (!d->pendingBytes.isEmpty()) {
+        joined = d->pendingBytes + input.toByteArray();
+        d->pendingBytes.clear();
+        input = joined;
+    }
+    const auto *p = reinterpret_cast<const uchar *>(input.data());
+    const qsizetype n = input.size();
+    const int unit = d->wideUnit;
+    if (n == 0)
+        return QString();
+    if (d->order == WideOrder::Unknown) {
+        if (n < unit && !final) {
+            d->pendingBytes = input.toByteArray();
+            return QString();
+        }
+        // A byte-order mark decides, else the machine's own order (as Qt's
+        // decoder does); the mark itself is read as U+FEFF.
+        if (unit == 2 && n >= 2 && p[0] == 0xFE && p[1] == 0xFF)
+            d->order = WideOrder::Big;
+        else if (unit == 2 && n >= 2 && p[0] == 0xFF && p[1] == 0xFE)
+            d->order = WideOrder::Little;
+        else if (unit == 4 && n >= 4 && p[0] == 0 && p[1] == 0 && p[2] == 0xFE && p[3] == 0xFF)
+            d->order = WideOrder::Big;
+        else if (unit == 4 && n >= 4 && p[0] == 0xFF && p[1] == 0xFE && p[2] == 0 && p[3] == 0)
+            d->order = WideOrder::Little;
+        else
+            d->order = hostOrder();
+    }
+    const bool little = d->order == WideOrder::Little;
+    const auto u16 = [&](qsizetype i) -> char16_t {
+        return little ? char16_t(p[i] | p[i + 1] << 8) : char16_t(p[i] << 8 | p[i + 1]);
+    };
+    const auto u32 = [&](qsizetype i) -> char32_t {
+        return little ? char32_t(p[i]) | char32_t(p[i + 1]) << 8 | char32_t(p[i + 2]) << 16 | char32_t(p[i + 3]) << 24
+                      : char32_t(p[i]) << 24 | char32_t(p[i + 1]) << 16 | char32_t(p[i + 2]) << 8 | char32_t(p[i + 3]);
+    };
+    // Every byte gives at most one code unit.
+    QString out(n, Qt::Uninitialized);
+    char16_t *o = reinterpret_cast<char16_t *>(out.data());
+    char16_t *const begin = o;
+    // Bytes that make no character: kept one by one, or one replacement.
+    const auto invalid = [&](qsizetype at, qsizetype len) {
+        if (m_keepBytes) {
+            for (qsizetype k = 0; k < len; ++k)
+                *o++ = char16_t(0xDC00 + p[at + k]);
+            m_keptBytes = true;
+        } else {
+            *o++ = 0xFFFD;
+            m_decodeError = true;
+        }
+    };
+    qsizetype i = 0;
+    if (unit == 2) {
+        while (i + 2 <= n) {
+            const char16_t c = u16(i);
+            if (!QChar::isSurrogate(c)) {
+                *o++ = c;
+                i += 2;
+            } else if (QChar::isHighSurrogate(c) && i + 4 <= n && QChar::isLowSurrogate(u16(i + 2))) {
+                *o++ = c;
+                *o++ = u16(i + 2);
+                i += 4;
+            } else if (QChar::isHighSurrogate(c) && i + 4 > n && !final) {
+                break; // its other half may come next
+            } else {
+                invalid(i, 2);
+                i += 2;
+            }
+        }
+    } else {
+        for (; i + 4 <= n; i += 4) {
+            const char32_t c = u32(i);
+            if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+                invalid(i, 4);
+            } else if (c >= 0x10000) {
+                *o++ = QChar::highSurrogate(c);
+                *o++ = QChar::lowSurrogate(c);
+            } else {
+                *o++ = char16_t(c);
+            }
+        }
+    }
+    if (i < n) {
+        if (final)
+            invalid(i, n - i); // cut off by the end
+        else
+            d->pendingBytes = input.sliced(i).toByteArray();
+    }
+    out.resize(o - begin);
+    return out;
+}
+
+QByteArray TextCodec::encodeWideKeepingBytes(QStringView text)
+{
+    const int unit = d->wideUnit;
+    const bool little = d->order == WideOrder::Little || (d->order == WideOrder::Unknown && hostOrder() == WideOrder::Little);
+    QByteArray out(text.size() * unit + unit, Qt::Uninitialized);
+    char *o = out.data();
+    char *const begin = o;
+    const auto put = [&](char32_t c) {
+        if (unit == 4) {
+            for (int k = 0; k < 4; ++k)
+                *o++ = char(little ? c >> (8 * k) : c >> (8 * (3 - k)));
+        } else {
+            *o++ = char(little ? c : c >> 8);
+            *o++ = char(little ? c >> 8 : c);
+        }
+    };
+    const auto putCharacter = [&](char32_t c) {
+        if (unit == 2 && c >= 0x10000) {
+            put(QChar::highSurrogate(c));
+            put(QChar::lowSurrogate(c));
+        } else {
+            put(c);
+        }
+    };
+    const auto invalid = [&] {
+        // A lone surrogate that keeps no byte: the replacement character.
+        m_encodeError = true;
+        put(0xFFFD);
+    };
+    char16_t high = std::exchange(d->pendingHigh, char16_t(0));
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (high) {
+            const char16_t h = std::exchange(high, char16_t(0));
+            if (QChar::isLowSurrogate(c)) {
+                putCharacter(QChar::surrogateToUcs4(h, c));
+                continue;
+            }
+            invalid();
+        }
+        if (QChar::isHighSurrogate(c)) {
+            high = c;
+        } else if (c >= 0xDC00 && c <= 0xDCFF) {
+            *o++ = char(c - 0xDC00); // a kept byte
+            m_keptWritten = true;
+        } else if (QChar::isLowSurrogate(c)) {
+            invalid();
+        } else {
+            put(c);
+        }
+    }
+    // A high surrogate at the end waits for its other half.
+    d->pendingHigh = high;
+    m_lastEncodedHigh = high != 0;
+    out.resize(o - begin);
+    return out;
+}
+
 QByteArray TextCodec::detect(const QByteArray &head)
 {
     const auto b = [&](int i) { return i < head.size() ? uchar(head[i]) : -1; };
@@ -418,7 +603,9 @@ QString TextCodec::decode(const char *data, qsizetype size)
     QString out;
     if (size <= 0)
         return out;
-    if (d->qt) {
+    if (d->wideUnit) {
+        out = decodeWide(QByteArrayView(data, size), false);
+    } else if (d->qt) {
         // Only whole characters reach Qt's decoder; the bytes of a character
         // cut off at the end wait for the next piece.
         QByteArray joined;
@@ -433,8 +620,12 @@ QString TextCodec::decode(const char *data, qsizetype size)
             d->pendingBytes = in.last(keep).toByteArray();
             in.chop(keep);
         }
-        if (m_keptBytes && d->qtEncoding == QStringConverter::Utf8) {
-            // Input that held a byte to keep is likely to hold more: no first try with Qt.
+        const bool keepUtf8 = m_keepBytes && d->qtEncoding == QStringConverter::Utf8;
+        if (keepUtf8 && (m_keptBytes || endsInsideUtf8(in))) {
+            // Input that held a byte to keep is likely to hold more: no first
+            // try with Qt. Nor when the piece ends in the first bytes of a
+            // character whose next byte (held back) does not continue it:
+            // Qt's decoder would wait for more and keep them to itself.
             out = decodeUtf8KeepingBytes(in);
         } else {
             out = d->qtDecoder->decode(in);
@@ -512,7 +703,9 @@ QString TextCodec::decode(const char *data, qsizetype size)
 QString TextCodec::finishDecoding()
 {
     QString out;
-    if (m_keepBytes && !d->pendingBytes.isEmpty()) {
+    if (d->wideUnit) {
+        out = decodeWide(QByteArrayView(), true);
+    } else if (m_keepBytes && !d->pendingBytes.isEmpty()) {
         // A character cut off by the end: its bytes are kept as they are.
         for (const char b : std::as_const(d->pendingBytes)) {
             if (uchar(b) >= 0x80) {
@@ -558,6 +751,10 @@ QByteArray TextCodec::encode(QStringView text)
         return out;
     if (!m_keepBytes) {
         out += encodeText(text);
+        return out;
+    }
+    if (d->wideUnit) {
+        out += encodeWideKeepingBytes(text);
         return out;
     }
     if (d->qt && d->qtEncoding == QStringConverter::Utf8) {

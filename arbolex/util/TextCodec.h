@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstring>
 #include <memory>
 
 namespace arbolex {
@@ -42,7 +43,8 @@ public:
     // Ends the input: bytes of a character left incomplete become U+FFFD.
     QString finishDecoding();
     bool hadByteOrderMark() const { return m_hadBom; }
-    // True once any input could not be decoded (it became U+FFFD).
+    // True once any input could not be decoded (it became U+FFFD). In UTF-16
+    // and UTF-32 that includes lone surrogates and values above U+10FFFF.
     bool hasDecodingError() const { return m_decodeError; }
 
     // Encodes the next piece of text. With writeByteOrderMark set, the first
@@ -60,17 +62,21 @@ public:
     void reset();
 
     // Keeping bytes, for a text that is read and written back: in UTF-8 and
-    // the other byte encodings (not UTF-16 or UTF-32), a byte 0x80-0xFF that
-    // is not valid where it stands decodes to a code point of its own,
-    // U+DC80-U+DCFF (0xDC00 plus the byte), instead of U+FFFD; and such a
-    // code point encodes back to its byte wherever no high surrogate stands
-    // right before it. Off by default; in UTF-16 and UTF-32 it changes nothing.
+    // the other byte encodings, a byte 0x80-0xFF that is not valid where it
+    // stands decodes to a code point of its own, U+DC80-U+DCFF (0xDC00 plus
+    // the byte), instead of U+FFFD; and such a code point encodes back to its
+    // byte wherever no high surrogate stands right before it. In UTF-16 and
+    // UTF-32 every byte of a unit that is no character (a lone surrogate, a
+    // value above U+10FFFF) or of a unit cut off by the end decodes so, any
+    // byte value: U+DC00-U+DCFF; and every such code point encodes back to
+    // its byte. Off by default.
     void setKeepInvalidBytes(bool on);
     bool keepsInvalidBytes() const { return m_keepBytes; }
     // True once a byte was kept while decoding.
     bool hasKeptBytes() const { return m_keptBytes; }
-    // The byte that text[i] keeps, or -1: a code unit U+DC80-U+DCFF with no
-    // high surrogate before it.
+    // The byte 0x80-0xFF that text[i] keeps, or -1: a code unit
+    // U+DC80-U+DCFF with no high surrogate before it. (Text read in UTF-16
+    // or UTF-32 keeps bytes below 0x80 as U+DC00-U+DC7F too.)
     static int keptByteAt(QStringView text, qsizetype i)
     {
         const char16_t c = text[i].unicode();
@@ -78,6 +84,17 @@ public:
             return -1;
         return c - 0xDC00;
     }
+    // Text from UTF-8, every character as it stands: QString::fromUtf8 takes
+    // a U+FEFF at the start for a byte-order mark and drops it.
+    static QString fromUtf8(const char *utf8, qsizetype size)
+    {
+        QString text = QString::fromUtf8(utf8, size);
+        if (size >= 3 && utf8[0] == '\xEF' && utf8[1] == '\xBB' && utf8[2] == '\xBF')
+            text.prepend(QChar(0xFEFF));
+        return text;
+    }
+    static QString fromUtf8(const char *utf8) { return fromUtf8(utf8, utf8 ? qsizetype(std::strlen(utf8)) : 0); }
+
     // The UTF-8 of text with every kept byte written as that byte (a lone
     // surrogate otherwise becomes '?'): a parse of it meets the bytes as the
     // file holds them.
@@ -100,6 +117,8 @@ private:
     bool m_keptWritten = false;     // a kept byte was encoded
 
     QString decodeUtf8KeepingBytes(QByteArrayView in);
+    QString decodeWide(QByteArrayView in, bool final);
+    QByteArray encodeWideKeepingBytes(QStringView text);
     QByteArray encodeUtf8KeepingBytes(QStringView text);
     QByteArray encodeText(QStringView text);
 };

@@ -296,9 +296,9 @@ void TestTextFile::bytesNotInTheEncodingAreKept_data()
                                   << 1 << QStringLiteral("<a>") + QChar(0xDC81) + QChar(0x20AC) + "</a>" << true
                                   << QByteArray("<?xml version='1.0' encoding='windows-1252'?><!--x-->\n"
                                                 "<a>\x81\x80</a>");
-    // UTF-16 has no bytes to keep: a lone surrogate stays two bytes.
+    // A lone surrogate in UTF-16 is no character: its two bytes are kept.
     QTest::newRow("utf-16 lone surrogate") << QByteArray::fromHex("fffe3c0061003e000a0080dc0a00") << 1
-                                           << QString(QChar(0xDC80)) << false
+                                           << units({0xDC80, 0xDCDC}) << true
                                            << QByteArray::fromHex("fffe3c0061003e00"
                                                                   "3c0021002d002d0078002d002d003e00"
                                                                   "0a0080dc0a00");

@@ -348,6 +348,8 @@ private slots:
     void open();
     void failedReadLeavesTheDocumentUntitled();
     void undecodableBytesAreReported();
+    void bytesThatMakeNoCharacter_data();
+    void bytesThatMakeNoCharacter();
     void unknownEncodingIsNotSaved();
     void roundTrips_data();
     void roundTrips();
@@ -620,6 +622,61 @@ void TestFileCommands::undecodableBytesAreReported()
     QVERIFY(w.settle());
     QCOMPARE(readAll(path), bytes);
     QCOMPARE(user.asked.size(), 1);
+}
+
+void TestFileCommands::bytesThatMakeNoCharacter_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("kept"); // Open says that bytes are kept
+    // A lead byte whose character the next lead byte cuts off, at the end
+    // of the first 8192-byte piece the file is read in.
+    QByteArray edge = "<a>";
+    edge += QByteArray(8190 - edge.size(), 'x') + "\xf3\xca\x80</a>\n";
+    QTest::newRow("utf-8, cut-off lead byte at the edge of a read piece") << edge << true;
+    QTest::newRow("utf-8, two cut-off lead bytes at the end") << QByteArray("<a>x</a>\n\xf3\xca") << true;
+    QTest::newRow("utf-16, a high surrogate and an odd byte at the end")
+        << QByteArray::fromHex("fffe" "3c0061002f003e000a00" "3dd8" "41") << true;
+    QTest::newRow("utf-32, a unit above U+10FFFF")
+        << QByteArray::fromHex("fffe0000" "3c000000" "61000000" "3e000000" "00001100" "3c000000" "2f000000"
+                               "61000000" "3e000000")
+        << true;
+    QTest::newRow("utf-32, a surrogate")
+        << QByteArray::fromHex("fffe0000" "3c000000" "61000000" "3e000000" "3dd80000" "3c000000" "2f000000"
+                               "61000000" "3e000000")
+        << true;
+    // After the byte-order mark, U+FEFF is a character before the root.
+    QTest::newRow("utf-16, U+FEFF after the byte-order mark") << QByteArray::fromHex("fffe" "fffe" "3c0061002f003e000a00")
+                                                              << false;
+}
+
+// Bytes that make no character in the file's encoding: Open says so when
+// they are kept, Save of the unchanged text writes the file as it was, and
+// neither validation of the text nor of the file calls it well-formed.
+void TestFileCommands::bytesThatMakeNoCharacter()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, kept);
+    const QString path = m_dir.filePath(QStringLiteral("no-character.xml"));
+    QVERIFY(writeAll(path, bytes));
+    Window w = openWindow();
+    User user;
+    user.files << path;
+    w.run("open");
+    QVERIFY(w.settle());
+    QTRY_COMPARE(w.status(), FileIOThread::LOADED);
+    QCOMPARE(user.boxesWith(QStringLiteral("They are kept as they are and saved unchanged")), kept ? 1 : 0);
+    QCOMPARE(user.asked.size(), kept ? 1 : 0);
+
+    QVERIFY(!validate(w));
+    QSignalSpy done(w.orvex->valMenu, &ValMenu::validationFinished);
+    w.orvex->valMenu->startValidation(ValMenu::VALINFILE, QUrl::fromLocalFile(path), false);
+    QVERIFY(done.wait(60000));
+    QVERIFY(!done.first().first().toBool());
+
+    w.run("save");
+    QVERIFY(w.settle());
+    QTRY_COMPARE(w.status(), QStringLiteral("Saved ") + path);
+    QCOMPARE(readAll(path), bytes);
 }
 
 void TestFileCommands::unknownEncodingIsNotSaved()

@@ -9,8 +9,14 @@
 #include "arbolex/parser/XMLException.h"
 #include "arbolex/util/Name.h"
 #include "arbolex/util/StringInputStream.h"
+#include "arbolex/util/XMLOutputStream.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
@@ -138,12 +144,16 @@ private slots:
     void ignoreCase();
     void encodings_data();
     void encodings();
+    void leadingFeffIsKept_data();
+    void leadingFeffIsKept();
     void factoryMakesEveryNode();
     void tagNames();
     void dtdModel();
     void docTypeOnly();
     void securityInputsEndQuickly_data();
     void securityInputsEndQuickly();
+    void largeExternalInputs_data();
+    void largeExternalInputs();
     void stopFromAnotherThread();
     void parallelParsesKeepTheirErrors();
 };
@@ -429,6 +439,42 @@ void TestParseDocument::encodings()
     QCOMPARE(d->getChild(0)->getAttribute(u"encoding").isEmpty(), false);
 }
 
+void TestParseDocument::leadingFeffIsKept_data()
+{
+    QTest::addColumn<QString>("xml");
+    QTest::addColumn<QString>("written"); // the root as it saves
+    const QString feff(QChar(0xFEFF));
+    QTest::newRow("text") << "<a>" + feff + "x</a>" << "<a>" + feff + "x</a>";
+    QTest::newRow("attribute value") << "<a b='" + feff + "1'/>" << "<a b=\"" + feff + "1\"></a>";
+    QTest::newRow("attribute name") << "<a " + feff + "b='1' b='2'/>" << "<a " + feff + "b=\"1\" b=\"2\"></a>";
+    QTest::newRow("element name") << "<" + feff + "/>" << "<" + feff + "></" + feff + ">";
+    QTest::newRow("element name, with content") << "<" + feff + ">x</" + feff + ">" << "<" + feff + ">x</" + feff + ">";
+    QTest::newRow("CDATA section") << "<a><![CDATA[" + feff + "x]]></a>" << "<a><![CDATA[" + feff + "x]]></a>";
+    QTest::newRow("comment") << "<a><!--" + feff + "x--></a>" << "<a><!--" + feff + "x--></a>";
+    QTest::newRow("processing instruction") << "<a><?p " + feff + "x?></a>" << "<a><?p " + feff + "x?></a>";
+    QTest::newRow("entity text") << "<!DOCTYPE a [<!ENTITY e '" + feff + "x'>]><a b='&e;'/>"
+                                 << "<a b=\"" + feff + "x\"></a>";
+}
+
+// U+FEFF is a character like any other where a name or a text starts with
+// it: it stays, and the tree saves as it was read.
+void TestParseDocument::leadingFeffIsKept()
+{
+    QFETCH(QString, xml);
+    QFETCH(QString, written);
+    Outcome o = parseText(xml);
+    QCOMPARE(o.exception, QString());
+    QVERIFY2(o.doc->getErrorMsg().isEmpty(), qPrintable(o.doc->getErrorMsg().value(0).toString()));
+    QBuffer buf;
+    buf.open(QIODevice::WriteOnly);
+    {
+        XMLOutputStream out(&buf);
+        o.doc->getRoot()->save(out, true);
+        out.close();
+    }
+    QCOMPARE(QString::fromUtf8(buf.data()), written);
+}
+
 void TestParseDocument::factoryMakesEveryNode()
 {
     auto factory = std::make_shared<CountingFactory>();
@@ -562,6 +608,83 @@ void TestParseDocument::securityInputsEndQuickly()
     QVERIFY2(t.elapsed() < 20000, "the parse must end quickly");
     QCOMPARE(o.exception, QStringLiteral("parse"));
     QVERIFY(!o.doc->getErrorMsg().isEmpty());
+}
+
+void TestParseDocument::largeExternalInputs_data()
+{
+    QTest::addColumn<QByteArray>("dtd");    // written to big.dtd beside the document
+    QTest::addColumn<QByteArray>("entity"); // written to part.xml
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("valid");        // else: not well-formed
+
+    // 12 MB of declarations, each a choice of 3,000 names: read as xmllint reads it.
+    QByteArray names;
+    QByteArray empties;
+    for (int i = 0; i < 3000; ++i) {
+        names += (i ? "|n" : "n") + QByteArray::number(i);
+        empties += "<!ELEMENT n" + QByteArray::number(i) + " EMPTY>\n";
+    }
+    QByteArray big = "<!ELEMENT a (c0)>\n" + empties;
+    for (int i = 0; big.size() < 12 * 1024 * 1024; ++i)
+        big += "<!ELEMENT c" + QByteArray::number(i) + " (" + names + ")*>\n";
+    QTest::newRow("12 MB DTD of long choices") << big << QByteArray() << QByteArray("<c0><n1/><n2999/></c0>") << true;
+
+    // The bounds on entities stay as they are for what is read from files.
+    QByteArray laughs = "<!ELEMENT a ANY>\n<!ENTITY l0 \"lol\">\n";
+    for (int i = 1; i < 10; ++i)
+        laughs += "<!ENTITY l" + QByteArray::number(i) + " \"" + ("&l" + QByteArray::number(i - 1) + ";").repeated(10)
+                  + "\">\n";
+    QTest::newRow("billion laughs in an external DTD") << laughs << QByteArray() << QByteArray("&l9;") << false;
+    QTest::newRow("deep nesting in an external entity")
+        << QByteArray("<!ELEMENT a ANY><!ELEMENT b ANY><!ENTITY part SYSTEM \"part.xml\">")
+        << QByteArray("<b>").repeated(5000) + QByteArray("</b>").repeated(5000) << QByteArray("&part;") << false;
+}
+
+void TestParseDocument::largeExternalInputs()
+{
+    QFETCH(QByteArray, dtd);
+    QFETCH(QByteArray, entity);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, valid);
+    QTemporaryDir dir;
+    const auto write = [&](const char *name, const QByteArray &bytes) {
+        QFile f(dir.filePath(QLatin1String(name)));
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    QVERIFY(write("big.dtd", dtd));
+    QVERIFY(write("part.xml", entity));
+    QVERIFY(write("doc.xml", "<!DOCTYPE a SYSTEM \"big.dtd\">\n<a>" + content + "</a>\n"));
+    const QUrl url = QUrl::fromLocalFile(dir.filePath(QStringLiteral("doc.xml")));
+
+    QElapsedTimer t;
+    t.start();
+    DocumentRef d = makeRef<Document>();
+    QString failure;
+    try {
+        d->parse(url);
+    } catch (const DTDErrorException &e) {
+        failure = e.getMessages().join(u'\n');
+    } catch (const XMLException &e) {
+        failure = e.message();
+    }
+    QVERIFY2(t.elapsed() < 60000, "the parse must end quickly");
+    if (valid) {
+        QVERIFY2(failure.isEmpty() && d->getErrorMsg().isEmpty(),
+                 qPrintable(failure + d->getErrorMsg().value(0).toString()));
+        QVERIFY(d->getDTD()->findElementDecl(u"n2999"));
+        // as xmllint finds it
+        const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
+        if (!xmllint.isEmpty()) {
+            QProcess p;
+            p.start(xmllint, {QStringLiteral("--valid"), QStringLiteral("--noout"), QStringLiteral("--nonet"),
+                              url.toLocalFile()});
+            QVERIFY(p.waitForFinished(60000));
+            QCOMPARE(p.exitCode(), 0);
+        }
+    } else {
+        QVERIFY(!failure.isEmpty());
+        QVERIFY(!d->getErrorMsg().isEmpty());
+    }
 }
 
 namespace {

@@ -115,6 +115,11 @@ void TestVerdicts::verdicts_data()
 
     // an entity declared in an external parameter entity resolves against it
     QTest::newRow("relative reference in a parameter entity") << "pe-base.xml" << false << "valid" << 0 << "valid";
+    // ... also when that entity's text reaches the DTD through an internal one
+    QTest::newRow("relative reference through an internal parameter entity")
+        << "internal-pe-base.xml" << false << "valid" << 0 << "valid";
+    QTest::newRow("relative reference written in an internal parameter entity")
+        << "internal-pe-literal-base.xml" << false << "valid" << 0 << "valid";
 
     // the first validity error raised inside libxml2's start tag handling
     QTest::newRow("stop on error inside a start tag") << "stop-in-attribute.xml" << true << "stop-on-error" << 2
@@ -128,6 +133,8 @@ void TestVerdicts::verdicts_data()
                                              << "not well-formed";
     QTest::newRow("UTF-16, lone surrogate") << "utf16-lone-surrogate.xml" << false << "not well-formed" << 2
                                             << "not well-formed";
+    QTest::newRow("UTF-16, U+FEFF after the byte-order mark") << "utf16-feff-after-bom.xml" << false
+                                                              << "not well-formed" << 1 << "not well-formed";
     // xmllint reports the bytes and then reads the entity cut short, without
     // a verdict of its own; the text after them would be lost, so the
     // document is not well-formed.
@@ -196,6 +203,9 @@ void TestVerdicts::undecodableTextFromTheEditor_data()
     QTest::newRow("lone high surrogate") << QStringLiteral("<d>\n\nx") + QChar(0xD800) + QStringLiteral("</d>")
                                          << "not well-formed" << 3;
     QTest::newRow("a surrogate pair is a character") << QStringLiteral("<d>\n\U0001F600</d>") << "valid" << 0;
+    // The editor's text has no byte-order mark: U+FEFF at its start is a
+    // character before the root.
+    QTest::newRow("U+FEFF before the root") << QChar(0xFEFF) + QStringLiteral("<d/>") << "not well-formed" << 1;
 }
 
 void TestVerdicts::undecodableTextFromTheEditor()

@@ -17,7 +17,8 @@ private slots:
     void keptBytesRoundTripInPieces_data();
     void keptBytesRoundTripInPieces();
     void keptByteOnlyWithoutAHighSurrogateBefore();
-    void unicodeWideEncodingsKeepNoBytes();
+    void plainWideEncodingsFollowTheirMark();
+    void wideEncodingsRefuseLoneSurrogates();
     void parseFeedWritesKeptBytes();
     void unmappableCharacterIsReported();
     void unknownEncoding();
@@ -59,6 +60,8 @@ void TestTextCodec::roundTripInPieces_data()
     QTest::newRow("utf-16le bom") << QByteArray("UTF-16LE") << mixed << true;
     QTest::newRow("utf-16be") << QByteArray("UTF-16BE") << mixed << false;
     QTest::newRow("utf-32le") << QByteArray("UTF-32LE") << mixed << false;
+    QTest::newRow("utf-32be bom") << QByteArray("UTF-32BE") << mixed << true;
+    QTest::newRow("utf-16, order by its mark") << QByteArray("UTF-16") << mixed << true;
     QTest::newRow("latin-1") << QByteArray("ISO-8859-1") << QString::fromUtf8("caf\xc3\xa9 \xc3\xbf") << false;
     QTest::newRow("euc-kr") << QByteArray("EUC-KR") << QString::fromUtf8("\xed\x95\x9c\xea\xb8\x80 abc") << false;
     // An extended CP949 syllable that strict EUC-KR tables turn into another character.
@@ -140,8 +143,29 @@ void TestTextCodec::keptBytesRoundTripInPieces_data()
     QTest::newRow("utf-8 characters after a kept byte") << QByteArray("UTF-8")
                                                         << QByteArray("\xff\xc3\xa9\xe6\xbc\xa2\xf0\x9f\x98\x80z\xfe")
                                                         << u({0xDCFF, 0xE9, 0x6F22, 0xD83D, 0xDE00, 'z', 0xDCFE});
+    // A lead byte cut off by another lead byte, also where a read piece ends
+    // between the two, and at the very end.
+    QTest::newRow("utf-8 lead byte before a lead byte") << QByteArray("UTF-8") << QByteArray("a\xf3\xca\x80z")
+                                                        << u({'a', 0xDCF3, 0x0280, 'z'});
+    QTest::newRow("utf-8 ends in two cut-off lead bytes") << QByteArray("UTF-8") << QByteArray("a\xf3\xca")
+                                                          << u({'a', 0xDCF3, 0xDCCA});
     QTest::newRow("euc-kr") << QByteArray("EUC-KR") << QByteArray("\xff\xb0\xa1\xc7") << u({0xDCFF, 0xAC00, 0xDCC7});
     QTest::newRow("shift_jis") << QByteArray("Shift_JIS") << QByteArray("\x80\x82\xa0") << u({0xDC80, 0x3042});
+    // In UTF-16 and UTF-32 a unit that is no character, or the bytes of one
+    // cut off by the end, is kept byte by byte: U+DC00 + byte.
+    QTest::newRow("utf-16le lone low surrogate") << QByteArray("UTF-16LE") << QByteArray("<\0\x80\xdc" "a\0", 6)
+                                                 << u({'<', 0xDC80, 0xDCDC, 'a'});
+    QTest::newRow("utf-16be lone high surrogate") << QByteArray("UTF-16BE") << QByteArray("\xd8\x3d\0a", 4)
+                                                  << u({0xDCD8, 0xDC3D, 'a'});
+    QTest::newRow("utf-16le high surrogate and an odd byte at the end")
+        << QByteArray("UTF-16LE") << QByteArray("a\0\x3d\xd8\x41", 5) << u({'a', 0xDC3D, 0xDCD8, 0xDC41});
+    QTest::newRow("utf-16le character, then an odd byte") << QByteArray("UTF-16LE") << QByteArray("\x3d\xd8\0\xde\n", 5)
+                                                          << u({0xD83D, 0xDE00, 0xDC0A});
+    QTest::newRow("utf-32le above U+10FFFF and a surrogate")
+        << QByteArray("UTF-32LE") << QByteArray("\0\0\x11\0\0\xd8\0\0" "a\0\0\0\0\xf6\x01\0", 16)
+        << u({0xDC00, 0xDC00, 0xDC11, 0xDC00, 0xDC00, 0xDCD8, 0xDC00, 0xDC00, 'a', 0xD83D, 0xDE00});
+    QTest::newRow("utf-32be cut at the end") << QByteArray("UTF-32BE") << QByteArray("\0\0\0a\0\x01", 6)
+                                             << u({'a', 0xDC00, 0xDC01});
 }
 
 // Bytes not valid in the encoding decode to U+DC80 + byte and encode back to
@@ -194,17 +218,41 @@ void TestTextCodec::keptByteOnlyWithoutAHighSurrogateBefore()
     QCOMPARE(TextCodec::keptByteAt(QStringView(pair + 1, 1), 0), 0xE9);
 }
 
-void TestTextCodec::unicodeWideEncodingsKeepNoBytes()
+void TestTextCodec::plainWideEncodingsFollowTheirMark()
 {
-    // A lone low surrogate in UTF-16 is two bytes; it is never taken for one.
-    for (const QByteArray name : {QByteArray("UTF-16LE"), QByteArray("UTF-16BE")}) {
-        auto codec = TextCodec::create(name);
-        codec->setKeepInvalidBytes(true);
-        QVERIFY(!codec->keepsInvalidBytes());
-        const QString lone(QChar(0xDC80));
-        const QByteArray bytes = codec->encode(lone);
-        QCOMPARE(bytes.size(), 2);
-        QCOMPARE(codec->decode(bytes) + codec->finishDecoding(), lone);
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"UTF-16", QByteArray("\xfe\xff\0a\x4e\x2d", 6)},
+        {"UTF-16", QByteArray("\xff\xfe" "a\0\x2d\x4e", 6)},
+        {"UTF-32", QByteArray("\0\0\xfe\xff\0\0\0a\0\0\x4e\x2d", 12)},
+        {"UTF-32", QByteArray("\xff\xfe\0\0" "a\0\0\0\x2d\x4e\0\0", 12)},
+    };
+    for (const auto &c : cases) {
+        auto dec = TextCodec::create(c.name);
+        QString text = dec->decode(c.bytes);
+        text += dec->finishDecoding();
+        QCOMPARE(text, QString::fromUtf8("a\xe4\xb8\xad"));
+        QVERIFY(dec->hadByteOrderMark());
+        QVERIFY(!dec->hasDecodingError());
+    }
+}
+
+void TestTextCodec::wideEncodingsRefuseLoneSurrogates()
+{
+    // A lone surrogate that keeps no byte cannot be written as it stands.
+    for (const QByteArray &name : {QByteArray("UTF-16LE"), QByteArray("UTF-32BE")}) {
+        const QString lone[] = {QStringLiteral("a") + QChar(0xDD00), QStringLiteral("a") + QChar(0xD800) + QChar('b'),
+                                QStringLiteral("a") + QChar(0xD800)};
+        for (const QString &text : lone) {
+            auto enc = TextCodec::create(name);
+            enc->setKeepInvalidBytes(true);
+            enc->encode(text);
+            enc->finishEncoding();
+            QVERIFY2(enc->hasEncodingError(), name.constData());
+        }
     }
 }
 
