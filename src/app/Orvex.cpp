@@ -36,6 +36,7 @@
 #include "gui/MessageDialog.h"
 #include "gui/StatusBar.h"
 #include "gui/TOCTree.h"
+#include "validate/GenerateDTDDialog.h"
 #include "validate/ValMenu.h"
 #include "view/ViewDTDDialog.h"
 #include "view/ViewMenu.h"
@@ -313,6 +314,24 @@ void Orvex::init()
     // The Component Manager's commands exist before the menus are built.
     if (!elementDialog)
         elementDialog = new ElementDialog(frame, this);
+}
+
+void Orvex::initEditor(bool clear)
+{
+    Editor::initEditor(clear);
+    if (!clear)
+        return;
+    onGui([this] {
+        // The text pane no longer writes into a node of the document before.
+        if (contentDialog)
+            contentDialog->setContentNode(nullptr);
+        if (GenerateDTDDialog *generated = valMenu ? valMenu->getGenerateDTDDialog() : nullptr)
+            generated->clear();
+        // The document starts as text: the XML view comes to the front, and
+        // with it the text view's commands (Validate among them) and the
+        // closed panes of the tree's nodes.
+        changeEditingMode(DOC_MODE);
+    });
 }
 
 QList<Action *> Orvex::getActions()

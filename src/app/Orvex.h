@@ -117,6 +117,11 @@ public:
     ~Orvex() override;
 
     void init() override;
+    // Empties the views for another document. With clear (a new or newly
+    // opened document) nothing of the document before stays in any window
+    // (the Interaction Manager's panes, the generated DTD), and the XML view
+    // comes to the front, ready to validate.
+    void initEditor(bool clear = true) override;
     // The program's commands: its own two, then the lists of the main panel,
     // the source view and every controller, merged by name in that order.
     QList<Action *> getActions() override;

@@ -371,8 +371,7 @@ void AttributeTable::setAttribute(arbolex::Element *e, const QList<arbolex::AttD
         setUpEditor(e);
     model->refresh();
     attributeTable->viewport()->update();
-    if (e)
-        enableEditCommands();
+    enableEditCommands();
 }
 
 void AttributeTable::setUpEditor(arbolex::Element *)
@@ -390,10 +389,22 @@ void AttributeTable::setUpEditor(arbolex::Element *)
     }
 }
 
+bool AttributeTable::isMainTable() const
+{
+    return orvex && orvex->getAttrTable() == this;
+}
+
 void AttributeTable::enableEditCommands()
 {
-    const ComponentEnabling::State state = ComponentEnabling::editAttributeCommands(constraint, model->rowCount());
-    if (state == ComponentEnabling::UNCHANGED || !orvex)
+    // The commands edit the element selected in the structure tree: only
+    // the table that shows it switches them; with no element shown there
+    // is nothing to edit.
+    if (!isMainTable())
+        return;
+    const ComponentEnabling::State state = element
+                                               ? ComponentEnabling::editAttributeCommands(constraint, model->rowCount())
+                                               : ComponentEnabling::OFF;
+    if (state == ComponentEnabling::UNCHANGED)
         return;
     const bool on = state == ComponentEnabling::ON;
     if (ElementDialog *dialog = orvex->getElementDialog())

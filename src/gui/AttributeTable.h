@@ -109,8 +109,8 @@ public:
     void setUpdating(bool b) { updating = b; }
     bool isUpdating() const { return updating; }
     // Shows e with the attribute definitions of its declaration (none under
-    // WFC or when the DTD does not declare e); switches the edit-attribute
-    // commands by what it shows.
+    // WFC or when the DTD does not declare e); the main window's table
+    // switches the edit-attribute commands by what it shows.
     void setAttribute(arbolex::Element *e, const QList<arbolex::AttDef> *defs);
     void stopCellEditing();
     MultiCellTable *getJTable() const { return attributeTable; }
@@ -133,6 +133,9 @@ public:
 private:
     // The drop-down lists of the enumerated attributes (VC only).
     void setUpEditor(arbolex::Element *e);
+    // The Interaction Manager's table, which shows the element selected in
+    // the structure tree (not a dialog's).
+    bool isMainTable() const;
     // Switches the edit-attribute commands after an element is shown.
     void enableEditCommands();
     void status(const QString &text) const;
