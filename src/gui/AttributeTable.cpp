@@ -1,9 +1,11 @@
 #include "gui/AttributeTable.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -151,11 +153,19 @@ bool AttributeTable::AttributeTableModel::setData(const QModelIndex &index, cons
     return setValueAt(value.isNull() ? QString() : value.toString(), index.row(), index.column());
 }
 
-bool AttributeTable::AttributeTableModel::setValueAt(const QString &v, int row, int column)
+bool AttributeTable::AttributeTableModel::setValueAt(const QString &typed, int row, int column)
 {
     arbolex::Element *e = outer->element.get();
     if (!isCellEditable(row, column))
         return false;
+    // The drop-down's blank item clears the value, as an empty value does:
+    // no enumerated value is a blank.
+    QString v = typed;
+    if (outer->constraint == VC && column == 1 && v == BLANK_ITEM) {
+        const arbolex::AttDef *d = outer->getAttDef(row);
+        if (d && outer->comboEditor.contains(qualified(d->getName())))
+            v = QString();
+    }
     // Leaving a cell as it shows stores nothing: a shown value may be
     // flattened to one line, a shown name qualified.
     if (v == getValueAt(row, column))
@@ -384,7 +394,7 @@ void AttributeTable::setUpEditor(arbolex::Element *)
         QStringList items;
         for (const arbolex::Name *value : d.getValues())
             items << (value ? value->getName() : QString());
-        items << QStringLiteral(" ");
+        items << BLANK_ITEM;
         comboEditor.insert(qualified(d.getName()), items);
     }
 }
@@ -457,6 +467,21 @@ void AttributeTable::setConstraint(int c)
 
 void AttributeTable::status(const QString &text) const
 {
+    // In a modal dialog the main window's status line cannot be seen: the
+    // refusal is shown over the dialog, once the edit has ended (a box
+    // opened while the cell editor stores its value would take its focus and
+    // end the edit a second time).
+    QWidget *dialog = window();
+    if (dialog && dialog != this && dialog->isModal()) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [dialog = QPointer<QWidget>(dialog), main = QPointer<Editor>(orvex), text] {
+                QWidget *over = dialog && dialog->isVisible() ? dialog.data() : main.data();
+                Util::showMessageBox(over, text);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     if (orvex && orvex->getStatusBar())
         orvex->getStatusBar()->setMessage(text);
 }

@@ -24,10 +24,11 @@ class Attributes;
 // name and value, one row per attribute the element carries, both cells
 // editable. A valid document (VC) shows four columns, name, value, default
 // and type, one row per attribute the DTD declares for the element; only
-// the value is edited, an enumerated attribute with a drop-down list, and a
-// fixed attribute keeps its declared value. Every accepted edit changes the
-// element at once; an edit that leaves the shown text as it was stores
-// nothing. Names are shown qualified, as written.
+// the value is edited, an enumerated attribute with a drop-down list (whose
+// blank item clears the value), and a fixed attribute keeps its declared
+// value. Every accepted edit changes the element at once; an edit that
+// leaves the shown text as it was stores nothing. Names are shown
+// qualified, as written.
 class AttributeTable : public QWidget
 {
     Q_OBJECT
@@ -38,6 +39,8 @@ public:
         QStringLiteral("Specified attribute value is different from the default.");
     static inline const QString NAME_TAKEN = QStringLiteral("The element already has an attribute of that name.");
     static inline const QString NOT_A_NAME = QStringLiteral("That is not an attribute name.");
+    // The drop-down's extra item after an enumerated attribute's values.
+    static inline const QString BLANK_ITEM = QStringLiteral(" ");
 
     // The table's answers, computed from the enclosing table's fields.
     class AttributeTableModel : public QAbstractTableModel
@@ -138,6 +141,8 @@ private:
     bool isMainTable() const;
     // Switches the edit-attribute commands after an element is shown.
     void enableEditCommands();
+    // A refused edit: on the main window's status line, or over the modal
+    // dialog the table is in.
     void status(const QString &text) const;
     void changed();
 

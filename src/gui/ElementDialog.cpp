@@ -1189,7 +1189,8 @@ void ElementDialog::insertElement(int kind)
             return;
         const QString target = ElementPlacement::piTarget(typed);
         if (target.isNull()) {
-            refused();
+            Util::showMessageBox(orvex, OrvexResource::getMessage(ElementPlacement::piTargetProblem(typed),
+                                                                  typed.trimmed()));
             return;
         }
         created = makeNode(kind, Name::create(target), true);

@@ -222,24 +222,30 @@ void TestComponentRules::piTarget_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("target"); // null: refused
-    QTest::newRow("name") << "xml-stylesheet" << "xml-stylesheet";
-    QTest::newRow("blanks around") << "  app  " << "app";
-    QTest::newRow("qualified") << "ns:app" << "ns:app";
-    QTest::newRow("non-ASCII") << "étape" << "étape";
-    QTest::newRow("xml") << "xml" << QString();
-    QTest::newRow("XmL") << " XmL " << QString();
-    QTest::newRow("digit first") << "1app" << QString();
-    QTest::newRow("blank inside") << "a b" << QString();
-    QTest::newRow("question mark") << "a?" << QString();
-    QTest::newRow("blank") << "   " << QString();
+    QTest::addColumn<QString>("problem"); // the refusal's message key
+    const QString reserved = QStringLiteral("orvex.msg.el.pi.target.reserved");
+    const QString notAName = QStringLiteral("orvex.msg.el.pi.target.name");
+    QTest::newRow("name") << "xml-stylesheet" << "xml-stylesheet" << QString();
+    QTest::newRow("blanks around") << "  app  " << "app" << QString();
+    QTest::newRow("qualified") << "ns:app" << "ns:app" << QString();
+    QTest::newRow("non-ASCII") << "étape" << "étape" << QString();
+    QTest::newRow("xml") << "xml" << QString() << reserved;
+    QTest::newRow("XmL") << " XmL " << QString() << reserved;
+    QTest::newRow("digit first") << "1app" << QString() << notAName;
+    QTest::newRow("blank inside") << "a b" << QString() << notAName;
+    QTest::newRow("question mark") << "a?" << QString() << notAName;
+    QTest::newRow("blank") << "   " << QString() << notAName;
 }
 
 void TestComponentRules::piTarget()
 {
     QFETCH(QString, typed);
     QFETCH(QString, target);
+    QFETCH(QString, problem);
     QCOMPARE(ElementPlacement::piTarget(typed), target);
     QCOMPARE(ElementPlacement::piTarget(typed).isNull(), target.isNull());
+    QCOMPARE(ElementPlacement::piTargetProblem(typed), problem);
+    QCOMPARE(ElementPlacement::piTargetProblem(typed).isNull(), problem.isNull());
 }
 
 void TestComponentRules::buttonsByMode_data()

@@ -566,13 +566,26 @@ void TestElementDialog::refusals()
     w.orvex->getAction(ElementDialog::insertPCDATAAction)->trigger();
     QCOMPARE(doc->numElements(), topLevel);
 
-    // Processing-instruction targets: refused unless a name other than xml.
-    for (const char *typed : {"xml", "two words", "  "}) {
+    // Processing-instruction targets: refused unless a name other than xml,
+    // in a box that says what is wrong with the target typed.
+    const char *reserved = "orvex.msg.el.pi.target.reserved";
+    const char *notAName = "orvex.msg.el.pi.target.name";
+    for (const auto &[typed, key] : {std::pair{"xml", reserved}, std::pair{" XmL ", reserved},
+                                     std::pair{"two words", notAName}, std::pair{"1app", notAName},
+                                     std::pair{"  ", ""}}) {
         answer = QString::fromLatin1(typed);
+        boxes.clear();
         w.orvex->getStatusBar()->setMessage(QStringLiteral("-"));
         w.orvex->getAction(ElementDialog::insertPIAction)->trigger();
         QCOMPARE(doc->numElements(), topLevel);
-        QCOMPARE(status(), answer.trimmed().isEmpty() ? QStringLiteral("-") : ElementPlacement::NOT_HERE);
+        QCOMPARE(status(), QStringLiteral("-"));
+        // The question for the target, then the refusal.
+        QCOMPARE(boxes.size(), *key ? 2 : 1);
+        if (*key) {
+            const QString refusal = OrvexResource::getMessage(QString::fromLatin1(key), answer.trimmed());
+            QVERIFY(refusal.contains(u'"' + answer.trimmed() + u'"'));
+            QCOMPARE(boxes.last(), refusal);
+        }
     }
     answer = QStringLiteral("  app  ");
     w.orvex->getAction(ElementDialog::insertPIAction)->trigger();

@@ -34,6 +34,7 @@
 #include "gui/MessageDialog.h"
 #include "gui/StatusBar.h"
 #include "gui/StructureEdit.h"
+#include "gui/TOCPopupMenu.h"
 #include "gui/TOCTree.h"
 #include "validate/SourceText.h"
 #include "validate/ValMenu.h"
@@ -166,6 +167,8 @@ private slots:
     void editAttributes();
     void editWellFormedAttributes();
     void shiftClick();
+    void insertDialogKeepsEditCommands_data();
+    void insertDialogKeepsEditCommands();
     void declare_data();
     void declare();
     void declareNeedsWellFormed();
@@ -520,6 +523,54 @@ void TestStructureCommands::shiftClick()
     const QModelIndex title = pane()->parseTreePathToJTreePath(at(doc(), "3.2.0"));
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(title).center());
     QCOMPARE(shown, 1);
+}
+
+void TestStructureCommands::insertDialogKeepsEditCommands_data()
+{
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("OK") << true;
+    QTest::newRow("Cancel") << false;
+}
+
+void TestStructureCommands::insertDialogKeepsEditCommands()
+{
+    // The insert dialog's table shows the new element (no attributes); the
+    // edit-attributes commands still follow the element selected in the tree.
+    QFETCH(bool, ok);
+    QVERIFY(validateText(QStringLiteral("<!DOCTYPE doc [<!ELEMENT doc (sep|p)*><!ATTLIST doc id ID #IMPLIED>"
+                                        "<!ELEMENT sep EMPTY><!ELEMENT p (#PCDATA)>]><doc><p>x</p></doc>")));
+    Element *root = doc()->getRoot();
+    select(root);
+    waitForList();
+    QVERIFY(selectListRow(dialog->getElementList(), QStringLiteral("sep")));
+    QAction *button = dialog->getToolBarButton(ElementDialog::EDIT);
+    QAction *item = w.orvex->tocPopupMenu->getComponentAtIndex(TOCPopupMenu::EDITATTRIBUTE);
+    QAction *menu = w.orvex->getMenuItem(ElementDialog::editAttributeAction);
+    QVERIFY(button->isEnabled() && item->isEnabled() && menu->isEnabled());
+    int shown = 0;
+    ElementDialog::setDialogRunner([&](InsertElementDialog &d) {
+        ++shown;
+        ok ? d.ok() : d.cancel();
+    });
+    QTest::mouseClick(dialog->getToolBar()->widgetForAction(dialog->getToolBarButton(ElementDialog::INSERT)),
+                      Qt::LeftButton);
+    QCOMPARE(shown, 1);
+    QCOMPARE(labels(root), ok ? QStringLiteral("p sep") : QStringLiteral("p"));
+    QCOMPARE(pane()->getSelectedElement(), root);
+    QVERIFY(button->isEnabled());
+    QVERIFY(item->isEnabled());
+    QVERIFY(menu->isEnabled());
+
+    // Editing the root's attributes opens the edit dialog.
+    w.orvex->getStatusBar()->setMessage(QStringLiteral("-"));
+    ElementDialog::setDialogRunner([&](InsertElementDialog &d) {
+        ++shown;
+        QVERIFY(d.isEditing());
+        d.cancel();
+    });
+    menu->trigger();
+    QCOMPARE(shown, 2);
+    QVERIFY(status() != StructureEdit::NO_ATTRIBUTES);
 }
 
 void TestStructureCommands::declare_data()
