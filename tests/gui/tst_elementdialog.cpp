@@ -372,6 +372,22 @@ void TestElementDialog::listsFollowSelection()
     QVERIFY(w.orvex->getMenuItem(ElementDialog::insertPCDATAAction)->isEnabled());
     QVERIFY(rows().split(u' ').contains(QStringLiteral("emphasis")));
 
+    // A comment among the blocks of a section: a new node goes beside it, so
+    // the list is the section's, without text.
+    Element *how = child(record()->getDocument()->getRoot(), "section", true);
+    Element *comment = nullptr;
+    for (int i = 0; i < how->numElements(); ++i) {
+        if (how->getChild(i)->getType() == Element::COMMENT)
+            comment = how->getChild(i);
+    }
+    QVERIFY(comment);
+    select(comment);
+    waitForList();
+    QVERIFY2(rows().split(u' ').contains(QStringLiteral("para")), qPrintable(rows()));
+    QVERIFY(!dialog->textChoice(Element::PCDATA)->isEnabled());
+    QVERIFY(!dialog->textChoice(Element::CDATA)->isEnabled());
+    QVERIFY(!w.orvex->getMenuItem(ElementDialog::insertPCDATAAction)->isEnabled());
+
     // The filter: every tag name met.
     dialog->getListBox()->setCurrentIndex(ElementDialog::AllElement);
     waitForList();
