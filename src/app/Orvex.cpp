@@ -592,14 +592,16 @@ void Orvex::showValResult2(const arbolex::DocumentRef &d, bool refresh)
 void Orvex::showEntities(const arbolex::DocumentRef &d)
 {
     onGui([this, d] {
-        const std::shared_ptr<arbolex::DTD> dtd = d->getDTD();
-        if (!dtd || !elementDialog)
+        if (!elementDialog)
             return;
-        // An empty table leaves the list that was there.
-        if (!dtd->getEntities().isEmpty())
-            elementDialog->setEntity(dtd->getEntities(), dtd.get());
-        if (!dtd->getNotations().isEmpty())
-            elementDialog->setNotation(dtd->getNotations());
+        // The lists are those of the document validated last: a DTD that
+        // declares no entity or notation empties its list, so that nothing
+        // the document does not declare is offered.
+        static const QList<arbolex::Entity *> noEntities;
+        static const QList<arbolex::Notation *> noNotations;
+        const std::shared_ptr<arbolex::DTD> dtd = d->getDTD();
+        elementDialog->setEntity(dtd ? dtd->getEntities() : noEntities, dtd.get());
+        elementDialog->setNotation(dtd ? dtd->getNotations() : noNotations);
     });
 }
 

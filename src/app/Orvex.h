@@ -152,7 +152,7 @@ public:
     // of a document that names its type.
     void showValResult2(const arbolex::DocumentRef &d, bool refresh);
     // The Component Manager lists the entities and notations of d's DTD
-    // (a table without entries leaves its list as it was).
+    // (none when it declares none).
     void showEntities(const arbolex::DocumentRef &d);
     // The DTD window, while it shows, shows the DTD that d names.
     void showDTDTree(const arbolex::DocumentRef &d, bool reportMalformed);

@@ -657,9 +657,17 @@ void TestStructureCommands::entityAndNotationTabs()
     QVERIFY(dialog->getToolBarButton(ElementDialog::INSERT)->isEnabled());
     QVERIFY(dialog->grab().save(QStringLiteral(ORVEX_BIN_DIR "/component-manager-entities.png")));
 
-    // A DTD without entities leaves the lists; a new document empties them.
+    // A DTD without entities or notations empties the lists: nothing the
+    // document does not declare is offered, and a double click inserts
+    // nothing.
     QVERIFY(validate(fixture(QStringLiteral("validate/memo.xml"))));
-    QCOMPARE(entities->model()->rowCount(), 2);
+    QCOMPARE(dialog->getEntityList()->model()->rowCount(), 0);
+    QCOMPARE(dialog->getNotationList()->model()->rowCount(), 0);
+    QCOMPARE(dialog->entityTextField->text(), QString());
+    QVERIFY(validate(fixture(QStringLiteral("tree/sections.xml"))));
+    QCOMPARE(dialog->getEntityList()->model()->rowCount(), 2);
+    QCOMPARE(dialog->getNotationList()->model()->rowCount(), 2);
+    // A new document empties them too.
     dialog->initContent();
     QCOMPARE(dialog->getEntityList()->model()->rowCount(), 0);
     QCOMPARE(dialog->getNotationList()->model()->rowCount(), 0);
