@@ -619,7 +619,14 @@ void Orvex::showDTDTree(const arbolex::DocumentRef &d, bool reportMalformed)
             }
             return;
         }
-        window->setDTD(d, location);
+        // The window keeps what it shows: the DTD, not the document's tree,
+        // which a later parse or a memory reset replaces. The DTD model
+        // holds nothing of the tree.
+        const arbolex::DocumentRef declarations = arbolex::makeRef<arbolex::Document>();
+        declarations->setDTD(d->getDTD());
+        declarations->setDocType(d->getDocType());
+        declarations->setDTDURL(d->getDTDURL());
+        window->setDTD(declarations, location);
     });
 }
 
@@ -679,6 +686,9 @@ void Orvex::initMemory()
     onGui([this] {
         if (tocTree)
             tocTree->clearTree();
+        // The Interaction Manager no longer shows or edits a node of it.
+        setEnableAttrTable(false);
+        setEnablePCDATA(false);
         xman->getTop()->setDocument(nullptr);
         Util::gc();
     });

@@ -154,7 +154,8 @@ public:
     // The Component Manager lists the entities and notations of d's DTD
     // (none when it declares none).
     void showEntities(const arbolex::DocumentRef &d);
-    // The DTD window, while it shows, shows the DTD that d names.
+    // The DTD window, while it shows, shows the DTD that d names (it is
+    // handed the DTD alone, not d's tree).
     void showDTDTree(const arbolex::DocumentRef &d, bool reportMalformed);
     // Plays the error sound, prints the errors and brings the validation
     // results to the front. Any thread.

@@ -31,6 +31,7 @@
 #include "gui/MessageDialog.h"
 #include "gui/StatusBar.h"
 #include "validate/ValMenu.h"
+#include "view/ViewDTDDialog.h"
 #include "view/ViewMenu.h"
 
 #include <cstdio>
@@ -383,6 +384,10 @@ void FileMenu::reloadDTD()
     if (!prepareDTD(record->getURLXML(), load))
         return;
     record->loadDTD = true;
+    // The DTD window shows the DTD read before: the next validation shows
+    // the one read now.
+    if (ViewDTDDialog *window = orvex->viewMenu ? orvex->viewMenu->getViewDTDDialog() : nullptr)
+        window->clearTree();
     orvex->changeEditingMode(Editor::DTD_MODE);
     orvex->setEnableTab(Editor::DTD_MODE, true);
     if (QPlainTextEdit *area = orvex->getEditor())
