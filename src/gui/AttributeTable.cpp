@@ -180,12 +180,12 @@ bool AttributeTable::AttributeTableModel::setValueAt(const QString &typed, int r
             if (newName.isEmpty())
                 return false;
             if (!ElementPlacement::isXmlName(newName)) {
-                outer->status(NOT_A_NAME);
+                outer->status(OrvexResource::getMessage(QStringLiteral("orvex.msg.attr.not.name")));
                 return false;
             }
             const int other = list->indexOf(QStringView(newName));
             if (other >= 0 && other != row) {
-                outer->status(NAME_TAKEN);
+                outer->status(OrvexResource::getMessage(QStringLiteral("orvex.msg.attr.name.taken")));
                 return false;
             }
             if (other == row)

@@ -37,8 +37,6 @@ public:
     static constexpr int VC = 2;
     static inline const QString FIXED_DIFFERS =
         QStringLiteral("Specified attribute value is different from the default.");
-    static inline const QString NAME_TAKEN = QStringLiteral("The element already has an attribute of that name.");
-    static inline const QString NOT_A_NAME = QStringLiteral("That is not an attribute name.");
     // The drop-down's extra item after an enumerated attribute's values.
     static inline const QString BLANK_ITEM = QStringLiteral(" ");
 

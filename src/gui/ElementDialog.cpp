@@ -972,7 +972,7 @@ ElementRef ElementDialog::makeNode(int kind, Name *tag, bool second) const
 void ElementDialog::refused()
 {
     if (orvex && orvex->getStatusBar())
-        orvex->getStatusBar()->setMessage(ElementPlacement::NOT_HERE);
+        orvex->getStatusBar()->setMessage(message("orvex.msg.el.not.here"));
 }
 
 void ElementDialog::insert()
@@ -1718,7 +1718,7 @@ void ElementDialog::editSubDocument()
     if (SubDocDialog *open = orvex->valMenu->subDocDialog; open && open->hasUnappliedEdits()) {
         open->raise();
         open->activateWindow();
-        status(SUBDOC_PENDING);
+        status(message("orvex.msg.subdoc.pending"));
         return;
     }
     TOCTree *tree = orvex->tocTree;
@@ -1768,7 +1768,7 @@ void ElementDialog::editSubDocument()
         // Part of the content is not the content: nothing is locked.
         std::fprintf(stderr, "ERROR! : %s\n", e.what());
         std::fflush(stderr);
-        status(SUBDOC_UNWRITABLE);
+        status(message("orvex.msg.subdoc.unwritable"));
         return;
     }
     selectedPath = selected;

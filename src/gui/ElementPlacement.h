@@ -57,7 +57,4 @@ public:
     // True when text is an XML name (letters, digits, ".", "-", "_", ":" and
     // the other name characters; not starting with a digit, ".", "-").
     static bool isXmlName(const QString &text);
-
-    // The status text of a refused place.
-    static inline const QString NOT_HERE = QStringLiteral("You cannot insert this node here.");
 };

@@ -162,8 +162,8 @@ void TestAttributeTable::wellFormedEdits_data()
     QTest::newRow("rename trimmed") << 0 << 0 << " key " << "xml:lang=en note=a\\nb key=x" << "-";
     QTest::newRow("rename to a qualified name") << 2 << 0 << "x:n" << "id=x xml:lang=en x:n=a\\nb" << "-";
     QTest::newRow("blank name") << 0 << 0 << "  " << same << "-";
-    QTest::newRow("onto a carried name") << 0 << 0 << "note" << same << AttributeTable::NAME_TAKEN;
-    QTest::newRow("not a name") << 0 << 0 << "1x" << same << AttributeTable::NOT_A_NAME;
+    QTest::newRow("onto a carried name") << 0 << 0 << "note" << same << OrvexResource::getMessage(QStringLiteral("orvex.msg.attr.name.taken"));
+    QTest::newRow("not a name") << 0 << 0 << "1x" << same << OrvexResource::getMessage(QStringLiteral("orvex.msg.attr.not.name"));
     QTest::newRow("qualified name left as shown") << 1 << 0 << "xml:lang" << same << "-";
     QTest::newRow("value") << 0 << 1 << "y" << "id=y xml:lang=en note=a\\nb" << "-";
     QTest::newRow("empty value") << 0 << 1 << "" << same << "-";
@@ -412,8 +412,8 @@ void TestAttributeTable::refusalsInADialog_data()
     QTest::addColumn<int>("column");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("refusal");
-    QTest::newRow("name taken") << WFC << 0 << 0 << "note" << AttributeTable::NAME_TAKEN;
-    QTest::newRow("not a name") << WFC << 0 << 0 << "1x" << AttributeTable::NOT_A_NAME;
+    QTest::newRow("name taken") << WFC << 0 << 0 << "note" << OrvexResource::getMessage(QStringLiteral("orvex.msg.attr.name.taken"));
+    QTest::newRow("not a name") << WFC << 0 << 0 << "1x" << OrvexResource::getMessage(QStringLiteral("orvex.msg.attr.not.name"));
     QTest::newRow("fixed value") << VC << 2 << 1 << "2.0" << AttributeTable::FIXED_DIFFERS;
 }
 
@@ -601,7 +601,7 @@ void TestAttributeTable::addAndRemoveAttributes()
     add(QStringLiteral("a b"), QStringLiteral("v"));
     QCOMPARE(boxes, (QStringList{OrvexResource::getMessage(QStringLiteral("orvex.text.edit.not.attribute.name")),
                                  OrvexResource::getMessage(QStringLiteral("orvex.text.edit.not.attribute.value")),
-                                 InsertElementDialog::NOT_A_NAME}));
+                                 OrvexResource::getMessage(QStringLiteral("orvex.msg.attr.not.name"))}));
     QCOMPARE(attributesOf(e), QString());
     add(QStringLiteral(" id "), QStringLiteral(" 1 "));
     add(QStringLiteral("xml:lang"), QStringLiteral("en"));

@@ -578,7 +578,7 @@ void TestElementDialog::refusals()
     dialog->chooseTarget();
     dialog->insertElement(false);
     QCOMPARE(doc->numElements(), topLevel);
-    QCOMPARE(status(), ElementPlacement::NOT_HERE);
+    QCOMPARE(status(), OrvexResource::getMessage(QStringLiteral("orvex.msg.el.not.here")));
     w.orvex->getAction(ElementDialog::insertPCDATAAction)->trigger();
     QCOMPARE(doc->numElements(), topLevel);
 

@@ -345,7 +345,7 @@ void TestSubDocDialog::locks()
     const int locks = components()->lockingElement.size();
     select(child(how, "title"));
     w.orvex->getAction(ElementDialog::editSubDocAction)->trigger();
-    QCOMPARE(status(), ElementDialog::SUBDOC_PENDING);
+    QCOMPARE(status(), OrvexResource::getMessage(QStringLiteral("orvex.msg.subdoc.pending")));
     QCOMPARE(components()->lockingElement.size(), locks);
     QCOMPARE(d->getEditedElement(), child(list, "listitem"));
 
@@ -377,7 +377,7 @@ void TestSubDocDialog::unwritableContentLocksNothing()
     why->addChild(bad.get());
     select(why);
     w.orvex->getAction(ElementDialog::editSubDocAction)->trigger();
-    QCOMPARE(status(), ElementDialog::SUBDOC_UNWRITABLE);
+    QCOMPARE(status(), OrvexResource::getMessage(QStringLiteral("orvex.msg.subdoc.unwritable")));
     QVERIFY(!components()->isLock());
     QVERIFY(w.orvex->valMenu->subDocDialog.isNull() || !w.orvex->valMenu->subDocDialog->isVisible());
 }
@@ -446,7 +446,7 @@ void TestSubDocDialog::validateApplyEditValidateApply()
     QVERIFY(d->getApplyButton()->isEnabled());
     type(d, QStringLiteral("<para>Three.</para>"));
     QVERIFY(!d->getApplyButton()->isEnabled());
-    QCOMPARE(status(), SubDocDialog::VALIDATE_AGAIN);
+    QCOMPARE(status(), OrvexResource::getMessage(QStringLiteral("orvex.msg.subdoc.validate.again")));
     QVERIFY(w.orvex->valMenu->hasUnappliedSubDocument());
     d->getValidateButton()->click();
     d->getApplyButton()->click();
@@ -532,11 +532,11 @@ void TestSubDocDialog::withoutTheDocument()
     w.orvex->initMemory();
     QVERIFY(!record()->getDocument());
     QVERIFY(!d->updateTOCTree(false));
-    QCOMPARE(status(), SubDocDialog::NO_DOCUMENT);
+    QCOMPARE(status(), OrvexResource::getMessage(QStringLiteral("orvex.msg.subdoc.no.document")));
     QVERIFY(!d->getApplyButton()->isEnabled());
     QVERIFY(d->isVisible());
     QVERIFY(!d->parseSubDocument());
-    QCOMPARE(status(), SubDocDialog::NO_DOCUMENT);
+    QCOMPARE(status(), OrvexResource::getMessage(QStringLiteral("orvex.msg.subdoc.no.document")));
     QVERIFY(d->getEditor()->getLine(d->getEditor()->getLineCount() - 1).endsWith(QLatin1String("<para>Kept.</para>")));
     d->close();
     QVERIFY(!components()->isLock());
