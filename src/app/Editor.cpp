@@ -33,6 +33,7 @@
 #include "editor/OrvexTextEditor.h"
 #include "editor/TextCanvas.h"
 #include "app/Orvex.h"
+#include "gui/AttributeTable.h"
 #include "gui/ContentDialog.h"
 #include "gui/ElementDialog.h"
 #include "gui/FindResultTable.h"
@@ -251,6 +252,8 @@ void Editor::initEditor(bool clear)
     if (ViewDTDDialog *dtd = viewMenu ? viewMenu->getViewDTDDialog() : nullptr)
         dtd->clearTree();
     removeAllListeners(getEditor());
+    if (attrTable)
+        attrTable->clear();
     setPcdataContent(QString());
     if (ErrorBox)
         ErrorBox->clear();

@@ -36,6 +36,7 @@
 #include "gui/MessageDialog.h"
 #include "gui/StatusBar.h"
 #include "gui/TOCTree.h"
+#include "validate/GenerateDTDDialog.h"
 #include "validate/ValMenu.h"
 #include "view/ViewDTDDialog.h"
 #include "view/ViewMenu.h"
@@ -321,6 +322,24 @@ void Orvex::init()
         elementDialog = new ElementDialog(frame, this);
 }
 
+void Orvex::initEditor(bool clear)
+{
+    Editor::initEditor(clear);
+    if (!clear)
+        return;
+    onGui([this] {
+        // The text pane no longer writes into a node of the document before.
+        if (contentDialog)
+            contentDialog->setContentNode(nullptr);
+        if (GenerateDTDDialog *generated = valMenu ? valMenu->getGenerateDTDDialog() : nullptr)
+            generated->clear();
+        // The document starts as text: the XML view comes to the front, and
+        // with it the text view's commands (Validate among them) and the
+        // closed panes of the tree's nodes.
+        changeEditingMode(DOC_MODE);
+    });
+}
+
 QList<Action *> Orvex::getActions()
 {
     QList<Action *> list{m_exit, m_gc};
@@ -579,14 +598,16 @@ void Orvex::showValResult2(const arbolex::DocumentRef &d, bool refresh)
 void Orvex::showEntities(const arbolex::DocumentRef &d)
 {
     onGui([this, d] {
-        const std::shared_ptr<arbolex::DTD> dtd = d->getDTD();
-        if (!dtd || !elementDialog)
+        if (!elementDialog)
             return;
-        // An empty table leaves the list that was there.
-        if (!dtd->getEntities().isEmpty())
-            elementDialog->setEntity(dtd->getEntities(), dtd.get());
-        if (!dtd->getNotations().isEmpty())
-            elementDialog->setNotation(dtd->getNotations());
+        // The lists are those of the document validated last: a DTD that
+        // declares no entity or notation empties its list, so that nothing
+        // the document does not declare is offered.
+        static const QList<arbolex::Entity *> noEntities;
+        static const QList<arbolex::Notation *> noNotations;
+        const std::shared_ptr<arbolex::DTD> dtd = d->getDTD();
+        elementDialog->setEntity(dtd ? dtd->getEntities() : noEntities, dtd.get());
+        elementDialog->setNotation(dtd ? dtd->getNotations() : noNotations);
     });
 }
 
@@ -604,7 +625,14 @@ void Orvex::showDTDTree(const arbolex::DocumentRef &d, bool reportMalformed)
             }
             return;
         }
-        window->setDTD(d, location);
+        // The window keeps what it shows: the DTD, not the document's tree,
+        // which a later parse or a memory reset replaces. The DTD model
+        // holds nothing of the tree.
+        const arbolex::DocumentRef declarations = arbolex::makeRef<arbolex::Document>();
+        declarations->setDTD(d->getDTD());
+        declarations->setDocType(d->getDocType());
+        declarations->setDTDURL(d->getDTDURL());
+        window->setDTD(declarations, location);
     });
 }
 

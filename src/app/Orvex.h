@@ -118,6 +118,11 @@ public:
     ~Orvex() override;
 
     void init() override;
+    // Empties the views for another document. With clear (a new or newly
+    // opened document) nothing of the document before stays in any window
+    // (the Interaction Manager's panes, the generated DTD), and the XML view
+    // comes to the front, ready to validate.
+    void initEditor(bool clear = true) override;
     // The program's commands: its own two, then the lists of the main panel,
     // the source view and every controller, merged by name in that order.
     QList<Action *> getActions() override;
@@ -149,9 +154,10 @@ public:
     // of a document that names its type.
     void showValResult2(const arbolex::DocumentRef &d, bool refresh);
     // The Component Manager lists the entities and notations of d's DTD
-    // (a table without entries leaves its list as it was).
+    // (none when it declares none).
     void showEntities(const arbolex::DocumentRef &d);
-    // The DTD window, while it shows, shows the DTD that d names.
+    // The DTD window, while it shows, shows the DTD that d names (it is
+    // handed the DTD alone, not d's tree).
     void showDTDTree(const arbolex::DocumentRef &d, bool reportMalformed);
     // Plays the error sound, prints the errors and brings the validation
     // results to the front. Any thread.

@@ -1,9 +1,11 @@
 #include "gui/AttributeTable.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -151,11 +153,19 @@ bool AttributeTable::AttributeTableModel::setData(const QModelIndex &index, cons
     return setValueAt(value.isNull() ? QString() : value.toString(), index.row(), index.column());
 }
 
-bool AttributeTable::AttributeTableModel::setValueAt(const QString &v, int row, int column)
+bool AttributeTable::AttributeTableModel::setValueAt(const QString &typed, int row, int column)
 {
     arbolex::Element *e = outer->element.get();
     if (!isCellEditable(row, column))
         return false;
+    // The drop-down's blank item clears the value, as an empty value does:
+    // no enumerated value is a blank.
+    QString v = typed;
+    if (outer->constraint == VC && column == 1 && v == BLANK_ITEM) {
+        const arbolex::AttDef *d = outer->getAttDef(row);
+        if (d && outer->comboEditor.contains(qualified(d->getName())))
+            v = QString();
+    }
     // Leaving a cell as it shows stores nothing: a shown value may be
     // flattened to one line, a shown name qualified.
     if (v == getValueAt(row, column))
@@ -175,12 +185,12 @@ bool AttributeTable::AttributeTableModel::setValueAt(const QString &v, int row, 
             if (newName.isEmpty())
                 return false;
             if (!ElementPlacement::isXmlName(newName)) {
-                outer->status(NOT_A_NAME);
+                outer->status(OrvexResource::getMessage(QStringLiteral("orvex.msg.attr.not.name")));
                 return false;
             }
             const int other = list->indexOf(QStringView(newName));
             if (other >= 0 && other != row) {
-                outer->status(NAME_TAKEN);
+                outer->status(OrvexResource::getMessage(QStringLiteral("orvex.msg.attr.name.taken")));
                 return false;
             }
             if (other == row)
@@ -376,8 +386,7 @@ void AttributeTable::setAttribute(arbolex::Element *e, const QList<arbolex::AttD
         setUpEditor(e);
     model->refresh();
     attributeTable->viewport()->update();
-    if (e)
-        enableEditCommands();
+    enableEditCommands();
 }
 
 void AttributeTable::setUpEditor(arbolex::Element *)
@@ -390,15 +399,27 @@ void AttributeTable::setUpEditor(arbolex::Element *)
         QStringList items;
         for (const arbolex::Name *value : d.getValues())
             items << (value ? value->getName() : QString());
-        items << QStringLiteral(" ");
+        items << BLANK_ITEM;
         comboEditor.insert(qualified(d.getName()), items);
     }
 }
 
+bool AttributeTable::isMainTable() const
+{
+    return orvex && orvex->getAttrTable() == this;
+}
+
 void AttributeTable::enableEditCommands()
 {
-    const ComponentEnabling::State state = ComponentEnabling::editAttributeCommands(constraint, model->rowCount());
-    if (state == ComponentEnabling::UNCHANGED || !orvex)
+    // The commands edit the element selected in the structure tree: only
+    // the table that shows it switches them; with no element shown there
+    // is nothing to edit.
+    if (!isMainTable())
+        return;
+    const ComponentEnabling::State state = element
+                                               ? ComponentEnabling::editAttributeCommands(constraint, model->rowCount())
+                                               : ComponentEnabling::OFF;
+    if (state == ComponentEnabling::UNCHANGED)
         return;
     const bool on = state == ComponentEnabling::ON;
     if (ElementDialog *dialog = orvex->getElementDialog())
@@ -451,6 +472,21 @@ void AttributeTable::setConstraint(int c)
 
 void AttributeTable::status(const QString &text) const
 {
+    // In a modal dialog the main window's status line cannot be seen: the
+    // refusal is shown over the dialog, once the edit has ended (a box
+    // opened while the cell editor stores its value would take its focus and
+    // end the edit a second time).
+    QWidget *dialog = window();
+    if (dialog && dialog != this && dialog->isModal()) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [dialog = QPointer<QWidget>(dialog), main = QPointer<Editor>(orvex), text] {
+                QWidget *over = dialog && dialog->isVisible() ? dialog.data() : main.data();
+                Util::showMessageBox(over, text);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     if (orvex && orvex->getStatusBar())
         orvex->getStatusBar()->setMessage(text);
 }

@@ -24,10 +24,11 @@ class Attributes;
 // name and value, one row per attribute the element carries, both cells
 // editable. A valid document (VC) shows four columns, name, value, default
 // and type, one row per attribute the DTD declares for the element; only
-// the value is edited, an enumerated attribute with a drop-down list, and a
-// fixed attribute keeps its declared value. Every accepted edit changes the
-// element at once; an edit that leaves the shown text as it was stores
-// nothing. Names are shown qualified, as written.
+// the value is edited, an enumerated attribute with a drop-down list (whose
+// blank item clears the value), and a fixed attribute keeps its declared
+// value. Every accepted edit changes the element at once; an edit that
+// leaves the shown text as it was stores nothing. Names are shown
+// qualified, as written.
 class AttributeTable : public QWidget
 {
     Q_OBJECT
@@ -36,8 +37,8 @@ public:
     static constexpr int VC = 2;
     static inline const QString FIXED_DIFFERS =
         QStringLiteral("Specified attribute value is different from the default.");
-    static inline const QString NAME_TAKEN = QStringLiteral("The element already has an attribute of that name.");
-    static inline const QString NOT_A_NAME = QStringLiteral("That is not an attribute name.");
+    // The drop-down's extra item after an enumerated attribute's values.
+    static inline const QString BLANK_ITEM = QStringLiteral(" ");
 
     // The table's answers, computed from the enclosing table's fields.
     class AttributeTableModel : public QAbstractTableModel
@@ -109,8 +110,8 @@ public:
     void setUpdating(bool b) { updating = b; }
     bool isUpdating() const { return updating; }
     // Shows e with the attribute definitions of its declaration (none under
-    // WFC or when the DTD does not declare e); switches the edit-attribute
-    // commands by what it shows.
+    // WFC or when the DTD does not declare e); the main window's table
+    // switches the edit-attribute commands by what it shows.
     void setAttribute(arbolex::Element *e, const QList<arbolex::AttDef> *defs);
     void stopCellEditing();
     MultiCellTable *getJTable() const { return attributeTable; }
@@ -133,8 +134,13 @@ public:
 private:
     // The drop-down lists of the enumerated attributes (VC only).
     void setUpEditor(arbolex::Element *e);
+    // The Interaction Manager's table, which shows the element selected in
+    // the structure tree (not a dialog's).
+    bool isMainTable() const;
     // Switches the edit-attribute commands after an element is shown.
     void enableEditCommands();
+    // A refused edit: on the main window's status line, or over the modal
+    // dialog the table is in.
     void status(const QString &text) const;
     void changed();
 

@@ -972,7 +972,7 @@ ElementRef ElementDialog::makeNode(int kind, Name *tag, bool second) const
 void ElementDialog::refused()
 {
     if (orvex && orvex->getStatusBar())
-        orvex->getStatusBar()->setMessage(ElementPlacement::NOT_HERE);
+        orvex->getStatusBar()->setMessage(message("orvex.msg.el.not.here"));
 }
 
 void ElementDialog::insert()
@@ -1193,7 +1193,8 @@ void ElementDialog::insertElement(int kind)
             return;
         const QString target = ElementPlacement::piTarget(typed);
         if (target.isNull()) {
-            refused();
+            Util::showMessageBox(orvex, OrvexResource::getMessage(ElementPlacement::piTargetProblem(typed),
+                                                                  typed.trimmed()));
             return;
         }
         created = makeNode(kind, Name::create(target), true);
@@ -1314,7 +1315,7 @@ bool ElementDialog::refuseLocked(const Element *e, bool removing)
 {
     if (!(isInSubDocument(e) || (removing && isLock(e))))
         return false;
-    status(SUBDOC_PENDING);
+    status(message("orvex.msg.subdoc.pending"));
     if (ValMenu *val = orvex ? orvex->valMenu : nullptr; val && val->subDocDialog && val->subDocDialog->isVisible())
         val->subDocDialog->raise();
     return true;
@@ -1782,7 +1783,7 @@ void ElementDialog::editSubDocument()
         // Part of the content is not the content: nothing is locked.
         std::fprintf(stderr, "ERROR! : %s\n", e.what());
         std::fflush(stderr);
-        status(SUBDOC_UNWRITABLE);
+        status(message("orvex.msg.subdoc.unwritable"));
         return;
     }
     selectedPath = selected;

@@ -353,8 +353,6 @@ public:
         QStringLiteral("You must switch to Text Mode if you want to edit from root element");
     static inline const QString FRAGMENT_REFUSED =
         QStringLiteral("You cannot edit selected fragment in Sub Document Mode");
-    static inline const QString SUBDOC_PENDING = QStringLiteral("Apply or close the open sub-document first.");
-    static inline const QString SUBDOC_UNWRITABLE = QStringLiteral("The element could not be written as text.");
 
     // The sub-document editor's text view while it shows; none otherwise.
     TextCanvas *getSubDocumentEditor() const;

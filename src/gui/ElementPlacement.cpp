@@ -123,3 +123,13 @@ QString ElementPlacement::piTarget(const QString &typed)
         return QString();
     return target;
 }
+
+QString ElementPlacement::piTargetProblem(const QString &typed)
+{
+    const QString target = typed.trimmed();
+    if (!isXmlName(target))
+        return QStringLiteral("orvex.msg.el.pi.target.name");
+    if (target.compare(QLatin1String("xml"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("orvex.msg.el.pi.target.reserved");
+    return QString();
+}

@@ -50,10 +50,11 @@ public:
     // A processing instruction's target as typed: the trimmed text when it
     // is an XML name other than "xml" (in any case), else a null string.
     static QString piTarget(const QString &typed);
+    // Why typed cannot be a processing instruction's target: the key of the
+    // message that says so (it takes the trimmed text as {0}), or a null
+    // string when it can.
+    static QString piTargetProblem(const QString &typed);
     // True when text is an XML name (letters, digits, ".", "-", "_", ":" and
     // the other name characters; not starting with a digit, ".", "-").
     static bool isXmlName(const QString &text);
-
-    // The status text of a refused place.
-    static inline const QString NOT_HERE = QStringLiteral("You cannot insert this node here.");
 };

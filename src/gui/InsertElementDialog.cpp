@@ -292,7 +292,7 @@ void InsertElementDialog::addAttribute()
         return;
     }
     if (!ElementPlacement::isXmlName(name)) {
-        Util::showMessageBox(this, NOT_A_NAME, title, 0);
+        Util::showMessageBox(this, message("orvex.msg.attr.not.name"), title, 0);
         return;
     }
     element->setAttribute(name, value);

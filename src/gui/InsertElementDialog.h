@@ -33,7 +33,6 @@ public:
     static constexpr int WIDTH = 430;
     static inline const QString INSERT_TITLE = QStringLiteral("Insert Element");
     static inline const QString EDIT_TITLE = QStringLiteral("Edit Attibute");
-    static inline const QString NOT_A_NAME = QStringLiteral("That is not an attribute name.");
 
     // The insert form for an element named tag with the attribute
     // definitions of its declaration.

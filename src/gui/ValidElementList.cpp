@@ -7,6 +7,7 @@
 #include "arbolex/parser/ElementDecl.h"
 #include "arbolex/parser/Parser.h"
 #include "arbolex/util/Name.h"
+#include "gui/ElementPlacement.h"
 
 using arbolex::Element;
 using arbolex::Name;
@@ -40,7 +41,14 @@ ValidElementList::Snapshot ValidElementList::take(const Element *e, int constrai
         return s;
     const Element *parent = e->getParent();
     s.topLevel = parent && parent->getType() == Element::DOCUMENT;
-    const Element *target = validMode == ABOVE || validMode == BELOW ? parent : e;
+    // The list offers what may go where an insertion puts the new node: its
+    // parent's children when it goes beside the selected node. A text node
+    // lists nothing of its own under the "child" filter.
+    const int kind = e->getType();
+    const bool beside = validMode == ABOVE || validMode == BELOW
+                        || (kind != Element::PCDATA && kind != Element::CDATA
+                            && ElementPlacement::where(kind, validMode) != ElementPlacement::LAST_CHILD);
+    const Element *target = beside ? parent : e;
     if (!target)
         return s;
     s.kind = target->getType();
@@ -104,8 +112,14 @@ ValidElementList::Result ValidElementList::allElements(const Snapshot &s)
 ValidElementList::Result ValidElementList::validChildren(const Snapshot &s)
 {
     Result r;
-    // A text, comment, processing-instruction or entity node: no element
-    // can stand inside it; text can stand beside it.
+    // The document's top level takes no element and no text.
+    if (s.kind == Element::DOCUMENT) {
+        r.textEnabled = false;
+        r.clearText = true;
+        return r;
+    }
+    // A text or CDATA node: no element can stand inside it; text can stand
+    // beside it.
     if (s.kind != Element::ELEMENT) {
         r.textEnabled = true;
         return r;

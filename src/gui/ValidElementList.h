@@ -30,7 +30,9 @@ public:
         // The selected node stands at the document's top level.
         bool topLevel = false;
         // The node whose children are listed: the selected node, or its
-        // parent under the "before" and "after" filters.
+        // parent where the new node goes beside the selected one (the
+        // "before" and "after" filters; a comment, processing instruction or
+        // entity node under the "child" filter).
         int kind = -1;
         arbolex::Name *tag = nullptr;
         // That node or one of its ancestors carries the ANY mark.

@@ -202,6 +202,19 @@ void GenerateDTDDialog::close()
     hide();
 }
 
+void GenerateDTDDialog::clear()
+{
+    hide();
+    d = nullptr;
+    ElementList.clear();
+    AttList.clear();
+    EntList.clear();
+    contentArea->clear();
+    contentArea->setEnabled(false);
+    m_save->setEnabled(false);
+    m_ok->setEnabled(false);
+}
+
 void GenerateDTDDialog::setLocation()
 {
     resize(WIDTH, HEIGHT);

@@ -64,6 +64,9 @@ public:
     static QString writeFile(const QString &file, const QByteArray &bytes);
     // Hides the window.
     void close();
+    // Forgets the document and its DTD: the window is hidden, its text
+    // empty and nothing in it can be saved until the next generation.
+    void clear();
     // 500 × 315, centred on the screen.
     void setLocation();
 

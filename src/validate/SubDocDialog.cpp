@@ -341,7 +341,7 @@ void SubDocDialog::edited()
     if (applyPending) {
         applyPending = false;
         apply->setEnabled(false);
-        status(VALIDATE_AGAIN);
+        status(OrvexResource::getMessage(QStringLiteral("orvex.msg.subdoc.validate.again")));
     }
 }
 
@@ -357,7 +357,7 @@ bool SubDocDialog::stopsForUnappliedEdits()
     raise();
     activateWindow();
     editor->setFocus();
-    status(ElementDialog::SUBDOC_PENDING);
+    status(OrvexResource::getMessage(QStringLiteral("orvex.msg.subdoc.pending")));
     return true;
 }
 
@@ -367,11 +367,11 @@ bool SubDocDialog::parseSubDocument()
     apply->setEnabled(false);
     const DocumentRef d = orvex ? orvex->getDocument() : nullptr;
     if (!d || !d->getRoot() || !origSubDocRoot || !origSubDocRoot->getTagName()) {
-        status(NO_DOCUMENT);
+        status(OrvexResource::getMessage(QStringLiteral("orvex.msg.subdoc.no.document")));
         return false;
     }
     if (!isIn(origSubDocRoot.get(), d.get())) {
-        status(ELEMENT_GONE);
+        status(OrvexResource::getMessage(QStringLiteral("orvex.msg.subdoc.element.gone")));
         return false;
     }
     const quint64 generation = textGeneration();
@@ -501,7 +501,8 @@ bool SubDocDialog::updateTOCTree(bool closeAfter)
     if (!d || !tree || !isIn(origSubDocRoot.get(), d.get()) || origSubDocRoot->getParent() != parentElement.get()) {
         apply->setEnabled(false);
         applyPending = false;
-        status(d ? ELEMENT_GONE : NO_DOCUMENT);
+        status(OrvexResource::getMessage(d ? QStringLiteral("orvex.msg.subdoc.element.gone")
+                                        : QStringLiteral("orvex.msg.subdoc.no.document")));
         return false;
     }
     XMLDocument *record = orvex->xman->getTop();
@@ -511,7 +512,7 @@ bool SubDocDialog::updateTOCTree(bool closeAfter)
     const QModelIndex at = tree->parseTreePathToJTreePath(origSubDocRoot.get());
     ElementTreeNode *node = at.isValid() ? model->nodeFromIndex(at) : nullptr;
     if (!node || !node->getParent()) {
-        status(ELEMENT_GONE);
+        status(OrvexResource::getMessage(QStringLiteral("orvex.msg.subdoc.element.gone")));
         return false;
     }
     Ref<Element> old = origSubDocRoot;

@@ -36,9 +36,6 @@ class SubDocDialog : public QDialog
 public:
     static inline const QString TITLE = QStringLiteral("Edit SubDocument");
     static inline const QString SUCCESS = QStringLiteral("Validated succeessfully");
-    static inline const QString NO_DOCUMENT = QStringLiteral("Validate the document first.");
-    static inline const QString VALIDATE_AGAIN = QStringLiteral("Validate again to apply.");
-    static inline const QString ELEMENT_GONE = QStringLiteral("The edited element is no longer in the document.");
     static constexpr int WIDTH = 459;
     static constexpr int HEIGHT = 400;
 

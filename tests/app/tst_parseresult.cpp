@@ -20,6 +20,7 @@
 #include "arbolex/parser/XMLException.h"
 #include "arbolex/util/Name.h"
 #include "arbolex/util/StringInputStream.h"
+#include "gui/AttributeTable.h"
 #include "gui/ErrorSound.h"
 #include "gui/StatusBar.h"
 #include "gui/TOCTree.h"
@@ -251,6 +252,9 @@ void TestParseResult::memoryResetFromWorker()
         StringInputStream in(WELL_FORMED);
         d->parse(in, QUrl(), true);
         w.orvex->setDocument(d);
+        record->setConstraint(XMLDocument::WFC);
+        w.orvex->showAttributeTable(d->getRoot(), true);
+        QCOMPARE(w.orvex->getAttrTable()->getElement(), d->getRoot());
     }
     // The worker's reset leaves the record and the document to the GUI
     // thread, which reads them.
@@ -259,6 +263,9 @@ void TestParseResult::memoryResetFromWorker()
     QVERIFY2(freedOn.load() == QThread::currentThread(), "the document was let go of off the GUI thread");
     QVERIFY(!w.orvex->getDocument());
     QVERIFY(!tree->getSelectedElement());
+    // Nothing of the tree stays in the Interaction Manager to be edited.
+    QVERIFY(!w.orvex->getAttrTable()->getElement());
+    QCOMPARE(w.orvex->getAttrTable()->getModel()->rowCount(), 0);
 }
 
 void TestParseResult::panes_data()

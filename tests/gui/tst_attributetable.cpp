@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -97,6 +98,9 @@ private slots:
     void columnSets();
     void emptyTable();
     void editCommandsFollowTheRule();
+    void dialogTablesLeaveTheEditCommands();
+    void refusalsInADialog_data();
+    void refusalsInADialog();
 
     void dialogSizes_data();
     void dialogSizes();
@@ -113,6 +117,7 @@ private:
     XMLDocument *record() const { return w.orvex->xman->getTop(); }
     LoadedOrvex::Window w;
     QStringList boxes;
+    QList<QPointer<QWidget>> owners;
     DocumentRef doc;
 };
 
@@ -120,6 +125,7 @@ void TestAttributeTable::initTestCase()
 {
     MessageDialog::setResponder([this](const MessageDialog::Request &r) {
         boxes << r.message;
+        owners << r.owner;
         return MessageDialog::Answer{};
     });
     w = LoadedOrvex::open();
@@ -134,6 +140,7 @@ void TestAttributeTable::cleanupTestCase()
 void TestAttributeTable::init()
 {
     boxes.clear();
+    owners.clear();
     doc = parsed(DOC);
     QVERIFY(doc->getRoot());
     record()->setDocument(doc);
@@ -155,8 +162,8 @@ void TestAttributeTable::wellFormedEdits_data()
     QTest::newRow("rename trimmed") << 0 << 0 << " key " << "xml:lang=en note=a\\nb key=x" << "-";
     QTest::newRow("rename to a qualified name") << 2 << 0 << "x:n" << "id=x xml:lang=en x:n=a\\nb" << "-";
     QTest::newRow("blank name") << 0 << 0 << "  " << same << "-";
-    QTest::newRow("onto a carried name") << 0 << 0 << "note" << same << AttributeTable::NAME_TAKEN;
-    QTest::newRow("not a name") << 0 << 0 << "1x" << same << AttributeTable::NOT_A_NAME;
+    QTest::newRow("onto a carried name") << 0 << 0 << "note" << same << OrvexResource::getMessage(QStringLiteral("orvex.msg.attr.name.taken"));
+    QTest::newRow("not a name") << 0 << 0 << "1x" << same << OrvexResource::getMessage(QStringLiteral("orvex.msg.attr.not.name"));
     QTest::newRow("qualified name left as shown") << 1 << 0 << "xml:lang" << same << "-";
     QTest::newRow("value") << 0 << 1 << "y" << "id=y xml:lang=en note=a\\nb" << "-";
     QTest::newRow("empty value") << 0 << 1 << "" << same << "-";
@@ -197,7 +204,7 @@ void TestAttributeTable::validEdits_data()
     QTest::newRow("line breaks left as shown") << 3 << "one two" << same << "-";
     QTest::newRow("empty removes") << 3 << "" << "id=x req=r" << "-";
     QTest::newRow("empty on an absent value") << 1 << "" << same << "-";
-    QTest::newRow("blank item stored") << 1 << " " << "id=x note=one\\ntwo req=r kind= " << "-";
+    QTest::newRow("blank item on an absent value") << 1 << " " << same << "-";
     QTest::newRow("fixed, other value") << 2 << "2.0" << same << AttributeTable::FIXED_DIFFERS;
     QTest::newRow("fixed, its value") << 2 << "1.0" << "id=x note=one\\ntwo req=r ver=1.0" << "-";
 }
@@ -270,6 +277,18 @@ void TestAttributeTable::dropDownEditor()
     combo->setCurrentIndex(2);
     emit combo->activated(2);
     QCOMPARE(e->getAttribute(QStringLiteral("kind")), QStringLiteral("c"));
+    // The blank item clears the value, as an empty value does: no
+    // enumerated value is a blank.
+    record()->setUpdated(0, false);
+    view->edit(table.getModel()->index(1, 1));
+    combo = qobject_cast<QComboBox *>(view->indexWidget(table.getModel()->index(1, 1)));
+    QVERIFY(combo);
+    QCOMPARE(combo->currentIndex(), 2);
+    combo->setCurrentIndex(3);
+    emit combo->activated(3);
+    QVERIFY(e->getAttribute(QStringLiteral("kind")).isNull());
+    QCOMPARE(attributesOf(e), QStringLiteral("id=x note=one\\ntwo req=r"));
+    QVERIFY(record()->isUpdated(0));
 
     // A typed value in a line editor goes in when the edit is ended.
     view->setCurrentIndex(table.getModel()->index(4, 1));
@@ -357,6 +376,87 @@ void TestAttributeTable::editCommandsFollowTheRule()
     QVERIFY(all(false));
     table->setAttribute(doc->getRoot(), &doc->getDTD()->findElementDecl(doc->getRoot()->getTagName())->getAttDefs());
     QVERIFY(all(true));
+}
+
+void TestAttributeTable::dialogTablesLeaveTheEditCommands()
+{
+    // The main window's table shows an element with attributes; a dialog's
+    // table that shows one without (an EMPTY element under VC) does not
+    // switch the main window's edit-attributes commands off.
+    AttributeTable *table = w.orvex->getAttrTable();
+    QAction *button = w.orvex->getElementDialog()->getToolBarButton(ElementDialog::EDIT);
+    QAction *item = w.orvex->tocPopupMenu->getComponentAtIndex(TOCPopupMenu::EDITATTRIBUTE);
+    QAction *menu = w.orvex->getMenuItem(ElementDialog::editAttributeAction);
+    const auto all = [&](bool on) {
+        return button->isEnabled() == on && item->isEnabled() == on && menu->isEnabled() == on;
+    };
+    table->setConstraint(VC);
+    table->setAttribute(doc->getRoot(), &doc->getDTD()->findElementDecl(doc->getRoot()->getTagName())->getAttDefs());
+    QVERIFY(all(true));
+    for (bool ok : {true, false}) {
+        InsertElementDialog dialog(w.frame.get(), w.orvex, VC, Name::create(QStringLiteral("k")), QList<AttDef>());
+        QCOMPARE(dialog.getAttributeTable()->getModel()->rowCount(), 0);
+        QVERIFY(all(true));
+        ok ? dialog.ok() : dialog.cancel();
+        QVERIFY(all(true));
+    }
+    // The main table itself still switches them: nothing shown, nothing to edit.
+    table->clear();
+    QVERIFY(all(false));
+}
+
+void TestAttributeTable::refusalsInADialog_data()
+{
+    QTest::addColumn<int>("constraint");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("name taken") << WFC << 0 << 0 << "note" << OrvexResource::getMessage(QStringLiteral("orvex.msg.attr.name.taken"));
+    QTest::newRow("not a name") << WFC << 0 << 0 << "1x" << OrvexResource::getMessage(QStringLiteral("orvex.msg.attr.not.name"));
+    QTest::newRow("fixed value") << VC << 2 << 1 << "2.0" << AttributeTable::FIXED_DIFFERS;
+}
+
+void TestAttributeTable::refusalsInADialog()
+{
+    QFETCH(int, constraint);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(QString, typed);
+    QFETCH(QString, refusal);
+
+    // A refusal in the modal edit dialog is shown over the dialog (the main
+    // window's status line is behind it), once the edit has ended; when the
+    // dialog has gone by then, over the main window.
+    for (bool closed : {false, true}) {
+        boxes.clear();
+        owners.clear();
+        const ElementRef copy = constraint == WFC ? wellFormedElement() : ElementRef(doc->getRoot());
+        const ElementDecl *decl = doc->getDTD()->findElementDecl(QStringView(u"e"));
+        InsertElementDialog dialog(w.frame.get(), w.orvex, constraint, true, copy.get(),
+                                   constraint == VC ? &decl->getAttDefs() : nullptr);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        AttributeTable::AttributeTableModel *m = dialog.getAttributeTable()->getModel();
+        QVERIFY(!m->setData(m->index(row, column), typed));
+        QVERIFY(boxes.isEmpty());
+        if (closed)
+            dialog.ok();
+        QTRY_COMPARE(boxes, QStringList{refusal});
+        QCOMPARE(owners.first().data(), closed ? static_cast<QWidget *>(w.orvex) : &dialog);
+        QCOMPARE(w.orvex->getStatusBar()->messageCell()->text(), QStringLiteral("-"));
+    }
+    // The Interaction Manager's table keeps the main window's status line.
+    AttributeTable *table = w.orvex->getAttrTable();
+    table->setConstraint(constraint);
+    const ElementRef e = constraint == WFC ? wellFormedElement() : ElementRef(doc->getRoot());
+    table->setAttribute(e.get(), constraint == VC ? &doc->getDTD()->findElementDecl(QStringView(u"e"))->getAttDefs()
+                                                  : nullptr);
+    boxes.clear();
+    QVERIFY(!table->getModel()->setData(table->getModel()->index(row, column), typed));
+    QCoreApplication::processEvents();
+    QVERIFY(boxes.isEmpty());
+    QCOMPARE(w.orvex->getStatusBar()->messageCell()->text(), refusal);
 }
 
 void TestAttributeTable::dialogSizes_data()
@@ -501,7 +601,7 @@ void TestAttributeTable::addAndRemoveAttributes()
     add(QStringLiteral("a b"), QStringLiteral("v"));
     QCOMPARE(boxes, (QStringList{OrvexResource::getMessage(QStringLiteral("orvex.text.edit.not.attribute.name")),
                                  OrvexResource::getMessage(QStringLiteral("orvex.text.edit.not.attribute.value")),
-                                 InsertElementDialog::NOT_A_NAME}));
+                                 OrvexResource::getMessage(QStringLiteral("orvex.msg.attr.not.name"))}));
     QCOMPARE(attributesOf(e), QString());
     add(QStringLiteral(" id "), QStringLiteral(" 1 "));
     add(QStringLiteral("xml:lang"), QStringLiteral("en"));

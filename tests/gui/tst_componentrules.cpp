@@ -107,9 +107,10 @@ const QString LISTS = QStringLiteral("<!DOCTYPE doc [\n"
                                      "<!ELEMENT note ANY>\n"
                                      "<!ELEMENT br EMPTY>\n"
                                      "<!ELEMENT foot (#PCDATA)>\n"
+                                     "<!ENTITY ent \"e\">\n"
                                      "]>\n"
-                                     "<doc><head>h</head><para>p<em>e</em><!--c--></para><note><undecl/></note>"
-                                     "<foot/><br/></doc>");
+                                     "<doc><head>h</head><para>p<em>e</em><!--c-->&ent;</para><note><undecl/></note>"
+                                     "<foot/><br/><!--c--><?app x?></doc><!--end-->");
 
 } // namespace
 
@@ -222,24 +223,30 @@ void TestComponentRules::piTarget_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("target"); // null: refused
-    QTest::newRow("name") << "xml-stylesheet" << "xml-stylesheet";
-    QTest::newRow("blanks around") << "  app  " << "app";
-    QTest::newRow("qualified") << "ns:app" << "ns:app";
-    QTest::newRow("non-ASCII") << "étape" << "étape";
-    QTest::newRow("xml") << "xml" << QString();
-    QTest::newRow("XmL") << " XmL " << QString();
-    QTest::newRow("digit first") << "1app" << QString();
-    QTest::newRow("blank inside") << "a b" << QString();
-    QTest::newRow("question mark") << "a?" << QString();
-    QTest::newRow("blank") << "   " << QString();
+    QTest::addColumn<QString>("problem"); // the refusal's message key
+    const QString reserved = QStringLiteral("orvex.msg.el.pi.target.reserved");
+    const QString notAName = QStringLiteral("orvex.msg.el.pi.target.name");
+    QTest::newRow("name") << "xml-stylesheet" << "xml-stylesheet" << QString();
+    QTest::newRow("blanks around") << "  app  " << "app" << QString();
+    QTest::newRow("qualified") << "ns:app" << "ns:app" << QString();
+    QTest::newRow("non-ASCII") << "étape" << "étape" << QString();
+    QTest::newRow("xml") << "xml" << QString() << reserved;
+    QTest::newRow("XmL") << " XmL " << QString() << reserved;
+    QTest::newRow("digit first") << "1app" << QString() << notAName;
+    QTest::newRow("blank inside") << "a b" << QString() << notAName;
+    QTest::newRow("question mark") << "a?" << QString() << notAName;
+    QTest::newRow("blank") << "   " << QString() << notAName;
 }
 
 void TestComponentRules::piTarget()
 {
     QFETCH(QString, typed);
     QFETCH(QString, target);
+    QFETCH(QString, problem);
     QCOMPARE(ElementPlacement::piTarget(typed), target);
     QCOMPARE(ElementPlacement::piTarget(typed).isNull(), target.isNull());
+    QCOMPARE(ElementPlacement::piTargetProblem(typed), problem);
+    QCOMPARE(ElementPlacement::piTargetProblem(typed).isNull(), problem.isNull());
 }
 
 void TestComponentRules::buttonsByMode_data()
@@ -339,7 +346,8 @@ void TestComponentRules::lists_data()
 
     const int all = ElementDialog::AllElement, above = ElementDialog::AboveElement,
               below = ElementDialog::BelowElement, valid = ElementDialog::ValidElement;
-    // doc (1): 0 head, 1 para (0 text, 1 em, 2 comment), 2 note (0 undecl), 3 foot, 4 br.
+    // doc (1): 0 head, 1 para (0 text, 1 em, 2 comment, 3 entity node), 2 note (0 undecl), 3 foot,
+    // 4 br, 5 comment, 6 processing instruction; after doc (2) a comment.
     const QString everything = QStringLiteral("doc head para extra");
     QTest::newRow("repeats and present children") << "1" << VC << valid << -1 << "-head para note -foot" << "off!";
     QTest::newRow("mixed content") << "1/1" << VC << valid << -1 << "em" << "on!";
@@ -350,7 +358,14 @@ void TestComponentRules::lists_data()
     QTest::newRow("undeclared") << "1/2/0" << VC << valid << -1 << "" << "on";
     QTest::newRow("declared below an ANY mark") << "1/0" << VC << valid << 1 << everything << "on!";
     QTest::newRow("text node") << "1/1/0" << VC << valid << -1 << "" << "on";
-    QTest::newRow("comment node") << "1/1/2" << VC << valid << -1 << "" << "on";
+    // A new node goes beside a comment, processing instruction or entity
+    // node: the list is its parent's.
+    QTest::newRow("comment in mixed content") << "1/1/2" << VC << valid << -1 << "em" << "on!";
+    QTest::newRow("entity node") << "1/1/3" << VC << valid << -1 << "em" << "on!";
+    QTest::newRow("comment in element content") << "1/5" << VC << valid << -1 << "-head para note -foot"
+                                                << "off!";
+    QTest::newRow("PI in element content") << "1/6" << VC << valid << -1 << "-head para note -foot" << "off!";
+    QTest::newRow("comment beside the root") << "2" << VC << valid << -1 << "" << "off!";
     QTest::newRow("before: the parent's children") << "1/0" << VC << above << -1 << "-head para note -foot"
                                                   << "off!";
     QTest::newRow("after a text node") << "1/1/0" << VC << below << -1 << "em" << "on!";

@@ -372,6 +372,22 @@ void TestElementDialog::listsFollowSelection()
     QVERIFY(w.orvex->getMenuItem(ElementDialog::insertPCDATAAction)->isEnabled());
     QVERIFY(rows().split(u' ').contains(QStringLiteral("emphasis")));
 
+    // A comment among the blocks of a section: a new node goes beside it, so
+    // the list is the section's, without text.
+    Element *how = child(record()->getDocument()->getRoot(), "section", true);
+    Element *comment = nullptr;
+    for (int i = 0; i < how->numElements(); ++i) {
+        if (how->getChild(i)->getType() == Element::COMMENT)
+            comment = how->getChild(i);
+    }
+    QVERIFY(comment);
+    select(comment);
+    waitForList();
+    QVERIFY2(rows().split(u' ').contains(QStringLiteral("para")), qPrintable(rows()));
+    QVERIFY(!dialog->textChoice(Element::PCDATA)->isEnabled());
+    QVERIFY(!dialog->textChoice(Element::CDATA)->isEnabled());
+    QVERIFY(!w.orvex->getMenuItem(ElementDialog::insertPCDATAAction)->isEnabled());
+
     // The filter: every tag name met.
     dialog->getListBox()->setCurrentIndex(ElementDialog::AllElement);
     waitForList();
@@ -562,17 +578,30 @@ void TestElementDialog::refusals()
     dialog->chooseTarget();
     dialog->insertElement(false);
     QCOMPARE(doc->numElements(), topLevel);
-    QCOMPARE(status(), ElementPlacement::NOT_HERE);
+    QCOMPARE(status(), OrvexResource::getMessage(QStringLiteral("orvex.msg.el.not.here")));
     w.orvex->getAction(ElementDialog::insertPCDATAAction)->trigger();
     QCOMPARE(doc->numElements(), topLevel);
 
-    // Processing-instruction targets: refused unless a name other than xml.
-    for (const char *typed : {"xml", "two words", "  "}) {
+    // Processing-instruction targets: refused unless a name other than xml,
+    // in a box that says what is wrong with the target typed.
+    const char *reserved = "orvex.msg.el.pi.target.reserved";
+    const char *notAName = "orvex.msg.el.pi.target.name";
+    for (const auto &[typed, key] : {std::pair{"xml", reserved}, std::pair{" XmL ", reserved},
+                                     std::pair{"two words", notAName}, std::pair{"1app", notAName},
+                                     std::pair{"  ", ""}}) {
         answer = QString::fromLatin1(typed);
+        boxes.clear();
         w.orvex->getStatusBar()->setMessage(QStringLiteral("-"));
         w.orvex->getAction(ElementDialog::insertPIAction)->trigger();
         QCOMPARE(doc->numElements(), topLevel);
-        QCOMPARE(status(), answer.trimmed().isEmpty() ? QStringLiteral("-") : ElementPlacement::NOT_HERE);
+        QCOMPARE(status(), QStringLiteral("-"));
+        // The question for the target, then the refusal.
+        QCOMPARE(boxes.size(), *key ? 2 : 1);
+        if (*key) {
+            const QString refusal = OrvexResource::getMessage(QString::fromLatin1(key), answer.trimmed());
+            QVERIFY(refusal.contains(u'"' + answer.trimmed() + u'"'));
+            QCOMPARE(boxes.last(), refusal);
+        }
     }
     answer = QStringLiteral("  app  ");
     w.orvex->getAction(ElementDialog::insertPIAction)->trigger();

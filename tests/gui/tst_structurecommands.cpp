@@ -15,6 +15,7 @@
 #include <QToolBar>
 #include <QTreeView>
 
+#include "app/OrvexResource.h"
 #include "app/ElementView.h"
 #include "app/ElementViewFactory.h"
 #include "app/LoadedOrvex.h"
@@ -34,6 +35,7 @@
 #include "gui/MessageDialog.h"
 #include "gui/StatusBar.h"
 #include "gui/StructureEdit.h"
+#include "gui/TOCPopupMenu.h"
 #include "gui/TOCTree.h"
 #include "validate/SourceText.h"
 #include "validate/ValMenu.h"
@@ -166,6 +168,8 @@ private slots:
     void editAttributes();
     void editWellFormedAttributes();
     void shiftClick();
+    void insertDialogKeepsEditCommands_data();
+    void insertDialogKeepsEditCommands();
     void declare_data();
     void declare();
     void declareNeedsWellFormed();
@@ -367,7 +371,7 @@ void TestStructureCommands::locks()
         w.orvex->getStatusBar()->setMessage(QStringLiteral("-"));
         w.orvex->getAction(ElementDialog::deleteElementAction)->trigger();
         QCOMPARE(locked->getParent() != nullptr, true);
-        QCOMPARE(status(), ElementDialog::SUBDOC_PENDING);
+        QCOMPARE(status(), OrvexResource::getMessage(QStringLiteral("orvex.msg.subdoc.pending")));
         QVERIFY(boxes.isEmpty());
     }
     QVERIFY(!record()->isUpdated(Editor::TREE_MODE));
@@ -375,7 +379,7 @@ void TestStructureCommands::locks()
     // element itself stays where it is.
     select(para);
     w.orvex->getAction(ElementDialog::moveUpAction)->trigger();
-    QCOMPARE(status(), ElementDialog::SUBDOC_PENDING);
+    QCOMPARE(status(), OrvexResource::getMessage(QStringLiteral("orvex.msg.subdoc.pending")));
     QCOMPARE(inner->getIndex(para), 1);
     select(inner);
     w.orvex->getAction(ElementDialog::moveUpAction)->trigger();
@@ -527,6 +531,54 @@ void TestStructureCommands::shiftClick()
     QCOMPARE(shown, 1);
 }
 
+void TestStructureCommands::insertDialogKeepsEditCommands_data()
+{
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("OK") << true;
+    QTest::newRow("Cancel") << false;
+}
+
+void TestStructureCommands::insertDialogKeepsEditCommands()
+{
+    // The insert dialog's table shows the new element (no attributes); the
+    // edit-attributes commands still follow the element selected in the tree.
+    QFETCH(bool, ok);
+    QVERIFY(validateText(QStringLiteral("<!DOCTYPE doc [<!ELEMENT doc (sep|p)*><!ATTLIST doc id ID #IMPLIED>"
+                                        "<!ELEMENT sep EMPTY><!ELEMENT p (#PCDATA)>]><doc><p>x</p></doc>")));
+    Element *root = doc()->getRoot();
+    select(root);
+    waitForList();
+    QVERIFY(selectListRow(dialog->getElementList(), QStringLiteral("sep")));
+    QAction *button = dialog->getToolBarButton(ElementDialog::EDIT);
+    QAction *item = w.orvex->tocPopupMenu->getComponentAtIndex(TOCPopupMenu::EDITATTRIBUTE);
+    QAction *menu = w.orvex->getMenuItem(ElementDialog::editAttributeAction);
+    QVERIFY(button->isEnabled() && item->isEnabled() && menu->isEnabled());
+    int shown = 0;
+    ElementDialog::setDialogRunner([&](InsertElementDialog &d) {
+        ++shown;
+        ok ? d.ok() : d.cancel();
+    });
+    QTest::mouseClick(dialog->getToolBar()->widgetForAction(dialog->getToolBarButton(ElementDialog::INSERT)),
+                      Qt::LeftButton);
+    QCOMPARE(shown, 1);
+    QCOMPARE(labels(root), ok ? QStringLiteral("p sep") : QStringLiteral("p"));
+    QCOMPARE(pane()->getSelectedElement(), root);
+    QVERIFY(button->isEnabled());
+    QVERIFY(item->isEnabled());
+    QVERIFY(menu->isEnabled());
+
+    // Editing the root's attributes opens the edit dialog.
+    w.orvex->getStatusBar()->setMessage(QStringLiteral("-"));
+    ElementDialog::setDialogRunner([&](InsertElementDialog &d) {
+        ++shown;
+        QVERIFY(d.isEditing());
+        d.cancel();
+    });
+    menu->trigger();
+    QCOMPARE(shown, 2);
+    QVERIFY(status() != StructureEdit::NO_ATTRIBUTES);
+}
+
 void TestStructureCommands::declare_data()
 {
     QTest::addColumn<QString>("typed");
@@ -611,9 +663,17 @@ void TestStructureCommands::entityAndNotationTabs()
     QVERIFY(dialog->getToolBarButton(ElementDialog::INSERT)->isEnabled());
     QVERIFY(dialog->grab().save(QStringLiteral(ORVEX_BIN_DIR "/component-manager-entities.png")));
 
-    // A DTD without entities leaves the lists; a new document empties them.
+    // A DTD without entities or notations empties the lists: nothing the
+    // document does not declare is offered, and a double click inserts
+    // nothing.
     QVERIFY(validate(fixture(QStringLiteral("validate/memo.xml"))));
-    QCOMPARE(entities->model()->rowCount(), 2);
+    QCOMPARE(dialog->getEntityList()->model()->rowCount(), 0);
+    QCOMPARE(dialog->getNotationList()->model()->rowCount(), 0);
+    QCOMPARE(dialog->entityTextField->text(), QString());
+    QVERIFY(validate(fixture(QStringLiteral("tree/sections.xml"))));
+    QCOMPARE(dialog->getEntityList()->model()->rowCount(), 2);
+    QCOMPARE(dialog->getNotationList()->model()->rowCount(), 2);
+    // A new document empties them too.
     dialog->initContent();
     QCOMPARE(dialog->getEntityList()->model()->rowCount(), 0);
     QCOMPARE(dialog->getNotationList()->model()->rowCount(), 0);

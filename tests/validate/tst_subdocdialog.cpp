@@ -371,7 +371,7 @@ void TestSubDocDialog::locks()
     const int locks = components()->lockingElement.size();
     select(child(how, "title"));
     w.orvex->getAction(ElementDialog::editSubDocAction)->trigger();
-    QCOMPARE(status(), ElementDialog::SUBDOC_PENDING);
+    QCOMPARE(status(), OrvexResource::getMessage(QStringLiteral("orvex.msg.subdoc.pending")));
     QCOMPARE(components()->lockingElement.size(), locks);
     QCOMPARE(d->getEditedElement(), child(list, "listitem"));
 
@@ -403,7 +403,7 @@ void TestSubDocDialog::unwritableContentLocksNothing()
     why->addChild(bad.get());
     select(why);
     w.orvex->getAction(ElementDialog::editSubDocAction)->trigger();
-    QCOMPARE(status(), ElementDialog::SUBDOC_UNWRITABLE);
+    QCOMPARE(status(), OrvexResource::getMessage(QStringLiteral("orvex.msg.subdoc.unwritable")));
     QVERIFY(!components()->isLock());
     QVERIFY(w.orvex->valMenu->subDocDialog.isNull() || !w.orvex->valMenu->subDocDialog->isVisible());
 }
@@ -472,7 +472,7 @@ void TestSubDocDialog::validateApplyEditValidateApply()
     QVERIFY(d->getApplyButton()->isEnabled());
     type(d, QStringLiteral("<para>Three.</para>"));
     QVERIFY(!d->getApplyButton()->isEnabled());
-    QCOMPARE(status(), SubDocDialog::VALIDATE_AGAIN);
+    QCOMPARE(status(), OrvexResource::getMessage(QStringLiteral("orvex.msg.subdoc.validate.again")));
     QVERIFY(w.orvex->valMenu->hasUnappliedSubDocument());
     d->getValidateButton()->click();
     d->getApplyButton()->click();
@@ -558,11 +558,11 @@ void TestSubDocDialog::withoutTheDocument()
     w.orvex->initMemory();
     QVERIFY(!record()->getDocument());
     QVERIFY(!d->updateTOCTree(false));
-    QCOMPARE(status(), SubDocDialog::NO_DOCUMENT);
+    QCOMPARE(status(), OrvexResource::getMessage(QStringLiteral("orvex.msg.subdoc.no.document")));
     QVERIFY(!d->getApplyButton()->isEnabled());
     QVERIFY(d->isVisible());
     QVERIFY(!d->parseSubDocument());
-    QCOMPARE(status(), SubDocDialog::NO_DOCUMENT);
+    QCOMPARE(status(), OrvexResource::getMessage(QStringLiteral("orvex.msg.subdoc.no.document")));
     QVERIFY(d->getEditor()->getLine(d->getEditor()->getLineCount() - 1).endsWith(QLatin1String("<para>Kept.</para>")));
     d->close();
     QVERIFY(!components()->isLock());
@@ -646,7 +646,7 @@ void TestSubDocDialog::pendingEditsStopDocumentCommands()
     w.orvex->getStatusBar()->setMessage(QString());
     run();
     FileMenu::setExitHandler(nullptr);
-    QCOMPARE(status(), ElementDialog::SUBDOC_PENDING);
+    QCOMPARE(status(), OrvexResource::getMessage(QStringLiteral("orvex.msg.subdoc.pending")));
     QCOMPARE(asked, 0);
     QCOMPARE(chosen, 0);
     QCOMPARE(exits, 0);
@@ -668,7 +668,7 @@ void TestSubDocDialog::pendingEditsStopDocumentCommands()
     run();
     FileMenu::setExitHandler(nullptr);
     w.orvex->ioMan->waitForIdle();
-    QVERIFY(status() != ElementDialog::SUBDOC_PENDING);
+    QVERIFY(status() != OrvexResource::getMessage(QStringLiteral("orvex.msg.subdoc.pending")));
     QCOMPARE(exits, 0);
     if (command == QLatin1String("save")) {
         QCOMPARE(asked, 0);
@@ -870,11 +870,11 @@ void TestSubDocDialog::treeEditsInsideAreRefused()
     ElementDialog::setDialogRunner(nullptr);
     QVERIFY(boxes.isEmpty());
     if (refused) {
-        QCOMPARE(status(), ElementDialog::SUBDOC_PENDING);
+        QCOMPARE(status(), OrvexResource::getMessage(QStringLiteral("orvex.msg.subdoc.pending")));
         QCOMPARE(serialise(record()->getDocument()), before);
         QCOMPARE(dialogs, 0);
     } else {
-        QVERIFY(status() != ElementDialog::SUBDOC_PENDING);
+        QVERIFY(status() != OrvexResource::getMessage(QStringLiteral("orvex.msg.subdoc.pending")));
         QVERIFY(serialise(record()->getDocument()) != before);
     }
     QVERIFY(d->isVisible());

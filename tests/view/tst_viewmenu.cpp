@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTreeView>
@@ -261,13 +262,64 @@ private slots:
         window->show();
         QVERIFY(p.orvex->valMenu->parseXMLInScreen());
         QCOMPARE(window->getContentLabel()->text(), QStringLiteral("DTD Tree : docbookx.dtd"));
-        QCOMPARE(window->getDocument(), p.orvex->getDocument());
+        // The window holds the validated DTD, not the document's tree.
+        arbolex::DocumentRef parsed = p.orvex->getDocument();
+        const arbolex::DocumentRef shown = window->getDocument();
+        QVERIFY(shown && shown != parsed);
+        QCOMPARE(shown->getDTD(), parsed->getDTD());
+        QCOMPARE(shown->numElements(), 0);
+        QCOMPARE(window->getDTDTree()->d, shown);
         QVERIFY(window->getDTDTree()->model());
+        // A memory reset leaves nothing of the tree behind: only this test
+        // still holds the document; the window keeps its DTD.
+        p.orvex->initMemory();
+        QCoreApplication::processEvents();
+        QCOMPARE(parsed->refCount(), 1);
+        QCOMPARE(window->getDocument(), shown);
+        QVERIFY(window->getDTDTree()->model());
+        parsed = nullptr;
 
         p.orvex->xman->getTop()->initNewFile();
         QVERIFY(window->getURLDTD().isEmpty());
         QVERIFY(!window->getDTDTree()->model());
         QCOMPARE(window->getContentLabel()->text(), ViewDTDDialog::LABEL);
+    }
+
+    // After the DTD file changed, Reload DTD empties the window, and the
+    // next validation shows the DTD as it reads now.
+    void reloadDTDEmptiesTheWindow()
+    {
+        QTemporaryDir dir;
+        const QString dtd = dir.filePath(QStringLiteral("note.dtd"));
+        const QString xml = dir.filePath(QStringLiteral("note.xml"));
+        const auto write = [](const QString &path, const QByteArray &bytes) {
+            QFile f(path);
+            return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+        };
+        QVERIFY(write(dtd, "<!ELEMENT note (to)>\n<!ELEMENT to (#PCDATA)>\n"));
+        const QByteArray text = "<?xml version=\"1.0\"?>\n<!DOCTYPE note SYSTEM \"note.dtd\">\n<note><to>x</to></note>\n";
+        QVERIFY(write(xml, text));
+
+        Panel p = open();
+        p.orvex->getMyEditor()->setText(QString::fromUtf8(text));
+        p.orvex->xman->getTop()->setURLXML(QUrl::fromLocalFile(xml));
+        ViewDTDDialog *window = p.orvex->viewMenu->dtdDialog();
+        window->show();
+        QVERIFY(p.orvex->valMenu->parseXMLInScreen());
+        QCOMPARE(window->getDTDTree()->declVec.size(), 2);
+
+        QVERIFY(write(dtd, "<!ELEMENT note (to, body?)>\n<!ELEMENT to (#PCDATA)>\n<!ELEMENT body (#PCDATA)>\n"));
+        p.orvex->getAction(FileMenu::reloadDTDAction)->trigger();
+        QCOMPARE(status(p.orvex), FileMenu::DTD_READ);
+        QVERIFY(window->getURLDTD().isEmpty());
+        QVERIFY(!window->getDocument());
+        QVERIFY(!window->getDTDTree()->model());
+        QCOMPARE(window->getContentLabel()->text(), ViewDTDDialog::LABEL);
+
+        QVERIFY(p.orvex->valMenu->parseXMLInScreen());
+        QCOMPARE(window->getDTDTree()->declVec.size(), 3);
+        QCOMPARE(window->getDocument()->getDTD(), p.orvex->getDocument()->getDTD());
+        QVERIFY(window->getDTDTree()->model());
     }
 
     // The DTD text is loaded on the GUI thread when a worker asks.

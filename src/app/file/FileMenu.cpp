@@ -32,6 +32,7 @@
 #include "gui/StatusBar.h"
 #include "validate/SubDocDialog.h"
 #include "validate/ValMenu.h"
+#include "view/ViewDTDDialog.h"
 #include "view/ViewMenu.h"
 
 #include <cstdio>
@@ -386,6 +387,10 @@ void FileMenu::reloadDTD()
     if (!prepareDTD(record->getURLXML(), load))
         return;
     record->loadDTD = true;
+    // The DTD window shows the DTD read before: the next validation shows
+    // the one read now.
+    if (ViewDTDDialog *window = orvex->viewMenu ? orvex->viewMenu->getViewDTDDialog() : nullptr)
+        window->clearTree();
     orvex->changeEditingMode(Editor::DTD_MODE);
     orvex->setEnableTab(Editor::DTD_MODE, true);
     if (QPlainTextEdit *area = orvex->getEditor())

@@ -1,0 +1,140 @@
+// The refusals of the structure and attribute editing commands in the
+// language the program was started in (-lang ko): the status line and the
+// message boxes show the Korean table's texts.
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTreeView>
+
+#include "app/ElementViewFactory.h"
+#include "app/LoadedOrvex.h"
+#include "app/XMLDocument.h"
+#include "app/XMLDocumentMan.h"
+#include "arbolex/parser/XMLException.h"
+#include "arbolex/util/Name.h"
+#include "arbolex/util/StringInputStream.h"
+#include "gui/AttributeTable.h"
+#include "gui/ElementDialog.h"
+#include "gui/InsertElementDialog.h"
+#include "gui/MessageDialog.h"
+#include "gui/StatusBar.h"
+#include "gui/TOCTree.h"
+
+using namespace arbolex;
+
+namespace {
+
+bool isKorean(const QString &text)
+{
+    for (QChar c : text) {
+        if (c.unicode() >= 0xAC00 && c.unicode() <= 0xD7A3)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class TestKoreanRefusals : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void refusals();
+
+private:
+    QString status() const { return w.orvex->getStatusBar()->messageCell()->text(); }
+    QString ko(const char *key) const { return OrvexResource::getMessage(QString::fromLatin1(key)); }
+
+    LoadedOrvex::Window w;
+    QStringList boxes;
+    QString answer;
+};
+
+void TestKoreanRefusals::initTestCase()
+{
+    MessageDialog::setResponder([this](const MessageDialog::Request &r) {
+        boxes << r.message;
+        MessageDialog::Answer a;
+        a.input = answer;
+        return a;
+    });
+    // The window as start-up builds it with "-lang ko".
+    OrvexResource::setLanguage(QStringLiteral("ko"));
+    w.frame = std::make_unique<QMainWindow>();
+    w.orvex = new LoadedOrvex(w.frame.get());
+    Editor::progressCount = 0;
+    Editor::orvexHeight = 580;
+    w.orvex->loadComponent();
+    w.frame->setCentralWidget(w.orvex);
+    w.frame->show();
+}
+
+void TestKoreanRefusals::cleanupTestCase()
+{
+    w.frame.reset();
+    MessageDialog::setResponder(nullptr);
+    OrvexResource::setLanguage(QStringLiteral("en"));
+}
+
+void TestKoreanRefusals::refusals()
+{
+    for (const char *key : {"orvex.msg.attr.name.taken", "orvex.msg.attr.not.name", "orvex.msg.el.not.here",
+                            "orvex.msg.el.pi.target.reserved", "orvex.msg.subdoc.pending"})
+        QVERIFY2(isKorean(ko(key)), key);
+
+    // The attribute table of the Interaction Manager: on the status line.
+    XMLDocument *record = w.orvex->xman->getTop();
+    record->setConstraint(XMLDocument::WFC);
+    AttributeTable *table = w.orvex->getAttrTable();
+    table->setConstraint(XMLDocument::WFC);
+    ElementViewFactory factory;
+    const ElementRef e = factory.createElement2(nullptr, 0, Name::create(QStringLiteral("e")), QString(), 0, 0);
+    e->setAttribute(QStringLiteral("a"), QStringLiteral("1"));
+    e->setAttribute(QStringLiteral("b"), QStringLiteral("2"));
+    table->setAttribute(e.get(), nullptr);
+    QVERIFY(!table->getModel()->setData(table->getModel()->index(0, 0), QStringLiteral("b")));
+    QCOMPARE(status(), ko("orvex.msg.attr.name.taken"));
+    QVERIFY(!table->getModel()->setData(table->getModel()->index(0, 0), QStringLiteral("1a")));
+    QCOMPARE(status(), ko("orvex.msg.attr.not.name"));
+
+    // The insert dialog's own check of a typed attribute name.
+    {
+        InsertElementDialog dialog(w.frame.get(), w.orvex, XMLDocument::WFC, Name::create(QStringLiteral("e")),
+                                   QList<AttDef>());
+        dialog.getNameField()->setText(QStringLiteral("a b"));
+        dialog.getValueField()->setText(QStringLiteral("v"));
+        boxes.clear();
+        dialog.addAttribute();
+        QCOMPARE(boxes, QStringList{ko("orvex.msg.attr.not.name")});
+    }
+
+    // The Component Manager: a place the top level does not take, and a
+    // processing instruction's target.
+    const DocumentRef d = makeRef<Document>(std::make_shared<ElementViewFactory>());
+    StringInputStream in(QStringLiteral("<?xml version=\"1.0\"?><r><k/></r>"));
+    d->parse(in, QUrl(), true);
+    record->setDocument(d);
+    w.orvex->tocTree->setNewTree(d);
+    w.orvex->changeEditingMode(Editor::TREE_MODE);
+    ElementDialog *components = w.orvex->getElementDialog();
+    components->setValidMode(ElementDialog::AboveElement);
+    const QModelIndex root = w.orvex->tocTree->parseTreePathToJTreePath(d->getRoot());
+    w.orvex->tocTree->getJTree()->setCurrentIndex(root);
+    w.orvex->getStatusBar()->setMessage(QStringLiteral("-"));
+    w.orvex->getAction(ElementDialog::insertPCDATAAction)->trigger();
+    QCOMPARE(status(), ko("orvex.msg.el.not.here"));
+    components->setValidMode(ElementDialog::ValidElement);
+    w.orvex->tocTree->getJTree()->setCurrentIndex(root);
+    answer = QStringLiteral("xml");
+    boxes.clear();
+    w.orvex->getAction(ElementDialog::insertPIAction)->trigger();
+    QCOMPARE(boxes.size(), 2);
+    QCOMPARE(boxes.last(), OrvexResource::getMessage(QStringLiteral("orvex.msg.el.pi.target.reserved"), answer));
+    QVERIFY(isKorean(boxes.last()));
+}
+
+QTEST_MAIN(TestKoreanRefusals)
+#include "tst_koreanrefusals.moc"
