@@ -15,10 +15,10 @@
 #include <QToolBar>
 #include <QTreeView>
 
-#include "app/OrvexResource.h"
 #include "app/ElementView.h"
 #include "app/ElementViewFactory.h"
 #include "app/LoadedOrvex.h"
+#include "app/OrvexResource.h"
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
 #include "app/XMLOutputString.h"
