@@ -552,22 +552,28 @@ bool FileIOThread::writeFile(const QString &path, const QList<QByteArray> &piece
         return false;
     }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Unbuffered: each write reaches the file at once, so the write that
+    // meets a full disk or a size limit is the one that fails, with the
+    // system's reason (a buffered write that takes only part of its bytes
+    // leaves none).
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         if (error)
             *error = file.errorString();
         return false;
     }
-    // Written in pieces, so that a full disk or a size limit shows at once.
+    // Written in pieces, so that a full disk or a size limit shows at once;
+    // a write that takes only part of a piece is followed by one for the rest.
     constexpr qsizetype PIECE = 1 << 20;
     for (const QByteArray &bytes : pieces) {
-        for (qsizetype at = 0; at < bytes.size(); at += PIECE) {
-            const qsizetype n = std::min(PIECE, bytes.size() - at);
-            if (file.write(bytes.constData() + at, n) != n) {
+        for (qsizetype at = 0; at < bytes.size();) {
+            const qint64 n = file.write(bytes.constData() + at, std::min(PIECE, bytes.size() - at));
+            if (n <= 0) {
                 if (error)
                     *error = file.errorString();
                 file.cancelWriting();
                 return false;
             }
+            at += n;
         }
     }
     // The last bytes may still sit in the write buffer, and commit() would

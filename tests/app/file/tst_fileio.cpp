@@ -101,6 +101,10 @@ void TestFileIO::failedWritesKeepTheOldFile()
     }
     QVERIFY(!written);
     QVERIFY2(!error.isEmpty(), "a failed write says why");
+    // The reason is the system's, never Qt's placeholder for none.
+    QVERIFY2(!error.contains(QLatin1String("Unknown error")), qPrintable(error));
+    if (sizeLimit)
+        QVERIFY2(error.contains(QLatin1String("File too large")), qPrintable(error));
     QCOMPARE(readAll(old), oldBytes);
     QVERIFY(QFileInfo(m_dir.filePath(QStringLiteral("folder"))).isDir());
     // No temporary file is left behind.
