@@ -62,7 +62,7 @@ struct OrvexWindow
     XMLDocument *record() const { return orvex->xman->getTop(); }
     arbolex::DocumentRef doc() const { return record()->getDocument(); }
     TextCanvas *view() const { return orvex->getMyEditor(); }
-    FileMenu *files() const { return orvex->fileMenu; }
+    FileMenu *fileMenu() const { return orvex->fileMenu; }
     TOCTree *pane() const { return orvex->tocTree; }
     // The status line's message.
     QString status() const { return orvex->getStatusBar()->messageCell()->text(); }

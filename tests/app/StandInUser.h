@@ -50,6 +50,14 @@ struct StandInUser
             out << r.message;
         return out;
     }
+    // The titles of the boxes shown, in turn.
+    QStringList boxTitles() const
+    {
+        QStringList out;
+        for (const MessageDialog::Request &r : asked)
+            out << r.title;
+        return out;
+    }
     // The boxes shown whose message holds part.
     int boxesWith(const QString &part) const
     {
