@@ -15,7 +15,6 @@
 
 #include <memory>
 
-#include "app/Action.h"
 #include "app/Orvex.h"
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
