@@ -14,6 +14,7 @@
 // painted, against a plain list view painting the same names (target 16 ms).
 
 #include "support/BenchReport.h"
+#include "support/BenchWindow.h"
 #include "support/DocBookGenerator.h"
 
 #include <benchmark/benchmark.h>
@@ -23,13 +24,11 @@
 #include <QListView>
 #include <QStringListModel>
 #include <QTabWidget>
-#include <QMainWindow>
 #include <QTreeView>
 #include <QUrl>
 
 #include "app/ElementViewFactory.h"
 #include "app/Orvex.h"
-#include "app/OrvexResource.h"
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
 #include "arbolex/om/Document.h"
@@ -55,12 +54,7 @@ QString bookPath()
     return QDir::tempPath() + QStringLiteral("/orvex-bench-docbook-100MB.xml");
 }
 
-double now()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-std::unique_ptr<QMainWindow> g_frame;
+std::unique_ptr<BenchWindow> g_window;
 Orvex *g_orvex = nullptr;
 arbolex::DocumentRef g_book;
 arbolex::Element *g_tbody = nullptr;
@@ -347,38 +341,19 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (!DocBookGenerator::writeFile(bookPath(), 100 * MB)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(bookPath()));
+    g_book = generatedBook(bookPath(), 100 * MB);
+    if (!g_book)
         return 1;
-    }
-    g_book = arbolex::makeRef<arbolex::Document>(std::make_shared<ElementViewFactory>());
-    try {
-        g_book->parse(QUrl::fromLocalFile(bookPath()));
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(bookPath()), e.what());
-        return 1;
-    }
     if (!g_book->getRoot() || !g_book->getDTD()) {
         std::fprintf(stderr, "%s did not parse\n", qPrintable(bookPath()));
         return 1;
     }
     g_tbody = addTable(g_book.get());
 
-    OrvexResource::setLanguage(QStringLiteral("en"));
-    g_frame = std::make_unique<QMainWindow>();
-    g_orvex = new Orvex(g_frame.get());
-    Editor::orvexHeight = 580;
-    g_orvex->loadComponent();
-    g_frame->setCentralWidget(g_orvex);
-    g_frame->resize(600, 440);
-    g_frame->show();
+    g_window = std::make_unique<BenchWindow>();
+    g_orvex = g_window->orvex;
     components()->show();
-    XMLDocument *record = g_orvex->xman->getTop();
-    record->setDocument(g_book);
-    record->setAllTagNames(g_book->getTagNames());
-    g_orvex->showValResult(g_book, true);
-    g_orvex->changeEditingMode(Editor::TREE_MODE);
-    QCoreApplication::processEvents();
+    g_window->showInTree(g_book);
     // The table's rows are on view.
     pane()->getJTree()->expand(pane()->parseTreePathToJTreePath(g_tbody));
     waitForList();
@@ -387,8 +362,8 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::printf("\nbook: %d children of the root, DTD %s\n", g_book->getRoot()->numElements(),
-                record->getConstraint() == XMLDocument::VC ? "declares elements (VC)" : "missing (WFC)");
+                g_window->record()->getConstraint() == XMLDocument::VC ? "declares elements (VC)" : "missing (WFC)");
     printSummary("Component Manager (fastest of the runs):");
-    g_frame.reset();
+    g_window.reset();
     return 0;
 }

@@ -5,10 +5,9 @@
 // docbookx.dtd alone, with the time to open a node ten levels down section.
 
 #include "support/BenchReport.h"
+#include "support/BenchWindow.h"
 #include "support/DocBookGenerator.h"
 
-#include "app/ElementViewFactory.h"
-#include "app/OrvexIcon.h"
 #include "arbolex/om/Attributes.h"
 #include "arbolex/om/Document.h"
 #include "arbolex/util/Name.h"
@@ -27,7 +26,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <exception>
 #include <vector>
 
 namespace {
@@ -40,11 +38,6 @@ ViewDTDDialog *g_window = nullptr;
 double g_walk = 0, g_generate = 0, g_parseDTD = 0, g_shown = 0;
 qint64 g_longest = 0;
 double g_slowestOpen = 0;
-
-double now()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 // Every node's type, name and attributes, iteratively.
 quint64 plainWalk(arbolex::Element *top)
@@ -191,26 +184,13 @@ BENCHMARK(BM_OpenTenLevels)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    offscreenUnlessSet();
     QApplication app(argc, argv);
-    try {
-        OrvexIcon::loadIcon();
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "icons: %s\n", e.what());
-    }
+    loadIcons();
     const QString path = QDir::tempPath() + QStringLiteral("/orvex-bench-docbook-100MB.xml");
-    if (!DocBookGenerator::writeFile(path, 100 * MB)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    g_book = generatedBook(path, 100 * MB);
+    if (!g_book)
         return 1;
-    }
-    g_book = arbolex::makeRef<arbolex::Document>(std::make_shared<ElementViewFactory>());
-    try {
-        g_book->parse(QUrl::fromLocalFile(path));
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(path), e.what());
-        return 1;
-    }
     ViewDTDDialog window(nullptr, nullptr);
     window.resize(300, 600);
     window.show();

@@ -32,11 +32,6 @@
 
 namespace {
 
-double seconds(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e9;
-}
-
 // A window of 50 rows on the text.
 class PageView : public TextModelView
 {
@@ -399,10 +394,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    if (defaultLargeXmlFile().isEmpty())
+    if (!printDocument(defaultLargeXmlFile()))
         return 1;
-    std::printf("Document: %s (%lld bytes)\n", qPrintable(defaultLargeXmlFile()),
-                static_cast<long long>(QFileInfo(defaultLargeXmlFile()).size()));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     printSummary("Source editor model on the document above:");

@@ -24,6 +24,7 @@
 #include "editor/TextCanvas.h"
 #include "editor/TextCursor.h"
 #include "support/BenchReport.h"
+#include "support/BenchWindow.h"
 #include "support/LargeXml.h"
 
 #include <cstdio>
@@ -376,15 +377,12 @@ BENCHMARK(BM_SelectionDrag10000Lines)->Iterations(1)->UseManualTime()->Unit(benc
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    offscreenUnlessSet();
     QApplication app(argc, argv);
     TextCursor::setBlinkingByDefault(false);
     benchmark::Initialize(&argc, argv);
-    if (defaultLargeXmlFile().isEmpty())
+    if (!printDocument(defaultLargeXmlFile()))
         return 1;
-    std::printf("Document: %s (%lld bytes)\n", qPrintable(defaultLargeXmlFile()),
-                static_cast<long long>(QFileInfo(defaultLargeXmlFile()).size()));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     char heading[80];

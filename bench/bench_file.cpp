@@ -31,6 +31,7 @@
 #include "editor/TextModel.h"
 #include "gui/MessageDialog.h"
 #include "support/BenchReport.h"
+#include "support/BenchWindow.h"
 #include "support/LargeXml.h"
 
 #include <libxml/parser.h>
@@ -49,41 +50,16 @@ QTemporaryDir &outDir()
     return dir;
 }
 
-double seconds(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e9;
-}
-
 // The main window, built once.
-struct Window
-{
-    std::unique_ptr<QMainWindow> frame;
-    Orvex *orvex = nullptr;
-};
-
+using Window = BenchWindow;
 std::unique_ptr<Window> g_window;
 
 Window &window()
 {
     if (g_window)
         return *g_window;
-    g_window = std::make_unique<Window>([] {
-        OrvexResource::setLanguage(QStringLiteral("en"));
-        TextCursor::setBlinkingByDefault(false);
-        Window w;
-        w.frame = std::make_unique<QMainWindow>();
-        w.orvex = new Orvex(w.frame.get());
-        Editor::orvexHeight = 580;
-        w.orvex->loadComponent();
-        w.frame->setCentralWidget(w.orvex);
-        w.frame->resize(600, 440);
-        w.frame->show();
-        MessageDialog::setResponder([](const MessageDialog::Request &r) {
-            std::fprintf(stderr, "box: %s\n", qPrintable(r.message));
-            return MessageDialog::Answer{};
-        });
-        return w;
-    }());
+    g_window = std::make_unique<Window>(true);
+    closeEveryBox(true);
     return *g_window;
 }
 
@@ -315,14 +291,11 @@ BENCHMARK(BM_SaveTree)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillise
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    offscreenUnlessSet();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    if (defaultLargeXmlFile().isEmpty())
+    if (!printDocument(defaultLargeXmlFile()))
         return 1;
-    std::printf("Document: %s (%lld bytes)\n", qPrintable(defaultLargeXmlFile()),
-                static_cast<long long>(QFileInfo(defaultLargeXmlFile()).size()));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     printSummary("File commands on the document above:");

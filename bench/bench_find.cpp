@@ -10,6 +10,7 @@
 //     open the window and to switch its pages (target < 16 ms).
 
 #include "support/BenchReport.h"
+#include "support/BenchWindow.h"
 #include "support/DocBookGenerator.h"
 
 #include "app/ElementViewFactory.h"
@@ -58,11 +59,7 @@ int g_mb = 100;
 arbolex::DocumentRef g_book;
 qint64 g_nodes = 0;
 
-struct Window
-{
-    std::unique_ptr<QMainWindow> frame;
-    Orvex *orvex = nullptr;
-};
+using Window = BenchWindow;
 std::unique_ptr<Window> g_window;
 
 struct Figures
@@ -191,20 +188,8 @@ Window &window()
 {
     if (g_window)
         return *g_window;
-    g_window = std::make_unique<Window>();
-    OrvexResource::setLanguage(QStringLiteral("en"));
-    TextCursor::setBlinkingByDefault(false);
-    g_window->frame = std::make_unique<QMainWindow>();
-    g_window->orvex = new Orvex(g_window->frame.get());
-    Editor::orvexHeight = 580;
-    g_window->orvex->loadComponent();
-    g_window->frame->setCentralWidget(g_window->orvex);
-    g_window->frame->resize(600, 440);
-    g_window->frame->show();
-    MessageDialog::setResponder([](const MessageDialog::Request &r) {
-        std::fprintf(stderr, "box: %s\n", qPrintable(r.message));
-        return MessageDialog::Answer{};
-    });
+    g_window = std::make_unique<Window>(true);
+    closeEveryBox(true);
     g_window->orvex->setDocument(g_book);
     g_window->orvex->tocTree->setNewTree(g_book);
     g_window->orvex->findMenu->createFindDialog();
@@ -327,25 +312,16 @@ BENCHMARK(BM_OpenAndSwitch)->UseManualTime()->Unit(benchmark::kMillisecond)->Ite
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    offscreenUnlessSet();
     QApplication app(argc, argv);
     bool ok = false;
     const int mb = qEnvironmentVariableIntValue("ORVEX_FIND_BENCH_MB", &ok);
     if (ok && mb > 0)
         g_mb = mb;
     const QString path = QDir::tempPath() + QStringLiteral("/orvex-bench-docbook-%1MB.xml").arg(g_mb);
-    if (!DocBookGenerator::writeFile(path, g_mb * MB)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    g_book = generatedBook(path, g_mb * MB);
+    if (!g_book)
         return 1;
-    }
-    g_book = arbolex::makeRef<arbolex::Document>(std::make_shared<ElementViewFactory>());
-    try {
-        g_book->parse(QUrl::fromLocalFile(path));
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(path), e.what());
-        return 1;
-    }
     Element *root = g_book->getRoot();
     if (!root || !g_book->getErrorMsg().isEmpty()) {
         std::fprintf(stderr, "%s did not parse as valid\n", qPrintable(path));

@@ -7,6 +7,7 @@
 // them 40 characters long, differing only in their last characters): the
 // time per name must not grow with the number of names.
 
+#include "support/BenchWindow.h"
 #include "support/DocBookGenerator.h"
 
 #include "app/ElementViewFactory.h"
@@ -213,10 +214,8 @@ std::pair<long, long> peakKb(const QString &path, bool ours)
 int main(int argc, char **argv)
 {
     for (int mb : {10, 50, 100}) {
-        if (!DocBookGenerator::writeFile(bookPath(mb), mb * MB)) {
-            fprintf(stderr, "cannot write %s\n", qPrintable(bookPath(mb)));
+        if (!writeBook(bookPath(mb), mb * MB))
             return 1;
-        }
     }
     // Memory first, in children forked before any parse has grown this
     // process.

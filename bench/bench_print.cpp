@@ -32,6 +32,7 @@
 #include "editor/TextModel.h"
 #include "gui/MessageDialog.h"
 #include "support/BenchReport.h"
+#include "support/BenchWindow.h"
 #include "support/LargeXml.h"
 
 #include <algorithm>
@@ -48,11 +49,6 @@ QTemporaryDir &outDir()
 {
     static QTemporaryDir dir;
     return dir;
-}
-
-double seconds(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e9;
 }
 
 // The most heap in use while work runs, above what was in use before: a
@@ -104,10 +100,9 @@ std::unique_ptr<QPrinter> pdfPrinter(const QString &name)
 }
 
 // The main window, built once; its source view holds the document.
-struct Window
+struct Window : BenchWindow
 {
-    std::unique_ptr<QMainWindow> frame;
-    Orvex *orvex = nullptr;
+    using BenchWindow::BenchWindow;
     QString loaded;
 };
 std::unique_ptr<Window> g_window;
@@ -115,17 +110,8 @@ std::unique_ptr<Window> g_window;
 Window &window()
 {
     if (!g_window) {
-        OrvexResource::setLanguage(QStringLiteral("en"));
-        TextCursor::setBlinkingByDefault(false);
-        g_window = std::make_unique<Window>();
-        g_window->frame = std::make_unique<QMainWindow>();
-        g_window->orvex = new Orvex(g_window->frame.get());
-        Editor::orvexHeight = 580;
-        g_window->orvex->loadComponent();
-        g_window->frame->setCentralWidget(g_window->orvex);
-        g_window->frame->resize(600, 440);
-        g_window->frame->show();
-        MessageDialog::setResponder([](const MessageDialog::Request &) { return MessageDialog::Answer{}; });
+        g_window = std::make_unique<Window>(true);
+        closeEveryBox(false);
     }
     return *g_window;
 }
@@ -268,14 +254,11 @@ BENCHMARK(BM_PrintPeakMemory)->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    offscreenUnlessSet();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    const QString file = documentFile(documentLines());
-    if (file.isEmpty())
+    if (!printDocument(documentFile(documentLines())))
         return 1;
-    std::printf("Document: %s (%lld bytes)\n", qPrintable(file), static_cast<long long>(QFileInfo(file).size()));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     printSummary("Printing the source text to PDF:");

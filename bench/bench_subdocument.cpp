@@ -10,6 +10,7 @@
 // and the tree (target 16 ms on the GUI thread).
 
 #include "support/BenchReport.h"
+#include "support/BenchWindow.h"
 #include "support/DocBookGenerator.h"
 
 #include <benchmark/benchmark.h>
@@ -18,7 +19,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMainWindow>
 #include <QRegularExpression>
 #include <QThreadPool>
 #include <QTreeView>
@@ -29,7 +29,6 @@
 
 #include "app/ElementViewFactory.h"
 #include "app/Orvex.h"
-#include "app/OrvexResource.h"
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
 #include "app/XMLOutputString.h"
@@ -57,12 +56,7 @@ QString bookPath()
     return QDir::tempPath() + QStringLiteral("/orvex-bench-subdoc-book.xml");
 }
 
-double now()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-std::unique_ptr<QMainWindow> g_frame;
+std::unique_ptr<BenchWindow> g_window;
 Orvex *g_orvex = nullptr;
 arbolex::DocumentRef g_book;
 // The chapter as the editor shows it, and as a document of its own.
@@ -251,32 +245,17 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot write %s\n", qPrintable(bookPath()));
         return 1;
     }
-    g_book = arbolex::makeRef<arbolex::Document>(std::make_shared<ElementViewFactory>());
-    try {
-        g_book->parse(QUrl::fromLocalFile(bookPath()));
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(bookPath()), e.what());
+    g_book = parseBook(bookPath());
+    if (!g_book)
         return 1;
-    }
     if (!g_book->getRoot() || !g_book->getDTD() || !g_book->getErrorMsg().isEmpty() || !chapter()) {
         std::fprintf(stderr, "%s did not parse cleanly\n", qPrintable(bookPath()));
         return 1;
     }
 
-    OrvexResource::setLanguage(QStringLiteral("en"));
-    g_frame = std::make_unique<QMainWindow>();
-    g_orvex = new Orvex(g_frame.get());
-    Editor::orvexHeight = 580;
-    g_orvex->loadComponent();
-    g_frame->setCentralWidget(g_orvex);
-    g_frame->resize(600, 440);
-    g_frame->show();
-    XMLDocument *record = g_orvex->xman->getTop();
-    record->setDocument(g_book);
-    record->setAllTagNames(g_book->getTagNames());
-    g_orvex->showValResult(g_book, true);
-    g_orvex->changeEditingMode(Editor::TREE_MODE);
-    QCoreApplication::processEvents();
+    g_window = std::make_unique<BenchWindow>();
+    g_orvex = g_window->orvex;
+    g_window->showInTree(g_book);
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
@@ -284,6 +263,6 @@ int main(int argc, char **argv)
     std::printf("\nbook: %.0f MB file, %d children of the root, chapter of %d children\n",
                 double(QFileInfo(bookPath()).size()) / MB, g_book->getRoot()->numElements(), chapter()->numElements());
     printSummary("Sub-document editor (fastest of the runs):");
-    g_frame.reset();
+    g_window.reset();
     return 0;
 }

@@ -13,10 +13,9 @@
 // linearly with the rows, and both must stay within twice Qt's time.
 
 #include "support/BenchReport.h"
+#include "support/BenchWindow.h"
 #include "support/DocBookGenerator.h"
 
-#include "app/ElementViewFactory.h"
-#include "app/OrvexIcon.h"
 #include "arbolex/om/Document.h"
 #include "gui/TOCTree.h"
 #include "gui/TOCTreeCellRenderer.h"
@@ -35,7 +34,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <map>
 #include <memory>
 #include <string>
@@ -49,11 +47,6 @@ const int SIZES[] = {10, 100};
 QString bookPath(int mb)
 {
     return QDir::tempPath() + QStringLiteral("/orvex-bench-docbook-%1MB.xml").arg(mb);
-}
-
-double now()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 struct Figures
@@ -80,18 +73,12 @@ const arbolex::DocumentRef &book(int mb)
     arbolex::DocumentRef &d = g_books[mb];
     if (d)
         return d;
-    if (!DocBookGenerator::writeFile(bookPath(mb), mb * MB)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(bookPath(mb)));
+    if (!writeBook(bookPath(mb), mb * MB))
         std::exit(1);
-    }
-    d = arbolex::makeRef<arbolex::Document>(std::make_shared<ElementViewFactory>());
     const double t0 = now();
-    try {
-        d->parse(QUrl::fromLocalFile(bookPath(mb)));
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(bookPath(mb)), e.what());
+    d = parseBook(bookPath(mb));
+    if (!d)
         std::exit(1);
-    }
     g_figures[mb].parse = now() - t0;
     if (!d->getRoot() || !d->getErrorMsg().isEmpty()) {
         std::fprintf(stderr, "%s did not parse as valid\n", qPrintable(bookPath(mb)));
@@ -129,55 +116,67 @@ void BM_Display(benchmark::State &state)
     g_figures[mb].display = total / double(state.iterations());
 }
 
-void BM_OpenRootChildren(benchmark::State &state)
+// Times fn up to the painted window.
+template <class Fn>
+double painted(QWidget *window, Fn &&fn)
 {
-    const int mb = int(state.range(0));
+    const double t0 = now();
+    fn();
+    QCoreApplication::processEvents();
+    window->grab();
+    return now() - t0;
+}
+
+// Runs of opening rows of the book of mb MB, each on its tree freshly shown:
+// at(view, root) picks the row untimed, then open(view, row) is timed up to
+// the painted pane (what the view put off until the work in hand was done
+// counts too). Keeps the heap an opening added in heap; returns the mean time.
+template <class At, class Open>
+double timeOpening(benchmark::State &state, int mb, qint64 Figures::*heap, At at, Open open)
+{
     double total = 0;
     for (auto _ : state) {
         display(mb);
         malloc_trim(0);
         const qint64 before = heapInUse();
         QTreeView *view = g_pane->getJTree();
-        const QModelIndex root = g_pane->parseTreePathToJTreePath(book(mb)->getRoot());
-        const double t0 = now();
-        const int n = view->model()->rowCount(root);
-        for (int i = 0; i < n; ++i)
-            view->expand(view->model()->index(i, 0, root));
-        // What the view put off until the work in hand was done counts too.
-        QCoreApplication::processEvents();
-        g_pane->grab();
-        const double s = now() - t0;
+        const QModelIndex row = at(view, g_pane->parseTreePathToJTreePath(book(mb)->getRoot()));
+        const double s = painted(g_pane, [&] { open(view, row); });
         total += s;
         state.SetIterationTime(s);
-        g_figures[mb].childrenHeap = heapInUse() - before;
-        g_figures[mb].rows = n;
+        g_figures[mb].*heap = heapInUse() - before;
     }
-    g_figures[mb].openChildren = total / double(state.iterations());
+    return total / double(state.iterations());
+}
+
+void BM_OpenRootChildren(benchmark::State &state)
+{
+    const int mb = int(state.range(0));
+    int rows = 0;
+    g_figures[mb].openChildren = timeOpening(
+        state, mb, &Figures::childrenHeap, [](QTreeView *, const QModelIndex &root) { return root; },
+        [&rows](QTreeView *view, const QModelIndex &root) {
+            rows = view->model()->rowCount(root);
+            for (int i = 0; i < rows; ++i)
+                view->expand(view->model()->index(i, 0, root));
+        });
+    g_figures[mb].rows = rows;
 }
 
 void BM_OpenFourLevels(benchmark::State &state)
 {
     const int mb = int(state.range(0));
-    double total = 0;
-    for (auto _ : state) {
-        display(mb);
-        malloc_trim(0);
-        const qint64 before = heapInUse();
-        QTreeView *view = g_pane->getJTree();
-        const QModelIndex root = g_pane->parseTreePathToJTreePath(book(mb)->getRoot());
-        // The middle chapter.
-        const QModelIndex chapter = view->model()->index(view->model()->rowCount(root) / 2, 0, root);
-        view->setCurrentIndex(chapter);
-        const double t0 = now();
-        g_pane->expandDescendents(g_pane->getModel()->nodeFromIndex(chapter));
-        QCoreApplication::processEvents();
-        g_pane->grab();
-        const double s = now() - t0;
-        total += s;
-        state.SetIterationTime(s);
-        g_figures[mb].fourLevelsHeap = heapInUse() - before;
-    }
-    g_figures[mb].openFourLevels = total / double(state.iterations());
+    g_figures[mb].openFourLevels = timeOpening(
+        state, mb, &Figures::fourLevelsHeap,
+        [](QTreeView *view, const QModelIndex &root) {
+            // The middle chapter.
+            const QModelIndex chapter = view->model()->index(view->model()->rowCount(root) / 2, 0, root);
+            view->setCurrentIndex(chapter);
+            return chapter;
+        },
+        [](QTreeView *, const QModelIndex &chapter) {
+            g_pane->expandDescendents(g_pane->getModel()->nodeFromIndex(chapter));
+        });
 }
 
 // --- Expand All and Collapse All against Qt's own ---
@@ -242,17 +241,6 @@ QModelIndex qtShowingBook(int mb)
     QCoreApplication::processEvents();
     g_qtWindow->grab();
     return at;
-}
-
-// Times fn up to the painted tree.
-template <class Fn>
-double painted(QWidget *window, Fn &&fn)
-{
-    const double t0 = now();
-    fn();
-    QCoreApplication::processEvents();
-    window->grab();
-    return now() - t0;
 }
 
 void BM_ExpandAll(benchmark::State &state)
@@ -384,14 +372,9 @@ BENCHMARK(BM_OpenFourLevels)->Arg(10)->Arg(100)->UseManualTime()->Unit(benchmark
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    offscreenUnlessSet();
     QApplication app(argc, argv);
-    try {
-        OrvexIcon::loadIcon();
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "icons: %s\n", e.what());
-    }
+    loadIcons();
     g_window = std::make_unique<QWidget>();
     g_pane = new TOCTree(nullptr);
     g_pane->setParent(g_window.get());

@@ -9,6 +9,7 @@
 // the second (which builds the new tree while the old one is still shown).
 
 #include "support/BenchReport.h"
+#include "support/BenchWindow.h"
 #include "support/DocBookGenerator.h"
 
 #include <benchmark/benchmark.h>
@@ -53,12 +54,7 @@ QString bookPath()
     return QDir::tempPath() + QStringLiteral("/orvex-bench-docbook-100MB.xml");
 }
 
-struct Window
-{
-    std::unique_ptr<QMainWindow> frame;
-    Orvex *orvex = nullptr;
-    TextCanvas *view() const { return orvex->getMyEditor(); }
-};
+using Window = BenchWindow;
 
 Window *g_window = nullptr;
 QString g_bookText;
@@ -72,11 +68,6 @@ void keepFastest(const std::string &key, double s)
     auto it = g_seconds.find(key);
     if (it == g_seconds.end() || s < it->second)
         g_seconds[key] = s;
-}
-
-double seconds(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e9;
 }
 
 // Every measurement starts from the same state: the previous run's
@@ -266,10 +257,8 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (!DocBookGenerator::writeFile(bookPath(), 100 * MB)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(bookPath()));
+    if (!writeBook(bookPath(), 100 * MB))
         return 1;
-    }
     {
         QFile f(bookPath());
         if (!f.open(QIODevice::ReadOnly))
@@ -278,17 +267,9 @@ int main(int argc, char **argv)
     }
     g_invalidText = invalidText(100000);
 
-    OrvexResource::setLanguage(QStringLiteral("en"));
     Window w;
-    w.frame = std::make_unique<QMainWindow>();
-    w.orvex = new Orvex(w.frame.get());
-    Editor::orvexHeight = 580;
-    w.orvex->loadComponent();
-    w.frame->setCentralWidget(w.orvex);
-    w.frame->resize(600, 440);
-    w.frame->show();
     w.view()->setText(g_bookText);
-    XMLDocument *record = w.orvex->xman->getTop();
+    XMLDocument *record = w.record();
     record->setURLXML(QUrl::fromLocalFile(bookPath()));
     record->setCheckValidation(false);
     g_window = &w;

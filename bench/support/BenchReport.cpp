@@ -1,5 +1,7 @@
 #include "BenchReport.h"
 
+#include <QFileInfo>
+
 #include <malloc.h>
 
 #include <cstdio>
@@ -69,4 +71,12 @@ void printSummary(const char *heading)
     for (const auto &[key, text] : summary())
         std::printf("  %s\n", text.c_str());
     std::fflush(stdout);
+}
+
+bool printDocument(const QString &file)
+{
+    if (file.isEmpty())
+        return false;
+    std::printf("Document: %s (%lld bytes)\n", qPrintable(file), static_cast<long long>(QFileInfo(file).size()));
+    return true;
 }

@@ -3,6 +3,7 @@
 #include "app/GuiThread.h"
 #include "app/OrvexFont.h"
 #include "app/OrvexIcon.h"
+#include "gui/ModalBox.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,8 +17,6 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include <cstdio>
-
 const char *const MessageDialog::CHECK_TEXT = "Do not check while editing current document.";
 
 namespace {
@@ -28,31 +27,10 @@ QPointer<QWidget> &frameRef()
     return frame;
 }
 
-MessageDialog::Responder &responderRef()
-{
-    static MessageDialog::Responder responder;
-    return responder;
-}
-
-QWidget *ownerFrame(QWidget *owner)
-{
-    if (QWidget *frame = MessageDialog::mainFrame())
-        return frame;
-    return owner ? owner->window() : nullptr;
-}
-
-QPushButton *makeButton(const QString &text, QWidget *parent)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setMinimumSize(65, 21);
-    b->setAutoDefault(true);
-    return b;
-}
-
 } // namespace
 
 MessageDialog::MessageDialog(QWidget *owner, const QString &message, const QString &title, int kind)
-    : QDialog(ownerFrame(owner)), m_messageType(kind)
+    : QDialog(ModalBox::ownerWindow(owner)), m_messageType(kind)
 {
     setModal(true);
     setWindowTitle(title);
@@ -148,24 +126,24 @@ void MessageDialog::loadComponent(int kind, const QString &message)
     buttons->addStretch(1);
     switch (kind) {
     case MESSAGE_OPTION:
-        m_ok = makeButton(QStringLiteral("&OK"), this);
+        m_ok = ModalBox::button(QStringLiteral("&OK"), this);
         buttons->addWidget(m_ok);
         break;
     case INPUT_OPTION:
-        m_ok = makeButton(QStringLiteral("&OK"), this);
-        m_cancel = makeButton(QStringLiteral("&Cancel"), this);
+        m_ok = ModalBox::button(QStringLiteral("&OK"), this);
+        m_cancel = ModalBox::button(QStringLiteral("&Cancel"), this);
         buttons->addWidget(m_ok);
         buttons->addWidget(m_cancel);
         break;
     case YES_NO_OPTION:
     case ASK_WARNING_OPTION:
     case YES_NO_CANCEL_OPTION:
-        m_yes = makeButton(QStringLiteral("&Yes"), this);
-        m_no = makeButton(QStringLiteral("&No"), this);
+        m_yes = ModalBox::button(QStringLiteral("&Yes"), this);
+        m_no = ModalBox::button(QStringLiteral("&No"), this);
         buttons->addWidget(m_yes);
         buttons->addWidget(m_no);
         if (kind == YES_NO_CANCEL_OPTION) {
-            m_cancel = makeButton(QStringLiteral("&Cancel"), this);
+            m_cancel = ModalBox::button(QStringLiteral("&Cancel"), this);
             buttons->addWidget(m_cancel);
         }
         break;
@@ -215,7 +193,7 @@ QPoint MessageDialog::centredOver(const QRect &frame, const QSize &box)
 
 void MessageDialog::setLocation(QWidget *owner)
 {
-    QWidget *frame = ownerFrame(owner);
+    QWidget *frame = ModalBox::ownerWindow(owner);
     if (frame && frame->isVisible()) {
         move(centredOver(frame->geometry(), size()));
     } else if (const QScreen *screen = QGuiApplication::primaryScreen()) {
@@ -315,56 +293,44 @@ QWidget *MessageDialog::mainFrame()
     return frameRef().data();
 }
 
-void MessageDialog::setResponder(Responder responder)
+MessageDialog::Responder &MessageDialog::responder()
 {
-    responderRef() = std::move(responder);
+    static Responder responder;
+    return responder;
+}
+
+void MessageDialog::setResponder(Responder standIn)
+{
+    responder() = std::move(standIn);
 }
 
 bool MessageDialog::hasResponder()
 {
-    return bool(responderRef());
-}
-
-MessageDialog::ScopedResponder::ScopedResponder(Responder responder) : m_previous(std::move(responderRef()))
-{
-    responderRef() = std::move(responder);
-}
-
-MessageDialog::ScopedResponder::~ScopedResponder()
-{
-    responderRef() = std::move(m_previous);
+    return bool(responder());
 }
 
 MessageDialog::Answer MessageDialog::runBox(const Request &request)
 {
-    Answer answer;
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
-        // No windows to show a box in: say it where it can be read, and answer as if closed.
-        std::fprintf(stderr, "%s: %s\n", qPrintable(request.title), qPrintable(request.message));
-        return answer;
-    }
-    QPointer<MessageDialog> box = new MessageDialog(request.owner.data(), request.message, request.title, request.kind);
+    // Without windows to show a box in, it is said where it can be read and
+    // answered as if closed; so is a box whose window went away while it was open.
+    if (!ModalBox::canShow(request.title, request.message))
+        return Answer();
+    auto *box = new MessageDialog(request.owner.data(), request.message, request.title, request.kind);
     box->setAttribute(Qt::WA_DeleteOnClose, false);
     box->selectInitialValue();
-    box->exec();
-    if (!box) // its window went away while it was open
+    return ModalBox::run(box, Answer(), [](const MessageDialog &closed) {
+        Answer answer;
+        answer.input = closed.getInput();
+        answer.yesNo = closed.yes_no();
+        answer.warning = closed.warning();
         return answer;
-    answer.input = box->getInput();
-    answer.yesNo = box->yes_no();
-    answer.warning = box->warning();
-    delete box.data();
-    return answer;
+    });
 }
 
 MessageDialog::Answer MessageDialog::ask(const Request &request)
 {
     Answer answer;
-    GuiThread::call([&] {
-        if (const Responder &r = responderRef())
-            answer = r(request);
-        else
-            answer = runBox(request);
-    });
+    GuiThread::call([&] { answer = responder() ? responder()(request) : runBox(request); });
     return answer;
 }
 

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+#include "gui/ScopedStandIn.h"
+
 class QCheckBox;
 class QFontMetrics;
 class QLabel;
@@ -108,26 +110,18 @@ public:
         bool warning = true; // kind 11: the check box is not ticked
     };
     using Responder = std::function<Answer(const Request &)>;
-    static void setResponder(Responder responder);
+    static void setResponder(Responder standIn);
     static bool hasResponder();
-
     // Installs a responder for its lifetime.
-    class ScopedResponder
-    {
-    public:
-        explicit ScopedResponder(Responder responder);
-        ~ScopedResponder();
-        ScopedResponder(const ScopedResponder &) = delete;
-        ScopedResponder &operator=(const ScopedResponder &) = delete;
-
-    private:
-        Responder m_previous;
-    };
+    using ScopedResponder = ScopedStandIn<MessageDialog>;
 
 public slots:
     void reject() override;
 
 private:
+    friend ScopedResponder;
+    // Where the responder is kept.
+    static Responder &responder();
     void loadComponent(int kind, const QString &message);
     static Answer ask(const Request &request);
     static Answer runBox(const Request &request);

@@ -4,15 +4,16 @@
 // the DTD loader and the Component Manager's lock are stand-ins a test sets.
 
 #include <QMainWindow>
+#include <QPlainTextEdit>
 #include <QStringList>
+#include <QTabWidget>
 #include <QUrl>
 
-#include <memory>
 #include <stdexcept>
 
 #include "app/Action.h"
 #include "app/Orvex.h"
-#include "app/OrvexResource.h"
+#include "app/OrvexWindow.h"
 
 class LoadedOrvex : public Orvex
 {
@@ -66,23 +67,23 @@ public:
     bool loadThrows = false;
 
     // A frame with a loaded panel in it, laid out and shown.
-    struct Window
-    {
-        std::unique_ptr<QMainWindow> frame;
-        LoadedOrvex *orvex;
-    };
+    using Window = OrvexWindow<LoadedOrvex>;
     static Window open(const QStringList &standIns = {}, bool standInsWin = false)
     {
-        OrvexResource::setLanguage(QStringLiteral("en"));
-        Window w{std::make_unique<QMainWindow>(), nullptr};
-        w.orvex = new LoadedOrvex(w.frame.get(), standIns);
-        w.orvex->standInsWin = standInsWin;
-        Editor::progressCount = 0;
-        Editor::orvexHeight = 580;
-        w.orvex->loadComponent();
-        w.frame->setCentralWidget(w.orvex);
-        w.frame->resize(600, 440);
-        w.frame->show();
-        return w;
+        return Window::open([&](QMainWindow *frame) {
+            auto *panel = new LoadedOrvex(frame, standIns);
+            panel->standInsWin = standInsWin;
+            return panel;
+        });
+    }
+
+    // The Interaction Manager's panes stood in for: a result tab widget with
+    // its four tabs and a text content area.
+    void standInResultPanes()
+    {
+        tpResult = new QTabWidget(this);
+        for (const char *t : {"Attributes", "Content", "Search Results", "Validation"})
+            tpResult->addTab(new QWidget, QString::fromLatin1(t));
+        pcdataContent = new QPlainTextEdit(this);
     }
 };

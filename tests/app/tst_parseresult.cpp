@@ -15,6 +15,7 @@
 
 #include "app/ElementViewFactory.h"
 #include "app/LoadedOrvex.h"
+#include "app/TreeFixtures.h"
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
 #include "arbolex/parser/XMLException.h"
@@ -32,17 +33,6 @@ namespace {
 const QString VALID = QStringLiteral("<!DOCTYPE doc [<!ELEMENT doc (p)*><!ELEMENT p (#PCDATA)>]><doc><p>x</p></doc>");
 const QString INVALID = QStringLiteral("<!DOCTYPE doc [<!ELEMENT doc (p)><!ELEMENT p EMPTY>]><doc><q/></doc>");
 const QString WELL_FORMED = QStringLiteral("<doc><p>x</p></doc>");
-
-DocumentRef parsed(const QString &text)
-{
-    DocumentRef d = makeRef<Document>(std::make_shared<ElementViewFactory>());
-    StringInputStream in(text);
-    try {
-        d->parse(in, QUrl(), true);
-    } catch (const XMLException &) {
-    }
-    return d;
-}
 
 class CountingPlayer : public ErrorSound::Player
 {
@@ -86,12 +76,9 @@ private:
 void TestParseResult::init()
 {
     w = LoadedOrvex::open();
-    results = new QTabWidget(w.orvex);
-    for (const char *t : {"Attributes", "Content", "Search Results", "Validation"})
-        results->addTab(new QWidget, QString::fromLatin1(t));
-    w.orvex->tpResult = results;
-    content = new QPlainTextEdit(w.orvex);
-    w.orvex->pcdataContent = content;
+    w.orvex->standInResultPanes();
+    results = w.orvex->tpResult;
+    content = w.orvex->pcdataContent;
     tree = w.orvex->tocTree;
     record = w.orvex->xman->getTop();
     bar = w.orvex->getStatusBar();

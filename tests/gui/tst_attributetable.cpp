@@ -17,6 +17,7 @@
 #include "app/ElementViewFactory.h"
 #include "app/LoadedOrvex.h"
 #include "app/OrvexResource.h"
+#include "app/TreeFixtures.h"
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
 #include "arbolex/om/Attributes.h"
@@ -48,24 +49,10 @@ const QString DOC = QStringLiteral(
     "]>\n"
     "<e id=\"x\" note=\"one&#10;two\" req=\"r\">t</e>");
 
-DocumentRef parsed(const QString &text)
-{
-    DocumentRef d = makeRef<Document>(std::make_shared<ElementViewFactory>());
-    StringInputStream in(text);
-    try {
-        d->parse(in, QUrl(), true);
-    } catch (const XMLException &) {
-    }
-    return d;
-}
-
 // An element's attributes as "name=value" blank separated (line feeds as \n).
-QString attributesOf(const Element *e)
+QString attributesShown(const Element *e)
 {
-    QStringList out;
-    for (const Attribute &a : e->getAttributes())
-        out << a.getName()->toString() + u'=' + QString(a.getValue()).replace(u'\n', QStringLiteral("\\n"));
-    return out.join(u' ');
+    return attributesOf(e).replace(u'\n', QStringLiteral("\\n"));
 }
 
 ElementRef wellFormedElement()
@@ -186,7 +173,7 @@ void TestAttributeTable::wellFormedEdits()
     QCOMPARE(table.getModel()->getValueAt(1, 0), QStringLiteral("xml:lang"));
 
     const bool stored = table.getModel()->setData(table.getModel()->index(row, column), typed);
-    QCOMPARE(attributesOf(e.get()), after);
+    QCOMPARE(attributesShown(e.get()), after);
     QCOMPARE(stored, after != QStringLiteral("id=x xml:lang=en note=a\\nb"));
     QCOMPARE(record()->isUpdated(0), stored);
     QCOMPARE(w.orvex->getStatusBar()->messageCell()->text(), status);
@@ -223,7 +210,7 @@ void TestAttributeTable::validEdits()
     table.setAttribute(e, &decl->getAttDefs());
 
     const bool stored = table.getModel()->setData(table.getModel()->index(row, 1), typed);
-    QCOMPARE(attributesOf(e), after);
+    QCOMPARE(attributesShown(e), after);
     QCOMPARE(stored, after != QStringLiteral("id=x note=one\\ntwo req=r"));
     QCOMPARE(record()->isUpdated(0), stored);
     QCOMPARE(w.orvex->getStatusBar()->messageCell()->text(), status);
@@ -252,7 +239,7 @@ void TestAttributeTable::cellsUnderValidity()
         QCOMPARE(m->isCellEditable(0, c), c == 1);
     // Only the value cell takes an edit.
     QVERIFY(!m->setData(m->index(0, 0), QStringLiteral("other")));
-    QCOMPARE(attributesOf(e), QStringLiteral("id=x note=one\\ntwo req=r"));
+    QCOMPARE(attributesShown(e), QStringLiteral("id=x note=one\\ntwo req=r"));
 }
 
 void TestAttributeTable::dropDownEditor()
@@ -287,7 +274,7 @@ void TestAttributeTable::dropDownEditor()
     combo->setCurrentIndex(3);
     emit combo->activated(3);
     QVERIFY(e->getAttribute(QStringLiteral("kind")).isNull());
-    QCOMPARE(attributesOf(e), QStringLiteral("id=x note=one\\ntwo req=r"));
+    QCOMPARE(attributesShown(e), QStringLiteral("id=x note=one\\ntwo req=r"));
     QVERIFY(record()->isUpdated(0));
 
     // A typed value in a line editor goes in when the edit is ended.
@@ -602,11 +589,11 @@ void TestAttributeTable::addAndRemoveAttributes()
     QCOMPARE(boxes, (QStringList{OrvexResource::getMessage(QStringLiteral("orvex.text.edit.not.attribute.name")),
                                  OrvexResource::getMessage(QStringLiteral("orvex.text.edit.not.attribute.value")),
                                  OrvexResource::getMessage(QStringLiteral("orvex.msg.attr.not.name"))}));
-    QCOMPARE(attributesOf(e), QString());
+    QCOMPARE(attributesShown(e), QString());
     add(QStringLiteral(" id "), QStringLiteral(" 1 "));
     add(QStringLiteral("xml:lang"), QStringLiteral("en"));
     add(QStringLiteral("id"), QStringLiteral("2"));
-    QCOMPARE(attributesOf(e), QStringLiteral("id=2 xml:lang=en"));
+    QCOMPARE(attributesShown(e), QStringLiteral("id=2 xml:lang=en"));
     QCOMPARE(dialog.getAttributeTable()->getModel()->rowCount(), 2);
 
     boxes.clear();
@@ -615,7 +602,7 @@ void TestAttributeTable::addAndRemoveAttributes()
     // The row's own name goes, qualified as it is.
     dialog.getAttributeTable()->getJTable()->selectRow(1);
     QTest::mouseClick(dialog.getDeleteButton(), Qt::LeftButton);
-    QCOMPARE(attributesOf(e), QStringLiteral("id=2"));
+    QCOMPARE(attributesShown(e), QStringLiteral("id=2"));
 }
 
 void TestAttributeTable::buttonPlaces()

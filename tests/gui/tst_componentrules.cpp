@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "app/ElementViewFactory.h"
+#include "app/TreeFixtures.h"
 #include "app/XMLOutputString.h"
 #include "arbolex/om/Document.h"
 #include "arbolex/parser/ContentModel.h"
@@ -29,25 +30,6 @@ namespace {
 constexpr int WFC = 1;
 constexpr int VC = 2;
 
-DocumentRef parsed(const QString &text)
-{
-    DocumentRef d = makeRef<Document>(std::make_shared<ElementViewFactory>());
-    StringInputStream in(text);
-    try {
-        d->parse(in, QUrl(), true);
-    } catch (const XMLException &) {
-    }
-    return d;
-}
-
-// The node reached from e through child positions, "3/0" = child 0 of child 3.
-Element *at(Element *e, const QString &path)
-{
-    for (const QString &step : path.split(u'/', Qt::SkipEmptyParts))
-        e = e ? e->getChild(step.toInt()) : nullptr;
-    return e;
-}
-
 // The tree node of a document node, its rows made on the way down.
 ElementTreeNode *nodeOf(ElementTreeNode *root, const Element *e)
 {
@@ -64,15 +46,6 @@ ElementTreeNode *nodeOf(ElementTreeNode *root, const Element *e)
         current = found;
     }
     return current;
-}
-
-// A document's path of a node: child positions from the document down.
-QString pathOf(const Element *e)
-{
-    QStringList steps;
-    for (; e && e->getParent(); e = e->getParent())
-        steps.prepend(QString::number(e->getParent()->getIndex(e)));
-    return steps.join(u'/');
 }
 
 // Rows as "name" or "-name" (inactive), in list order.
@@ -213,7 +186,7 @@ void TestComponentRules::placement()
         return;
     }
     QVERIFY(place.ok);
-    QCOMPARE(pathOf(place.parent), parent);
+    QCOMPARE(pathOf(place.parent, u'/'), parent);
     QCOMPARE(place.parentNode->getElement(), place.parent);
     QCOMPARE(place.elementIndex, elementIndex);
     QCOMPARE(place.treeIndex, treeIndex);

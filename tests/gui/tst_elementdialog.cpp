@@ -23,7 +23,9 @@
 #include <QToolBar>
 #include <QTreeView>
 
+#include "app/ComponentManagerWindow.h"
 #include "app/LoadedOrvex.h"
+#include "app/TreeFixtures.h"
 #include "app/XMLDocument.h"
 #include "app/file/FileMenu.h"
 #include "app/XMLDocumentMan.h"
@@ -71,31 +73,6 @@ Element *child(Element *e, const char *tag, bool last = false)
     return found;
 }
 
-// Empty when every loaded node's rows show its element's shown children in
-// order; else what differs.
-QString rowsMismatch(TOCTree::TOCTreeModel *model, const QModelIndex &index = QModelIndex())
-{
-    ElementTreeNode *node = model->nodeFromIndex(index);
-    if (!node->isLoaded() || node->isLeaf())
-        return {};
-    QList<Element *> shown;
-    for (int i = 0; i < node->getElement()->numElements(); ++i) {
-        if (ElementTreeNode::isShownKind(node->getElement()->getChild(i)->getType()))
-            shown << node->getElement()->getChild(i);
-    }
-    if (model->rowCount(index) != shown.size())
-        return QStringLiteral("%1: %2 rows for %3 children").arg(node->toString()).arg(model->rowCount(index)).arg(shown.size());
-    for (int i = 0; i < shown.size(); ++i) {
-        const QModelIndex c = model->index(i, 0, index);
-        if (model->nodeFromIndex(c)->getElement() != shown.at(i))
-            return QStringLiteral("%1: row %2 shows another node").arg(node->toString()).arg(i);
-        const QString deeper = rowsMismatch(model, c);
-        if (!deeper.isEmpty())
-            return deeper;
-    }
-    return {};
-}
-
 // The document as a tree save writes it, checked by xmllint against its DTD.
 QString xmllintValid(const DocumentRef &d, const QString &path)
 {
@@ -118,11 +95,10 @@ QString xmllintValid(const DocumentRef &d, const QString &path)
 
 } // namespace
 
-class TestElementDialog : public QObject
+class TestElementDialog : public QObject, private ComponentManagerWindow
 {
     Q_OBJECT
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -144,76 +120,20 @@ private slots:
     void startUp();
 
 private:
-    XMLDocument *record() const { return w.orvex->xman->getTop(); }
-    TextCanvas *view() const { return w.orvex->getMyEditor(); }
-    bool validate(const QString &file);
-    void select(const Element *e);
-    void waitForList();
+    bool validate(const QString &file) { return w.validateFile(fixture(file)); }
     QString rows() const;
-    bool selectRow(const QString &name);
+    bool selectRow(const QString &name) { return selectListRow(dialog->getElementList(), name); }
     void doubleClickRow(const QString &name);
-    QString status() const { return w.orvex->getStatusBar()->messageCell()->text(); }
-
-    LoadedOrvex::Window w;
-    ElementDialog *dialog = nullptr;
-    TOCTree *pane = nullptr;
-    QStringList boxes;
-    QString answer;
-    QTemporaryDir dir;
 };
-
-void TestElementDialog::initTestCase()
-{
-    MessageDialog::setResponder([this](const MessageDialog::Request &r) {
-        boxes << r.message;
-        MessageDialog::Answer a;
-        a.input = answer;
-        return a;
-    });
-}
 
 void TestElementDialog::init()
 {
-    boxes.clear();
-    answer.clear();
-    w = LoadedOrvex::open();
-    dialog = w.orvex->getElementDialog();
-    QVERIFY(dialog);
-    pane = w.orvex->tocTree;
-    dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    openWindow();
 }
 
 void TestElementDialog::cleanup()
 {
-    ElementDialog::setDialogRunner(nullptr);
-    w.frame.reset();
-    dialog = nullptr;
-}
-
-bool TestElementDialog::validate(const QString &file)
-{
-    view()->setText(SourceText::fileText(fixture(file)));
-    record()->setURLXML(QUrl::fromLocalFile(fixture(file)));
-    record()->setCheckValidation(false);
-    QSignalSpy done(w.orvex->valMenu, &ValMenu::validationFinished);
-    w.orvex->getAction(ValMenu::valAction)->trigger();
-    if (!done.wait(60000) || !done.first().first().toBool())
-        return false;
-    w.orvex->changeEditingMode(Editor::TREE_MODE);
-    return w.orvex->isTreeMode();
-}
-
-void TestElementDialog::select(const Element *e)
-{
-    const QModelIndex i = pane->parseTreePathToJTreePath(e);
-    QVERIFY(i.isValid());
-    pane->getJTree()->setCurrentIndex(i);
-}
-
-void TestElementDialog::waitForList()
-{
-    QTRY_COMPARE(dialog->shownGeneration(), dialog->requestedGeneration());
+    closeWindow();
 }
 
 QString TestElementDialog::rows() const
@@ -223,18 +143,6 @@ QString TestElementDialog::rows() const
     for (int i = 0; i < m->getSize(); ++i)
         out << (m->getElementAt(i)->active ? QString() : QStringLiteral("-")) + m->getElementAt(i)->value->toString();
     return out.join(u' ');
-}
-
-bool TestElementDialog::selectRow(const QString &name)
-{
-    const ListSorter *m = dialog->getElementModel();
-    for (int i = 0; i < m->getSize(); ++i) {
-        if (m->getElementAt(i)->value->toString() == name) {
-            dialog->getElementList()->setCurrentIndex(m->index(i, 0));
-            return true;
-        }
-    }
-    return false;
 }
 
 void TestElementDialog::doubleClickRow(const QString &name)
@@ -440,7 +348,7 @@ void TestElementDialog::fastSelectionsEndWithTheLast()
 void TestElementDialog::docBookArticle()
 {
     QVERIFY(validate(QStringLiteral("article.xml")));
-    QAbstractItemModelTester tester(pane->getModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester tester(pane()->getModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     Element *article = record()->getDocument()->getRoot();
     select(article);
     waitForList();
@@ -465,9 +373,9 @@ void TestElementDialog::docBookArticle()
     Element *section = child(article, "section", true);
     QCOMPARE(section->getAttribute(QStringLiteral("id")), QStringLiteral("added"));
     QCOMPARE(article->getIndex(section), article->numElements() - 1);
-    QCOMPARE(pane->getSelectedElement(), article);
+    QCOMPARE(pane()->getSelectedElement(), article);
     QVERIFY(record()->isUpdated(0));
-    QCOMPARE(rowsMismatch(pane->getModel()), QString());
+    QCOMPARE(rowsMismatch(pane()->getModel()), QString());
 
     // A title and a paragraph into it, with double clicks on the list.
     select(section);
@@ -478,7 +386,7 @@ void TestElementDialog::docBookArticle()
     doubleClickRow(QStringLiteral("para"));
     QCOMPARE(shown, 1);
     QCOMPARE(section->numElements(), 2);
-    QCOMPARE(rowsMismatch(pane->getModel()), QString());
+    QCOMPARE(rowsMismatch(pane()->getModel()), QString());
 
     // Text into the title and into the paragraph, through the content pane.
     Element *title = child(section, "title");
@@ -491,7 +399,7 @@ void TestElementDialog::docBookArticle()
         QCOMPARE(e->numElements(), 1);
         Element *added = e->getChild(0);
         QCOMPARE(added->getType(), int(Element::PCDATA));
-        QCOMPARE(pane->getSelectedElement(), added);
+        QCOMPARE(pane()->getSelectedElement(), added);
         QCOMPARE(w.orvex->tpResult->currentIndex(), int(Editor::PCDATACONTENT));
         w.orvex->pcdataContent->setPlainText(QStringLiteral("Added & kept"));
         w.orvex->getContentDialog()->setContent();
@@ -508,7 +416,7 @@ void TestElementDialog::docBookArticle()
     QCOMPARE(comment->getChild(0)->getType(), int(Element::CDATA));
     w.orvex->pcdataContent->setPlainText(QStringLiteral("checked"));
     w.orvex->getContentDialog()->setContent();
-    QCOMPARE(rowsMismatch(pane->getModel()), QString());
+    QCOMPARE(rowsMismatch(pane()->getModel()), QString());
 
     const QString problems = xmllintValid(record()->getDocument(), dir.filePath(QStringLiteral("article.xml")));
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
@@ -517,7 +425,7 @@ void TestElementDialog::docBookArticle()
 void TestElementDialog::xhtmlPage()
 {
     QVERIFY(validate(QStringLiteral("page.html")));
-    QAbstractItemModelTester tester(pane->getModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester tester(pane()->getModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     Element *body = child(record()->getDocument()->getRoot(), "body");
     QVERIFY(body);
     select(body);
@@ -555,7 +463,7 @@ void TestElementDialog::xhtmlPage()
     Element *second = child(p, "img", true);
     QVERIFY(second != img);
     QCOMPARE(second->getAttribute(QStringLiteral("alt")), QStringLiteral(" "));
-    QCOMPARE(rowsMismatch(pane->getModel()), QString());
+    QCOMPARE(rowsMismatch(pane()->getModel()), QString());
 
     const QString problems = xmllintValid(record()->getDocument(), dir.filePath(QStringLiteral("page.html")));
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
@@ -589,41 +497,41 @@ void TestElementDialog::refusals()
     for (const auto &[typed, key] : {std::pair{"xml", reserved}, std::pair{" XmL ", reserved},
                                      std::pair{"two words", notAName}, std::pair{"1app", notAName},
                                      std::pair{"  ", ""}}) {
-        answer = QString::fromLatin1(typed);
-        boxes.clear();
+        user.input = QString::fromLatin1(typed);
+        user.asked.clear();
         w.orvex->getStatusBar()->setMessage(QStringLiteral("-"));
         w.orvex->getAction(ElementDialog::insertPIAction)->trigger();
         QCOMPARE(doc->numElements(), topLevel);
         QCOMPARE(status(), QStringLiteral("-"));
         // The question for the target, then the refusal.
-        QCOMPARE(boxes.size(), *key ? 2 : 1);
+        QCOMPARE(user.asked.size(), *key ? 2 : 1);
         if (*key) {
-            const QString refusal = OrvexResource::getMessage(QString::fromLatin1(key), answer.trimmed());
-            QVERIFY(refusal.contains(u'"' + answer.trimmed() + u'"'));
-            QCOMPARE(boxes.last(), refusal);
+            const QString refusal = OrvexResource::getMessage(QString::fromLatin1(key), user.input.trimmed());
+            QVERIFY(refusal.contains(u'"' + user.input.trimmed() + u'"'));
+            QCOMPARE(user.boxes().last(), refusal);
         }
     }
-    answer = QStringLiteral("  app  ");
+    user.input = QStringLiteral("  app  ");
     w.orvex->getAction(ElementDialog::insertPIAction)->trigger();
     QCOMPARE(doc->numElements(), topLevel + 1);
     Element *pi = doc->getChild(doc->getIndex(article) + 1);
     QCOMPARE(pi->getType(), int(Element::PI));
     QCOMPARE(pi->getTagName()->toString(), QStringLiteral("app"));
-    QCOMPARE(pane->getSelectedElement(), pi);
+    QCOMPARE(pane()->getSelectedElement(), pi);
 
     // An inactive row is refused with its message.
     dialog->setValidMode(ElementDialog::ValidElement);
     select(child(article, "section"));
     waitForList();
-    boxes.clear();
+    user.asked.clear();
     QVERIFY(selectRow(QStringLiteral("title")));
     dialog->insertElement(false);
-    QCOMPARE(boxes, QStringList{OrvexResource::getMessage(QStringLiteral("orvex.msg.el.element.not.inserted"))});
+    QCOMPARE(user.boxes(), QStringList{OrvexResource::getMessage(QStringLiteral("orvex.msg.el.element.not.inserted"))});
     // Nothing chosen at all.
-    boxes.clear();
+    user.asked.clear();
     dialog->getElementList()->selectionModel()->clearSelection();
     dialog->insertElement(false);
-    QCOMPARE(boxes, QStringList{OrvexResource::getMessage(QStringLiteral("orvex.msg.el.element.not.selected"))});
+    QCOMPARE(user.boxes(), QStringList{OrvexResource::getMessage(QStringLiteral("orvex.msg.el.element.not.selected"))});
     // The dialog cancelled: nothing inserted.
     QVERIFY(selectRow(QStringLiteral("para")));
     const int before = child(article, "section")->numElements();
@@ -648,8 +556,8 @@ void TestElementDialog::contextMenu()
     note->trigger();
     QCOMPARE(section->numElements(), before + 1);
     QCOMPARE(child(section, "note", true), section->getChild(before));
-    QCOMPARE(pane->getSelectedElement(), section);
-    QCOMPARE(rowsMismatch(pane->getModel()), QString());
+    QCOMPARE(pane()->getSelectedElement(), section);
+    QCOMPARE(rowsMismatch(pane()->getModel()), QString());
 }
 
 void TestElementDialog::tagTextInSourceView_data()
@@ -755,23 +663,23 @@ void TestElementDialog::importedNames()
 void TestElementDialog::expandAndCollapse()
 {
     QVERIFY(validate(QStringLiteral("article.xml")));
-    QTreeView *tree = pane->getJTree();
+    QTreeView *tree = pane()->getJTree();
     Element *section = child(record()->getDocument()->getRoot(), "section", true);
     select(section);
     w.orvex->getAction(ElementDialog::expandTreeAction)->trigger();
-    const QModelIndex list = pane->parseTreePathToJTreePath(child(section, "orderedlist"));
+    const QModelIndex list = pane()->parseTreePathToJTreePath(child(section, "orderedlist"));
     QVERIFY(tree->isExpanded(list));
     w.orvex->getAction(ElementDialog::collapseTreeAction)->trigger();
     QVERIFY(!tree->isExpanded(list));
-    boxes.clear();
+    user.asked.clear();
     tree->selectionModel()->clearSelection();
     w.orvex->getAction(ElementDialog::expandTreeAction)->trigger();
-    QCOMPARE(boxes, QStringList{OrvexResource::getMessage(QStringLiteral("orvex.msg.el.expand.not.selected"))});
+    QCOMPARE(user.boxes(), QStringList{OrvexResource::getMessage(QStringLiteral("orvex.msg.el.expand.not.selected"))});
     // Outside the tree mode nothing happens.
-    boxes.clear();
+    user.asked.clear();
     w.orvex->changeEditingMode(Editor::DOC_MODE);
     w.orvex->getAction(ElementDialog::expandTreeAction)->trigger();
-    QVERIFY(boxes.isEmpty());
+    QVERIFY(user.asked.isEmpty());
 }
 
 void TestElementDialog::startUp()

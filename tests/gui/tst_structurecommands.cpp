@@ -15,10 +15,12 @@
 #include <QToolBar>
 #include <QTreeView>
 
+#include "app/ComponentManagerWindow.h"
 #include "app/ElementView.h"
 #include "app/ElementViewFactory.h"
 #include "app/LoadedOrvex.h"
 #include "app/OrvexResource.h"
+#include "app/TreeFixtures.h"
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
 #include "app/XMLOutputString.h"
@@ -49,91 +51,6 @@ QString fixture(const QString &name)
     return QStringLiteral(ORVEX_TEST_DATA "/") + name;
 }
 
-// The node at a path of child indexes from the document ("3.1.0").
-Element *at(const DocumentRef &d, const QString &path)
-{
-    Element *e = d.get();
-    if (!path.isEmpty()) {
-        for (const QString &step : path.split(u'.'))
-            e = e ? e->getChild(step.toInt()) : nullptr;
-    }
-    return e;
-}
-
-QString pathOf(const Element *e)
-{
-    QStringList steps;
-    for (; e && e->getParent(); e = e->getParent())
-        steps.prepend(QString::number(e->getParent()->getIndex(e)));
-    return steps.join(u'.');
-}
-
-// A node's children: tag names, "#text", "#comment", "?target", "&name",
-// "!doctype".
-QString labels(const Element *parent)
-{
-    QStringList out;
-    for (int i = 0; i < parent->numElements(); ++i) {
-        const Element *c = parent->getChild(i);
-        switch (c->getType()) {
-        case Element::ELEMENT:
-            out << c->getTagName()->toString();
-            break;
-        case Element::PCDATA:
-            out << QStringLiteral("#text");
-            break;
-        case Element::COMMENT:
-            out << QStringLiteral("#comment");
-            break;
-        case Element::PI:
-            out << u'?' + c->getTagName()->toString();
-            break;
-        case Element::ENTITY:
-            out << u'&' + c->getTagName()->toString();
-            break;
-        case Element::DOCTYPE:
-            out << QStringLiteral("!doctype");
-            break;
-        default:
-            out << QString::number(c->getType());
-        }
-    }
-    return out.join(u' ');
-}
-
-QString attributesOf(const Element *e)
-{
-    QStringList out;
-    for (const Attribute &a : e->getAttributes())
-        out << a.getName()->toString() + u'=' + a.getValue();
-    return out.join(u' ');
-}
-
-// Empty when every loaded node's rows show its element's shown children in
-// order; else what differs.
-QString rowsMismatch(TOCTree::TOCTreeModel *model, const QModelIndex &index = QModelIndex())
-{
-    ElementTreeNode *node = model->nodeFromIndex(index);
-    if (!node->isLoaded() || node->isLeaf())
-        return {};
-    QList<Element *> shown;
-    for (int i = 0; i < node->getElement()->numElements(); ++i) {
-        if (ElementTreeNode::isShownKind(node->getElement()->getChild(i)->getType()))
-            shown << node->getElement()->getChild(i);
-    }
-    if (model->rowCount(index) != shown.size())
-        return QStringLiteral("%1: %2 rows for %3 children").arg(node->toString()).arg(model->rowCount(index)).arg(shown.size());
-    for (int i = 0; i < shown.size(); ++i) {
-        const QModelIndex c = model->index(i, 0, index);
-        if (model->nodeFromIndex(c)->getElement() != shown.at(i))
-            return QStringLiteral("%1: row %2 shows another node").arg(node->toString()).arg(i);
-        const QString deeper = rowsMismatch(model, c);
-        if (!deeper.isEmpty())
-            return deeper;
-    }
-    return {};
-}
-
 // The tree as a save writes it, read back: empty when it is well-formed.
 QString reparsed(const DocumentRef &d)
 {
@@ -153,11 +70,10 @@ QString reparsed(const DocumentRef &d)
 
 } // namespace
 
-class TestStructureCommands : public QObject
+class TestStructureCommands : public QObject, private ComponentManagerWindow
 {
     Q_OBJECT
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -180,95 +96,31 @@ private slots:
     void docBookEntities();
 
 private:
-    XMLDocument *record() const { return w.orvex->xman->getTop(); }
-    DocumentRef doc() const { return record()->getDocument(); }
-    TextCanvas *view() const { return w.orvex->getMyEditor(); }
-    TOCTree *pane() const { return w.orvex->tocTree; }
-    bool validate(const QString &path);
-    bool validateText(const QString &text);
-    void select(const Element *e);
-    void waitForList() { QTRY_COMPARE(dialog->shownGeneration(), dialog->requestedGeneration()); }
-    bool selectListRow(QListView *list, const QString &name);
-    QString status() const { return w.orvex->getStatusBar()->messageCell()->text(); }
+    bool validate(const QString &path) { return inTree(w.validateFile(path)); }
+    bool validateText(const QString &text) { return inTree(w.validateText(text, dir)); }
+    bool inTree(bool shown);
     void unmark() { record()->setUpdated(Editor::TREE_MODE, false); }
-
-    LoadedOrvex::Window w;
-    ElementDialog *dialog = nullptr;
-    QStringList boxes;
-    QString answer;
-    QTemporaryDir dir;
 };
-
-void TestStructureCommands::initTestCase()
-{
-    MessageDialog::setResponder([this](const MessageDialog::Request &r) {
-        boxes << r.message;
-        MessageDialog::Answer a;
-        a.input = answer;
-        return a;
-    });
-}
 
 void TestStructureCommands::init()
 {
-    boxes.clear();
-    answer.clear();
-    w = LoadedOrvex::open();
-    dialog = w.orvex->getElementDialog();
-    dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    openWindow();
 }
 
 void TestStructureCommands::cleanup()
 {
-    ElementDialog::setDialogRunner(nullptr);
-    w.frame.reset();
-    dialog = nullptr;
+    closeWindow();
 }
 
-bool TestStructureCommands::validate(const QString &path)
+// Once a validated document is shown in the tree: its lists shown, its
+// changes cleared.
+bool TestStructureCommands::inTree(bool shown)
 {
-    view()->setText(SourceText::fileText(path));
-    record()->setURLXML(QUrl::fromLocalFile(path));
-    record()->setCheckValidation(false);
-    QSignalSpy done(w.orvex->valMenu, &ValMenu::validationFinished);
-    w.orvex->getAction(ValMenu::valAction)->trigger();
-    if (!done.wait(60000) || !done.first().first().toBool())
-        return false;
-    w.orvex->changeEditingMode(Editor::TREE_MODE);
-    waitForList();
-    unmark();
-    return w.orvex->isTreeMode();
-}
-
-bool TestStructureCommands::validateText(const QString &text)
-{
-    const QString path = dir.filePath(QStringLiteral("doc.xml"));
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(text.toUtf8());
-    f.close();
-    return validate(path);
-}
-
-void TestStructureCommands::select(const Element *e)
-{
-    const QModelIndex i = pane()->parseTreePathToJTreePath(e);
-    QVERIFY(i.isValid());
-    pane()->getJTree()->setCurrentIndex(i);
-}
-
-bool TestStructureCommands::selectListRow(QListView *list, const QString &name)
-{
-    const auto *m = static_cast<const ListSorter *>(list->model());
-    for (int i = 0; i < m->getSize(); ++i) {
-        if (m->getElementAt(i)->value->toString() == name) {
-            list->setCurrentIndex(m->index(i, 0));
-            return true;
-        }
+    if (shown) {
+        waitForList();
+        unmark();
     }
-    return false;
+    return shown;
 }
 
 void TestStructureCommands::deleteAndMove_data()
@@ -336,7 +188,7 @@ void TestStructureCommands::deleteAndMove()
         QCOMPARE(this->status(), status);
     else
         QVERIFY2(!this->status().startsWith(QLatin1String("You cannot")), qPrintable(this->status()));
-    QVERIFY(boxes.isEmpty());
+    QVERIFY(user.asked.isEmpty());
     QCOMPARE(labels(at(d, parent)), children);
     const bool changed = children != before;
     QCOMPARE(record()->isUpdated(Editor::TREE_MODE), changed);
@@ -372,7 +224,7 @@ void TestStructureCommands::locks()
         w.orvex->getAction(ElementDialog::deleteElementAction)->trigger();
         QCOMPARE(locked->getParent() != nullptr, true);
         QCOMPARE(status(), OrvexResource::getMessage(QStringLiteral("orvex.msg.subdoc.pending")));
-        QVERIFY(boxes.isEmpty());
+        QVERIFY(user.asked.isEmpty());
     }
     QVERIFY(!record()->isUpdated(Editor::TREE_MODE));
     // Moving a locked ancestor still works, and marks the tree; the edited
@@ -400,9 +252,9 @@ void TestStructureCommands::locks()
     // Without a selection: delete says so, moves are silent.
     pane()->getJTree()->selectionModel()->clearSelection();
     w.orvex->getAction(ElementDialog::moveDownAction)->trigger();
-    QVERIFY(boxes.isEmpty());
+    QVERIFY(user.asked.isEmpty());
     w.orvex->getAction(ElementDialog::deleteElementAction)->trigger();
-    QCOMPARE(boxes, QStringList{OrvexResource::getMessage(QStringLiteral("orvex.msg.el.treenode.not.selected"))});
+    QCOMPARE(user.boxes(), QStringList{OrvexResource::getMessage(QStringLiteral("orvex.msg.el.treenode.not.selected"))});
     // Outside the tree mode nothing happens.
     select(inner);
     w.orvex->changeEditingMode(Editor::DOC_MODE);
@@ -490,7 +342,7 @@ void TestStructureCommands::editWellFormedAttributes()
     QVERIFY(reparsed(doc()).isEmpty());
 
     // A text node has no attributes to edit.
-    boxes.clear();
+    user.asked.clear();
     w.orvex->getStatusBar()->setMessage(QStringLiteral("-"));
     select(at(doc(), "0.0.0"));
     int shown = 0;
@@ -504,7 +356,7 @@ void TestStructureCommands::editWellFormedAttributes()
     // Nothing selected.
     pane()->getJTree()->selectionModel()->clearSelection();
     w.orvex->getAction(ElementDialog::editAttributeAction)->trigger();
-    QCOMPARE(boxes, QStringList{OrvexResource::getMessage(QStringLiteral("orvex.msg.el.treenode.not.selected"))});
+    QCOMPARE(user.boxes(), QStringList{OrvexResource::getMessage(QStringLiteral("orvex.msg.el.treenode.not.selected"))});
     QCOMPARE(shown, 0);
 }
 
@@ -599,12 +451,12 @@ void TestStructureCommands::declare()
     dialog->setValidMode(ElementDialog::AllElement);
     const int rowsBefore = dialog->getElementModel()->getSize();
     const QList<Name *> imported = record()->getImportedNames();
-    answer = typed;
-    boxes.clear();
+    user.input = typed;
+    user.asked.clear();
     QTest::mouseClick(dialog->getToolBar()->widgetForAction(dialog->create), Qt::LeftButton);
     // The question, then the refusal if there is one.
-    QCOMPARE(boxes.value(0), OrvexResource::getMessage(QStringLiteral("orvex.text.el.insert.new.element")));
-    QCOMPARE(boxes.value(1), box);
+    QCOMPARE(user.boxes().value(0), OrvexResource::getMessage(QStringLiteral("orvex.text.el.insert.new.element")));
+    QCOMPARE(user.boxes().value(1), box);
     if (added.isEmpty()) {
         QCOMPARE(record()->getImportedNames(), imported);
         QCOMPARE(dialog->getElementModel()->getSize(), rowsBefore);
@@ -624,10 +476,10 @@ void TestStructureCommands::declareNeedsWellFormed()
     QVERIFY(validate(fixture(QStringLiteral("tree/sections.xml"))));
     QCOMPARE(record()->getConstraint(), int(XMLDocument::VC));
     QVERIFY(!dialog->create->isEnabled());
-    answer = QStringLiteral("note");
+    user.input = QStringLiteral("note");
     const QList<Name *> imported = record()->getImportedNames();
     w.orvex->getAction(ElementDialog::declareElementAction)->trigger();
-    QVERIFY(boxes.isEmpty());
+    QVERIFY(user.asked.isEmpty());
     QCOMPARE(record()->getImportedNames(), imported);
 }
 
@@ -706,7 +558,7 @@ void TestStructureCommands::entitiesIntoTree()
     select(at(d, selected));
     w.orvex->getStatusBar()->setMessage(QStringLiteral("-"));
     w.orvex->getAction(ElementDialog::insertElementAction)->trigger();
-    QVERIFY(boxes.isEmpty());
+    QVERIFY(user.asked.isEmpty());
     if (children.isEmpty()) {
         QCOMPARE(status(), StructureEdit::CANNOT_INSERT_ENTITY);
         QCOMPARE(labels(at(d, parent)), before);
@@ -760,7 +612,7 @@ void TestStructureCommands::entitiesIntoText()
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, centre);
     QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, centre);
     QCOMPARE(SourceText::text(view()), QStringLiteral("x&y;z"));
-    QVERIFY(boxes.isEmpty());
+    QVERIFY(user.asked.isEmpty());
 }
 
 void TestStructureCommands::docBookEntities()

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "app/ElementViewFactory.h"
+#include "app/TreeFixtures.h"
 #include "arbolex/om/Document.h"
 #include "arbolex/parser/DTD.h"
 #include "arbolex/parser/Entity.h"
@@ -39,70 +40,6 @@ const QString DOC = QStringLiteral(
     "]>\n"
     "<sect><title>T</title><para>a &co; b</para><sect><title>In</title></sect><!-- c --><para/></sect>\n"
     "<!-- last -->");
-
-DocumentRef parsed(const QString &text)
-{
-    DocumentRef d = makeRef<Document>(std::make_shared<ElementViewFactory>());
-    StringInputStream in(text);
-    try {
-        d->parse(in, QUrl(), true);
-    } catch (const XMLException &) {
-    }
-    return d;
-}
-
-// A node's children as labels: tag names of elements, "#text", "#comment",
-// "?target", "&name" (entity nodes, kinds 7 and 11), "!doctype".
-QString labels(const Element *parent)
-{
-    QStringList out;
-    for (int i = 0; i < parent->numElements(); ++i) {
-        const Element *c = parent->getChild(i);
-        switch (c->getType()) {
-        case Element::ELEMENT:
-            out << c->getTagName()->toString();
-            break;
-        case Element::PCDATA:
-            out << QStringLiteral("#text");
-            break;
-        case Element::COMMENT:
-            out << QStringLiteral("#comment");
-            break;
-        case Element::PI:
-            out << u'?' + c->getTagName()->toString();
-            break;
-        case Element::ENTITY:
-        case Element::ENTITYREF:
-            out << u'&' + c->getTagName()->toString();
-            break;
-        case Element::DOCTYPE:
-            out << QStringLiteral("!doctype");
-            break;
-        default:
-            out << QString::number(c->getType());
-        }
-    }
-    return out.join(u' ');
-}
-
-// The node named by a path of child indexes from the document ("1.2").
-Element *at(const DocumentRef &d, const QString &path)
-{
-    Element *e = d.get();
-    if (path.isEmpty())
-        return e;
-    for (const QString &step : path.split(u'.'))
-        e = e ? e->getChild(step.toInt()) : nullptr;
-    return e;
-}
-
-QString attributesOf(const Element *e)
-{
-    QStringList out;
-    for (const Attribute &a : e->getAttributes())
-        out << a.getName()->toString() + u'=' + a.getValue();
-    return out.join(u' ');
-}
 
 ElementRef withAttributes(const QString &list)
 {

@@ -22,6 +22,7 @@
 #include "app/ElementViewFactory.h"
 #include "app/MenuAndButton.h"
 #include "app/OrvexFont.h"
+#include "app/TreeFixtures.h"
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
 #include "arbolex/parser/XMLException.h"
@@ -48,17 +49,6 @@ ElementRef make(Element *parent, int type, const QString &tag, const QString &te
     return factory.createElement2(parent, type, tag.isNull() ? nullptr : Name::create(tag), text, 0, 0);
 }
 
-DocumentRef parsed(const QString &text)
-{
-    DocumentRef d = makeRef<Document>(std::make_shared<ElementViewFactory>());
-    StringInputStream in(text);
-    try {
-        d->parse(in, QUrl(), true);
-    } catch (const XMLException &) {
-    }
-    return d;
-}
-
 DocumentRef parsedFile(const QString &name)
 {
     DocumentRef d = makeRef<Document>(std::make_shared<ElementViewFactory>());
@@ -67,41 +57,6 @@ DocumentRef parsedFile(const QString &name)
     } catch (const XMLException &) {
     }
     return d;
-}
-
-// The element reached from e through child positions, "2/0" = child 0 of child 2.
-Element *at(Element *e, const QString &path)
-{
-    for (const QString &step : path.split(u'/', Qt::SkipEmptyParts))
-        e = e ? e->getChild(step.toInt()) : nullptr;
-    return e;
-}
-
-// Empty when every loaded node's rows show its element's shown children in
-// order; else what differs.
-QString rowsMismatch(TOCTree::TOCTreeModel *model, const QModelIndex &index = QModelIndex())
-{
-    ElementTreeNode *node = model->nodeFromIndex(index);
-    if (!node->isLoaded() || node->isLeaf())
-        return {};
-    QList<Element *> shown;
-    for (int i = 0; i < node->getElement()->numElements(); ++i) {
-        if (ElementTreeNode::isShownKind(node->getElement()->getChild(i)->getType()))
-            shown << node->getElement()->getChild(i);
-    }
-    if (model->rowCount(index) != shown.size())
-        return QStringLiteral("%1: %2 rows for %3 children").arg(node->toString()).arg(model->rowCount(index)).arg(shown.size());
-    for (int i = 0; i < shown.size(); ++i) {
-        const QModelIndex child = model->index(i, 0, index);
-        if (model->nodeFromIndex(child)->getElement() != shown.at(i))
-            return QStringLiteral("%1: row %2 shows another node").arg(node->toString()).arg(i);
-        if (child.parent() != index)
-            return QStringLiteral("%1: row %2 has another parent").arg(node->toString()).arg(i);
-        const QString deeper = rowsMismatch(model, child);
-        if (!deeper.isEmpty())
-            return deeper;
-    }
-    return {};
 }
 
 // A document of groups of sections of paragraphs: tall enough for the size rule.
@@ -189,12 +144,9 @@ void TestTOCTree::init()
     pane = w.orvex->tocTree;
     QVERIFY(pane);
     view = pane->getJTree();
-    results = new QTabWidget(w.orvex);
-    for (const char *t : {"Attributes", "Content", "Search Results", "Validation"})
-        results->addTab(new QWidget, QString::fromLatin1(t));
-    w.orvex->tpResult = results;
-    content = new QPlainTextEdit(w.orvex);
-    w.orvex->pcdataContent = content;
+    w.orvex->standInResultPanes();
+    results = w.orvex->tpResult;
+    content = w.orvex->pcdataContent;
 }
 
 void TestTOCTree::cleanup()

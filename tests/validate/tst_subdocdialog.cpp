@@ -188,18 +188,11 @@ void TestSubDocDialog::cleanup()
 
 bool TestSubDocDialog::validate(const QString &file)
 {
-    const QString path = QDir::isAbsolutePath(file) ? file : fixture(file);
-    w.orvex->getMyEditor()->setText(SourceText::fileText(path));
-    record()->setURLXML(QUrl::fromLocalFile(path));
-    record()->setCheckValidation(false);
-    QSignalSpy done(w.orvex->valMenu, &ValMenu::validationFinished);
-    w.orvex->getAction(ValMenu::valAction)->trigger();
-    if (!done.wait(60000) || !done.first().first().toBool())
+    if (!w.validateFile(QDir::isAbsolutePath(file) ? file : fixture(file)))
         return false;
-    w.orvex->changeEditingMode(Editor::TREE_MODE);
     record()->setUpdated(Editor::TREE_MODE, false);
     record()->setUpdated(Editor::DOC_MODE, false);
-    return w.orvex->isTreeMode();
+    return true;
 }
 
 void TestSubDocDialog::select(const Element *e)

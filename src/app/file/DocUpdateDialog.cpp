@@ -4,9 +4,8 @@
 #include "app/OrvexIcon.h"
 #include "app/OrvexResource.h"
 #include "app/file/FileMenu.h"
-#include "gui/MessageDialog.h"
+#include "gui/ModalBox.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,32 +13,9 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include <cstdio>
-
 const QString DocUpdateDialog::TITLE = QStringLiteral("Document Update");
 
 namespace {
-
-DocUpdateDialog::Responder &responderRef()
-{
-    static DocUpdateDialog::Responder responder;
-    return responder;
-}
-
-QWidget *ownerWindow(QWidget *owner)
-{
-    if (QWidget *frame = MessageDialog::mainFrame())
-        return frame;
-    return owner ? owner->window() : nullptr;
-}
-
-QPushButton *makeButton(const QString &text, QWidget *parent)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setMinimumSize(65, 21);
-    b->setAutoDefault(true);
-    return b;
-}
 
 QString formText(const char *key, const char *fallback)
 {
@@ -50,7 +26,7 @@ QString formText(const char *key, const char *fallback)
 } // namespace
 
 DocUpdateDialog::DocUpdateDialog(QWidget *owner, const Request &request)
-    : QDialog(ownerWindow(owner)), m_request(request)
+    : QDialog(ModalBox::ownerWindow(owner)), m_request(request)
 {
     setModal(true);
     setWindowTitle(TITLE);
@@ -86,10 +62,10 @@ DocUpdateDialog::DocUpdateDialog(QWidget *owner, const Request &request)
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    m_yes = makeButton(QStringLiteral("Yes"), this);
-    m_no = makeButton(QStringLiteral("No"), this);
-    m_save = makeButton(QStringLiteral("Save"), this);
-    m_cancel = makeButton(QStringLiteral("Cancel"), this);
+    m_yes = ModalBox::button(QStringLiteral("Yes"), this);
+    m_no = ModalBox::button(QStringLiteral("No"), this);
+    m_save = ModalBox::button(QStringLiteral("Save"), this);
+    m_cancel = ModalBox::button(QStringLiteral("Cancel"), this);
     for (QPushButton *b : {m_yes, m_no, m_save, m_cancel})
         buttons->addWidget(b);
     buttons->addStretch(1);
@@ -151,34 +127,25 @@ void DocUpdateDialog::reject()
     QDialog::reject();
 }
 
+DocUpdateDialog::Responder &DocUpdateDialog::responder()
+{
+    static Responder responder;
+    return responder;
+}
+
 int DocUpdateDialog::ask(const Request &request)
 {
     int answer = 2;
-    GuiThread::call([&] {
-        if (const Responder &r = responderRef()) {
-            answer = r(request);
-            return;
-        }
-        if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(TITLE), qPrintable(request.message));
-            return;
-        }
-        QPointer<DocUpdateDialog> box = new DocUpdateDialog(request.owner.data(), request);
-        box->exec();
-        if (!box)
-            return; // its window went away while it was open
-        answer = box->answer();
-        delete box.data();
-    });
+    GuiThread::call([&] { answer = responder() ? responder()(request) : runBox(request); });
     return answer;
 }
 
-DocUpdateDialog::ScopedResponder::ScopedResponder(Responder responder) : m_previous(std::move(responderRef()))
+int DocUpdateDialog::runBox(const Request &request)
 {
-    responderRef() = std::move(responder);
-}
-
-DocUpdateDialog::ScopedResponder::~ScopedResponder()
-{
-    responderRef() = std::move(m_previous);
+    // Without windows to show the box in, it is said where it can be read and
+    // answered as if cancelled; so is a box whose window went away while it was open.
+    if (!ModalBox::canShow(TITLE, request.message))
+        return 2;
+    return ModalBox::run(new DocUpdateDialog(request.owner.data(), request), 2,
+                         [](const DocUpdateDialog &closed) { return closed.answer(); });
 }

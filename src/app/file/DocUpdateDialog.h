@@ -6,6 +6,8 @@
 
 #include <functional>
 
+#include "gui/ScopedStandIn.h"
+
 class QLabel;
 class QPushButton;
 class QRadioButton;
@@ -59,22 +61,18 @@ public:
     static int ask(const Request &request);
 
     using Responder = std::function<int(const Request &)>;
-    class ScopedResponder
-    {
-    public:
-        explicit ScopedResponder(Responder responder);
-        ~ScopedResponder();
-        ScopedResponder(const ScopedResponder &) = delete;
-        ScopedResponder &operator=(const ScopedResponder &) = delete;
-
-    private:
-        Responder m_previous;
-    };
+    // Installs a responder for its lifetime.
+    using ScopedResponder = ScopedStandIn<DocUpdateDialog>;
 
 public slots:
     void reject() override;
 
 private:
+    friend ScopedResponder;
+    // Where the responder is kept.
+    static Responder &responder();
+    // Shows the box modally and returns its answer.
+    static int runBox(const Request &request);
     void yes();
     void showChoice();
     void finish(int answer);

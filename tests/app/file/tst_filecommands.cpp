@@ -28,6 +28,8 @@
 #include "app/ElementViewFactory.h"
 #include "app/Orvex.h"
 #include "app/OrvexResource.h"
+#include "app/StandInUser.h"
+#include "app/UserWindow.h"
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
 #include "app/file/DocUpdateDialog.h"
@@ -44,13 +46,13 @@
 #include "gui/MessageDialog.h"
 #include "gui/TOCTree.h"
 #include "gui/StatusBar.h"
+#include "support/FileBytes.h"
+#include "support/FileSizeLimit.h"
 #include "validate/ValMenu.h"
 
 #include <arpa/inet.h>
-#include <csignal>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -65,89 +67,9 @@ QString fixture(const QString &name)
     return QStringLiteral(ORVEX_TEST_DATA "/file/") + name;
 }
 
-QByteArray readAll(const QString &path)
+// A main window with the real file commands, and the user at it.
+struct Window : UserWindow
 {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-// A main window as start-up builds it, with the real file commands.
-struct Window
-{
-    std::unique_ptr<QMainWindow> frame;
-    Orvex *orvex = nullptr;
-
-    XMLDocument *record() const { return orvex->xman->getTop(); }
-    FileMenu *files() const { return orvex->fileMenu; }
-    TextCanvas *view() const { return orvex->getMyEditor(); }
-    QString status() const { return orvex->getStatusBar()->messageCell()->text(); }
-    QString text() const
-    {
-        QStringList lines;
-        for (int i = 0; i < view()->getLineCount(); ++i)
-            lines << view()->getLine(i);
-        return lines.join(u'\n');
-    }
-    void run(const char *command) const { orvex->getAction(QString::fromLatin1(command))->trigger(); }
-    // Waits until the document's loads and saves have ended.
-    bool settle() const
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (orvex->ioMan->isBusy() && clock.elapsed() < 60000)
-            QTest::qWait(5);
-        QCoreApplication::processEvents();
-        return !orvex->ioMan->isBusy();
-    }
-};
-
-Window openWindow()
-{
-    OrvexResource::setLanguage(QStringLiteral("en"));
-    Window w;
-    w.frame = std::make_unique<QMainWindow>();
-    w.orvex = new Orvex(w.frame.get());
-    Editor::progressCount = 0;
-    Editor::orvexHeight = 580;
-    w.orvex->loadComponent();
-    w.frame->setCentralWidget(w.orvex);
-    w.frame->resize(600, 440);
-    w.frame->show();
-    return w;
-}
-
-// The user's part: files chosen in the dialog and answers to questions.
-struct User
-{
-    QStringList files;                           // answered in turn; none left: cancel
-    QList<int> answers;                          // to yes/no/cancel and yes/no boxes; none left: No
-    QList<MessageDialog::Request> asked;         // every box shown
-    QList<QString> titles;                       // the dialog's title per choice
-    QList<QFileDialog::AcceptMode> modes;
-    QList<QStringList> filters;
-    QList<QString> suffixes;
-    QList<QString> directories;
-
-    FileMenu::ScopedChooser chooser{[this](QFileDialog &d) {
-        titles << d.windowTitle();
-        modes << d.acceptMode();
-        filters << d.nameFilters();
-        suffixes << d.defaultSuffix();
-        directories << d.directory().absolutePath();
-        return files.isEmpty() ? QString() : files.takeFirst();
-    }};
-    MessageDialog::ScopedResponder responder{[this](const MessageDialog::Request &r) {
-        asked << r;
-        MessageDialog::Answer a;
-        a.yesNo = answers.isEmpty() ? 1 : answers.takeFirst();
-        return a;
-    }};
     // The "Document Update" box: each answer is 0 (Yes: the form proposed),
     // 1 (No), 2 (Cancel), or the form chosen (TREESAVE, DOCSAVE); none left: Cancel.
     QList<int> updates;
@@ -157,13 +79,6 @@ struct User
         const int a = updates.isEmpty() ? 2 : updates.takeFirst();
         return a == 0 ? r.proposed : a;
     }};
-    int boxesWith(const QString &part) const
-    {
-        int n = 0;
-        for (const MessageDialog::Request &r : asked)
-            n += r.message.contains(part) ? 1 : 0;
-        return n;
-    }
 };
 
 // Counts how often the program asked to end.
@@ -175,29 +90,6 @@ struct ExitWatch
         FileMenu::setExitHandler([this](int status) { exits += status == 0 ? 1 : 100; });
     }
     ~ExitWatch() { FileMenu::setExitHandler(nullptr); }
-};
-
-// Files may grow no larger than limit bytes while this lives.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t limit)
-    {
-        m_signal = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit l = m_old;
-        l.rlim_cur = limit;
-        setrlimit(RLIMIT_FSIZE, &l);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_signal);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_signal)(int) = nullptr;
 };
 
 // A small http server on the loopback address: "/note.dtd" answers the DTD,
@@ -305,15 +197,6 @@ const QByteArray TWO_FORMS = "<?xml version=\"1.0\"?>\n"
                              "<p>one</p>\n"
                              "      <p>two</p>\n"
                              "</doc>\n";
-
-// Validates the text on screen and waits for the outcome.
-bool validate(const Window &w)
-{
-    w.record()->setCheckValidation(false);
-    QSignalSpy done(w.orvex->valMenu, &ValMenu::validationFinished);
-    w.run("val");
-    return done.wait(60000) && done.first().first().toBool();
-}
 
 // An edit of a node's text in the tree, as the Interaction Manager makes it.
 void editTree(const Window &w, const QString &text)
@@ -435,21 +318,20 @@ void TestFileCommands::fileDialogKinds()
     QFETCH(QFileDialog::AcceptMode, mode);
     QFETCH(QString, filter);
     QFETCH(QString, suffix);
-    Window w = openWindow();
-    User user;
+    Window w;
     const QString chosen = m_dir.filePath(QStringLiteral("kinds/chosen.xml"));
     QDir().mkpath(QFileInfo(chosen).absolutePath());
-    user.files << chosen;
-    w.files()->showFileDialog(FileMenu::LOADALL);
-    QCOMPARE(user.directories.value(0), QDir::currentPath());
-    QCOMPARE(w.files()->showFileDialog(kind), QString());
-    QCOMPARE(user.titles.value(1), title);
-    QCOMPARE(user.modes.value(1), mode);
-    QCOMPARE(user.filters.value(1).value(0), filter);
-    QCOMPARE(user.suffixes.value(1), suffix);
+    w.files << chosen;
+    w.fileMenu()->showFileDialog(FileMenu::LOADALL);
+    QCOMPARE(w.directories.value(0), QDir::currentPath());
+    QCOMPARE(w.fileMenu()->showFileDialog(kind), QString());
+    QCOMPARE(w.titles.value(1), title);
+    QCOMPARE(w.modes.value(1), mode);
+    QCOMPARE(w.filters.value(1).value(0), filter);
+    QCOMPARE(w.suffixes.value(1), suffix);
     // The same dialog, in the folder of the last choice.
-    QCOMPARE(user.directories.value(1), QFileInfo(chosen).absolutePath());
-    QCOMPARE(w.files()->getFileDialog(), w.files()->fileDialog.data());
+    QCOMPARE(w.directories.value(1), QFileInfo(chosen).absolutePath());
+    QCOMPARE(w.fileMenu()->getFileDialog(), w.fileMenu()->fileDialog.data());
 }
 
 void TestFileCommands::dialogStartsWithoutAName_data()
@@ -471,7 +353,7 @@ void TestFileCommands::dialogStartsWithoutAName()
     QFETCH(QString, name);
     QFETCH(bool, confirmed);
     QFETCH(int, second);
-    Window w = openWindow();
+    Window w;
     QStringList proposed;
     FileMenu::ScopedChooser chooser{[&](QFileDialog &d) {
         auto *field = d.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
@@ -482,8 +364,8 @@ void TestFileCommands::dialogStartsWithoutAName()
         d.selectFile(path); // what the user typed or picked
         return confirmed ? path : QString();
     }};
-    w.files()->showFileDialog(first);
-    QCOMPARE(w.files()->showFileDialog(second), QString());
+    w.fileMenu()->showFileDialog(first);
+    QCOMPARE(w.fileMenu()->showFileDialog(second), QString());
     // A confirmed overwrite never lands on a name the user did not give here.
     QCOMPARE(proposed, (QStringList{QString(), QString()}));
 }
@@ -494,7 +376,7 @@ void TestFileCommands::completionListClosesWithTheDialog()
     QVERIFY(QDir().mkpath(folder));
     for (const char *n : {"testone.xml", "testtwo.xml"})
         QVERIFY(writeAll(QDir(folder).filePath(QString::fromLatin1(n)), "<a/>\n"));
-    Window w = openWindow();
+    Window w;
     QList<QPointer<QWidget>> lists;
     // The user types the start of a name, picks from the completion list
     // and confirms with Enter while the list is open.
@@ -520,7 +402,7 @@ void TestFileCommands::completionListClosesWithTheDialog()
         });
         return d.exec() == QDialog::Accepted ? d.selectedFiles().value(0) : QString();
     }};
-    QCOMPARE(w.files()->showFileDialog(FileMenu::LOAD), QDir(folder).filePath(QStringLiteral("testone.xml")));
+    QCOMPARE(w.fileMenu()->showFileDialog(FileMenu::LOAD), QDir(folder).filePath(QStringLiteral("testone.xml")));
     QVERIFY(!lists.isEmpty());
     QTest::qWait(200);
     QVERIFY(!QApplication::activePopupWidget());
@@ -549,18 +431,13 @@ void TestFileCommands::open()
     QDir(m_dir.path()).mkpath(QStringLiteral("folder"));
     const QString note = copy(QStringLiteral("dtd/note.xml"), QStringLiteral("note.xml"));
     const QString earlier = copy(QStringLiteral("enc/utf8.xml"), QStringLiteral("earlier.xml"));
-    Window w = openWindow();
-    User user;
-    user.files << earlier;
-    w.run("open");
-    QVERIFY(w.settle());
+    Window w;
+    QVERIFY(w.openFile(earlier));
     const QString before = w.text();
 
     const QString path = choice.isEmpty() ? QString() : m_dir.filePath(choice);
-    user.files << path;
-    w.run("open");
-    QVERIFY(w.settle());
-    QCOMPARE(user.titles.value(1), QStringLiteral("Open"));
+    QVERIFY(w.openFile(path));
+    QCOMPARE(w.titles.value(1), QStringLiteral("Open"));
     QTRY_COMPARE(w.status(), status.contains(QLatin1String("%1")) ? status.arg(path) : status);
     if (!opened) {
         QCOMPARE(w.text(), before);
@@ -575,23 +452,22 @@ void TestFileCommands::open()
     QVERIFY(!w.orvex->tpane->isTabEnabled(Editor::DTD_MODE));
     QVERIFY(!w.orvex->tpane->isTabEnabled(Editor::TREE_MODE));
     QVERIFY(w.orvex->isListenerAttached());
-    QVERIFY(user.asked.isEmpty());
+    QVERIFY(w.asked.isEmpty());
 }
 
 void TestFileCommands::failedReadLeavesTheDocumentUntitled()
 {
     // The file goes away between the choice and the read.
-    Window w = openWindow();
-    User user;
+    Window w;
     const QString path = m_dir.filePath(QStringLiteral("vanished.xml"));
-    w.files()->openFile(path);
+    w.fileMenu()->openFile(path);
     QVERIFY(w.settle());
     QTRY_COMPARE(w.status(), FileIOThread::CANNOT_READ);
     QVERIFY(w.record()->getURLXML().isEmpty());
     QTRY_COMPARE(w.frame->windowTitle(), XMLDocument::DEFAULT_TITLE);
     // Save asks for a name instead of writing to that file.
     w.run("save");
-    QCOMPARE(user.titles, QStringList{QStringLiteral("Save As")});
+    QCOMPARE(w.titles, QStringList{QStringLiteral("Save As")});
     QVERIFY(!QFile::exists(path));
 }
 
@@ -601,15 +477,11 @@ void TestFileCommands::undecodableBytesAreReported()
     // as it was, also after an edit on another line.
     const QString path = m_dir.filePath(QStringLiteral("bad-bytes.xml"));
     const QByteArray bytes = "<a>\n<b>caf\xe9</b>\n</a>\n";
-    QVERIFY(writeAll(path, bytes));
-    Window w = openWindow();
-    User user;
-    user.files << path;
-    w.run("open");
-    QVERIFY(w.settle());
+    Window w;
+    QVERIFY(w.openBytes(path, bytes));
     QTRY_COMPARE(w.status(), FileIOThread::LOADED);
-    QCOMPARE(user.asked.size(), 1);
-    QVERIFY(user.asked.at(0).message.contains(
+    QCOMPARE(w.asked.size(), 1);
+    QVERIFY(w.asked.at(0).message.contains(
         QStringLiteral("bad-bytes.xml holds bytes that are not valid in UTF-8. They are kept as they are")));
     QCOMPARE(w.text(), QStringLiteral("<a>\n<b>caf") + QChar(0xDCE9) + QStringLiteral("</b>\n</a>"));
 
@@ -621,7 +493,7 @@ void TestFileCommands::undecodableBytesAreReported()
     w.run("save");
     QVERIFY(w.settle());
     QCOMPARE(readAll(path), bytes);
-    QCOMPARE(user.asked.size(), 1);
+    QCOMPARE(w.asked.size(), 1);
 }
 
 void TestFileCommands::bytesThatMakeNoCharacter_data()
@@ -657,17 +529,13 @@ void TestFileCommands::bytesThatMakeNoCharacter()
     QFETCH(QByteArray, bytes);
     QFETCH(bool, kept);
     const QString path = m_dir.filePath(QStringLiteral("no-character.xml"));
-    QVERIFY(writeAll(path, bytes));
-    Window w = openWindow();
-    User user;
-    user.files << path;
-    w.run("open");
-    QVERIFY(w.settle());
+    Window w;
+    QVERIFY(w.openBytes(path, bytes));
     QTRY_COMPARE(w.status(), FileIOThread::LOADED);
-    QCOMPARE(user.boxesWith(QStringLiteral("They are kept as they are and saved unchanged")), kept ? 1 : 0);
-    QCOMPARE(user.asked.size(), kept ? 1 : 0);
+    QCOMPARE(w.boxesWith(QStringLiteral("They are kept as they are and saved unchanged")), kept ? 1 : 0);
+    QCOMPARE(w.asked.size(), kept ? 1 : 0);
 
-    QVERIFY(!validate(w));
+    QVERIFY(!w.validateShown());
     QSignalSpy done(w.orvex->valMenu, &ValMenu::validationFinished);
     w.orvex->valMenu->startValidation(ValMenu::VALINFILE, QUrl::fromLocalFile(path), false);
     QVERIFY(done.wait(60000));
@@ -683,20 +551,16 @@ void TestFileCommands::unknownEncodingIsNotSaved()
 {
     const QString path = m_dir.filePath(QStringLiteral("unknown-encoding.xml"));
     const QByteArray bytes = "<?xml version=\"1.0\" encoding=\"x-nowhere\"?>\n<a>caf\xc3\xa9</a>\n";
-    QVERIFY(writeAll(path, bytes));
-    Window w = openWindow();
-    User user;
-    user.files << path;
-    w.run("open");
-    QVERIFY(w.settle());
-    QCOMPARE(user.asked.size(), 1);
-    QVERIFY(user.asked.at(0).message.contains(QLatin1String("x-nowhere")));
+    Window w;
+    QVERIFY(w.openBytes(path, bytes));
+    QCOMPARE(w.asked.size(), 1);
+    QVERIFY(w.asked.at(0).message.contains(QLatin1String("x-nowhere")));
     w.view()->insertString(1, 0, QStringLiteral(" "));
     w.run("save");
     QVERIFY(w.settle());
     QTRY_COMPARE(w.status(), FileIOThread::SAVE_FAILED);
-    QCOMPARE(user.asked.size(), 2);
-    QVERIFY2(user.asked.at(1).message.contains(QLatin1String("\"x-nowhere\"")), qPrintable(user.asked.at(1).message));
+    QCOMPARE(w.asked.size(), 2);
+    QVERIFY2(w.asked.at(1).message.contains(QLatin1String("\"x-nowhere\"")), qPrintable(w.asked.at(1).message));
     QCOMPARE(readAll(path), bytes);
     QVERIFY(w.record()->isUpdated(Editor::DOC_MODE));
 
@@ -741,11 +605,8 @@ void TestFileCommands::roundTrips()
         path = copy(file, QStringLiteral("rt-") + QFileInfo(file).fileName());
     }
     const QByteArray original = readAll(path);
-    Window w = openWindow();
-    User user;
-    user.files << path;
-    w.run("open");
-    QVERIFY(w.settle());
+    Window w;
+    QVERIFY(w.openFile(path));
     QTRY_COMPARE(w.status(), FileIOThread::LOADED);
 
     w.run("save");
@@ -755,14 +616,14 @@ void TestFileCommands::roundTrips()
 
     const QString other = m_dir.filePath(QStringLiteral("saved as/") + QFileInfo(path).fileName());
     QDir().mkpath(QFileInfo(other).absolutePath());
-    user.files << other;
+    w.files << other;
     w.run("saveas");
     QVERIFY(w.settle());
-    QCOMPARE(user.titles.last(), QStringLiteral("Save As"));
+    QCOMPARE(w.titles.last(), QStringLiteral("Save As"));
     QCOMPARE(readAll(other), original);
     QCOMPARE(w.record()->getURLXML(), QUrl::fromLocalFile(other));
     QTRY_COMPARE(w.frame->windowTitle(), other);
-    QVERIFY(user.asked.isEmpty());
+    QVERIFY(w.asked.isEmpty());
 }
 
 void TestFileCommands::failedSaves_data()
@@ -780,12 +641,8 @@ void TestFileCommands::failedSaves()
     QDir(m_dir.path()).mkpath(QStringLiteral("folder"));
     const QByteArray old = bigDocument(4000);
     const QString path = m_dir.filePath(QStringLiteral("kept.xml"));
-    QVERIFY(writeAll(path, old));
-    Window w = openWindow();
-    User user;
-    user.files << path;
-    w.run("open");
-    QVERIFY(w.settle());
+    Window w;
+    QVERIFY(w.openBytes(path, old));
     w.view()->insertString(1, 0, QStringLiteral("<!-- an edit -->"));
     QVERIFY(w.record()->isUpdated(Editor::DOC_MODE));
 
@@ -795,14 +652,14 @@ void TestFileCommands::failedSaves()
         QVERIFY(w.settle());
     } else {
         const QString to = target.startsWith(u'/') ? target : m_dir.filePath(target);
-        user.files << to;
+        w.files << to;
         w.run("saveas");
         QVERIFY(w.settle());
-        QCOMPARE(user.titles.value(1), QStringLiteral("Save As"));
+        QCOMPARE(w.titles.value(1), QStringLiteral("Save As"));
     }
     QTRY_COMPARE(w.status(), FileIOThread::SAVE_FAILED);
-    QCOMPARE(user.asked.size(), 1);
-    QVERIFY(user.asked.at(0).message.startsWith(QStringLiteral("The document could not be saved to ")));
+    QCOMPARE(w.asked.size(), 1);
+    QVERIFY(w.asked.at(0).message.startsWith(QStringLiteral("The document could not be saved to ")));
     QCOMPARE(readAll(path), old);
     QCOMPARE(w.record()->getURLXML(), QUrl::fromLocalFile(path));
     QCOMPARE(w.frame->windowTitle(), path);
@@ -844,33 +701,30 @@ void TestFileCommands::unsavedChangesQuestion()
     QVERIFY(writeAll(path, original));
     const QString next = copy(QStringLiteral("dtd/note.xml"), QStringLiteral("next.xml"));
 
-    Window w = openWindow();
+    Window w;
     ExitWatch exit;
-    User user;
-    user.files << path;
-    w.run("open");
-    QVERIFY(w.settle());
+    QVERIFY(w.openFile(path));
     w.view()->insertString(1, 2, QStringLiteral("<p>zero</p>"));
     const QString edited = w.text();
     if (saveFails)
         QVERIFY(QDir(folder).removeRecursively());
 
-    user.updates << answer;
-    user.files << next;
+    w.updates << answer;
+    w.files << next;
     if (command == QLatin1String("quit"))
         w.frame->close();
     else
         w.run(qPrintable(command));
     QVERIFY(w.settle());
 
-    QCOMPARE(user.updateAsked.size(), 1);
-    const DocUpdateDialog::Request &question = user.updateAsked.first();
+    QCOMPARE(w.updateAsked.size(), 1);
+    const DocUpdateDialog::Request &question = w.updateAsked.first();
     QCOMPARE(question.proposed, FileMenu::DOCSAVE);
     QVERIFY(!question.choice);
     QVERIFY(question.message.startsWith(QStringLiteral("doc.xml has unsaved changes.\nSave the XML text before ")));
     if (saveFails) {
         QTRY_COMPARE(w.status(), FileIOThread::SAVE_FAILED);
-        QCOMPARE(user.boxesWith(QStringLiteral("could not be saved")), 1);
+        QCOMPARE(w.boxesWith(QStringLiteral("could not be saved")), 1);
     }
     if (saved) {
         QCOMPARE(QString::fromUtf8(readAll(path)), edited + u'\n');
@@ -879,7 +733,7 @@ void TestFileCommands::unsavedChangesQuestion()
     }
 
     const bool opened = command == QLatin1String("open") && goesOn;
-    QCOMPARE(user.titles.size(), opened ? 2 : 1); // the second dialog is Open's
+    QCOMPARE(w.titles.size(), opened ? 2 : 1); // the second dialog is Open's
     if (command == QLatin1String("quit")) {
         QCOMPARE(exit.exits, goesOn ? 1 : 0);
         QCOMPARE(w.text(), edited);
@@ -905,15 +759,12 @@ void TestFileCommands::unsavedChangesQuestion()
 void TestFileCommands::treeSave()
 {
     const QString path = copy(QStringLiteral("dtd/note.xml"), QStringLiteral("tree.xml"));
-    Window w = openWindow();
-    User user;
-    user.files << path;
-    w.run("open");
-    QVERIFY(w.settle());
+    Window w;
+    QVERIFY(w.openFile(path));
 
     // Without a parsed document there is no tree to save.
-    QVERIFY(!w.files()->saveXMLDocument(FileMenu::TREESAVE, QUrl::fromLocalFile(path), false));
-    QCOMPARE(user.boxesWith(QStringLiteral("no parsed document")), 1);
+    QVERIFY(!w.fileMenu()->saveXMLDocument(FileMenu::TREESAVE, QUrl::fromLocalFile(path), false));
+    QCOMPARE(w.boxesWith(QStringLiteral("no parsed document")), 1);
 
     const arbolex::DocumentRef d = parsed(w.text(), QUrl::fromLocalFile(path));
     w.orvex->setDocument(d);
@@ -924,16 +775,16 @@ void TestFileCommands::treeSave()
     w.view()->insertString(0, 0, QStringLiteral(" "));
     QVERIFY(w.record()->isUpdated(Editor::DOC_MODE));
     w.orvex->changeEditingMode(Editor::TREE_MODE);
-    QCOMPARE(w.files()->getSaveMode(), FileMenu::TREESAVE);
+    QCOMPARE(w.fileMenu()->getSaveMode(), FileMenu::TREESAVE);
 
     const QString to = m_dir.filePath(QStringLiteral("tree-out.xml"));
-    user.files << to;
+    w.files << to;
     // Tree and text hold different changes: Save As asks which to write.
-    user.updates << FileMenu::TREESAVE;
+    w.updates << FileMenu::TREESAVE;
     w.run("saveas");
     QVERIFY(w.settle());
-    QCOMPARE(user.updateAsked.size(), 1);
-    QCOMPARE(user.updateAsked.at(0).proposed, FileMenu::TREESAVE);
+    QCOMPARE(w.updateAsked.size(), 1);
+    QCOMPARE(w.updateAsked.at(0).proposed, FileMenu::TREESAVE);
     QTRY_COMPARE(w.status(), FileIOThread::TREE_SAVED);
     QByteArray expected;
     QString error;
@@ -950,16 +801,13 @@ void TestFileCommands::treeSave()
 void TestFileCommands::synchronousAndAsynchronousSaves()
 {
     const QString path = copy(QStringLiteral("enc/utf8.xml"), QStringLiteral("sync.xml"));
-    Window w = openWindow();
-    User user;
-    user.files << path;
-    w.run("open");
-    QVERIFY(w.settle());
+    Window w;
+    QVERIFY(w.openFile(path));
     const QUrl url = QUrl::fromLocalFile(path);
 
     w.view()->insertString(0, 0, QStringLiteral(" "));
     // A synchronous save returns with the file written and the status shown.
-    QVERIFY(w.files()->saveXMLDocument(FileMenu::DOCSAVE, url, false));
+    QVERIFY(w.fileMenu()->saveXMLDocument(FileMenu::DOCSAVE, url, false));
     QCOMPARE(w.status(), QStringLiteral("Saved ") + path);
     QVERIFY(readAll(path).startsWith(" <?xml"));
     QVERIFY(!w.record()->isUpdated(Editor::DOC_MODE));
@@ -967,13 +815,13 @@ void TestFileCommands::synchronousAndAsynchronousSaves()
 
     // An asynchronous one returns at once.
     w.view()->insertString(0, 0, QStringLiteral(" "));
-    QVERIFY(w.files()->saveXMLDocument(FileMenu::DOCSAVE, url, true));
+    QVERIFY(w.fileMenu()->saveXMLDocument(FileMenu::DOCSAVE, url, true));
     QVERIFY(w.orvex->ioMan->isBusy());
     QVERIFY(w.settle());
     QVERIFY(readAll(path).startsWith("  <?xml"));
     // Other modes save nothing.
-    QVERIFY(!w.files()->saveXMLDocument(12, url, false));
-    QVERIFY(user.asked.isEmpty());
+    QVERIFY(!w.fileMenu()->saveXMLDocument(12, url, false));
+    QVERIFY(w.asked.isEmpty());
 }
 
 void TestFileCommands::updateBoxAnswers_data()
@@ -1100,29 +948,25 @@ void TestFileCommands::textThenTreeThenText()
     QFETCH(QString, file);
     QFETCH(bool, exits);
     const QString path = m_dir.filePath(QStringLiteral("a-") + QString::number(qHash(QTest::currentDataTag())) + ".xml");
-    QVERIFY(writeAll(path, TWO_FORMS));
-    Window w = openWindow();
+    Window w;
     ExitWatch exit;
-    User user;
-    user.files << path;
-    w.run("open");
-    QVERIFY(w.settle());
+    QVERIFY(w.openBytes(path, TWO_FORMS));
 
     w.view()->insertString(3, 0, QStringLiteral("<p>zero</p>"));
-    QVERIFY(validate(w));
+    QVERIFY(w.validateShown());
     editTree(w, QStringLiteral("ONE"));
     w.view()->insertString(4, 0, QStringLiteral("<!--typed-->"));
     QVERIFY(w.record()->isUpdated(Editor::TREE_MODE) && w.record()->isUpdated(Editor::DOC_MODE));
     const QString text = w.text() + u'\n';
     const QByteArray tree = treeBytes(w);
 
-    user.updates << keep;
+    w.updates << keep;
     w.run("save");
     QVERIFY(w.settle());
     // Both forms hold changes the file lacks: Save asked which to keep.
-    QCOMPARE(user.updateAsked.size(), 1);
-    QVERIFY(user.updateAsked.at(0).chooseAtOnce);
-    QCOMPARE(user.updateAsked.at(0).proposed, FileMenu::DOCSAVE);
+    QCOMPARE(w.updateAsked.size(), 1);
+    QVERIFY(w.updateAsked.at(0).chooseAtOnce);
+    QCOMPARE(w.updateAsked.at(0).proposed, FileMenu::DOCSAVE);
     if (keep != 2) {
         // The form not saved still holds changes the file lacks and is out of step.
         const int other = keep == FileMenu::TREESAVE ? Editor::DOC_MODE : Editor::TREE_MODE;
@@ -1131,10 +975,10 @@ void TestFileCommands::textThenTreeThenText()
         QTRY_VERIFY(w.orvex->tpane->tabText(other).contains(QLatin1String("(out of step)")));
     }
 
-    user.updates << quit;
+    w.updates << quit;
     w.run("exit");
-    QCOMPARE(user.updateAsked.size(), 2);
-    const DocUpdateDialog::Request &q = user.updateAsked.at(1);
+    QCOMPARE(w.updateAsked.size(), 2);
+    const DocUpdateDialog::Request &q = w.updateAsked.at(1);
     // The question names the form it would save; saving it would write over
     // the other form's saved changes, so Yes leads to the choice.
     const bool treeLeft = keep == FileMenu::DOCSAVE;
@@ -1166,20 +1010,16 @@ void TestFileCommands::treeSavedThenStaleText()
     QFETCH(int, keep);
     QFETCH(QString, file);
     const QString path = m_dir.filePath(QStringLiteral("b-") + QString::number(qHash(QTest::currentDataTag())) + ".xml");
-    QVERIFY(writeAll(path, TWO_FORMS));
-    Window w = openWindow();
-    User user;
-    user.files << path;
-    w.run("open");
-    QVERIFY(w.settle());
-    QVERIFY(validate(w));
+    Window w;
+    QVERIFY(w.openBytes(path, TWO_FORMS));
+    QVERIFY(w.validateShown());
     w.orvex->changeEditingMode(Editor::TREE_MODE);
     editTree(w, QStringLiteral("ONE"));
     w.run("save");
     QVERIFY(w.settle());
     const QByteArray tree = treeBytes(w);
     QCOMPARE(readAll(path), tree);
-    QVERIFY(user.updateAsked.isEmpty());
+    QVERIFY(w.updateAsked.isEmpty());
     // The text does not hold what the file now holds.
     QVERIFY(w.record()->lacksSavedEdits(Editor::DOC_MODE));
     QTRY_COMPARE(w.orvex->tpane->tabText(Editor::DOC_MODE), QStringLiteral("XML (out of step)"));
@@ -1188,12 +1028,12 @@ void TestFileCommands::treeSavedThenStaleText()
     w.orvex->changeEditingMode(Editor::DOC_MODE);
     w.view()->insertString(3, 0, QStringLiteral("<!--typed-->"));
     const QString text = w.text() + u'\n';
-    user.updates << keep;
+    w.updates << keep;
     w.run("save");
     QVERIFY(w.settle());
-    QCOMPARE(user.updateAsked.size(), 1);
-    QVERIFY(user.updateAsked.at(0).chooseAtOnce);
-    QVERIFY(user.updateAsked.at(0).message.contains(QLatin1String("writes over them")));
+    QCOMPARE(w.updateAsked.size(), 1);
+    QVERIFY(w.updateAsked.at(0).chooseAtOnce);
+    QVERIFY(w.updateAsked.at(0).message.contains(QLatin1String("writes over them")));
     QCOMPARE(readAll(path), file == QLatin1String("text") ? text.toUtf8() : tree);
 }
 
@@ -1203,14 +1043,10 @@ void TestFileCommands::treeSavedThenStaleText()
 void TestFileCommands::validatedTextIsSavedAsText()
 {
     const QString path = m_dir.filePath(QStringLiteral("c.xml"));
-    QVERIFY(writeAll(path, TWO_FORMS));
-    Window w = openWindow();
-    User user;
-    user.files << path;
-    w.run("open");
-    QVERIFY(w.settle());
+    Window w;
+    QVERIFY(w.openBytes(path, TWO_FORMS));
     w.view()->insertString(3, 0, QStringLiteral("<p>zero</p>"));
-    QVERIFY(validate(w));
+    QVERIFY(w.validateShown());
     QVERIFY(w.record()->isInStep());
     const QByteArray text = (w.text() + u'\n').toUtf8();
     for (int front : {Editor::DOC_MODE, Editor::DOC_MODE, Editor::TREE_MODE}) {
@@ -1221,7 +1057,7 @@ void TestFileCommands::validatedTextIsSavedAsText()
         QVERIFY(!w.record()->isUpdated(Editor::TREE_MODE));
         QVERIFY(!w.record()->isUpdated(Editor::DOC_MODE));
     }
-    QVERIFY(user.updateAsked.isEmpty());
+    QVERIFY(w.updateAsked.isEmpty());
 }
 
 void TestFileCommands::treeToTextKeepsTheFileFormat_data()
@@ -1243,13 +1079,10 @@ void TestFileCommands::treeToTextKeepsTheFileFormat()
     QFETCH(QByteArray, start);
     QFETCH(QByteArray, lineEnd);
     const QString path = copy(file, QStringLiteral("t2d-") + QFileInfo(file).fileName());
-    Window w = openWindow();
-    User user;
-    user.files << path;
-    w.run("open");
-    QVERIFY(w.settle());
+    Window w;
+    QVERIFY(w.openFile(path));
     const TextFormat format = w.view()->model().getFormat();
-    QVERIFY(validate(w));
+    QVERIFY(w.validateShown());
     w.orvex->changeEditingMode(Editor::TREE_MODE);
     w.run("treeToDoc");
     QCOMPARE(w.view()->model().getFormat(), format);
@@ -1276,14 +1109,10 @@ void TestFileCommands::treeToTextKeepsTheFileFormat()
 void TestFileCommands::unchangedSaveWritesWhatTheFileLastGot()
 {
     const QString path = m_dir.filePath(QStringLiteral("d.xml"));
-    QVERIFY(writeAll(path, TWO_FORMS));
-    Window w = openWindow();
+    Window w;
     ExitWatch exit;
-    User user;
-    user.files << path;
-    w.run("open");
-    QVERIFY(w.settle());
-    QVERIFY(validate(w));
+    QVERIFY(w.openBytes(path, TWO_FORMS));
+    QVERIFY(w.validateShown());
     w.orvex->changeEditingMode(Editor::TREE_MODE);
     w.run("save");
     QVERIFY(w.settle());
@@ -1300,11 +1129,11 @@ void TestFileCommands::unchangedSaveWritesWhatTheFileLastGot()
     w.run("save");
     QVERIFY(w.settle());
     QCOMPARE(readAll(path), tree);
-    QVERIFY(user.updateAsked.isEmpty());
+    QVERIFY(w.updateAsked.isEmpty());
     // Nothing is asked on quitting: every edit is in the file.
     w.run("exit");
     QCOMPARE(exit.exits, 1);
-    QVERIFY(user.updateAsked.isEmpty());
+    QVERIFY(w.updateAsked.isEmpty());
 }
 
 // --- Order and timing ---
@@ -1312,12 +1141,8 @@ void TestFileCommands::unchangedSaveWritesWhatTheFileLastGot()
 void TestFileCommands::editDuringSaveStaysUnsaved()
 {
     const QString path = m_dir.filePath(QStringLiteral("long.xml"));
-    QVERIFY(writeAll(path, bigDocument(300000)));
-    Window w = openWindow();
-    User user;
-    user.files << path;
-    w.run("open");
-    QVERIFY(w.settle());
+    Window w;
+    QVERIFY(w.openBytes(path, bigDocument(300000)));
     w.view()->insertString(0, 0, QStringLiteral(" "));
     const QString saved = w.text();
 
@@ -1343,9 +1168,8 @@ void TestFileCommands::saveWhileLoading()
     const QString path = m_dir.filePath(QStringLiteral("loading.xml"));
     const QByteArray bytes = bigDocument(200000);
     QVERIFY(writeAll(path, bytes));
-    Window w = openWindow();
-    User user;
-    user.files << path;
+    Window w;
+    w.files << path;
     w.run("open");
     // The save waits for the text it is to write.
     w.run("save");
@@ -1359,23 +1183,19 @@ void TestFileCommands::quitWaitsForARunningSave()
 {
     const QString path = m_dir.filePath(QStringLiteral("quit.xml"));
     const QByteArray bytes = bigDocument(200000);
-    QVERIFY(writeAll(path, bytes));
-    Window w = openWindow();
+    Window w;
     ExitWatch exit;
-    User user;
-    user.files << path;
-    w.run("open");
-    QVERIFY(w.settle());
+    QVERIFY(w.openBytes(path, bytes));
     w.view()->insertString(0, 0, QStringLiteral(" "));
     w.run("save");
     w.run("exit");
     QCOMPARE(exit.exits, 0);
-    QVERIFY(w.files()->isQuitting());
+    QVERIFY(w.fileMenu()->isQuitting());
     QVERIFY(w.settle());
     QTRY_COMPARE(exit.exits, 1);
     QCOMPARE(readAll(path), " " + bytes);
     // Nothing was left to ask about.
-    QVERIFY(user.asked.isEmpty());
+    QVERIFY(w.asked.isEmpty());
 }
 
 // --- Free Memory ---
@@ -1396,14 +1216,10 @@ void TestFileCommands::freeMemory()
     // edits that are still held somewhere.
     QFETCH(int, answer);
     const QString path = m_dir.filePath(QStringLiteral("free.xml"));
-    QVERIFY(writeAll(path, TWO_FORMS));
-    Window w = openWindow();
+    Window w;
     ExitWatch exit;
-    User user;
-    user.files << path;
-    w.run("open");
-    QVERIFY(w.settle());
-    QVERIFY(validate(w));
+    QVERIFY(w.openBytes(path, TWO_FORMS));
+    QVERIFY(w.validateShown());
     w.orvex->changeEditingMode(Editor::TREE_MODE);
     if (answer >= 0)
         editTree(w, QStringLiteral("edited in the tree"));
@@ -1414,13 +1230,13 @@ void TestFileCommands::freeMemory()
     w.orvex->tocTree->getJTree()->setCurrentIndex(w.orvex->tocTree->parseTreePathToJTreePath(p));
     QCOMPARE(w.orvex->attrTable->getElement(), p);
     if (answer >= 0)
-        user.updates << answer;
+        w.updates << answer;
     w.run("garbage collection");
     QVERIFY(w.settle());
 
-    QCOMPARE(user.updateAsked.size(), answer >= 0 ? 1 : 0);
+    QCOMPARE(w.updateAsked.size(), answer >= 0 ? 1 : 0);
     if (answer >= 0) {
-        const DocUpdateDialog::Request &question = user.updateAsked.first();
+        const DocUpdateDialog::Request &question = w.updateAsked.first();
         QCOMPARE(question.proposed, FileMenu::TREESAVE);
         QVERIFY(!question.choice);
         QVERIFY2(question.message.startsWith(QStringLiteral("free.xml has unsaved changes in its structure tree.\n")),
@@ -1443,11 +1259,11 @@ void TestFileCommands::freeMemory()
         QVERIFY(!w.orvex->tpane->tabText(Editor::TREE_MODE).endsWith(QLatin1String(" *")));
     }
     // Quit asks only while the tree still holds its edits (Cancel here).
-    const int asked = user.updateAsked.size();
+    const int asked = w.updateAsked.size();
     w.run("exit");
-    QCOMPARE(user.updateAsked.size(), asked + (kept ? 1 : 0));
+    QCOMPARE(w.updateAsked.size(), asked + (kept ? 1 : 0));
     QCOMPARE(exit.exits, kept ? 0 : 1);
-    QVERIFY(user.asked.isEmpty());
+    QVERIFY(w.asked.isEmpty());
 }
 
 // --- The DTD tab ---
@@ -1483,11 +1299,8 @@ void TestFileCommands::dtdTab()
     QFETCH(QString, dtdUrl);
     // The fixtures' folder is used as it is: relative references resolve there.
     const QString path = fixture(document);
-    Window w = openWindow();
-    User user;
-    user.files << path;
-    w.run("open");
-    QVERIFY(w.settle());
+    Window w;
+    QVERIFY(w.openFile(path));
     XMLDocument *record = w.record();
     QVERIFY(!record->loadDTD);
     // The first tab switch after start-up blanks the status line as it
@@ -1518,7 +1331,7 @@ void TestFileCommands::dtdTab()
     }
     // The flags of the document are the DTD's business no more than the tab's.
     QVERIFY(!record->isUpdated(Editor::DOC_MODE));
-    QVERIFY(user.asked.isEmpty());
+    QVERIFY(w.asked.isEmpty());
 
     // A second selection loads nothing more.
     const int loaded = record->loadDTD ? 1 : 0;
@@ -1535,11 +1348,8 @@ void TestFileCommands::httpDtd()
                             "<!ELEMENT body (#PCDATA)>\n";
     DtdServer server(body);
     const QString path = copy(QStringLiteral("dtd/note.xml"), QStringLiteral("http.xml"));
-    Window w = openWindow();
-    User user;
-    user.files << path;
-    w.run("open");
-    QVERIFY(w.settle());
+    Window w;
+    QVERIFY(w.openFile(path));
 
     // The text on screen names the DTD, not the file on disk.
     const auto nameDtd = [&](const QString &url) {
@@ -1571,8 +1381,7 @@ void TestFileCommands::httpDtd()
 
 void TestFileCommands::reloadDTD()
 {
-    Window w = openWindow();
-    User user;
+    Window w;
     w.view()->setText(QStringLiteral("<!DOCTYPE note SYSTEM \"note.dtd\">\n<note/>"));
     w.run("reloadDTD");
     QTRY_COMPARE(w.status(), FileMenu::SAVE_BEFORE_RELOAD);
@@ -1585,9 +1394,7 @@ void TestFileCommands::reloadDTD()
     QVERIFY(!w.record()->loadDTD);
     w.orvex->changeEditingMode(Editor::DOC_MODE);
 
-    user.files << fixture(QStringLiteral("dtd/note.xml"));
-    w.run("open");
-    QVERIFY(w.settle());
+    QVERIFY(w.openFile(fixture(QStringLiteral("dtd/note.xml"))));
     QVERIFY(!w.orvex->tpane->isTabEnabled(Editor::DTD_MODE));
     w.run("reloadDTD");
     QCOMPARE(w.orvex->getEditingMode(), int(Editor::DTD_MODE));
@@ -1600,25 +1407,24 @@ void TestFileCommands::reloadDTD()
 
 void TestFileCommands::importTagNames()
 {
-    Window w = openWindow();
-    User user;
+    Window w;
     XMLDocument *record = w.record();
     const QString dtd = fixture(QStringLiteral("dtd/note.dtd"));
 
     record->setConstraint(XMLDocument::VC);
-    user.files << dtd;
+    w.files << dtd;
     w.run("importTag");
-    QVERIFY(user.titles.isEmpty());
+    QVERIFY(w.titles.isEmpty());
 
     record->setConstraint(XMLDocument::WFC);
     w.run("importTag");
     w.run("importTag"); // cancelled
-    QCOMPARE(user.titles, (QStringList{QStringLiteral("Import Tag Names"), QStringLiteral("Import Tag Names")}));
+    QCOMPARE(w.titles, (QStringList{QStringLiteral("Import Tag Names"), QStringLiteral("Import Tag Names")}));
     QStringList names;
     for (arbolex::Name *n : record->getImportedNames())
         names << n->toString();
     QCOMPARE(names, (QStringList{"note", "to", "body"}));
-    user.files << dtd;
+    w.files << dtd;
     w.run("importTag");
     QCOMPARE(record->getImportedNames().size(), 6);
 }
@@ -1626,22 +1432,21 @@ void TestFileCommands::importTagNames()
 void TestFileCommands::openAndValidateGoesThroughTheFileCommands()
 {
     const QString path = copy(QStringLiteral("dtd/note.xml"), QStringLiteral("openval.xml"));
-    Window w = openWindow();
-    User user;
+    Window w;
     w.view()->insertString(0, 0, QStringLiteral("<changed/>"));
     QVERIFY(w.record()->isUpdated(Editor::DOC_MODE));
 
     // Cancelled at the question: nothing else happens.
-    user.updates << 2;
+    w.updates << 2;
     w.run("openval");
-    QCOMPARE(user.updateAsked.size(), 1);
-    QVERIFY(user.titles.isEmpty());
+    QCOMPARE(w.updateAsked.size(), 1);
+    QVERIFY(w.titles.isEmpty());
 
     // Not saved: the file dialog, then the load on the document's worker.
-    user.updates << 1;
-    user.files << path;
+    w.updates << 1;
+    w.files << path;
     w.run("openval");
-    QCOMPARE(user.titles, QStringList{QStringLiteral("Open")});
+    QCOMPARE(w.titles, QStringList{QStringLiteral("Open")});
     QVERIFY(w.settle());
     QTRY_COMPARE(w.text(), QString::fromUtf8(readAll(path)).trimmed());
     QCOMPARE(w.record()->getURLXML(), QUrl::fromLocalFile(path));
@@ -1659,7 +1464,7 @@ void TestFileCommands::aUserOpensADocumentAndItsDTD()
     auto *orvex = qobject_cast<Orvex *>(frame->centralWidget());
     QVERIFY(orvex);
     QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
-    User user;
+    StandInUser user;
     const QString path = fixture(QStringLiteral("dtd/docbook.xml"));
     user.files << path;
     orvex->getMenuItem(QStringLiteral("open"))->trigger();

@@ -12,23 +12,12 @@
 #include "app/file/FileMenu.h"
 #include "arbolex/om/Document.h"
 #include "arbolex/util/StringInputStream.h"
+#include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
 
 #include <sys/stat.h>
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 arbolex::DocumentRef parse(const QString &text)
 {

@@ -24,6 +24,7 @@
 
 #include "app/Orvex.h"
 #include "app/OrvexResource.h"
+#include "app/UserWindow.h"
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
 #include "app/file/FileMenu.h"
@@ -33,6 +34,7 @@
 #include "arbolex/util/Name.h"
 #include "editor/TextCanvas.h"
 #include "gui/MessageDialog.h"
+#include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
 
 #include <cerrno>
@@ -46,12 +48,6 @@ namespace {
 QString fixture(const QString &name)
 {
     return QStringLiteral(ORVEX_TEST_DATA "/file/wizard/") + name;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
 }
 
 // What xmllint says of the file read with its DTD: empty when it is valid.
@@ -71,49 +67,9 @@ QString xmllintErrors(const QString &path)
 }
 
 // The main window with the real file commands, the user's files and answers.
-struct Window
+struct Window : UserWindow
 {
-    std::unique_ptr<QMainWindow> frame;
-    Orvex *orvex = nullptr;
-    QStringList files;                   // chosen in turn; none left: cancel
-    QList<int> answers;                  // to yes/no boxes; none left: No
-    QList<MessageDialog::Request> asked; // every box shown
-    FileMenu::ScopedChooser chooser{[this](QFileDialog &) { return files.isEmpty() ? QString() : files.takeFirst(); }};
-    MessageDialog::ScopedResponder responder{[this](const MessageDialog::Request &r) {
-        asked << r;
-        MessageDialog::Answer a;
-        a.yesNo = answers.isEmpty() ? 1 : answers.takeFirst();
-        return a;
-    }};
-
-    Window()
-    {
-        OrvexResource::setLanguage(QStringLiteral("en"));
-        frame = std::make_unique<QMainWindow>();
-        orvex = new Orvex(frame.get());
-        Editor::progressCount = 0;
-        Editor::orvexHeight = 580;
-        orvex->loadComponent();
-        frame->setCentralWidget(orvex);
-        frame->resize(600, 440);
-        frame->show();
-    }
-    XMLDocument *record() const { return orvex->xman->getTop(); }
-    QString text() const
-    {
-        QStringList lines;
-        for (int i = 0; i < orvex->getMyEditor()->getLineCount(); ++i)
-            lines << orvex->getMyEditor()->getLine(i);
-        return lines.join(u'\n');
-    }
     bool treeTab() const { return orvex->tpane->isTabEnabled(Editor::TREE_MODE); }
-    QStringList titles() const
-    {
-        QStringList t;
-        for (const auto &r : asked)
-            t << r.title;
-        return t;
-    }
 };
 
 // A wizard on the window, built as the File menu builds it.
@@ -276,7 +232,7 @@ void TestNewWizard::failedParseAfterGoodOne()
     win.answers << 1; // No: stay
     z.w.Next();
     QCOMPARE(z.w.getStep(), 2);
-    QCOMPARE(win.titles(), QStringList{QStringLiteral("Validating DTD")});
+    QCOMPARE(win.boxTitles(), QStringList{QStringLiteral("Validating DTD")});
     win.answers << 0; // Yes: go on without it
     z.w.Next();
     QCOMPARE(z.w.getStep(), 3);
@@ -384,7 +340,7 @@ void TestNewWizard::refusals()
             QCOMPARE(z.w.entityText, QStringLiteral("    <!ENTITY    title    \"x\" >\n"));
     } else {
         QCOMPARE(z.w.getStep(), page);
-        QCOMPARE(win.titles(), QStringList{boxTitle});
+        QCOMPARE(win.boxTitles(), QStringList{boxTitle});
         QFETCH(QString, said);
         QVERIFY2(win.asked.first().message.contains(said), qPrintable(win.asked.first().message));
     }

@@ -17,6 +17,7 @@
 #include "app/Orvex.h"
 #include "app/OrvexFont.h"
 #include "app/OrvexResource.h"
+#include "app/UserWindow.h"
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
 #include "app/file/FileMenu.h"
@@ -36,16 +37,15 @@
 
 namespace {
 
-struct Window
+// The main window with its user, and a PDF printer in place of the print dialog.
+struct Window : UserWindow
 {
-    std::unique_ptr<QMainWindow> frame;
-    Orvex *orvex = nullptr;
     QTemporaryDir dir;
-    QString pdf;
+    QString pdf = dir.filePath(QStringLiteral("out.pdf"));
     bool cancel = false;
-    int asked = 0;
+    int printersAsked = 0;
     PrintMenu::ScopedPrinterProvider provider{[this](QWidget *) -> std::unique_ptr<QPrinter> {
-        ++asked;
+        ++printersAsked;
         if (cancel)
             return nullptr;
         auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
@@ -54,27 +54,8 @@ struct Window
         printer->setOutputFileName(pdf);
         return printer;
     }};
-    QList<MessageDialog::Request> boxes;
-    MessageDialog::ScopedResponder responder{[this](const MessageDialog::Request &r) {
-        boxes << r;
-        return MessageDialog::Answer{};
-    }};
 
-    Window()
-    {
-        OrvexResource::setLanguage(QStringLiteral("en"));
-        frame = std::make_unique<QMainWindow>();
-        orvex = new Orvex(frame.get());
-        Editor::progressCount = 0;
-        Editor::orvexHeight = 580;
-        orvex->loadComponent();
-        frame->setCentralWidget(orvex);
-        frame->resize(600, 440);
-        frame->show();
-        pdf = dir.filePath(QStringLiteral("out.pdf"));
-    }
     PrintMenu *printMenu() const { return orvex->fileMenu->printMenu; }
-    QString status() const { return orvex->getStatusBar()->messageCell()->text(); }
     // The PDF's text, pages separated by form feeds (ligatures as letters).
     QString pdfText() const
     {
@@ -310,7 +291,7 @@ void TestPrint::cancelled()
     Window w;
     w.cancel = true;
     QVERIFY(!w.printMenu()->print(Editor::DOC_MODE));
-    QCOMPARE(w.asked, 1);
+    QCOMPARE(w.printersAsked, 1);
     QCOMPARE(w.status(), message("orvex.text.print.cannot.printjob"));
     QVERIFY(!QFile::exists(w.pdf));
 }
@@ -320,7 +301,7 @@ void TestPrint::subDocumentPrintsNothing()
     Window w;
     w.orvex->getMyEditor()->setText(lines(3));
     w.printMenu()->print(Editor::SUBDOC_MODE);
-    QCOMPARE(w.asked, 1);
+    QCOMPARE(w.printersAsked, 1);
     QVERIFY(!QFile::exists(w.pdf));
 }
 
@@ -360,9 +341,9 @@ void TestPrint::unwritableOutput()
     QVERIFY(!QFile::exists(w.pdf));
     // Not taken for a cancel: the box says which file could not be written, and why.
     QCOMPARE(w.status(), message("orvex.text.print.cannot.write", w.pdf));
-    QCOMPARE(w.boxes.size(), 1);
-    QVERIFY2(w.boxes[0].message.contains(w.pdf), qPrintable(w.boxes[0].message));
-    QVERIFY2(w.boxes[0].message.contains(QString::fromLocal8Bit(std::strerror(reason))), qPrintable(w.boxes[0].message));
+    QCOMPARE(w.asked.size(), 1);
+    QVERIFY2(w.asked[0].message.contains(w.pdf), qPrintable(w.asked[0].message));
+    QVERIFY2(w.asked[0].message.contains(QString::fromLocal8Bit(std::strerror(reason))), qPrintable(w.asked[0].message));
 }
 
 void TestPrint::fileSizeLimitKeepsTheOldFile()
@@ -385,8 +366,8 @@ void TestPrint::fileSizeLimitKeepsTheOldFile()
     QCOMPARE(bytesOf(w.pdf), old);
     QCOMPARE(QDir(w.dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1); // nothing left behind
     QCOMPARE(w.status(), message("orvex.text.print.cannot.write", w.pdf));
-    QCOMPARE(w.boxes.size(), 1);
-    QVERIFY2(w.boxes[0].message.contains(QString::fromLocal8Bit(std::strerror(EFBIG))), qPrintable(w.boxes[0].message));
+    QCOMPARE(w.asked.size(), 1);
+    QVERIFY2(w.asked[0].message.contains(QString::fromLocal8Bit(std::strerror(EFBIG))), qPrintable(w.asked[0].message));
     QVERIFY(w.pdfText().contains(QStringLiteral("line 3")));
 
     // With room again, the same text prints.

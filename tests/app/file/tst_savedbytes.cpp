@@ -15,6 +15,7 @@
 
 #include "app/Orvex.h"
 #include "app/OrvexResource.h"
+#include "app/UserWindow.h"
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
 #include "app/file/FileIOThread.h"
@@ -25,22 +26,11 @@
 #include "editor/TextModel.h"
 #include "gui/MessageDialog.h"
 #include "gui/StatusBar.h"
+#include "support/FileBytes.h"
 
 #include <memory>
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 QByteArray utf16le(const QString &text)
 {
@@ -49,57 +39,7 @@ QByteArray utf16le(const QString &text)
 
 // A main window as start-up builds it, with the real file commands; the
 // user's files are chosen and every message box is answered No.
-struct Window
-{
-    std::unique_ptr<QMainWindow> frame;
-    Orvex *orvex = nullptr;
-    QStringList files;
-    QStringList boxes; // the text of every message box shown
-    FileMenu::ScopedChooser chooser{[this](QFileDialog &) { return files.isEmpty() ? QString() : files.takeFirst(); }};
-    MessageDialog::ScopedResponder responder{[this](const MessageDialog::Request &r) {
-        boxes << r.message;
-        MessageDialog::Answer a;
-        a.yesNo = 1;
-        return a;
-    }};
-
-    Window()
-    {
-        OrvexResource::setLanguage(QStringLiteral("en"));
-        frame = std::make_unique<QMainWindow>();
-        orvex = new Orvex(frame.get());
-        Editor::progressCount = 0;
-        Editor::orvexHeight = 580;
-        orvex->loadComponent();
-        frame->setCentralWidget(orvex);
-        frame->resize(600, 440);
-        frame->show();
-    }
-    TextCanvas *view() const { return orvex->getMyEditor(); }
-    XMLDocument *record() const { return orvex->xman->getTop(); }
-    QString status() const { return orvex->getStatusBar()->messageCell()->text(); }
-    void run(const char *command) const { orvex->getAction(QString::fromLatin1(command))->trigger(); }
-    bool settle() const
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (orvex->ioMan->isBusy() && clock.elapsed() < 60000)
-            QTest::qWait(5);
-        QCoreApplication::processEvents();
-        return !orvex->ioMan->isBusy();
-    }
-    bool open(const QString &path)
-    {
-        files << path;
-        run("open");
-        return settle();
-    }
-    bool save()
-    {
-        run("save");
-        return settle();
-    }
-};
+using Window = UserWindow;
 
 // Presses keys written like "S+Right C+Z x": C Ctrl, S Shift; "type:" types text.
 void press(QWidget *w, const QString &keys)
@@ -178,9 +118,8 @@ void TestSavedBytes::charactersOfTwoUnitsSurviveKeysUndoAndSave()
     QFETCH(QString, keys);
     QFETCH(QByteArray, saved);
     const QString path = m_dir.filePath(QStringLiteral("skull.xml"));
-    QVERIFY(writeAll(path, SKULL));
     Window w;
-    QVERIFY(w.open(path));
+    QVERIFY(w.openBytes(path, SKULL));
     QTRY_COMPARE(w.status(), FileIOThread::LOADED);
     QApplication::clipboard()->setText(QStringLiteral("x"));
     w.frame->activateWindow();
@@ -191,7 +130,7 @@ void TestSavedBytes::charactersOfTwoUnitsSurviveKeysUndoAndSave()
     QVERIFY(w.save());
     QTRY_COMPARE(w.status(), QStringLiteral("Saved ") + path);
     QCOMPARE(readAll(path).toHex(' '), saved.toHex(' '));
-    QVERIFY(w.boxes.isEmpty());
+    QVERIFY(w.asked.isEmpty());
 }
 
 void TestSavedBytes::encodingThatDisagreesIsKept_data()
@@ -226,13 +165,12 @@ void TestSavedBytes::encodingThatDisagreesIsKept()
     QFETCH(QString, warning);
     QFETCH(QByteArray, edited);
     const QString path = m_dir.filePath(QStringLiteral("disagrees.xml"));
-    QVERIFY(writeAll(path, bytes));
     Window w;
-    QVERIFY(w.open(path));
+    QVERIFY(w.openBytes(path, bytes));
     QTRY_COMPARE(w.status(), FileIOThread::LOADED);
-    QCOMPARE(w.boxes.size(), 1);
-    QVERIFY2(w.boxes.at(0).startsWith(QStringLiteral("disagrees.xml ")) && w.boxes.at(0).contains(warning),
-             qPrintable(w.boxes.at(0)));
+    QCOMPARE(w.asked.size(), 1);
+    QVERIFY2(w.boxes().at(0).startsWith(QStringLiteral("disagrees.xml ")) && w.boxes().at(0).contains(warning),
+             qPrintable(w.boxes().at(0)));
 
     QVERIFY(w.save());
     QTRY_COMPARE(w.status(), QStringLiteral("Saved ") + path);
@@ -243,7 +181,7 @@ void TestSavedBytes::encodingThatDisagreesIsKept()
     QVERIFY(w.save());
     QTRY_COMPARE(w.status(), QStringLiteral("Saved ") + path);
     QCOMPARE(readAll(path).toHex(' '), edited.toHex(' '));
-    QCOMPARE(w.boxes.size(), 1);
+    QCOMPARE(w.asked.size(), 1);
 }
 
 void TestSavedBytes::editedDeclarationIsFollowed_data()
@@ -279,30 +217,29 @@ void TestSavedBytes::editedDeclarationIsFollowed()
     QFETCH(QByteArray, saved);
     QFETCH(QString, reason);
     const QString path = m_dir.filePath(QStringLiteral("declared.xml"));
-    QVERIFY(writeAll(path, bytes));
     Window w;
-    QVERIFY(w.open(path));
+    QVERIFY(w.openBytes(path, bytes));
     QTRY_COMPARE(w.status(), FileIOThread::LOADED);
-    const qsizetype opened = w.boxes.size();
+    const qsizetype opened = w.asked.size();
     editDeclaration(w.view(), declared);
     QVERIFY(w.save());
     if (saved.isEmpty()) {
         QTRY_COMPARE(w.status(), FileIOThread::SAVE_FAILED);
-        QCOMPARE(w.boxes.size(), opened + 1);
-        QVERIFY2(w.boxes.last().contains(reason), qPrintable(w.boxes.last()));
+        QCOMPARE(w.asked.size(), opened + 1);
+        QVERIFY2(w.boxes().last().contains(reason), qPrintable(w.boxes().last()));
         QCOMPARE(readAll(path), bytes);
         QVERIFY(w.record()->isUpdated(Editor::DOC_MODE));
         return;
     }
     QTRY_COMPARE(w.status(), QStringLiteral("Saved ") + path);
     QCOMPARE(readAll(path).toHex(' '), saved.toHex(' '));
-    QCOMPARE(w.boxes.size(), opened);
+    QCOMPARE(w.asked.size(), opened);
 
     // Read back, the new file agrees with itself: no warning.
     Window again;
-    QVERIFY(again.open(path));
+    QVERIFY(again.openFile(path));
     QTRY_COMPARE(again.status(), FileIOThread::LOADED);
-    QVERIFY2(again.boxes.isEmpty(), qPrintable(again.boxes.value(0)));
+    QVERIFY2(again.asked.isEmpty(), qPrintable(again.boxes().value(0)));
 }
 
 QTEST_MAIN(TestSavedBytes)
