@@ -19,17 +19,17 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/Action.h"
-#include "app/GuiThread.h"
-#include "app/OrvexBorder.h"
-#include "app/OrvexFont.h"
 #include "app/OrvexIcon.h"
 #include "app/OrvexResource.h"
-#include "app/Properties.h"
 #include "app/TabbedPaneChangeListener.h"
 #include "app/Util.h"
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
+#include "base/Action.h"
+#include "base/GuiThread.h"
+#include "base/OrvexBorder.h"
+#include "base/OrvexFont.h"
+#include "base/Properties.h"
 #include "editor/OrvexTextEditor.h"
 #include "editor/TextCanvas.h"
 #include "app/Orvex.h"

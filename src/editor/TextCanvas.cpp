@@ -1,10 +1,10 @@
 #include "editor/TextCanvas.h"
 
 #include "app/Editor.h"
-#include "app/GuiThread.h"
-#include "app/OrvexFont.h"
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
+#include "base/GuiThread.h"
+#include "base/OrvexFont.h"
 #include "editor/Hilite.h"
 #include "editor/KeyTranslator.h"
 #include "editor/LineInfo.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Action.h"
+#include "base/Action.h"
 #include "editor/KeyMapStd.h"
 #include "editor/TextFile.h"
 #include "editor/TextModel.h"

@@ -17,7 +17,7 @@
 #include "editor/PropMan.h"
 #include "editor/TextModelView.h"
 
-#include "app/GuiThread.h"
+#include "base/GuiThread.h"
 
 #include <algorithm>
 #include <cstdio>

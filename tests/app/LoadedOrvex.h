@@ -10,9 +10,9 @@
 #include <memory>
 #include <stdexcept>
 
-#include "app/Action.h"
 #include "app/Orvex.h"
 #include "app/OrvexResource.h"
+#include "base/Action.h"
 
 class LoadedOrvex : public Orvex
 {
