@@ -359,7 +359,8 @@ ElementDialog *Editor::createElementDialog()
 }
 
 // --- The source view ---
-// Everything the panel asks of the XML tab's text view is in this section.
+// Everything the panel asks of the XML tab's text view is in this section,
+// and what the source views ask of the panel as their host (TextCanvasHost).
 
 QWidget *Editor::createMyEditor()
 {
@@ -413,6 +414,36 @@ void Editor::focusSourceView()
         view->setFocus();
     else if (myEditor)
         myEditor->setFocus();
+}
+
+void Editor::showCaretPosition(int line, int column)
+{
+    if (StatusBar *bar = getStatusBar())
+        bar->setCaretPosition(column, line);
+}
+
+void Editor::setTextUpdated(bool changed)
+{
+    if (xman && xman->getTop())
+        xman->getTop()->setUpdated(DOC_MODE, changed);
+}
+
+void Editor::elementListUp()
+{
+    if (ElementDialog *components = getElementDialog())
+        components->elementListUp();
+}
+
+void Editor::elementListDown()
+{
+    if (ElementDialog *components = getElementDialog())
+        components->elementListDown();
+}
+
+void Editor::elementListInsert(TextCanvas *view)
+{
+    if (ElementDialog *components = getElementDialog())
+        components->insert2(view);
 }
 
 // --- Menus, tool bar and pop-up menu ---

@@ -9,9 +9,9 @@
 
 #include <cstdio>
 
-OrvexTextEditor::OrvexTextEditor(Editor *editor, QWidget *parent) : OrvexTextEditor(editor, nullptr, parent) {}
+OrvexTextEditor::OrvexTextEditor(TextCanvasHost *editor, QWidget *parent) : OrvexTextEditor(editor, nullptr, parent) {}
 
-OrvexTextEditor::OrvexTextEditor(Editor *editor, PropMan *props, QWidget *parent) : QWidget(parent)
+OrvexTextEditor::OrvexTextEditor(TextCanvasHost *editor, PropMan *props, QWidget *parent) : QWidget(parent)
 {
     if (!props) {
         ownProps = std::make_unique<PropMan>();
