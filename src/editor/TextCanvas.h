@@ -26,8 +26,8 @@ class QKeyEvent;
 class QMouseEvent;
 class QPainter;
 class QTextLayout;
-class TextCursor;
 class TextCanvasHost;
+class TextCursor;
 class TextScroller;
 
 // The source text view: draws the lines of its text model in a fixed font
