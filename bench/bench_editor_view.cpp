@@ -19,7 +19,7 @@
 #include <QVBoxLayout>
 
 #include "app/Editor.h"
-#include "app/OrvexFont.h"
+#include "base/OrvexFont.h"
 #include "editor/LineInfo.h"
 #include "editor/TextCanvas.h"
 #include "editor/TextCursor.h"

@@ -22,10 +22,10 @@
 #include <QTextLayout>
 
 #include "app/Orvex.h"
-#include "app/OrvexFont.h"
 #include "app/OrvexResource.h"
 #include "app/file/FileMenu.h"
 #include "app/file/PrintMenu.h"
+#include "base/OrvexFont.h"
 #include "editor/LineSnapshot.h"
 #include "editor/TextCanvas.h"
 #include "editor/TextCursor.h"

@@ -19,17 +19,17 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/Action.h"
-#include "app/GuiThread.h"
-#include "app/OrvexBorder.h"
-#include "app/OrvexFont.h"
 #include "app/OrvexIcon.h"
 #include "app/OrvexResource.h"
-#include "app/Properties.h"
 #include "app/TabbedPaneChangeListener.h"
 #include "app/Util.h"
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
+#include "base/Action.h"
+#include "base/GuiThread.h"
+#include "base/OrvexBorder.h"
+#include "base/OrvexFont.h"
+#include "base/Properties.h"
 #include "editor/OrvexTextEditor.h"
 #include "editor/TextCanvas.h"
 #include "app/Orvex.h"
@@ -362,7 +362,8 @@ ElementDialog *Editor::createElementDialog()
 }
 
 // --- The source view ---
-// Everything the panel asks of the XML tab's text view is in this section.
+// Everything the panel asks of the XML tab's text view is in this section,
+// and what the source views ask of the panel as their host (TextCanvasHost).
 
 QWidget *Editor::createMyEditor()
 {
@@ -416,6 +417,36 @@ void Editor::focusSourceView()
         view->setFocus();
     else if (myEditor)
         myEditor->setFocus();
+}
+
+void Editor::showCaretPosition(int line, int column)
+{
+    if (StatusBar *bar = getStatusBar())
+        bar->setCaretPosition(column, line);
+}
+
+void Editor::setTextUpdated(bool changed)
+{
+    if (xman && xman->getTop())
+        xman->getTop()->setUpdated(DOC_MODE, changed);
+}
+
+void Editor::elementListUp()
+{
+    if (ElementDialog *components = getElementDialog())
+        components->elementListUp();
+}
+
+void Editor::elementListDown()
+{
+    if (ElementDialog *components = getElementDialog())
+        components->elementListDown();
+}
+
+void Editor::elementListInsert(TextCanvas *view)
+{
+    if (ElementDialog *components = getElementDialog())
+        components->insert2(view);
 }
 
 // --- Menus, tool bar and pop-up menu ---

@@ -10,6 +10,8 @@
 #include <QVariant>
 #include <QWidget>
 
+#include "editor/TextCanvasHost.h"
+
 #include <atomic>
 #include <functional>
 
@@ -41,9 +43,10 @@ class QToolBar;
 // tool bar and the validation indicator, the three view tabs below it and the
 // status line at the bottom. It keeps the table of named commands and the
 // tables of the menu items and tool-bar buttons built from the editor message
-// table, and offers every other part accessors and small services. The
-// application class Orvex extends it.
-class Editor : public QWidget
+// table, and offers every other part accessors and small services. It is
+// the host of the source text views (TextCanvasHost). The application class
+// Orvex extends it.
+class Editor : public QWidget, public TextCanvasHost
 {
     Q_OBJECT
 public:
@@ -171,7 +174,7 @@ public:
     // Selects the tab of mode, also a disabled one unless onlyIfEnabled
     // (on the GUI thread, whichever thread calls).
     virtual void changeEditingMode(int mode, bool onlyIfEnabled = false);
-    virtual bool isDocMode() const;
+    bool isDocMode() const override;
     virtual bool isTreeMode() const;
 
     // The source view: it is told when it gains and loses the focus, and
@@ -183,7 +186,16 @@ public:
     virtual void setEnableErrorLine(bool on);
 
     // True while the Component Manager holds a sub-document lock.
-    virtual bool isSubDocumentLocked() const;
+    bool isSubDocumentLocked() const override;
+
+    // The rest of what the source views ask of their host: the caret's place
+    // goes to the status line, a change of the text to the open document's
+    // record (its source view), the list keys to the Component Manager.
+    void showCaretPosition(int line, int column) override;
+    void setTextUpdated(bool changed) override;
+    void elementListUp() override;
+    void elementListDown() override;
+    void elementListInsert(TextCanvas *view) override;
 
     // Texts and message boxes.
     virtual void setPcdataContent(const QString &text);

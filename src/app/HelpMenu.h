@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QString>
 
-#include "app/Action.h"
+#include "base/Action.h"
 
 class Orvex;
 

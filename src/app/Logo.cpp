@@ -9,8 +9,8 @@
 
 #include "app/Editor.h"
 #include "app/Orvex.h"
-#include "app/OrvexFont.h"
 #include "app/OrvexIcon.h"
+#include "base/OrvexFont.h"
 
 Logo::Logo(QWidget *owner) : QWidget(owner, Qt::SplashScreen | Qt::FramelessWindowHint)
 {

@@ -12,7 +12,6 @@
 #include <QTabWidget>
 #include <QTextStream>
 
-#include "app/GuiThread.h"
 #include "app/HelpMenu.h"
 #include "app/LaunchBrowser.h"
 #include "app/Logo.h"
@@ -26,6 +25,7 @@
 #include "app/file/FileMenu.h"
 #include "app/file/IOMan.h"
 #include "arbolex/util/Name.h"
+#include "base/GuiThread.h"
 #include "find/FindMenu.h"
 #include "gui/AttributeTable.h"
 #include "gui/ContentDialog.h"

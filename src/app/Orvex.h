@@ -7,9 +7,9 @@
 #include <QStringList>
 #include <QUrl>
 
-#include "app/Action.h"
 #include "app/Editor.h"
 #include "arbolex/om/Document.h"
+#include "base/Action.h"
 
 class FileMenu;
 class FindMenu;

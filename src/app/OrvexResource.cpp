@@ -1,10 +1,10 @@
 #include "app/OrvexResource.h"
 
 #include "app/Debug.h"
-#include "app/Properties.h"
 #include "app/StartupError.h"
 #include "app/SystemClassLoader.h"
 #include "arbolex/util/TextCodec.h"
+#include "base/Properties.h"
 
 #include <QBuffer>
 #include <QIODevice>

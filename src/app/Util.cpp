@@ -1,6 +1,6 @@
 #include "app/Util.h"
 
-#include "app/GuiThread.h"
+#include "base/LookAndFeel.h"
 #include "gui/MessageDialog.h"
 
 #include "arbolex/parser/DTD.h"
@@ -8,14 +8,11 @@
 #include "arbolex/util/Name.h"
 #include "arbolex/util/XMLOutputStream.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QScreen>
-#include <QStyle>
-#include <QStyleFactory>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QWidget>
@@ -42,13 +39,6 @@ bool isUrlText(const QString &name)
     static const QRegularExpression re(QStringLiteral("^(?:(?:https?|ftp)://[^/]|file:/)"),
                                        QRegularExpression::CaseInsensitiveOption);
     return re.match(name).hasMatch();
-}
-
-void errorLine(const QString &text)
-{
-    std::fflush(stdout);
-    std::fprintf(stderr, "Error loading L&F: %s\n", qPrintable(text));
-    std::fflush(stderr);
 }
 
 } // namespace
@@ -237,53 +227,27 @@ void Util::centerDialog(QWidget *dialog)
 
 QString Util::nativeStyleName()
 {
-    static QString name;
-    if (name.isEmpty() && qobject_cast<QApplication *>(QCoreApplication::instance()) && GuiThread::isGuiThread())
-        name = QApplication::style()->name();
-    return name;
+    return LookAndFeel::nativeStyleName();
 }
 
 bool Util::setLookAndFeel(const QString &styleName)
 {
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
-        errorLine(QStringLiteral("no application object for the style ") + styleName);
-        return false;
-    }
-    bool done = false;
-    GuiThread::call([&] {
-        if (styleName.isEmpty()) {
-            errorLine(QStringLiteral("no style named"));
-            return;
-        }
-        if (QApplication::style()->name().compare(styleName, Qt::CaseInsensitive) == 0) {
-            done = true; // already in use: nothing to repolish
-            return;
-        }
-        QStyle *style = QStyleFactory::create(styleName);
-        if (!style) {
-            errorLine(QStringLiteral("no style named ") + styleName + QStringLiteral(" (available: ")
-                      + QStyleFactory::keys().join(QStringLiteral(", ")) + u')');
-            return;
-        }
-        QApplication::setStyle(style);
-        done = true;
-    });
-    return done;
+    return LookAndFeel::setLookAndFeel(styleName);
 }
 
 void Util::toWindowsLookAndFeel()
 {
-    GuiThread::call([] { setLookAndFeel(nativeStyleName()); });
+    LookAndFeel::toWindowsLookAndFeel();
 }
 
 void Util::toMetalLookAndFeel()
 {
-    toWindowsLookAndFeel();
+    LookAndFeel::toMetalLookAndFeel();
 }
 
 void Util::toDefaultLookAndFeel()
 {
-    toWindowsLookAndFeel();
+    LookAndFeel::toDefaultLookAndFeel();
 }
 
 void Util::gc()

@@ -78,7 +78,8 @@ public:
     // The look of the user interface: all three select the desktop's own
     // style (they bracket the building of some components). A failure writes
     // "Error loading L&F: " and the reason on standard error and keeps the
-    // current style.
+    // current style. These five are LookAndFeel's (base/LookAndFeel.h),
+    // which the layers below the application call directly.
     static void toWindowsLookAndFeel();
     static void toMetalLookAndFeel();
     static void toDefaultLookAndFeel();

@@ -4,9 +4,9 @@
 #include <QMainWindow>
 
 #include "app/Editor.h"
-#include "app/GuiThread.h"
 #include "app/Orvex.h"
 #include "app/OrvexResource.h"
+#include "base/GuiThread.h"
 #include "gui/ElementDialog.h"
 #include "gui/StatusBar.h"
 #include "validate/ValMenu.h"

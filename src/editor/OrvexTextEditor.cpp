@@ -1,7 +1,7 @@
 #include "editor/OrvexTextEditor.h"
 
-#include "app/OrvexBorder.h"
-#include "app/Util.h"
+#include "base/LookAndFeel.h"
+#include "base/OrvexBorder.h"
 #include "editor/PropMan.h"
 #include "editor/TextCanvas.h"
 
@@ -9,9 +9,9 @@
 
 #include <cstdio>
 
-OrvexTextEditor::OrvexTextEditor(Editor *editor, QWidget *parent) : OrvexTextEditor(editor, nullptr, parent) {}
+OrvexTextEditor::OrvexTextEditor(TextCanvasHost *editor, QWidget *parent) : OrvexTextEditor(editor, nullptr, parent) {}
 
-OrvexTextEditor::OrvexTextEditor(Editor *editor, PropMan *props, QWidget *parent) : QWidget(parent)
+OrvexTextEditor::OrvexTextEditor(TextCanvasHost *editor, PropMan *props, QWidget *parent) : QWidget(parent)
 {
     if (!props) {
         ownProps = std::make_unique<PropMan>();
@@ -20,9 +20,9 @@ OrvexTextEditor::OrvexTextEditor(Editor *editor, PropMan *props, QWidget *parent
     propMan = props;
     propMan->getProperties();
 
-    Util::toMetalLookAndFeel();
+    LookAndFeel::toMetalLookAndFeel();
     textCanvas = new TextCanvas(editor, propMan, this);
-    Util::toDefaultLookAndFeel();
+    LookAndFeel::toDefaultLookAndFeel();
 
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);

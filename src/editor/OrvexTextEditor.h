@@ -4,9 +4,9 @@
 
 #include <memory>
 
-class Editor;
 class PropMan;
 class TextCanvas;
+class TextCanvasHost;
 class TextPosition;
 
 // The source editor panel: the text view with its two scroll bars inside
@@ -16,11 +16,12 @@ class OrvexTextEditor : public QWidget
 {
     Q_OBJECT
 public:
-    // With a new settings object read from the settings file.
-    explicit OrvexTextEditor(Editor *editor, QWidget *parent = nullptr);
+    // editor: the view's host, the main panel (see TextCanvas). With a new
+    // settings object read from the settings file.
+    explicit OrvexTextEditor(TextCanvasHost *editor, QWidget *parent = nullptr);
     // props: the settings (none: a new object read from the settings file);
     // the panel does not take ownership of props.
-    OrvexTextEditor(Editor *editor, PropMan *props, QWidget *parent = nullptr);
+    OrvexTextEditor(TextCanvasHost *editor, PropMan *props, QWidget *parent = nullptr);
     ~OrvexTextEditor() override;
 
     TextCanvas *getCanvas() const { return textCanvas; }

@@ -1,6 +1,6 @@
 #include "editor/PropMan.h"
 
-#include "app/Properties.h"
+#include "base/Properties.h"
 
 #include <cstdio>
 

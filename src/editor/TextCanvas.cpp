@@ -1,10 +1,7 @@
 #include "editor/TextCanvas.h"
 
-#include "app/Editor.h"
-#include "app/GuiThread.h"
-#include "app/OrvexFont.h"
-#include "app/XMLDocument.h"
-#include "app/XMLDocumentMan.h"
+#include "base/GuiThread.h"
+#include "base/OrvexFont.h"
 #include "editor/Hilite.h"
 #include "editor/KeyTranslator.h"
 #include "editor/LineInfo.h"
@@ -12,9 +9,9 @@
 #include "editor/PropMan.h"
 #include "editor/Ruler.h"
 #include "editor/TextCanvasActions.h"
+#include "editor/TextCanvasHost.h"
 #include "editor/TextCursor.h"
 #include "editor/TextScroller.h"
-#include "gui/StatusBar.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -43,8 +40,8 @@ const QColor ERROR_LINE_COLOR(0, 0, 255);
 
 // ---------------------------------------------------------------- construction
 
-TextCanvas::TextCanvas(Editor *orvex, PropMan *props, QWidget *parent)
-    : QAbstractScrollArea(parent), orvex(orvex), propMan(props), m_model(props)
+TextCanvas::TextCanvas(TextCanvasHost *host, PropMan *props, QWidget *parent)
+    : QAbstractScrollArea(parent), host(host), propMan(props), m_model(props)
 {
     m_model.setView(this);
     lineSeparator = TextModel::lineSeparator;
@@ -268,10 +265,9 @@ void TextCanvas::release_cursor()
 
 void TextCanvas::showCaretPosition()
 {
-    StatusBar *bar = orvex ? orvex->getStatusBar() : nullptr;
-    if (bar) {
+    if (host) {
         const TextModel::Caret &k = m_model.caret();
-        bar->setCaretPosition(k.column + 1, k.line + 1);
+        host->showCaretPosition(k.line + 1, k.column + 1);
     }
 }
 
@@ -279,14 +275,14 @@ void TextCanvas::showCaretPosition()
 
 bool TextCanvas::isDocMode() const
 {
-    if (!orvex)
+    if (!host)
         return false;
-    return orvex->isDocMode() || orvex->isSubDocumentLocked();
+    return host->isDocMode() || host->isSubDocumentLocked();
 }
 
 bool TextCanvas::isTextMode() const
 {
-    return orvex && orvex->isDocMode();
+    return host && host->isDocMode();
 }
 
 void TextCanvas::focusGained()
@@ -638,8 +634,8 @@ void TextCanvas::updateCopyActions(bool on)
 
 void TextCanvas::setUpdated(bool changed)
 {
-    if (marksRecord && orvex && orvex->xman && orvex->xman->getTop())
-        orvex->xman->getTop()->setUpdated(Editor::DOC_MODE, changed);
+    if (marksRecord && host)
+        host->setTextUpdated(changed);
     if (changed)
         emit edited();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Action.h"
+#include "base/Action.h"
 #include "editor/KeyMapStd.h"
 #include "editor/TextFile.h"
 #include "editor/TextModel.h"
@@ -18,7 +18,6 @@
 
 #include <memory>
 
-class Editor;
 class LineInfo;
 class LineSnapshot;
 class ProgressSink;
@@ -27,6 +26,7 @@ class QKeyEvent;
 class QMouseEvent;
 class QPainter;
 class QTextLayout;
+class TextCanvasHost;
 class TextCursor;
 class TextScroller;
 
@@ -63,14 +63,15 @@ public:
     class CutAction;
     class PasteAction;
 
-    // orvex: the main panel (none for a view on its own: it then never
-    // counts as editing text). props: the settings (none: defaults).
-    explicit TextCanvas(Editor *orvex, PropMan *props = nullptr, QWidget *parent = nullptr);
+    // host: the window around the view, the main panel (none for a view on
+    // its own: it then never counts as editing text). props: the settings
+    // (none: defaults).
+    explicit TextCanvas(TextCanvasHost *host, PropMan *props = nullptr, QWidget *parent = nullptr);
     ~TextCanvas() override;
 
     TextModel &model() { return m_model; }
     const TextModel &model() const { return m_model; }
-    Editor *getOrvex() const { return orvex; }
+    TextCanvasHost *getHost() const { return host; }
 
     // ---- The text (the line store is safe to read from any thread)
     LineMan &getLineMan() { return m_model.getLineMan(); }
@@ -129,10 +130,10 @@ public:
     void focusGained();
     void focusLost();
     bool isFocused() const { return gotFocus; }
-    // True while the main panel is in its text mode or the Component
-    // Manager edits a sub-document; false without a main panel.
+    // True while the host is in its text mode or the Component Manager
+    // edits a sub-document; false without a host.
     bool isDocMode() const;
-    // True while the main panel is in its text mode.
+    // True while the host is in its text mode.
     bool isTextMode() const;
 
     // ---- The error line (both callable from any thread)
@@ -216,7 +217,7 @@ public:
     void pause_cursor();
     void release_cursor();
     TextCursor *getTextCursor() const { return textCursor; }
-    // The caret's line and column (0-based) go to the status bar, 1-based.
+    // The caret's line and column (0-based) go to the host's status line, 1-based.
     void showCaretPosition();
     // The caret's place or visibility changed: redraw where it was and is.
     void caretChanged();
@@ -329,7 +330,7 @@ private:
     // On the GUI thread, waiting for it when called elsewhere.
     void onGui(const std::function<void()> &fn);
 
-    Editor *orvex;
+    TextCanvasHost *host;
     PropMan *propMan;
     TextModel m_model;
     bool marksRecord = true;

@@ -3,7 +3,7 @@
 // The command classes of the source view (TextCanvas): its editor commands,
 // the command that replays a typed character, and the five menu commands.
 
-#include "app/Action.h"
+#include "base/Action.h"
 #include "editor/TextCanvas.h"
 
 #include <functional>

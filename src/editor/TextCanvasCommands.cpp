@@ -4,12 +4,11 @@
 #include "editor/TextCanvas.h"
 #include "editor/TextCanvasActions.h"
 
-#include "app/Editor.h"
 #include "editor/KeyTranslator.h"
 #include "editor/LineInfo.h"
+#include "editor/TextCanvasHost.h"
 #include "editor/TextCursor.h"
 #include "editor/TextScroller.h"
-#include "gui/ElementDialog.h"
 
 #include <QGuiApplication>
 #include <QInputMethodEvent>
@@ -762,18 +761,17 @@ void TextCanvas::elementList(int which)
 {
     // The Component Manager's list keys: up, down, and insert its selected
     // entry here at the caret.
-    ElementDialog *components = orvex ? orvex->getElementDialog() : nullptr;
-    if (!components)
+    if (!host)
         return;
     switch (which) {
     case 0:
-        components->elementListUp();
+        host->elementListUp();
         break;
     case 1:
-        components->elementListDown();
+        host->elementListDown();
         break;
     case 2:
-        components->insert2(this);
+        host->elementListInsert(this);
         break;
     default:
         break;

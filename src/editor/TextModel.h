@@ -34,6 +34,12 @@ class TextModelView;
 // journalled primitives, which raise std::out_of_range for a position
 // outside the text before changing anything. GUI thread only, except read
 // and write (see there).
+//
+// The operations are defined by concern: TextModel.cpp (state, refresh,
+// caret and selection, the whole text), TextModelJournal.cpp (editing
+// primitives, undo and redo), TextModelLineEdits.cpp (typing inside a line),
+// TextModelKeys.cpp (motions, editing keys, cut and paste) and
+// TextModelSearch.cpp (search and brace matching).
 class TextModel
 {
 public:
@@ -224,6 +230,9 @@ public:
     void setFormat(const TextFormat &f) { format = f; }
 
 private:
+    // Writes text and a line end to standard output (the console notes of
+    // search and of reading and writing).
+    static void printLine(const char *text);
     void updateFrames(int first, int last, bool moved);
     void updateMenus();
     void record(JournalItem *e);

@@ -18,9 +18,9 @@
 
 #include "app/Editor.h"
 #include "app/Orvex.h"
-#include "app/OrvexFont.h"
 #include "app/OrvexResource.h"
 #include "app/Util.h"
+#include "base/OrvexFont.h"
 #include "editor/TextCanvas.h"
 #include "find/FindElement.h"
 #include "find/FindMenu.h"

@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QString>
 
-#include "app/Action.h"
+#include "base/Action.h"
 
 class FindDialog;
 class Orvex;

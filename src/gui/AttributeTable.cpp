@@ -10,13 +10,13 @@
 #include <QVBoxLayout>
 
 #include "app/Editor.h"
-#include "app/OrvexFont.h"
 #include "app/OrvexResource.h"
 #include "app/Util.h"
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
 #include "arbolex/om/Attributes.h"
 #include "arbolex/util/Name.h"
+#include "base/OrvexFont.h"
 #include "gui/ComponentEnabling.h"
 #include "gui/ElementDialog.h"
 #include "gui/ElementPlacement.h"

@@ -14,13 +14,13 @@
 #include <QVBoxLayout>
 
 #include "app/Editor.h"
-#include "app/OrvexBorder.h"
-#include "app/OrvexFont.h"
 #include "app/OrvexResource.h"
 #include "app/Util.h"
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
 #include "arbolex/om/Document.h"
+#include "base/OrvexBorder.h"
+#include "base/OrvexFont.h"
 #include "gui/AttributeTable.h"
 #include "gui/ElementDialog.h"
 #include "gui/FindResultTable.h"

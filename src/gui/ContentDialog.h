@@ -5,8 +5,8 @@
 #include <QPointer>
 #include <QRect>
 
-#include "app/Action.h"
 #include "arbolex/om/Element.h"
+#include "base/Action.h"
 
 class Editor;
 class QTableView;

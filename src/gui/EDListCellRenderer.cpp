@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "app/OrvexFont.h"
+#include "base/OrvexFont.h"
 #include "gui/ListSorter.h"
 
 EDListCellRenderer::Look EDListCellRenderer::look(bool selected, bool active)

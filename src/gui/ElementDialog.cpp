@@ -23,10 +23,7 @@
 #include <QVBoxLayout>
 
 #include "app/ElementViewFactory.h"
-#include "app/GuiThread.h"
 #include "app/Orvex.h"
-#include "app/OrvexBorder.h"
-#include "app/OrvexFont.h"
 #include "app/OrvexIcon.h"
 #include "app/OrvexResource.h"
 #include "app/Util.h"
@@ -39,6 +36,9 @@
 #include "arbolex/parser/Notation.h"
 #include "arbolex/parser/Parser.h"
 #include "arbolex/util/Name.h"
+#include "base/GuiThread.h"
+#include "base/OrvexBorder.h"
+#include "base/OrvexFont.h"
 #include "editor/TextCanvas.h"
 #include "gui/ContentDialog.h"
 #include "gui/EDListCellRenderer.h"

@@ -10,8 +10,8 @@
 #include <functional>
 #include <memory>
 
-#include "app/Action.h"
 #include "arbolex/om/Element.h"
+#include "base/Action.h"
 #include "gui/ComponentEnabling.h"
 #include "gui/ListData.h"
 #include "gui/ValidElementList.h"

@@ -10,8 +10,8 @@
 #include <QPointer>
 #include <QtEndian>
 
-#include "app/GuiThread.h"
 #include "app/SystemClassLoader.h"
+#include "base/GuiThread.h"
 
 #include <atomic>
 

@@ -8,10 +8,10 @@
 #include <QVBoxLayout>
 
 #include "app/Editor.h"
-#include "app/OrvexFont.h"
 #include "app/OrvexResource.h"
 #include "arbolex/om/Attribute.h"
 #include "arbolex/util/Name.h"
+#include "base/OrvexFont.h"
 #include "gui/HeaderCellRenderer.h"
 #include "gui/TableCellRenderer.h"
 #include "gui/TableSorter.h"

@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QTableView>
 
-#include "app/OrvexFont.h"
+#include "base/OrvexFont.h"
 
 HeaderCellRenderer::HeaderCellRenderer(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
 {

@@ -2,7 +2,7 @@
 
 #include <QHeaderView>
 
-#include "app/OrvexBorder.h"
+#include "base/OrvexBorder.h"
 
 class QTableView;
 

@@ -14,8 +14,6 @@
 
 #include "app/ElementViewFactory.h"
 #include "app/Orvex.h"
-#include "app/OrvexBorder.h"
-#include "app/OrvexFont.h"
 #include "app/OrvexIcon.h"
 #include "app/OrvexResource.h"
 #include "app/Util.h"
@@ -23,6 +21,8 @@
 #include "arbolex/parser/DTD.h"
 #include "arbolex/parser/ElementDecl.h"
 #include "arbolex/util/Name.h"
+#include "base/OrvexBorder.h"
+#include "base/OrvexFont.h"
 #include "gui/AttributeTable.h"
 #include "gui/ElementPlacement.h"
 

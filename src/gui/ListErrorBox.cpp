@@ -8,8 +8,8 @@
 #include <QThreadPool>
 
 #include "app/Editor.h"
-#include "app/GuiThread.h"
-#include "app/OrvexFont.h"
+#include "base/GuiThread.h"
+#include "base/OrvexFont.h"
 #include "editor/TextCanvas.h"
 
 #include <cstdio>

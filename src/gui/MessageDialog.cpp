@@ -1,8 +1,8 @@
 #include "gui/MessageDialog.h"
 
-#include "app/GuiThread.h"
-#include "app/OrvexFont.h"
 #include "app/OrvexIcon.h"
+#include "base/GuiThread.h"
+#include "base/OrvexFont.h"
 #include "gui/ModalBox.h"
 
 #include <QApplication>

@@ -7,10 +7,10 @@
 #include <QProgressBar>
 
 #include "app/Editor.h"
-#include "app/GuiThread.h"
-#include "app/OrvexBorder.h"
-#include "app/OrvexFont.h"
 #include "app/OrvexIcon.h"
+#include "base/GuiThread.h"
+#include "base/OrvexBorder.h"
+#include "base/OrvexFont.h"
 
 #include <algorithm>
 #include <climits>

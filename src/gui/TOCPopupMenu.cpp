@@ -5,10 +5,10 @@
 
 #include "app/Editor.h"
 #include "app/ElementViewFactory.h"
-#include "app/GuiThread.h"
 #include "app/Orvex.h"
 #include "arbolex/om/Document.h"
 #include "arbolex/util/Name.h"
+#include "base/GuiThread.h"
 #include "gui/ElementDialog.h"
 #include "gui/MetalPopupMenuUI.h"
 

@@ -12,12 +12,12 @@
 #include <QVBoxLayout>
 
 #include "app/Debug.h"
-#include "app/GuiThread.h"
 #include "app/Orvex.h"
-#include "app/OrvexBorder.h"
 #include "app/Util.h"
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
+#include "base/GuiThread.h"
+#include "base/OrvexBorder.h"
 #include "gui/AttributeTable.h"
 #include "gui/ElementDialog.h"
 #include "gui/TOCPopupMenu.h"

@@ -10,11 +10,11 @@
 
 #include "app/Debug.h"
 #include "app/ElementView.h"
-#include "app/OrvexFont.h"
 #include "app/OrvexIcon.h"
 #include "arbolex/om/Attributes.h"
 #include "arbolex/om/Element.h"
 #include "arbolex/util/Name.h"
+#include "base/OrvexFont.h"
 #include "gui/ElementTreeNode.h"
 #include "gui/TOCTreeCellLabelUI.h"
 

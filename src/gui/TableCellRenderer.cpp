@@ -5,7 +5,7 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 
-#include "app/OrvexFont.h"
+#include "base/OrvexFont.h"
 
 TableCellRenderer::Look TableCellRenderer::look(bool selected, bool hasFocus, bool editable,
                                                 const QColor &focusBackground, const QColor &focusForeground)

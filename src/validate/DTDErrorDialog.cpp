@@ -7,9 +7,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/OrvexBorder.h"
-#include "app/OrvexFont.h"
 #include "app/Util.h"
+#include "base/OrvexBorder.h"
+#include "base/OrvexFont.h"
 
 DTDErrorDialog::DTDErrorDialog(QWidget *owner, Editor *editor) : QDialog(owner), orvex(editor)
 {

@@ -13,11 +13,11 @@
 #include <QVBoxLayout>
 
 #include "app/Orvex.h"
-#include "app/OrvexBorder.h"
-#include "app/OrvexFont.h"
 #include "app/Util.h"
 #include "app/XMLOutputString.h"
 #include "app/file/FileMenu.h"
+#include "base/OrvexBorder.h"
+#include "base/OrvexFont.h"
 #include "validate/DTDGenerator.h"
 
 #include <cstdio>

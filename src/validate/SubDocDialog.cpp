@@ -13,8 +13,6 @@
 
 #include "app/ElementViewFactory.h"
 #include "app/Orvex.h"
-#include "app/OrvexBorder.h"
-#include "app/OrvexFont.h"
 #include "app/OrvexResource.h"
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
@@ -27,6 +25,8 @@
 #include "arbolex/parser/Parser.h"
 #include "arbolex/parser/XMLException.h"
 #include "arbolex/util/Name.h"
+#include "base/OrvexBorder.h"
+#include "base/OrvexFont.h"
 #include "editor/LineMan.h"
 #include "editor/LineSnapshot.h"
 #include "editor/OrvexTextEditor.h"

@@ -9,7 +9,6 @@
 
 #include "app/ElementView.h"
 #include "app/ElementViewFactory.h"
-#include "app/GuiThread.h"
 #include "app/Orvex.h"
 #include "app/OrvexResource.h"
 #include "app/Util.h"
@@ -26,6 +25,7 @@
 #include "arbolex/parser/XMLException.h"
 #include "arbolex/util/IOException.h"
 #include "arbolex/util/Name.h"
+#include "base/GuiThread.h"
 #include "editor/LineMan.h"
 #include "editor/TextCanvas.h"
 #include "gui/ContentDialog.h"

@@ -14,9 +14,9 @@
 #include <functional>
 #include <optional>
 
-#include "app/Action.h"
 #include "app/XMLDocument.h"
 #include "arbolex/om/Document.h"
+#include "base/Action.h"
 #include "editor/LineSnapshot.h"
 
 class GenerateDTDDialog;

@@ -7,11 +7,11 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include "app/OrvexBorder.h"
-#include "app/OrvexFont.h"
 #include "arbolex/parser/DTD.h"
 #include "arbolex/parser/ElementDecl.h"
 #include "arbolex/util/Name.h"
+#include "base/OrvexBorder.h"
+#include "base/OrvexFont.h"
 #include "view/DTDElementTreeNode.h"
 #include "view/DTDTOCTreeCellRenderer.h"
 #include "view/GetDTDTree.h"

@@ -3,10 +3,10 @@
 #include <QApplication>
 #include <QPainter>
 
-#include "app/OrvexFont.h"
 #include "app/OrvexIcon.h"
 #include "arbolex/om/Element.h"
 #include "arbolex/util/Name.h"
+#include "base/OrvexFont.h"
 #include "view/DTDElementTreeNode.h"
 
 namespace {

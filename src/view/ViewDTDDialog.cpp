@@ -14,12 +14,12 @@
 #include <QVBoxLayout>
 
 #include "app/Orvex.h"
-#include "app/OrvexBorder.h"
-#include "app/OrvexFont.h"
 #include "app/Util.h"
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
 #include "arbolex/util/Name.h"
+#include "base/OrvexBorder.h"
+#include "base/OrvexFont.h"
 #include "gui/HeaderCellRenderer.h"
 #include "gui/TableCellRenderer.h"
 #include "view/DTDTOCTree.h"

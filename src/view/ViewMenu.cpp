@@ -4,11 +4,11 @@
 #include <QMainWindow>
 #include <QThread>
 
-#include "app/GuiThread.h"
 #include "app/Orvex.h"
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
 #include "arbolex/parser/XMLException.h"
+#include "base/GuiThread.h"
 #include "gui/ContentDialog.h"
 #include "gui/ElementDialog.h"
 #include "gui/StatusBar.h"

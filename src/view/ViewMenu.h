@@ -6,8 +6,8 @@
 #include <QString>
 #include <QUrl>
 
-#include "app/Action.h"
 #include "arbolex/om/Document.h"
+#include "base/Action.h"
 
 class Orvex;
 class QThread;

@@ -11,9 +11,9 @@
 
 #include <stdexcept>
 
-#include "app/Action.h"
 #include "app/Orvex.h"
 #include "app/OrvexWindow.h"
+#include "base/Action.h"
 
 class LoadedOrvex : public Orvex
 {

@@ -6,7 +6,7 @@
 #include <QTest>
 #include <QThread>
 
-#include "app/GuiThread.h"
+#include "base/GuiThread.h"
 
 #include <atomic>
 #include <chrono>

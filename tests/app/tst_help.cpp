@@ -13,8 +13,8 @@
 #include "app/HelpMenu.h"
 #include "app/LaunchBrowser.h"
 #include "app/Orvex.h"
-#include "app/Properties.h"
 #include "app/OrvexResource.h"
+#include "base/Properties.h"
 #include "gui/MessageDialog.h"
 
 #include <memory>

@@ -12,13 +12,13 @@
 #include <thread>
 
 #include "LoadedOrvex.h"
-#include "app/Action.h"
 #include "app/MenuAndButton.h"
 #include "app/OrvexIcon.h"
 #include "app/XMLDocument.h"
 #include "arbolex/om/ElementImpl.h"
 #include "arbolex/util/Name.h"
 #include "app/XMLDocumentMan.h"
+#include "base/Action.h"
 #include "gui/MessageDialog.h"
 #include "gui/StatusBar.h"
 

@@ -10,12 +10,12 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "app/Action.h"
 #include "app/Editor.h"
 #include "app/OrvexResource.h"
-#include "app/Properties.h"
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
+#include "base/Action.h"
+#include "base/Properties.h"
 #include "gui/TOCPopupMenu.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <unistd.h>
 
 #include "app/OrvexResource.h"
-#include "app/Properties.h"
 #include "app/StartupError.h"
 #include "app/SystemClassLoader.h"
+#include "base/Properties.h"
 
 using Args = OrvexResource::Args;
 

@@ -1,7 +1,7 @@
 #include <QBuffer>
 #include <QTest>
 
-#include "app/Properties.h"
+#include "base/Properties.h"
 
 class TestProperties : public QObject
 {

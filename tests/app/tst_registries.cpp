@@ -17,12 +17,12 @@
 #include <unistd.h>
 
 #include "app/Debug.h"
-#include "app/OrvexBorder.h"
-#include "app/OrvexFont.h"
 #include "app/OrvexIcon.h"
 #include "app/OrvexResource.h"
 #include "app/StartupError.h"
 #include "app/SystemClassLoader.h"
+#include "base/OrvexBorder.h"
+#include "base/OrvexFont.h"
 
 namespace {
 

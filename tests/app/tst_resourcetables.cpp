@@ -11,8 +11,8 @@
 #include <algorithm>
 
 #include "app/OrvexResource.h"
-#include "app/Properties.h"
 #include "app/SystemClassLoader.h"
+#include "base/Properties.h"
 
 namespace {
 

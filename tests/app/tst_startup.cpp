@@ -20,13 +20,13 @@
 
 #include <memory>
 
-#include "app/Action.h"
 #include "app/LaunchBrowser.h"
 #include "app/Logo.h"
 #include "app/Orvex.h"
 #include "app/OrvexResource.h"
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
+#include "base/Action.h"
 #include "gui/MessageDialog.h"
 #include "gui/StatusBar.h"
 

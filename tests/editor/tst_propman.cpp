@@ -3,7 +3,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/Properties.h"
+#include "base/Properties.h"
 #include "editor/PropMan.h"
 #include "editor/TextModel.h"
 

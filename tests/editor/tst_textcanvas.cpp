@@ -9,9 +9,9 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "app/Editor.h"
 #include "editor/KeyTranslator.h"
 #include "editor/LineInfo.h"
+#include "editor/RecordingTextCanvasHost.h"
 #include "editor/TextCanvas.h"
 #include "editor/TextCursor.h"
 
@@ -37,13 +37,12 @@ protected:
 // A view in text mode inside a shown window, with the focus.
 struct Fixture
 {
-    Editor editor{nullptr};
+    RecordingTextCanvasHost editor; // the main panel, in its text mode
     Host host;
     TextCanvas *view;
 
     explicit Fixture(const QString &text, QSize size = QSize(420, 200))
     {
-        editor.editMode = Editor::DOC_MODE;
         view = new TextCanvas(&editor, nullptr, &host);
         auto *layout = new QVBoxLayout(&host);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -599,7 +598,7 @@ void TestTextCanvas::boundKeysWinOverWindowShortcuts()
     QCOMPARE(gotoShortcut, 1);
 
     // Outside text mode the view keeps none of its keys.
-    f.editor.editMode = Editor::TREE_MODE;
+    f.editor.docMode = false;
     f.view->focusLost();
     f.view->focusGained();
     press(f.view, "A+D");
@@ -928,7 +927,7 @@ void TestTextCanvas::focusOutsideTextMode()
 {
     Fixture f(QStringLiteral("  abc"));
     QVERIFY(f.view->isFocused());
-    f.editor.editMode = Editor::TREE_MODE;
+    f.editor.docMode = false;
     f.view->focusLost();
     f.view->focusGained();
     QVERIFY(!f.view->isFocused());
@@ -943,7 +942,7 @@ void TestTextCanvas::focusOutsideTextMode()
     QCOMPARE(QColor(img.pixel(TextCanvas::EDGE, f.view->getFontHeight() / 2)), QColor(Qt::white));
 
     // A locked sub-document counts as editing text; so does the text mode.
-    f.editor.editMode = Editor::DOC_MODE;
+    f.editor.docMode = true;
     f.view->focusGained();
     QVERIFY(f.view->isFocused());
     press(f.view, "Right");

@@ -16,9 +16,9 @@
 #include <functional>
 #include <thread>
 
-#include "app/OrvexFont.h"
 #include "app/OrvexIcon.h"
 #include "app/Util.h"
+#include "base/OrvexFont.h"
 #include "gui/MessageDialog.h"
 
 namespace {

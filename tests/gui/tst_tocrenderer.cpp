@@ -11,9 +11,9 @@
 
 #include "app/ElementView.h"
 #include "app/ElementViewFactory.h"
-#include "app/OrvexFont.h"
 #include "app/OrvexIcon.h"
 #include "arbolex/util/Name.h"
+#include "base/OrvexFont.h"
 #include "gui/ElementTreeNode.h"
 #include "gui/TOCTreeCellLabelUI.h"
 #include "gui/TOCTreeCellRenderer.h"

@@ -1,9 +1,9 @@
 #include "app/file/DocUpdateDialog.h"
 
-#include "app/GuiThread.h"
 #include "app/OrvexIcon.h"
 #include "app/OrvexResource.h"
 #include "app/file/FileMenu.h"
+#include "base/GuiThread.h"
 #include "gui/ModalBox.h"
 
 #include <QButtonGroup>

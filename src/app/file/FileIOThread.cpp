@@ -8,7 +8,6 @@
 #include <QSaveFile>
 #include <QTextCursor>
 
-#include "app/GuiThread.h"
 #include "app/Orvex.h"
 #include "app/OrvexResource.h"
 #include "app/Util.h"
@@ -20,6 +19,7 @@
 #include "arbolex/util/Name.h"
 #include "arbolex/util/TextCodec.h"
 #include "arbolex/util/XMLOutputStream.h"
+#include "base/GuiThread.h"
 #include "editor/LineMan.h"
 #include "editor/LineSnapshot.h"
 #include "editor/TextCanvas.h"

@@ -12,8 +12,8 @@
 #include <memory>
 #include <mutex>
 
-#include "app/GuiThread.h"
 #include "arbolex/om/Document.h"
+#include "base/GuiThread.h"
 #include "editor/TextFile.h"
 
 class Orvex;

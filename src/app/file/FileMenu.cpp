@@ -11,7 +11,6 @@
 #include <QPlainTextEdit>
 
 #include "app/ElementViewFactory.h"
-#include "app/GuiThread.h"
 #include "app/Orvex.h"
 #include "app/OrvexResource.h"
 #include "app/Util.h"
@@ -25,6 +24,7 @@
 #include "arbolex/parser/Catalog.h"
 #include "arbolex/parser/XMLException.h"
 #include "arbolex/util/Name.h"
+#include "base/GuiThread.h"
 #include "editor/LineSnapshot.h"
 #include "editor/TextCanvas.h"
 #include "gui/ElementDialog.h"

@@ -8,8 +8,8 @@
 
 #include <functional>
 
-#include "app/Action.h"
 #include "arbolex/om/Document.h"
+#include "base/Action.h"
 
 class NewWizard;
 class Orvex;

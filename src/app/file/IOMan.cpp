@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <QThread>
 
-#include "app/GuiThread.h"
+#include "base/GuiThread.h"
 
 #include <cstdio>
 

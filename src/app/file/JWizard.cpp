@@ -5,10 +5,10 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "app/OrvexFont.h"
 #include "app/OrvexResource.h"
 #include "app/Util.h"
 #include "app/file/WizardPage.h"
+#include "base/OrvexFont.h"
 
 #include <cstdio>
 

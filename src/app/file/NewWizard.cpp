@@ -24,7 +24,6 @@
 #include <QVBoxLayout>
 
 #include "app/Orvex.h"
-#include "app/OrvexFont.h"
 #include "app/OrvexIcon.h"
 #include "app/OrvexResource.h"
 #include "app/Util.h"
@@ -39,6 +38,7 @@
 #include "arbolex/parser/ElementDecl.h"
 #include "arbolex/parser/XMLException.h"
 #include "arbolex/util/Name.h"
+#include "base/OrvexFont.h"
 #include "editor/TextCanvas.h"
 #include "validate/ValMenu.h"
 

@@ -13,12 +13,12 @@
 #include <QTextDocument>
 
 #include "app/Orvex.h"
-#include "app/OrvexFont.h"
 #include "app/OrvexResource.h"
 #include "app/Util.h"
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
 #include "app/file/PrintRows.h"
+#include "base/OrvexFont.h"
 #include "editor/LineSnapshot.h"
 #include "editor/TextCanvas.h"
 #include "gui/StatusBar.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/Action.h"
+#include "base/Action.h"
 
 class FileMenu;
 class LineSnapshot;

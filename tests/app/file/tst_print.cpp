@@ -15,13 +15,13 @@
 #include <QTest>
 
 #include "app/Orvex.h"
-#include "app/OrvexFont.h"
 #include "app/OrvexResource.h"
 #include "app/UserWindow.h"
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
 #include "app/file/FileMenu.h"
 #include "app/file/PrintMenu.h"
+#include "base/OrvexFont.h"
 #include "editor/TextCanvas.h"
 #include "gui/MessageDialog.h"
 #include "gui/StatusBar.h"

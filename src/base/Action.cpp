@@ -1,4 +1,4 @@
-#include "app/Action.h"
+#include "base/Action.h"
 
 #include <cstdio>
 #include <exception>

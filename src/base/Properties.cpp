@@ -1,4 +1,4 @@
-#include "app/Properties.h"
+#include "base/Properties.h"
 
 #include <QFile>
 #include <QIODevice>

@@ -1,4 +1,4 @@
-#include "app/OrvexBorder.h"
+#include "base/OrvexBorder.h"
 
 #include <QEvent>
 #include <QObject>

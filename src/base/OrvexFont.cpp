@@ -1,4 +1,4 @@
-#include "app/OrvexFont.h"
+#include "base/OrvexFont.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>

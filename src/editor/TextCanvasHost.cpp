@@ -1,0 +1,3 @@
+#include "editor/TextCanvasHost.h"
+
+TextCanvasHost::~TextCanvasHost() = default;
