@@ -136,10 +136,12 @@ TextFile::ReadResult TextFile::read(QIODevice &device, qint64 size, ProgressSink
     } catch (const std::bad_alloc &) {
         ReadResult r;
         r.error = QStringLiteral("Not enough memory to read the file");
+        r.outOfMemory = true;
         return r;
     } catch (const std::length_error &) {
         ReadResult r;
         r.error = QStringLiteral("The file holds a line too long to edit");
+        r.lineTooLong = true;
         return r;
     }
 }
@@ -398,6 +400,7 @@ TextFile::WriteResult TextFile::write(const QString &path, const LineSnapshot &l
     } catch (const std::bad_alloc &) {
         r = WriteResult();
         r.error = QStringLiteral("Not enough memory to write the file");
+        r.outOfMemory = true;
     }
     // The last bytes may still sit in the write buffer, and commit() would
     // replace the old file even when writing them out fails.

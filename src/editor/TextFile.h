@@ -29,7 +29,11 @@ public:
     {
     public:
         bool ok = false;
-        QString error;            // why the read failed
+        QString error;            // why the read failed (plain English, for the log)
+        // Why the read failed, for the window to say in the user's language;
+        // otherwise error holds the system's reason.
+        bool outOfMemory = false;
+        bool lineTooLong = false;
         TextFormat format;        // how the text was stored
         // The encoding that the file names is unknown here: it was read as UTF-8.
         bool unknownEncoding = false;
@@ -54,7 +58,8 @@ public:
     {
     public:
         bool ok = false;
-        QString error;
+        QString error;            // why the write failed (plain English, for the log)
+        bool outOfMemory = false; // the write ran out of memory
         // 1-based line holding a character the encoding cannot hold; 0 = none.
         int badLine = 0;
         // 1-based line holding a byte kept from a file read in an 8-bit

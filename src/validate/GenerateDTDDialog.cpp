@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/Orvex.h"
+#include "app/OrvexResource.h"
 #include "app/Util.h"
 #include "app/XMLOutputString.h"
 #include "app/file/FileMenu.h"
@@ -189,7 +190,8 @@ bool GenerateDTDDialog::save()
     if (!error.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         std::fflush(stderr);
-        Util::showMessageBox(this, QStringLiteral("The DTD could not be saved to %1: %2").arg(file, error));
+        Util::showMessageBox(this, OrvexResource::getMessage(OrvexResource::ORVEX, QStringLiteral("orvex.msg.gendtd.save.failed"), file,
+                                                             error, QVariant(), QVariant()));
         return false;
     }
     if (orvex)

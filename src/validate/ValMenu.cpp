@@ -16,6 +16,7 @@
 #include "app/XMLDocumentMan.h"
 #include "app/XMLInputScreen.h"
 #include "app/XMLOutputString.h"
+#include "app/file/FileIOThread.h"
 #include "app/file/FileMenu.h"
 #include "app/file/IOMan.h"
 #include "arbolex/om/ElementEnumeration.h"
@@ -238,7 +239,7 @@ void ValMenu::load(const QString &file)
         if (target) {
             const TextFile::ReadResult r = target->read(file, bar);
             ok = r.ok;
-            error = r.error;
+            error = FileIOThread::reason(r);
         }
         GuiThread::post([self, target, bar, ok, error] {
             if (!self)

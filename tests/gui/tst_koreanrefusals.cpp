@@ -11,6 +11,7 @@
 #include "app/LoadedOrvex.h"
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
+#include "app/file/FileIOThread.h"
 #include "arbolex/parser/XMLException.h"
 #include "arbolex/util/Name.h"
 #include "arbolex/util/StringInputStream.h"
@@ -43,6 +44,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void refusals();
+    void fileReasons();
 
 private:
     QString status() const { return w.orvex->getStatusBar()->messageCell()->text(); }
@@ -134,6 +136,32 @@ void TestKoreanRefusals::refusals()
     QCOMPARE(boxes.size(), 2);
     QCOMPARE(boxes.last(), OrvexResource::getMessage(QStringLiteral("orvex.msg.el.pi.target.reserved"), answer));
     QVERIFY(isKorean(boxes.last()));
+}
+
+void TestKoreanRefusals::fileReasons()
+{
+    // Why a read or a save failed, where the program has words of its own.
+    TextFile::WriteResult unrepresentable;
+    unrepresentable.badLine = 3;
+    unrepresentable.encoding = "ISO-8859-1";
+    unrepresentable.error = QStringLiteral("Line 3 holds a character that ISO-8859-1 cannot represent");
+    TextFile::WriteResult unknown;
+    unknown.unknownEncoding = true;
+    unknown.encoding = "X-NONE";
+    TextFile::WriteResult memory;
+    memory.outOfMemory = true;
+    for (const TextFile::WriteResult &w : {unrepresentable, unknown, memory}) {
+        const QString why = FileIOThread::reason(w);
+        QVERIFY2(isKorean(why), qPrintable(why));
+    }
+    QVERIFY(FileIOThread::reason(unrepresentable).contains(QLatin1String("ISO-8859-1")));
+    TextFile::ReadResult tooLong;
+    tooLong.lineTooLong = true;
+    QVERIFY(isKorean(FileIOThread::reason(tooLong)));
+    // The system's own reason is passed on as it is.
+    TextFile::WriteResult system;
+    system.error = QStringLiteral("File too large");
+    QCOMPARE(FileIOThread::reason(system), system.error);
 }
 
 QTEST_MAIN(TestKoreanRefusals)

@@ -49,7 +49,7 @@ QString message(const char *key, const QVariant &a0 = QVariant(), const QVariant
 
 QString notRegular(const QString &path)
 {
-    return QStringLiteral("%1 is not a regular file.").arg(path);
+    return message("orvex.msg.file.not.regular", path);
 }
 
 void printError(const QString &line)
@@ -242,7 +242,7 @@ void FileIOThread::readFromFile()
             return;
         ok = r.ok;
         if (!ok) {
-            m_error = r.error;
+            m_error = reason(r);
             printError(r.error);
             printError(QStringLiteral("IOMan.readFromFile - File Open Error : IOException"));
         } else {
@@ -289,7 +289,7 @@ QString FileIOThread::readOutOfMemory()
             val->closeSubDocument();
         m_orvex->initMemory();
     }
-    return QStringLiteral("out of memory");
+    return message("orvex.msg.io.outofmemory");
 }
 
 void FileIOThread::readFromInputStream()
@@ -434,15 +434,12 @@ void FileIOThread::saveFile()
     } catch (const std::bad_alloc &) {
         printError(QStringLiteral("Out of Memory!"));
         w.ok = false;
-        w.error = QStringLiteral("out of memory");
+        w.outOfMemory = true;
     }
     if (statusBar)
         statusBar->removeProgressBar();
     if (!w.ok) {
-        if (w.keptByteLine > 0)
-            w.error = message("orvex.msg.save.kept.bytes", QString::number(w.keptByteLine),
-                              QString::fromLatin1(w.encoding));
-        endSave(false, w.error, QString());
+        endSave(false, reason(w), QString());
         return;
     }
 
@@ -487,7 +484,7 @@ void FileIOThread::saveTree()
                            [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
         } catch (const std::bad_alloc &) {
             printError(QStringLiteral("Out of Memory!"));
-            error = QStringLiteral("out of memory");
+            error = message("orvex.msg.io.outofmemory");
             ok = false;
         }
     });
@@ -537,6 +534,29 @@ void FileIOThread::endSave(bool ok, const QString &error, const QString &done)
 }
 
 // --- File work ---
+
+QString FileIOThread::reason(const TextFile::ReadResult &r)
+{
+    if (r.outOfMemory)
+        return message("orvex.msg.read.outofmemory");
+    if (r.lineTooLong)
+        return message("orvex.msg.read.line.too.long");
+    return r.error;
+}
+
+QString FileIOThread::reason(const TextFile::WriteResult &w)
+{
+    const QString encoding = QString::fromLatin1(w.encoding);
+    if (w.keptByteLine > 0)
+        return message("orvex.msg.save.kept.bytes", QString::number(w.keptByteLine), encoding);
+    if (w.badLine > 0)
+        return message("orvex.msg.save.unrepresentable", QString::number(w.badLine), encoding);
+    if (w.unknownEncoding)
+        return message("orvex.msg.save.unknown.encoding", encoding);
+    if (w.outOfMemory)
+        return message("orvex.msg.save.outofmemory");
+    return w.error;
+}
 
 bool FileIOThread::writeFile(const QString &path, const QByteArray &bytes, QString *error)
 {
@@ -699,8 +719,7 @@ bool FileIOThread::serialize(const arbolex::Document &document, QList<QByteArray
         out.close();
         if (out.hasEncodingError()) {
             if (error)
-                *error = QStringLiteral("The encoding %1 cannot hold a character of a name or a comment.")
-                         .arg(QString::fromLatin1(encoding));
+                *error = message("orvex.msg.save.name.unrepresentable", QString::fromLatin1(encoding));
             return false;
         }
     } catch (const arbolex::IOException &e) {

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/OrvexResource.h"
 #include "app/file/FileIOThread.h"
 #include "app/file/FileMenu.h"
 #include "arbolex/om/Document.h"
@@ -33,6 +34,8 @@ class TestFileIO : public QObject
 {
     Q_OBJECT
 private slots:
+    // The reasons a failed read or write gives come from the message tables.
+    void initTestCase() { OrvexResource::loadOrvexResources(); }
     void failedWritesKeepTheOldFile_data();
     void failedWritesKeepTheOldFile();
     void writeReplacesWhole();
