@@ -40,6 +40,7 @@
 #include "arbolex/parser/Parser.h"
 #include "arbolex/util/Name.h"
 #include "editor/TextCanvas.h"
+#include "gui/ComponentList.h"
 #include "gui/ContentDialog.h"
 #include "gui/EDListCellRenderer.h"
 #include "gui/ElementPlacement.h"
@@ -95,40 +96,6 @@ QWidget *borderedPanel(const Border &border, QLayout *layout)
     layout->setContentsMargins(0, 0, 0, 0);
     border.install(p);
     return p;
-}
-
-QListView *makeList(Editor *orvex, int tab)
-{
-    auto *list = new QListView;
-    list->setSelectionMode(QAbstractItemView::SingleSelection);
-    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list->setItemDelegate(new EDListCellRenderer(orvex, tab, list));
-    list->setUniformItemSizes(true);
-    OrvexBorder::emptyBorder.install(list);
-    list->setFrameShape(QFrame::NoFrame);
-    list->setModel(new ListSorter);
-    list->model()->setParent(list);
-    return list;
-}
-
-// Replaces the list's model; the old one goes.
-void setListModel(QListView *list, ListSorter *model)
-{
-    QAbstractItemModel *old = list->model();
-    QItemSelectionModel *oldSelection = list->selectionModel();
-    model->setParent(list);
-    list->setModel(model);
-    if (oldSelection && oldSelection != list->selectionModel())
-        oldSelection->deleteLater();
-    if (old && old != model)
-        old->deleteLater();
-}
-
-int selectedRowOf(const QListView *list)
-{
-    const QItemSelectionModel *s = list ? list->selectionModel() : nullptr;
-    const QModelIndexList rows = s ? s->selectedIndexes() : QModelIndexList();
-    return rows.isEmpty() ? -1 : rows.first().row();
 }
 
 } // namespace
@@ -210,65 +177,53 @@ void ElementDialog::InsertElementAction::actionPerformed(const QString &)
     }
 }
 
+ElementDialog::DialogAction::DialogAction(ElementDialog *o, const QString &name, Operation operation)
+    : Action(name, o), owner(o), operation(operation)
+{
+}
+
+void ElementDialog::DialogAction::actionPerformed(const QString &)
+{
+    (owner->*operation)();
+}
+
 ElementDialog::EditAttributeAction::EditAttributeAction(ElementDialog *o, const QString &name)
-    : Action(name, o), owner(o)
+    : DialogAction(o, name, static_cast<Operation>(&ElementDialog::editAttribute))
 {
 }
 
-void ElementDialog::EditAttributeAction::actionPerformed(const QString &)
-{
-    owner->editAttribute();
-}
-
-ElementDialog::DeleteElementAction::DeleteElementAction(ElementDialog *o) : Action(deleteElementAction, o), owner(o) {}
-
-void ElementDialog::DeleteElementAction::actionPerformed(const QString &)
-{
-    owner->removeElement();
-}
-
-ElementDialog::MoveUpAction::MoveUpAction(ElementDialog *o) : Action(moveUpAction, o), owner(o) {}
-
-void ElementDialog::MoveUpAction::actionPerformed(const QString &)
-{
-    owner->moveUpElement();
-}
-
-ElementDialog::MoveDownAction::MoveDownAction(ElementDialog *o) : Action(moveDownAction, o), owner(o) {}
-
-void ElementDialog::MoveDownAction::actionPerformed(const QString &)
-{
-    owner->moveDownElement();
-}
-
-ElementDialog::DeclareElementAction::DeclareElementAction(ElementDialog *o) : Action(declareElementAction, o), owner(o)
+ElementDialog::DeleteElementAction::DeleteElementAction(ElementDialog *o)
+    : DialogAction(o, deleteElementAction, &ElementDialog::removeElement)
 {
 }
 
-void ElementDialog::DeclareElementAction::actionPerformed(const QString &)
+ElementDialog::MoveUpAction::MoveUpAction(ElementDialog *o) : DialogAction(o, moveUpAction, &ElementDialog::moveUpElement)
 {
-    owner->declareElement();
 }
 
-ElementDialog::ExpandTreeAction::ExpandTreeAction(ElementDialog *o) : Action(expandTreeAction, o), owner(o) {}
-
-void ElementDialog::ExpandTreeAction::actionPerformed(const QString &)
+ElementDialog::MoveDownAction::MoveDownAction(ElementDialog *o)
+    : DialogAction(o, moveDownAction, &ElementDialog::moveDownElement)
 {
-    owner->expandAllDescendents();
 }
 
-ElementDialog::CollapseTreeAction::CollapseTreeAction(ElementDialog *o) : Action(collapseTreeAction, o), owner(o) {}
-
-void ElementDialog::CollapseTreeAction::actionPerformed(const QString &)
+ElementDialog::DeclareElementAction::DeclareElementAction(ElementDialog *o)
+    : DialogAction(o, declareElementAction, &ElementDialog::declareElement)
 {
-    owner->collapseAllDescendents();
 }
 
-ElementDialog::EditSubDocAction::EditSubDocAction(ElementDialog *o) : Action(editSubDocAction, o), owner(o) {}
-
-void ElementDialog::EditSubDocAction::actionPerformed(const QString &)
+ElementDialog::ExpandTreeAction::ExpandTreeAction(ElementDialog *o)
+    : DialogAction(o, expandTreeAction, &ElementDialog::expandAllDescendents)
 {
-    owner->editSubDocument();
+}
+
+ElementDialog::CollapseTreeAction::CollapseTreeAction(ElementDialog *o)
+    : DialogAction(o, collapseTreeAction, &ElementDialog::collapseAllDescendents)
+{
+}
+
+ElementDialog::EditSubDocAction::EditSubDocAction(ElementDialog *o)
+    : DialogAction(o, editSubDocAction, &ElementDialog::editSubDocument)
+{
 }
 
 // --- The window ---
@@ -441,14 +396,12 @@ QWidget *ElementDialog::createElementListPanel()
     boxRow->addWidget(listBox);
     column->addWidget(borderedPanel(Border::empty(5, 2, 5, 2), boxRow));
 
-    elementList = makeList(orvex, ElementPane);
+    elementList = ComponentList::make(orvex, ElementPane);
     elementModel = static_cast<ListSorter *>(elementList->model());
     connect(elementList, &QListView::doubleClicked, this, [this] { elementListDoubleClicked(); });
-    connect(elementList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this](const QItemSelection &selected) {
-                if (!selected.isEmpty())
-                    unselectTextChoices();
-            });
+    ComponentList::watchSelection(elementList, this, [this](const QItemSelection &selected) {
+        elementListSelectionChanged(selected);
+    });
     auto *listRow = new QVBoxLayout;
     listRow->addWidget(elementList);
     column->addWidget(borderedPanel(OrvexBorder::compoundBorder, listRow), 1);
@@ -480,10 +433,11 @@ QWidget *ElementDialog::createEntityListPanel()
     auto *top = new QLabel;
     top->setFont(OrvexFont::smallFont);
     column->addWidget(top);
-    entityList = makeList(orvex, EntityPane);
+    entityList = ComponentList::make(orvex, EntityPane);
     connect(entityList, &QListView::doubleClicked, this, [this] { entityListDoubleClicked(); });
-    connect(entityList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { listSelectionChanged(entityList); });
+    ComponentList::watchSelection(entityList, this, [this](const QItemSelection &) {
+        listSelectionChanged(entityList);
+    });
     auto *listRow = new QVBoxLayout;
     listRow->addWidget(entityList);
     column->addWidget(borderedPanel(OrvexBorder::compoundBorder, listRow), 1);
@@ -505,9 +459,10 @@ QWidget *ElementDialog::createNotationListPanel()
     auto *top = new QLabel;
     top->setFont(OrvexFont::smallFont);
     column->addWidget(top);
-    notationList = makeList(orvex, NotationPane);
-    connect(notationList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { listSelectionChanged(notationList); });
+    notationList = ComponentList::make(orvex, NotationPane);
+    ComponentList::watchSelection(notationList, this, [this](const QItemSelection &) {
+        listSelectionChanged(notationList);
+    });
     auto *listRow = new QVBoxLayout;
     listRow->addWidget(notationList);
     column->addWidget(borderedPanel(OrvexBorder::compoundBorder, listRow), 1);
@@ -709,6 +664,12 @@ QRadioButton *ElementDialog::textChoice(int kind) const
     }
 }
 
+void ElementDialog::elementListSelectionChanged(const QItemSelection &selected)
+{
+    if (!selected.isEmpty())
+        unselectTextChoices();
+}
+
 void ElementDialog::unselectTextChoices()
 {
     for (QRadioButton *choice : {pcdata, cdata, comment, pi}) {
@@ -763,7 +724,7 @@ bool ElementDialog::eventFilter(QObject *watched, QEvent *event)
 
 const ListData *ElementDialog::selectedRow() const
 {
-    const int row = selectedRowOf(elementList);
+    const int row = ComponentList::selectedRow(elementList);
     return row >= 0 && elementModel ? elementModel->getElementAt(row) : nullptr;
 }
 
@@ -785,7 +746,7 @@ void ElementDialog::elementListUp()
     const int n = list && list->model() ? list->model()->rowCount() : 0;
     if (n == 0)
         return;
-    const int row = selectedRowOf(list);
+    const int row = ComponentList::selectedRow(list);
     const QModelIndex to = list->model()->index(row < 0 ? n - 1 : std::max(row - 1, 0), 0);
     list->setCurrentIndex(to);
     list->scrollTo(to);
@@ -797,7 +758,7 @@ void ElementDialog::elementListDown()
     const int n = list && list->model() ? list->model()->rowCount() : 0;
     if (n == 0)
         return;
-    const int row = selectedRowOf(list);
+    const int row = ComponentList::selectedRow(list);
     const QModelIndex to = list->model()->index(row < 0 ? 0 : std::min(row + 1, n - 1), 0);
     list->setCurrentIndex(to);
     list->scrollTo(to);
@@ -905,18 +866,10 @@ void ElementDialog::setElement(const QList<ListData> &rows, bool flag)
 {
     if (!elementList)
         return;
-    auto *model = new ListSorter(std::make_shared<QList<ListData>>(rows));
-    setListModel(elementList, model);
+    ListSorter *model = ComponentList::fill(elementList, rows, this, [this](const QItemSelection &selected) {
+        elementListSelectionChanged(selected);
+    });
     elementModel = model;
-    connect(elementList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this](const QItemSelection &selected) {
-                if (!selected.isEmpty())
-                    unselectTextChoices();
-            });
-    if (!rows.isEmpty())
-        elementList->setCurrentIndex(model->index(0, 0));
-    elementList->doItemsLayout();
-    elementList->viewport()->update();
     if (orvex && orvex->tocPopupMenu) {
         QList<TOCPopupMenu::ElementEntry> entries;
         entries.reserve(model->getSize());
@@ -1435,20 +1388,13 @@ void ElementDialog::setListRows(QListView *list, const QList<ListData> &rows)
 {
     if (!list)
         return;
-    auto *model = new ListSorter(std::make_shared<QList<ListData>>(rows));
-    setListModel(list, model);
-    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this, list] { listSelectionChanged(list); });
-    if (!rows.isEmpty())
-        list->setCurrentIndex(model->index(0, 0));
-    list->doItemsLayout();
-    list->viewport()->update();
+    ComponentList::fill(list, rows, this, [this, list](const QItemSelection &) { listSelectionChanged(list); });
 }
 
 void ElementDialog::listSelectionChanged(QListView *list)
 {
     if (list == entityList) {
-        if (selectedRowOf(entityList) >= 0)
+        if (ComponentList::selectedRow(entityList) >= 0)
             unselectTextChoices();
         setEntityTextField();
     } else if (list == notationList) {
@@ -1475,7 +1421,7 @@ void ElementDialog::setNotation(const QList<arbolex::Notation *> &table)
 
 void ElementDialog::setEntityTextField()
 {
-    const int row = selectedRowOf(entityList);
+    const int row = ComponentList::selectedRow(entityList);
     if (row < 0 || !entityTextField)
         return;
     const auto *model = static_cast<const ListSorter *>(entityList->model());
@@ -1501,7 +1447,7 @@ void ElementDialog::setEntityTextField()
 
 void ElementDialog::setNotationValue()
 {
-    const int row = selectedRowOf(notationList);
+    const int row = ComponentList::selectedRow(notationList);
     if (row < 0)
         return;
     const auto *model = static_cast<const ListSorter *>(notationList->model());
@@ -1538,7 +1484,7 @@ void ElementDialog::insertEntity()
         focusTarget();
         return;
     }
-    const int row = selectedRowOf(entityList);
+    const int row = ComponentList::selectedRow(entityList);
     const ListData *d =
         row >= 0 ? static_cast<const ListSorter *>(entityList->model())->getElementAt(row) : nullptr;
     if (!d || !d->value) {

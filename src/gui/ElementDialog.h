@@ -23,6 +23,7 @@ class Orvex;
 class TextCanvas;
 class QAction;
 class QComboBox;
+class QItemSelection;
 class QLineEdit;
 class QListView;
 class QRadioButton;
@@ -161,68 +162,63 @@ public:
         ElementDialog *owner;
         int elementType;
     };
+    // A named command whose work is one operation of the dialog.
+    class DialogAction : public Action
+    {
+    public:
+        using Operation = void (ElementDialog::*)();
+        DialogAction(ElementDialog *owner, const QString &name, Operation operation);
+        void actionPerformed(const QString &command) override;
+        ElementDialog *owner;
+
+    private:
+        Operation operation;
+    };
     // "editAttribute": the selected element's attributes in the edit dialog.
-    class EditAttributeAction : public Action
+    class EditAttributeAction : public DialogAction
     {
     public:
         EditAttributeAction(ElementDialog *owner, const QString &name);
-        void actionPerformed(const QString &command) override;
-        ElementDialog *owner;
     };
     // "deleteElement", "moveUp", "moveDown": the selected node.
-    class DeleteElementAction : public Action
+    class DeleteElementAction : public DialogAction
     {
     public:
         explicit DeleteElementAction(ElementDialog *owner);
-        void actionPerformed(const QString &command) override;
-        ElementDialog *owner;
     };
-    class MoveUpAction : public Action
+    class MoveUpAction : public DialogAction
     {
     public:
         explicit MoveUpAction(ElementDialog *owner);
-        void actionPerformed(const QString &command) override;
-        ElementDialog *owner;
     };
-    class MoveDownAction : public Action
+    class MoveDownAction : public DialogAction
     {
     public:
         explicit MoveDownAction(ElementDialog *owner);
-        void actionPerformed(const QString &command) override;
-        ElementDialog *owner;
     };
     // "declareElement": a new element name for a well-formed document.
-    class DeclareElementAction : public Action
+    class DeclareElementAction : public DialogAction
     {
     public:
         explicit DeclareElementAction(ElementDialog *owner);
-        void actionPerformed(const QString &command) override;
-        ElementDialog *owner;
     };
     // "expandTree": the selected node and four levels below it.
-    class ExpandTreeAction : public Action
+    class ExpandTreeAction : public DialogAction
     {
     public:
         explicit ExpandTreeAction(ElementDialog *owner);
-        void actionPerformed(const QString &command) override;
-        ElementDialog *owner;
     };
     // "collapseTree": the selected node's whole subtree.
-    class CollapseTreeAction : public Action
+    class CollapseTreeAction : public DialogAction
     {
     public:
         explicit CollapseTreeAction(ElementDialog *owner);
-        void actionPerformed(const QString &command) override;
-        ElementDialog *owner;
     };
-
     // "editSubDoc": the selected element's content edited as a sub-document.
-    class EditSubDocAction : public Action
+    class EditSubDocAction : public DialogAction
     {
     public:
         explicit EditSubDocAction(ElementDialog *owner);
-        void actionPerformed(const QString &command) override;
-        ElementDialog *owner;
     };
 
     // frame: the main window; orvex: the main panel. Makes the commands;
@@ -424,6 +420,8 @@ private:
     void textChoiceDoubleClicked(QRadioButton *choice);
     void elementListDoubleClicked();
     void unselectTextChoices();
+    // A row of the element list selected: no text choice stays selected.
+    void elementListSelectionChanged(const QItemSelection &selected);
     // The selected row of the element list, or none.
     const ListData *selectedRow() const;
     arbolex::Element *selectedTreeElement() const;
