@@ -43,6 +43,7 @@
 #include "gui/ComponentList.h"
 #include "gui/ContentDialog.h"
 #include "gui/EDListCellRenderer.h"
+#include "gui/ElementInsertion.h"
 #include "gui/ElementPlacement.h"
 #include "gui/ElementTreeNode.h"
 #include "gui/InsertElementDialog.h"
@@ -163,13 +164,12 @@ void ElementDialog::InsertElementAction::actionPerformed(const QString &)
     case Element::CDATA:
     case Element::COMMENT:
     case Element::PI: {
-        // While the sub-document editor shows, the text goes into it.
-        const bool toSubDocument = owner->editor && owner->editor == owner->getSubDocumentEditor();
-        if (!toSubDocument)
-            owner->editor = nullptr;
-        owner->insertElement(elementType);
-        if (toSubDocument)
-            owner->focusSubDocument();
+        owner->insertIntoTarget([this] {
+            // While the sub-document editor shows, the text goes into it.
+            if (owner->editor != owner->getSubDocumentEditor())
+                owner->editor = nullptr;
+            owner->insertElement(elementType);
+        });
         break;
     }
     default:
@@ -326,10 +326,7 @@ void ElementDialog::loadComponent()
         addToolButton(OrvexIcon::pixmap(OrvexIcon::insElement), "orvex.text.el.insert.element", insertElementAction);
     connect(insertButton, &QAction::triggered, this, [this] {
         chooseTarget();
-        const bool toSubDocument = editor && editor == getSubDocumentEditor();
-        insert();
-        if (toSubDocument)
-            focusSubDocument();
+        insertIntoTarget([this] { insert(); });
     });
     addToolButton(OrvexIcon::pixmap(OrvexIcon::delElement), "orvex.text.el.delete.element", deleteElementAction);
     addToolButton(OrvexIcon::pixmap(OrvexIcon::moveUp), "orvex.text.el.move.up", moveUpAction);
@@ -398,7 +395,10 @@ QWidget *ElementDialog::createElementListPanel()
 
     elementList = ComponentList::make(orvex, ElementPane);
     elementModel = static_cast<ListSorter *>(elementList->model());
-    connect(elementList, &QListView::doubleClicked, this, [this] { elementListDoubleClicked(); });
+    connect(elementList, &QListView::doubleClicked, this, [this] {
+        chooseTarget();
+        insertIntoTarget([this] { insertElement(false); });
+    });
     ComponentList::watchSelection(elementList, this, [this](const QItemSelection &selected) {
         elementListSelectionChanged(selected);
     });
@@ -434,7 +434,10 @@ QWidget *ElementDialog::createEntityListPanel()
     top->setFont(OrvexFont::smallFont);
     column->addWidget(top);
     entityList = ComponentList::make(orvex, EntityPane);
-    connect(entityList, &QListView::doubleClicked, this, [this] { entityListDoubleClicked(); });
+    connect(entityList, &QListView::doubleClicked, this, [this] {
+        chooseTarget();
+        insertIntoTarget([this] { insertEntity(); });
+    });
     ComponentList::watchSelection(entityList, this, [this](const QItemSelection &) {
         listSelectionChanged(entityList);
     });
@@ -603,47 +606,17 @@ void ElementDialog::stateChanged(int index)
 
 void ElementDialog::chooseTarget()
 {
-    TextCanvas *subDocument = getSubDocumentEditor();
-    const int mode = orvex ? orvex->getEditingMode() : Editor::DTD_MODE;
-    switch (ComponentEnabling::targetChoice(subDocument != nullptr, mode)) {
-    case ComponentEnabling::TO_SUB_DOCUMENT:
-        editor = subDocument;
-        fromDocument = true;
-        mainEditor = false;
-        break;
-    case ComponentEnabling::TO_TREE:
-        editor = nullptr;
-        fromDocument = false;
-        mainEditor = false;
-        break;
-    case ComponentEnabling::TO_MAIN_VIEW:
-        editor = orvex->getMyEditor();
-        fromDocument = true;
-        mainEditor = true;
-        break;
-    case ComponentEnabling::KEEP:
-        break;
-    }
+    ElementInsertion(*this).chooseTarget();
+}
+
+void ElementDialog::insertIntoTarget(const std::function<void()> &insertion)
+{
+    ElementInsertion(*this).intoTarget(insertion);
 }
 
 void ElementDialog::focusTarget()
 {
-    if (mainEditor && orvex && orvex->getFrame()) {
-        orvex->getFrame()->raise();
-        orvex->getFrame()->activateWindow();
-    }
-    if (editor) {
-        editor->window()->activateWindow();
-        editor->setFocus();
-    }
-}
-
-void ElementDialog::focusSubDocument()
-{
-    if (TextCanvas *view = getSubDocumentEditor()) {
-        view->window()->activateWindow();
-        view->setFocus();
-    }
+    ElementInsertion(*this).focusTarget();
 }
 
 // --- Lists and their selections ---
@@ -694,19 +667,7 @@ void ElementDialog::textChoiceDoubleClicked(QRadioButton *choice)
     if (!choice->isEnabled())
         return;
     textChoiceClicked(choice);
-    const bool toSubDocument = editor && editor == getSubDocumentEditor();
-    insertElement(false);
-    if (toSubDocument)
-        focusSubDocument();
-}
-
-void ElementDialog::elementListDoubleClicked()
-{
-    chooseTarget();
-    const bool toSubDocument = editor && editor == getSubDocumentEditor();
-    insertElement(false);
-    if (toSubDocument)
-        focusSubDocument();
+    insertIntoTarget([this] { insertElement(false); });
 }
 
 bool ElementDialog::eventFilter(QObject *watched, QEvent *event)
@@ -913,339 +874,76 @@ std::shared_ptr<arbolex::ElementFactory> ElementDialog::factory() const
     return std::make_shared<ElementViewFactory>();
 }
 
-ElementRef ElementDialog::makeNode(int kind, Name *tag, bool second) const
-{
-    const auto f = factory();
-    if (auto *views = dynamic_cast<ElementViewFactory *>(f.get()))
-        return second ? views->createElement2(nullptr, kind, tag, QString(), 0, 0)
-                      : views->createElement(nullptr, kind, tag, QString(), 0, 0);
-    return f->createElement(nullptr, kind, tag, QString(), 0, 0);
-}
-
-void ElementDialog::refused()
-{
-    if (orvex && orvex->getStatusBar())
-        orvex->getStatusBar()->setMessage(message("orvex.msg.el.not.here"));
-}
-
 void ElementDialog::insert()
 {
-    switch (tpane ? tpane->currentIndex() : ElementPane) {
-    case ElementPane:
-        insertElement(true);
-        break;
-    case EntityPane:
-        insertEntity();
-        break;
-    case NotationPane:
-        insertNotation();
-        break;
-    default:
-        break;
-    }
+    ElementInsertion(*this).insert();
 }
 
 void ElementDialog::insert2(TextCanvas *tc, bool main)
 {
-    editor = tc;
-    mainEditor = main;
-    fromDocument = true;
-    switch (tpane ? tpane->currentIndex() : ElementPane) {
-    case ElementPane:
-        insertElement(false);
-        break;
-    case EntityPane:
-        insertEntity();
-        break;
-    case NotationPane:
-        insertNotation();
-        break;
-    default:
-        break;
-    }
-    fromDocument = false;
-}
-
-void ElementDialog::fillRequiredAttributes(Element *e) const
-{
-    const arbolex::DocumentRef doc = orvex ? orvex->getDocument() : nullptr;
-    const arbolex::DTD *dtd = doc ? doc->getDTD().get() : nullptr;
-    const arbolex::ElementDecl *decl = dtd && e && e->getTagName() ? dtd->findElementDecl(e->getTagName()) : nullptr;
-    if (!decl)
-        return;
-    for (const arbolex::AttDef &d : decl->getAttDefs()) {
-        if (d.getDefault() == arbolex::AttDef::REQUIRED && e->getAttribute(d.getName()).isNull())
-            e->setAttribute(d.getName(), QStringLiteral(" "));
-    }
+    ElementInsertion(*this).insert2(tc, main);
 }
 
 void ElementDialog::insertElement(bool withDialog)
 {
-    if (!orvex)
-        return;
-    const int mode = orvex->getEditingMode();
-    const ListData *row = selectedRow();
-    int kind = Element::ELEMENT;
-    Name *tag = nullptr;
-    if (row) {
-        tag = row->value;
-    } else {
-        kind = -1;
-        for (int k : {int(Element::PCDATA), int(Element::CDATA), int(Element::COMMENT), int(Element::PI)}) {
-            if (textChoice(k) && textChoice(k)->isChecked()) {
-                kind = k;
-                break;
-            }
-        }
-        if (kind < 0) {
-            orvex->setMessage(QStringLiteral("orvex.msg.el.element.not.selected"));
-            return;
-        }
-        if (mode == Editor::TREE_MODE) {
-            insertElement(kind);
-            if (orvex->pcdataContent)
-                orvex->pcdataContent->setFocus();
-            return;
-        }
-        if (mode != Editor::DOC_MODE && mode != Editor::SUBDOC_MODE)
-            return;
-    }
-    if (row && !row->active) {
-        orvex->setMessage(QStringLiteral("orvex.msg.el.element.not.inserted"));
-        return;
-    }
-    ElementRef node;
-    if (row && withDialog) {
-        const arbolex::DocumentRef doc = orvex->getDocument();
-        const arbolex::DTD *dtd = doc ? doc->getDTD().get() : nullptr;
-        const arbolex::ElementDecl *decl = dtd ? dtd->findElementDecl(tag) : nullptr;
-        const QList<arbolex::AttDef> defs = decl ? decl->getAttDefs() : QList<arbolex::AttDef>();
-        InsertElementDialog dialog(orvex->getFrame(), orvex, orvex->xman->getTop()->getConstraint(), tag, defs);
-        if (!editor && mode == Editor::DOC_MODE)
-            editor = orvex->getMyEditor();
-        // A selection becomes the element's content: nothing is typed then.
-        if (editor)
-            dialog.setTextEditable(!editor->isSelectedText());
-        if (mode == Editor::TREE_MODE && !getSubDocumentEditor())
-            dialog.setTextEditable(true);
-        dialog.setWindowTitle(InsertElementDialog::INSERT_TITLE);
-        if (dialogRunner())
-            dialogRunner()(dialog);
-        else
-            dialog.exec();
-        node = dialog.getElement();
-        if (!node)
-            return;
-    }
-    if (!node)
-        node = makeNode(kind, tag, false);
-    fillRequiredAttributes(node.get());
-    if (fromDocument) {
-        insertElementAtScreen(node);
-        return;
-    }
-    switch (mode) {
-    case Editor::TREE_MODE:
-        insertElementAtTree(node);
-        break;
-    case Editor::DOC_MODE:
-    case Editor::SUBDOC_MODE:
-        insertElementAtScreen(node);
-        break;
-    default:
-        break;
-    }
-}
-
-void ElementDialog::insertElementAtTree(const ElementRef &e)
-{
-    TOCTree *tree = orvex ? orvex->tocTree : nullptr;
-    if (!e || !tree)
-        return;
-    QTreeView *view = tree->getJTree();
-    const QModelIndex selected = view->selectionModel() ? view->selectionModel()->selectedIndexes().value(0)
-                                                        : QModelIndex();
-    TOCTree::TOCTreeModel *model = tree->getModel();
-    if (!selected.isValid() || selected.model() != model) {
-        orvex->setMessage(QStringLiteral("orvex.msg.el.treenode.not.selected"));
-        return;
-    }
-    const ElementTreeNodeRef node(model->nodeFromIndex(selected));
-    const ElementPlacement::Place place = ElementPlacement::compute(node.get(), validMode, e->getType());
-    if (!place.ok) {
-        refused();
-        return;
-    }
-    if (refuseLocked(place.parent))
-        return;
-    place.parent->addChild(e.get(), place.elementIndex, nullptr);
-    if (place.parent->isANY())
-        e->setANY(arbolex::ContentModel::ANY);
-    const arbolex::DocumentRef doc = orvex->getDocument();
-    const arbolex::DTD *dtd = doc ? doc->getDTD().get() : nullptr;
-    if (const arbolex::ElementDecl *decl =
-            dtd && place.parent->getTagName() ? dtd->findElementDecl(place.parent->getTagName()) : nullptr)
-        e->setANY(decl->getContent().getContentKind());
-    const ElementTreeNodeRef row(new ElementTreeNode(orvex, e.get()));
-    model->insertNodeInto(row.get(), place.parentNode, place.treeIndex);
-    view->expand(selected);
-    model->reload(row.get());
-    if (orvex->xman->getTop()->getConstraint() == XMLDocument::VC && orvex->valMenu)
-        orvex->valMenu->checkValidity(e.get());
-    view->viewport()->update();
-    // The list follows what the selected node now holds.
-    showValidElement();
+    ElementInsertion(*this).insertElement(withDialog);
 }
 
 void ElementDialog::insertElement(int kind)
 {
-    if (!orvex)
-        return;
-    Name *tag = nullptr;
-    switch (kind) {
-    case Element::PCDATA:
-        tag = arbolex::Parser::namePCDATA();
-        break;
-    case Element::CDATA:
-        tag = arbolex::Parser::nameCDATA();
-        break;
-    case Element::COMMENT:
-        tag = arbolex::Parser::nameComment();
-        break;
-    default:
-        break;
-    }
-    if (fromDocument) {
-        insertElementAtScreen(makeNode(kind, tag, false));
-        return;
-    }
-    TOCTree *tree = orvex->tocTree;
-    if (!tree)
-        return;
-    QTreeView *view = tree->getJTree();
-    const QModelIndex selected = view->selectionModel() ? view->selectionModel()->selectedIndexes().value(0)
-                                                        : QModelIndex();
-    TOCTree::TOCTreeModel *model = tree->getModel();
-    if (!selected.isValid() || selected.model() != model) {
-        orvex->setMessage(QStringLiteral("orvex.msg.el.treenode.not.selected"));
-        return;
-    }
-    const ElementTreeNodeRef node(model->nodeFromIndex(selected));
-    const ElementPlacement::Place place = ElementPlacement::compute(node.get(), validMode, kind);
-    if (!place.ok) {
-        refused();
-        return;
-    }
-    if (refuseLocked(place.parent))
-        return;
-    ElementRef created = makeNode(kind, tag, true);
-    if (kind == Element::PI) {
-        const QString typed = Util::showInputMessageBox(
-            orvex, QStringLiteral("Input the application to which the instruction is directed"), QStringLiteral("PI"));
-        if (typed.trimmed().isEmpty())
-            return;
-        const QString target = ElementPlacement::piTarget(typed);
-        if (target.isNull()) {
-            Util::showMessageBox(orvex, OrvexResource::getMessage(ElementPlacement::piTargetProblem(typed),
-                                                                  typed.trimmed()));
-            return;
-        }
-        created = makeNode(kind, Name::create(target), true);
-    }
-    if (kind == Element::COMMENT || kind == Element::PI || kind == Element::CDATA) {
-        const auto f = factory();
-        if (auto *views = dynamic_cast<ElementViewFactory *>(f.get()))
-            views->createElement2(created.get(), Element::CDATA, arbolex::Parser::nameCDATA(), QString(), 0, 0);
-        else
-            f->createElement(created.get(), Element::CDATA, arbolex::Parser::nameCDATA(), QString(), 0, 0);
-    }
-    place.parent->addChild(created.get(), place.elementIndex, nullptr);
-    const ElementTreeNodeRef row(new ElementTreeNode(orvex, created.get()));
-    model->insertNodeInto(row.get(), place.parentNode, place.treeIndex);
-    model->reload(row.get());
-    if (orvex->valMenu)
-        orvex->valMenu->checkValidity(created.get());
-    view->viewport()->update();
-    const QModelIndex at = tree->parseTreePathToJTreePath(created.get());
-    if (at.isValid()) {
-        view->setCurrentIndex(at);
-        view->scrollTo(at);
-    }
-    orvex->setPcdataContent(QString());
-    if (orvex->tpResult)
-        orvex->tpResult->setCurrentIndex(Editor::PCDATACONTENT);
-    if (ContentDialog *results = orvex->getContentDialog())
-        results->activateWindow();
-    if (orvex->pcdataContent)
-        orvex->pcdataContent->setFocus();
+    ElementInsertion(*this).insertElement(kind);
+}
+
+void ElementDialog::insertElementAtTree(const ElementRef &e)
+{
+    ElementInsertion(*this).insertElementAtTree(e);
 }
 
 void ElementDialog::insertElementAtScreen(const ElementRef &e)
 {
-    if (!e || !orvex)
-        return;
-    if (!editor)
-        editor = orvex->getMyEditor();
-    if (!editor)
-        return;
-    if (editor->isSelectedText()) {
-        makeTagging(e.get());
-        focusTarget();
-        return;
-    }
-    const arbolex::DocumentRef doc = orvex->getDocument();
-    const QString text = TagText::serialise(e.get(), doc ? doc->getDTD() : nullptr);
-    const QPoint p = editor->getCaretPosition();
-    editor->insertString(p.y(), p.x(), text);
-    const TagText::Position caret = TagText::caretAfter(e.get(), text, {p.y(), p.x()});
-    editor->setCaretPosition(caret.line + 1, caret.column + 1);
-    focusTarget();
+    ElementInsertion(*this).insertElementAtScreen(e);
 }
 
 void ElementDialog::makeTagging(const Element *e)
 {
-    if (!editor || !orvex)
-        return;
-    const arbolex::DocumentRef doc = orvex->getDocument();
-    const TagText::Markers m =
-        TagText::markers(e, orvex->xman->getTop()->getConstraint(), doc ? doc->getDTD().get() : nullptr);
-    editor->makeTagging(m.start, m.end);
+    ElementInsertion(*this).makeTagging(e);
 }
 
 void ElementDialog::makeEntityText(TextCanvas *tc)
 {
-    if (tc)
-        tc->makeTagging(QStringLiteral("&"), QStringLiteral(";"));
+    ElementInsertion::makeEntityText(tc);
+}
+
+void ElementDialog::runDialog(InsertElementDialog &dialog)
+{
+    if (dialogRunner())
+        dialogRunner()(dialog);
+    else
+        dialog.exec();
 }
 
 void ElementDialog::expandAllDescendents()
 {
-    if (!orvex || !orvex->isTreeMode() || !orvex->tocTree)
-        return;
-    TOCTree *tree = orvex->tocTree;
-    const QModelIndex selected = tree->getJTree()->selectionModel()
-                                     ? tree->getJTree()->selectionModel()->selectedIndexes().value(0)
-                                     : QModelIndex();
-    if (!selected.isValid() || selected.model() != tree->getModel()) {
-        orvex->setMessage(QStringLiteral("orvex.msg.el.expand.not.selected"));
-        return;
-    }
-    tree->expandDescendents(tree->getModel()->nodeFromIndex(selected));
+    if (ElementTreeNode *node = selectedSubtree())
+        orvex->tocTree->expandDescendents(node);
 }
 
 void ElementDialog::collapseAllDescendents()
 {
+    if (ElementTreeNode *node = selectedSubtree())
+        orvex->tocTree->collapseDescendents(node);
+}
+
+ElementTreeNode *ElementDialog::selectedSubtree() const
+{
     if (!orvex || !orvex->isTreeMode() || !orvex->tocTree)
-        return;
-    TOCTree *tree = orvex->tocTree;
-    const QModelIndex selected = tree->getJTree()->selectionModel()
-                                     ? tree->getJTree()->selectionModel()->selectedIndexes().value(0)
-                                     : QModelIndex();
-    if (!selected.isValid() || selected.model() != tree->getModel()) {
+        return nullptr;
+    const QModelIndex selected = selectedTreeIndex();
+    if (!selected.isValid()) {
         orvex->setMessage(QStringLiteral("orvex.msg.el.expand.not.selected"));
-        return;
+        return nullptr;
     }
-    tree->collapseDescendents(tree->getModel()->nodeFromIndex(selected));
+    return orvex->tocTree->getModel()->nodeFromIndex(selected);
 }
 
 // --- Sub-document locks ---
@@ -1282,16 +980,22 @@ void ElementDialog::status(const QString &text)
         orvex->getStatusBar()->setMessage(text);
 }
 
-ElementTreeNode *ElementDialog::selectedTreeNode() const
+QModelIndex ElementDialog::selectedTreeIndex() const
 {
     TOCTree *tree = orvex ? orvex->tocTree : nullptr;
     if (!tree)
-        return nullptr;
+        return {};
     QItemSelectionModel *s = tree->getJTree()->selectionModel();
     const QModelIndex i = s ? s->selectedIndexes().value(0) : QModelIndex();
     if (!i.isValid() || i.model() != tree->getModel())
-        return nullptr;
-    return tree->getModel()->nodeFromIndex(i);
+        return {};
+    return i;
+}
+
+ElementTreeNode *ElementDialog::selectedTreeNode() const
+{
+    const QModelIndex i = selectedTreeIndex();
+    return i.isValid() ? orvex->tocTree->getModel()->nodeFromIndex(i) : nullptr;
 }
 
 bool ElementDialog::isProtected(const Element *s, bool removing)
@@ -1343,10 +1047,7 @@ void ElementDialog::editAttribute(Element *e)
     InsertElementDialog dialog(orvex->getFrame(), orvex, record->getConstraint(), true, copy.get(),
                                decl ? &decl->getAttDefs() : nullptr);
     dialog.setWindowTitle(InsertElementDialog::EDIT_TITLE);
-    if (dialogRunner())
-        dialogRunner()(dialog);
-    else
-        dialog.exec();
+    runDialog(dialog);
     const ElementRef result(dialog.getElement());
     if (!result)
         return;
@@ -1466,15 +1167,6 @@ void ElementDialog::setNotationValue()
     publicText->setText(n->getPublicId().isNull() ? QString() : n->getPublicId());
 }
 
-void ElementDialog::entityListDoubleClicked()
-{
-    chooseTarget();
-    const bool toSubDocument = editor && editor == getSubDocumentEditor();
-    insertEntity();
-    if (toSubDocument)
-        focusSubDocument();
-}
-
 void ElementDialog::insertEntity()
 {
     if (!orvex)
@@ -1545,7 +1237,7 @@ void ElementDialog::insertEntityAtTree(Element *parent, Name *name, int index)
     const int elementIndex = selected && selected != parent && selected->getParent() == parent
                                  ? parent->getIndex(selected) + 1
                                  : parent->numElements();
-    const ElementRef e = makeNode(Element::ENTITY, name, true);
+    const ElementRef e = ElementInsertion(*this).makeNode(nullptr, Element::ENTITY, name, true);
     // The node carries the entity's text, as parsed ones do.
     const arbolex::DocumentRef doc = orvex->getDocument();
     if (const arbolex::Entity *entity = doc && doc->getDTD() ? doc->getDTD()->findEntity(name->getName()) : nullptr)
@@ -1682,15 +1374,12 @@ void ElementDialog::editSubDocument()
     // Edits not yet put back are not dropped for another element.
     if (SubDocDialog *open = orvex->valMenu->subDocDialog; open && open->stopsForUnappliedEdits())
         return;
-    TOCTree *tree = orvex->tocTree;
-    QTreeView *view = tree->getJTree();
-    const QModelIndex selected = view->selectionModel() ? view->selectionModel()->selectedIndexes().value(0)
-                                                        : QModelIndex();
-    if (!selected.isValid() || selected.model() != tree->getModel()) {
+    const QModelIndex selected = selectedTreeIndex();
+    if (!selected.isValid()) {
         orvex->setMessage(QStringLiteral("orvex.msg.el.treenode.not.selected"));
         return;
     }
-    Element *s = tree->getModel()->nodeFromIndex(selected)->getElement();
+    Element *s = orvex->tocTree->getModel()->nodeFromIndex(selected)->getElement();
     if (!s)
         return;
     if (!s->getParent() || s->getParent()->getType() == Element::DOCUMENT) {

@@ -408,6 +408,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    friend class ElementInsertion;
+
     QWidget *createElementListPanel();
     QWidget *createEntityListPanel();
     QWidget *createNotationListPanel();
@@ -418,20 +420,26 @@ private:
     // The radio button clicked last: selected alone, lists unselected.
     void textChoiceClicked(QRadioButton *choice);
     void textChoiceDoubleClicked(QRadioButton *choice);
-    void elementListDoubleClicked();
     void unselectTextChoices();
     // A row of the element list selected: no text choice stays selected.
     void elementListSelectionChanged(const QItemSelection &selected);
     // The selected row of the element list, or none.
     const ListData *selectedRow() const;
     arbolex::Element *selectedTreeElement() const;
+    // Runs insertion into the target chosen last; the sub-document
+    // editor, when it is the target, has the focus afterwards.
+    void insertIntoTarget(const std::function<void()> &insertion);
     // Focus back to the target after writing text into it.
     void focusTarget();
-    void focusSubDocument();
-    // Required attributes without a value get one blank.
-    void fillRequiredAttributes(arbolex::Element *e) const;
-    arbolex::ElementRef makeNode(int kind, arbolex::Name *tag, bool second) const;
-    void refused();
+    // Shows an insert or edit dialog: modally, or through the runner a
+    // test has put in its place.
+    static void runDialog(InsertElementDialog &dialog);
+    // The structure tree's selected row when it is a row of the tree's
+    // model; invalid otherwise.
+    QModelIndex selectedTreeIndex() const;
+    // The selected node whose subtree expands or collapses (tree mode
+    // only); says so when none is selected.
+    ElementTreeNode *selectedSubtree() const;
     QListView *openList() const;
     // The selected tree node, without a message when there is none.
     ElementTreeNode *selectedTreeNode() const;
@@ -443,7 +451,6 @@ private:
     void setListRows(QListView *list, const QList<ListData> &rows);
     // The list's row changed selection.
     void listSelectionChanged(QListView *list);
-    void entityListDoubleClicked();
 
     ListSorter *elementModel = nullptr;
     quint64 generation = 0;
