@@ -46,6 +46,7 @@
 #include "gui/ElementInsertion.h"
 #include "gui/ElementPlacement.h"
 #include "gui/ElementTreeNode.h"
+#include "gui/EntityNotationLists.h"
 #include "gui/InsertElementDialog.h"
 #include "gui/ListSorter.h"
 #include "gui/StatusBar.h"
@@ -439,7 +440,7 @@ QWidget *ElementDialog::createEntityListPanel()
         insertIntoTarget([this] { insertEntity(); });
     });
     ComponentList::watchSelection(entityList, this, [this](const QItemSelection &) {
-        listSelectionChanged(entityList);
+        EntityNotationLists(*this).selectionChanged(entityList);
     });
     auto *listRow = new QVBoxLayout;
     listRow->addWidget(entityList);
@@ -464,7 +465,7 @@ QWidget *ElementDialog::createNotationListPanel()
     column->addWidget(top);
     notationList = ComponentList::make(orvex, NotationPane);
     ComponentList::watchSelection(notationList, this, [this](const QItemSelection &) {
-        listSelectionChanged(notationList);
+        EntityNotationLists(*this).selectionChanged(notationList);
     });
     auto *listRow = new QVBoxLayout;
     listRow->addWidget(notationList);
@@ -612,11 +613,6 @@ void ElementDialog::chooseTarget()
 void ElementDialog::insertIntoTarget(const std::function<void()> &insertion)
 {
     ElementInsertion(*this).intoTarget(insertion);
-}
-
-void ElementDialog::focusTarget()
-{
-    ElementInsertion(*this).focusTarget();
 }
 
 // --- Lists and their selections ---
@@ -852,14 +848,7 @@ void ElementDialog::clearList()
     // A list still being worked out for a selection does not fill it again.
     shown = ++generation;
     setElement(emptyVector());
-    for (QListView *list : {entityList, notationList}) {
-        if (list)
-            setListRows(list, {});
-    }
-    for (QLineEdit *field : {entityTextField, systemText, publicText}) {
-        if (field)
-            field->clear();
-    }
+    EntityNotationLists(*this).clear();
     if (QListView *list = openList())
         list->viewport()->update();
 }
@@ -1085,182 +1074,39 @@ void ElementDialog::declareElement()
 
 // --- Entities and notations ---
 
-void ElementDialog::setListRows(QListView *list, const QList<ListData> &rows)
-{
-    if (!list)
-        return;
-    ComponentList::fill(list, rows, this, [this, list](const QItemSelection &) { listSelectionChanged(list); });
-}
-
-void ElementDialog::listSelectionChanged(QListView *list)
-{
-    if (list == entityList) {
-        if (ComponentList::selectedRow(entityList) >= 0)
-            unselectTextChoices();
-        setEntityTextField();
-    } else if (list == notationList) {
-        setNotationValue();
-    }
-}
-
 void ElementDialog::setEntity(const QList<arbolex::Entity *> &table, const arbolex::DTD *dtd)
 {
-    if (entityTextField)
-        entityTextField->clear();
-    if (!dtd) {
-        const arbolex::DocumentRef doc = orvex ? orvex->getDocument() : nullptr;
-        dtd = doc ? doc->getDTD().get() : nullptr;
-    }
-    static const QList<arbolex::Entity *> none;
-    setListRows(entityList, StructureEdit::entityRows(table, dtd ? dtd->getParameterEntities() : none));
+    EntityNotationLists(*this).setEntity(table, dtd);
 }
 
 void ElementDialog::setNotation(const QList<arbolex::Notation *> &table)
 {
-    setListRows(notationList, StructureEdit::notationRows(table));
+    EntityNotationLists(*this).setNotation(table);
 }
 
 void ElementDialog::setEntityTextField()
 {
-    const int row = ComponentList::selectedRow(entityList);
-    if (row < 0 || !entityTextField)
-        return;
-    const auto *model = static_cast<const ListSorter *>(entityList->model());
-    const ListData *d = model->getElementAt(row);
-    if (!d || !d->value) {
-        if (orvex)
-            orvex->setMessage(QStringLiteral("orvex.msg.el.entity.not.selected"));
-        return;
-    }
-    const arbolex::DocumentRef doc = orvex ? orvex->getDocument() : nullptr;
-    const QString name = d->value->getName();
-    const QString text = StructureEdit::entityFieldText(doc ? doc->getDTD().get() : nullptr, name);
-    if (text.isNull())
-        return;
-    entityTextField->setText(text);
-    entityTextField->setCursorPosition(0);
-    if (StructureEdit::predefinedText(name).isNull()) {
-        const QByteArray line = QStringLiteral("Entity name = %1, value = %2\n").arg(name, text).toUtf8();
-        std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
-        std::fflush(stdout);
-    }
+    EntityNotationLists(*this).setEntityTextField();
 }
 
 void ElementDialog::setNotationValue()
 {
-    const int row = ComponentList::selectedRow(notationList);
-    if (row < 0)
-        return;
-    const auto *model = static_cast<const ListSorter *>(notationList->model());
-    const ListData *d = model->getElementAt(row);
-    if (!d || !d->value) {
-        if (orvex)
-            orvex->setMessage(QStringLiteral("orvex.msg.el.notation.not.selected"));
-        return;
-    }
-    const arbolex::DocumentRef doc = orvex ? orvex->getDocument() : nullptr;
-    const arbolex::DTD *dtd = doc ? doc->getDTD().get() : nullptr;
-    const arbolex::Notation *n = dtd ? dtd->findNotation(d->value) : nullptr;
-    if (!n)
-        return;
-    systemText->setText(n->getSystemId().isNull() ? QString() : n->getSystemId());
-    publicText->setText(n->getPublicId().isNull() ? QString() : n->getPublicId());
+    EntityNotationLists(*this).setNotationValue();
 }
 
 void ElementDialog::insertEntity()
 {
-    if (!orvex)
-        return;
-    if (fromDocument && editor && editor->isSelectedText()) {
-        makeEntityText(editor);
-        focusTarget();
-        return;
-    }
-    const int row = ComponentList::selectedRow(entityList);
-    const ListData *d =
-        row >= 0 ? static_cast<const ListSorter *>(entityList->model())->getElementAt(row) : nullptr;
-    if (!d || !d->value) {
-        orvex->setMessage(QStringLiteral("orvex.msg.el.entity.not.selected"));
-        return;
-    }
-    Name *name = d->value;
-    // A reference typed into text goes to the caret, wherever the tree stands.
-    if (fromDocument) {
-        insertEntityAtDocument(name);
-        return;
-    }
-    const ElementTreeNodeRef node(selectedTreeNode());
-    if (!node || !node->getElement()) {
-        orvex->setMessage(QStringLiteral("orvex.msg.el.treenode.not.selected"));
-        return;
-    }
-    const StructureEdit::EntityPlace place = StructureEdit::entityPlace(node->getElement());
-    if (!place.ok)
-        return;
-    const int mode = orvex->getEditingMode();
-    if (mode != Editor::DOC_MODE) {
-        const arbolex::DocumentRef doc = orvex->getDocument();
-        if (!StructureEdit::entityAllowed(place.parent, orvex->xman->getTop()->getConstraint(),
-                                          doc ? doc->getDTD().get() : nullptr)) {
-            status(StructureEdit::CANNOT_INSERT_ENTITY);
-            return;
-        }
-    }
-    switch (mode) {
-    case Editor::TREE_MODE: {
-        insertEntityAtTree(place.parent, name, place.lastChild ? node->getChildCount() : node->row() + 1);
-        QTreeView *view = orvex->tocTree->getJTree();
-        if (view->selectionModel() && view->selectionModel()->hasSelection())
-            view->expand(view->selectionModel()->selectedIndexes().value(0));
-        break;
-    }
-    case Editor::DOC_MODE:
-        insertEntityAtDocument(name);
-        break;
-    default:
-        break;
-    }
+    EntityNotationLists(*this).insertEntity();
 }
 
 void ElementDialog::insertEntityAtTree(Element *parent, Name *name, int index)
 {
-    TOCTree *tree = orvex ? orvex->tocTree : nullptr;
-    if (!parent || !name || !tree || refuseLocked(parent))
-        return;
-    const ElementRef keepParent(parent);
-    const QModelIndex at = tree->parseTreePathToJTreePath(parent);
-    if (!at.isValid())
-        return;
-    ElementTreeNode *parentNode = tree->getModel()->nodeFromIndex(at);
-    // After the selected node, or last when the parent itself is selected.
-    const Element *selected = selectedTreeElement();
-    const int elementIndex = selected && selected != parent && selected->getParent() == parent
-                                 ? parent->getIndex(selected) + 1
-                                 : parent->numElements();
-    const ElementRef e = ElementInsertion(*this).makeNode(nullptr, Element::ENTITY, name, true);
-    // The node carries the entity's text, as parsed ones do.
-    const arbolex::DocumentRef doc = orvex->getDocument();
-    if (const arbolex::Entity *entity = doc && doc->getDTD() ? doc->getDTD()->findEntity(name->getName()) : nullptr)
-        e->setText(entity->getValue());
-    parent->addChild(e.get(), elementIndex, nullptr);
-    const ElementTreeNodeRef row(new ElementTreeNode(orvex, e.get()));
-    tree->getModel()->insertNodeInto(row.get(), parentNode, index);
-    tree->getModel()->reload(row.get());
+    EntityNotationLists(*this).insertEntityAtTree(parent, name, index);
 }
 
 void ElementDialog::insertEntityAtDocument(Name *name)
 {
-    if (!orvex || !name)
-        return;
-    if (!editor)
-        editor = orvex->getMyEditor();
-    if (!editor)
-        return;
-    const QString text = u'&' + name->getName() + u';';
-    const QPoint p = editor->getCaretPosition();
-    editor->insertString(p.y(), p.x(), text);
-    editor->setCaretPosition(p.y() + 1, p.x() + int(text.size()) + 1);
-    focusTarget();
+    EntityNotationLists(*this).insertEntityAtDocument(name);
 }
 
 // --- Deleting and moving ---

@@ -409,6 +409,7 @@ protected:
 
 private:
     friend class ElementInsertion;
+    friend class EntityNotationLists;
 
     QWidget *createElementListPanel();
     QWidget *createEntityListPanel();
@@ -429,8 +430,6 @@ private:
     // Runs insertion into the target chosen last; the sub-document
     // editor, when it is the target, has the focus afterwards.
     void insertIntoTarget(const std::function<void()> &insertion);
-    // Focus back to the target after writing text into it.
-    void focusTarget();
     // Shows an insert or edit dialog: modally, or through the runner a
     // test has put in its place.
     static void runDialog(InsertElementDialog &dialog);
@@ -447,10 +446,6 @@ private:
     bool isProtected(const arbolex::Element *s, bool removing);
     void moveElement(bool up);
     void status(const QString &text);
-    // Puts rows into a tab's list (sorted), the first one selected.
-    void setListRows(QListView *list, const QList<ListData> &rows);
-    // The list's row changed selection.
-    void listSelectionChanged(QListView *list);
 
     ListSorter *elementModel = nullptr;
     quint64 generation = 0;
