@@ -44,6 +44,7 @@
 #include "gui/ContentDialog.h"
 #include "gui/EDListCellRenderer.h"
 #include "gui/ElementInsertion.h"
+#include "gui/ElementMover.h"
 #include "gui/ElementPlacement.h"
 #include "gui/ElementTreeNode.h"
 #include "gui/EntityNotationLists.h"
@@ -987,21 +988,6 @@ ElementTreeNode *ElementDialog::selectedTreeNode() const
     return i.isValid() ? orvex->tocTree->getModel()->nodeFromIndex(i) : nullptr;
 }
 
-bool ElementDialog::isProtected(const Element *s, bool removing)
-{
-    const arbolex::DocumentRef doc = orvex ? orvex->getDocument() : nullptr;
-    switch (StructureEdit::protection(s, doc ? doc->getRoot() : nullptr)) {
-    case StructureEdit::ROOT:
-        status(removing ? StructureEdit::CANNOT_REMOVE_ROOT : StructureEdit::CANNOT_MOVE_ROOT);
-        return true;
-    case StructureEdit::XML_DECLARATION:
-        status(removing ? StructureEdit::CANNOT_REMOVE_XML : StructureEdit::CANNOT_MOVE_XML);
-        return true;
-    default:
-        return false;
-    }
-}
-
 // --- Attributes and declared names ---
 
 void ElementDialog::editAttribute()
@@ -1113,82 +1099,17 @@ void ElementDialog::insertEntityAtDocument(Name *name)
 
 void ElementDialog::removeElement()
 {
-    if (!orvex || !orvex->isTreeMode() || !orvex->tocTree)
-        return;
-    TOCTree *tree = orvex->tocTree;
-    const ElementTreeNodeRef node(tree->getSelectedNode());
-    if (!node)
-        return;
-    const ElementRef s(node->getElement());
-    Element *parent = s ? s->getParent() : nullptr;
-    if (!parent || isProtected(s.get(), true) || refuseLocked(s.get(), true))
-        return;
-    const ElementRef keepParent(parent);
-    const ElementRef next(StructureEdit::nextSelection(s.get()));
-    parent->removeChild(s.get());
-    tree->getModel()->removeNodeFromParent(node.get());
-    if (parent->numElements() > 0 && orvex->valMenu)
-        orvex->valMenu->checkValidity(parent->getChild(0));
-    QTreeView *view = tree->getJTree();
-    view->viewport()->update();
-    const quint64 asked = generation;
-    const QModelIndex at = tree->parseTreePathToJTreePath(next.get());
-    if (at.isValid()) {
-        view->setCurrentIndex(at);
-        view->scrollTo(at);
-    }
-    // The list follows what the selected node now stands beside or holds.
-    if (generation == asked)
-        showValidElement();
+    ElementMover(*this).remove();
 }
 
 void ElementDialog::moveUpElement()
 {
-    moveElement(true);
+    ElementMover(*this).move(true);
 }
 
 void ElementDialog::moveDownElement()
 {
-    moveElement(false);
-}
-
-void ElementDialog::moveElement(bool up)
-{
-    if (!orvex || !orvex->isTreeMode() || !orvex->tocTree)
-        return;
-    TOCTree *tree = orvex->tocTree;
-    const ElementTreeNodeRef node(selectedTreeNode());
-    ElementTreeNode *parentNode = node ? node->getParent() : nullptr;
-    if (!parentNode)
-        return;
-    const int i = node->row();
-    if (up ? i == 0 : i + 1 >= parentNode->childCount())
-        return;
-    const ElementRef s(node->getElement());
-    if (!s || !s->getParent() || isProtected(s.get(), false) || refuseLocked(s.get()))
-        return;
-    Element *over = StructureEdit::stepOver(s.get(), up);
-    if (!over)
-        return;
-    // Nothing may stand before the XML declaration.
-    if (up && StructureEdit::isXmlDeclaration(over)) {
-        status(StructureEdit::CANNOT_MOVE_XML);
-        return;
-    }
-    tree->getModel()->moveNode(node.get(), up ? i - 1 : i + 1);
-    StructureEdit::move(s.get(), over, up);
-    if (orvex->valMenu)
-        orvex->valMenu->checkValidity(s.get());
-    QTreeView *view = tree->getJTree();
-    view->viewport()->update();
-    const quint64 asked = generation;
-    const QModelIndex at = tree->parseTreePathToJTreePath(s.get());
-    if (at.isValid()) {
-        view->setCurrentIndex(at);
-        view->scrollTo(at);
-    }
-    if (generation == asked)
-        showValidElement();
+    ElementMover(*this).move(false);
 }
 
 void ElementDialog::changeLockElement(const Element *old, Element *replacement)

@@ -410,6 +410,7 @@ protected:
 private:
     friend class ElementInsertion;
     friend class EntityNotationLists;
+    friend class ElementMover;
 
     QWidget *createElementListPanel();
     QWidget *createEntityListPanel();
@@ -442,9 +443,6 @@ private:
     QListView *openList() const;
     // The selected tree node, without a message when there is none.
     ElementTreeNode *selectedTreeNode() const;
-    // The status text of a protected node; true when s is one.
-    bool isProtected(const arbolex::Element *s, bool removing);
-    void moveElement(bool up);
     void status(const QString &text);
 
     ListSorter *elementModel = nullptr;
