@@ -7,6 +7,7 @@
 #include "gui/EDListCellRenderer.h"
 #include "gui/ListSorter.h"
 
+#include <algorithm>
 #include <memory>
 
 QListView *ComponentList::make(Editor *orvex, int tab)
@@ -55,4 +56,23 @@ int ComponentList::selectedRow(const QListView *list)
     const QItemSelectionModel *s = list ? list->selectionModel() : nullptr;
     const QModelIndexList rows = s ? s->selectedIndexes() : QModelIndexList();
     return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+int ComponentList::stepRow(int row, int count, bool up)
+{
+    if (count <= 0)
+        return -1;
+    if (row < 0)
+        return up ? count - 1 : 0;
+    return up ? std::max(row - 1, 0) : std::min(row + 1, count - 1);
+}
+
+void ComponentList::step(QListView *list, bool up)
+{
+    const int n = list && list->model() ? list->model()->rowCount() : 0;
+    if (n == 0)
+        return;
+    const QModelIndex to = list->model()->index(stepRow(selectedRow(list), n, up), 0);
+    list->setCurrentIndex(to);
+    list->scrollTo(to);
 }

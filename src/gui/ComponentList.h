@@ -35,4 +35,12 @@ public:
                             const SelectionWatch &watch);
     // The selected row of list, or -1 when none (or no list).
     static int selectedRow(const QListView *list);
+
+    // The row a step up or down goes to from row (-1: none selected) in a
+    // list of count rows: up from none is the last row, down from none the
+    // first; a step never leaves the list. -1 for an empty list.
+    static int stepRow(int row, int count, bool up);
+    // Selects the row a step up or down goes to and scrolls it into view;
+    // nothing for an empty list (or no list).
+    static void step(QListView *list, bool up);
 };

@@ -700,26 +700,12 @@ QListView *ElementDialog::openList() const
 
 void ElementDialog::elementListUp()
 {
-    QListView *list = openList();
-    const int n = list && list->model() ? list->model()->rowCount() : 0;
-    if (n == 0)
-        return;
-    const int row = ComponentList::selectedRow(list);
-    const QModelIndex to = list->model()->index(row < 0 ? n - 1 : std::max(row - 1, 0), 0);
-    list->setCurrentIndex(to);
-    list->scrollTo(to);
+    ComponentList::step(openList(), true);
 }
 
 void ElementDialog::elementListDown()
 {
-    QListView *list = openList();
-    const int n = list && list->model() ? list->model()->rowCount() : 0;
-    if (n == 0)
-        return;
-    const int row = ComponentList::selectedRow(list);
-    const QModelIndex to = list->model()->index(row < 0 ? 0 : std::min(row + 1, n - 1), 0);
-    list->setCurrentIndex(to);
-    list->scrollTo(to);
+    ComponentList::step(openList(), false);
 }
 
 void ElementDialog::setValidMode(int m)
