@@ -52,6 +52,7 @@
 #include "gui/ListSorter.h"
 #include "gui/StatusBar.h"
 #include "gui/StructureEdit.h"
+#include "gui/SubDocumentEditing.h"
 #include "gui/TOCPopupMenu.h"
 #include "gui/TOCTree.h"
 #include "gui/TagText.h"
@@ -940,12 +941,7 @@ bool ElementDialog::isInSubDocument(const Element *e) const
 
 bool ElementDialog::refuseLocked(const Element *e, bool removing)
 {
-    if (!(isInSubDocument(e) || (removing && isLock(e))))
-        return false;
-    status(message("orvex.msg.subdoc.pending"));
-    if (ValMenu *val = orvex ? orvex->valMenu : nullptr; val && val->subDocDialog && val->subDocDialog->isVisible())
-        val->subDocDialog->raise();
-    return true;
+    return SubDocumentEditing(*this).refuse(e, removing);
 }
 
 // --- Small helpers of the structure edits ---
@@ -1117,66 +1113,5 @@ TextCanvas *ElementDialog::getSubDocumentEditor() const
 
 void ElementDialog::editSubDocument()
 {
-    if (!orvex || !orvex->isTreeMode() || !orvex->tocTree || !orvex->valMenu)
-        return;
-    StatusBar *bar = orvex->getStatusBar();
-    const auto status = [bar](const QString &text) {
-        if (bar)
-            bar->setMessage(text);
-    };
-    // Edits not yet put back are not dropped for another element.
-    if (SubDocDialog *open = orvex->valMenu->subDocDialog; open && open->stopsForUnappliedEdits())
-        return;
-    const QModelIndex selected = selectedTreeIndex();
-    if (!selected.isValid()) {
-        orvex->setMessage(QStringLiteral("orvex.msg.el.treenode.not.selected"));
-        return;
-    }
-    Element *s = orvex->tocTree->getModel()->nodeFromIndex(selected)->getElement();
-    if (!s)
-        return;
-    if (!s->getParent() || s->getParent()->getType() == Element::DOCUMENT) {
-        status(ROOT_REFUSED);
-        std::puts("전체 문서를 가지고 편집한다.");
-        std::fflush(stdout);
-        return;
-    }
-    switch (s->getType()) {
-    case Element::PCDATA:
-    case Element::COMMENT:
-    case Element::PI:
-    case Element::CDATA:
-    case Element::ENTITY:
-        status(FRAGMENT_REFUSED);
-        std::puts("일부 문서로 편집할 수 없는 엘리먼트들입니다.");
-        std::fflush(stdout);
-        return;
-    default:
-        break;
-    }
-    if (bar)
-        bar->setBuildIcon(true);
-    QString text;
-    try {
-        XMLOutputString out;
-        out.setOutputStyle(arbolex::XMLOutputStream::PRETTY);
-        const arbolex::DocumentRef doc = orvex->getDocument();
-        if (doc)
-            out.setDTD(doc->getDTD());
-        for (int i = 0; i < s->numElements(); ++i)
-            s->getChild(i)->save(out);
-        out.flush();
-        text = out.toString();
-    } catch (const std::exception &e) {
-        // Part of the content is not the content: nothing is locked.
-        std::fprintf(stderr, "ERROR! : %s\n", e.what());
-        std::fflush(stderr);
-        status(message("orvex.msg.subdoc.unwritable"));
-        return;
-    }
-    selectedPath = selected;
-    lockingElement.clear();
-    for (Element *e = s; e && e->getType() != Element::DOCUMENT; e = e->getParent())
-        lockingElement.append(ElementRef(e));
-    orvex->valMenu->editSubDocument(text, selected);
+    SubDocumentEditing(*this).open();
 }

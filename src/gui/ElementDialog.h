@@ -411,6 +411,7 @@ private:
     friend class ElementInsertion;
     friend class EntityNotationLists;
     friend class ElementMover;
+    friend class SubDocumentEditing;
 
     QWidget *createElementListPanel();
     QWidget *createEntityListPanel();
