@@ -40,6 +40,7 @@
 #include "arbolex/parser/Parser.h"
 #include "arbolex/util/Name.h"
 #include "editor/TextCanvas.h"
+#include "gui/AttributeEditing.h"
 #include "gui/ComponentList.h"
 #include "gui/ContentDialog.h"
 #include "gui/EDListCellRenderer.h"
@@ -974,47 +975,12 @@ ElementTreeNode *ElementDialog::selectedTreeNode() const
 
 void ElementDialog::editAttribute()
 {
-    if (!orvex)
-        return;
-    Element *e = selectedTreeElement();
-    if (!e) {
-        orvex->setMessage(QStringLiteral("orvex.msg.el.treenode.not.selected"));
-        return;
-    }
-    editAttribute(e);
+    AttributeEditing(*this).edit();
 }
 
 void ElementDialog::editAttribute(Element *e)
 {
-    if (!orvex || !orvex->isTreeMode() || !e)
-        return;
-    QAction *button = getToolBarButton(EDIT);
-    if (!button || !button->isEnabled()) {
-        status(StructureEdit::NO_ATTRIBUTES);
-        return;
-    }
-    if (e->getType() != Element::ELEMENT || refuseLocked(e))
-        return;
-    const ElementRef keep(e);
-    XMLDocument *record = orvex->xman->getTop();
-    const arbolex::DocumentRef doc = orvex->getDocument();
-    const arbolex::DTD *dtd = doc ? doc->getDTD().get() : nullptr;
-    const arbolex::ElementDecl *decl = dtd && e->getTagName() ? dtd->findElementDecl(e->getTagName()) : nullptr;
-    const ElementRef copy = SubDocDialog::cloneElement(e);
-    InsertElementDialog dialog(orvex->getFrame(), orvex, record->getConstraint(), true, copy.get(),
-                               decl ? &decl->getAttDefs() : nullptr);
-    dialog.setWindowTitle(InsertElementDialog::EDIT_TITLE);
-    runDialog(dialog);
-    const ElementRef result(dialog.getElement());
-    if (!result)
-        return;
-    if (StructureEdit::copyAttributes(e, result.get())) {
-        record->setUpdated(Editor::TREE_MODE, true);
-        // The row's look follows its attributes.
-        if (orvex->tocTree)
-            orvex->tocTree->getJTree()->viewport()->update();
-    }
-    orvex->showAttributeTable(e, false);
+    AttributeEditing(*this).edit(e);
 }
 
 void ElementDialog::declareElement()

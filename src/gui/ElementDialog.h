@@ -408,6 +408,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    friend class AttributeEditing;
     friend class ElementInsertion;
     friend class EntityNotationLists;
     friend class ElementMover;
