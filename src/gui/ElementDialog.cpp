@@ -606,18 +606,6 @@ void ElementDialog::stateChanged(int index)
     }
 }
 
-// --- The target of an insertion ---
-
-void ElementDialog::chooseTarget()
-{
-    ElementInsertion(*this).chooseTarget();
-}
-
-void ElementDialog::insertIntoTarget(const std::function<void()> &insertion)
-{
-    ElementInsertion(*this).intoTarget(insertion);
-}
-
 // --- Lists and their selections ---
 
 QRadioButton *ElementDialog::textChoice(int kind) const
@@ -717,11 +705,6 @@ void ElementDialog::setValidMode(int m)
         listBox->setCurrentIndex(m);
     if (m == AllElement)
         setEnablePCDATA(true);
-}
-
-Element *ElementDialog::selectedTreeElement() const
-{
-    return orvex && orvex->tocTree ? orvex->tocTree->getSelectedElement() : nullptr;
 }
 
 void ElementDialog::showValidElement()
@@ -842,14 +825,34 @@ void ElementDialog::clearList()
         list->viewport()->update();
 }
 
-// --- Insertion ---
-
-std::shared_ptr<arbolex::ElementFactory> ElementDialog::factory() const
+void ElementDialog::declareElement()
 {
-    const arbolex::DocumentRef doc = orvex ? orvex->getDocument() : nullptr;
-    if (doc && doc->getFactory())
-        return doc->getFactory();
-    return std::make_shared<ElementViewFactory>();
+    if (!orvex || !orvex->xman)
+        return;
+    XMLDocument *record = orvex->xman->getTop();
+    if (record->getConstraint() == XMLDocument::VC)
+        return;
+    const QString typed =
+        Util::showInputMessageBox(orvex, message("orvex.text.el.insert.new.element"), QStringLiteral("Declare Element"));
+    const QString text = StructureEdit::declaredName(typed);
+    if (!text.isNull() && text.isEmpty())
+        return;
+    // The name becomes a tag: it has to be one.
+    if (text.isNull()) {
+        orvex->setMessage(QStringLiteral("orvex.msg.el.not.element.name"));
+        return;
+    }
+    Name *name = Name::create(text);
+    if (!record->getAllTagNames().contains(name) && !record->getImportedNames().contains(name))
+        record->getImportedNames().append(name);
+    showAllElement();
+}
+
+// --- Insertion (ElementInsertion) ---
+
+void ElementDialog::chooseTarget()
+{
+    ElementInsertion(*this).chooseTarget();
 }
 
 void ElementDialog::insert()
@@ -892,121 +895,20 @@ void ElementDialog::makeEntityText(TextCanvas *tc)
     ElementInsertion::makeEntityText(tc);
 }
 
-void ElementDialog::runDialog(InsertElementDialog &dialog)
+void ElementDialog::insertIntoTarget(const std::function<void()> &insertion)
 {
-    if (dialogRunner())
-        dialogRunner()(dialog);
-    else
-        dialog.exec();
+    ElementInsertion(*this).intoTarget(insertion);
 }
 
-void ElementDialog::expandAllDescendents()
+std::shared_ptr<arbolex::ElementFactory> ElementDialog::factory() const
 {
-    if (ElementTreeNode *node = selectedSubtree())
-        orvex->tocTree->expandDescendents(node);
+    const arbolex::DocumentRef doc = orvex ? orvex->getDocument() : nullptr;
+    if (doc && doc->getFactory())
+        return doc->getFactory();
+    return std::make_shared<ElementViewFactory>();
 }
 
-void ElementDialog::collapseAllDescendents()
-{
-    if (ElementTreeNode *node = selectedSubtree())
-        orvex->tocTree->collapseDescendents(node);
-}
-
-ElementTreeNode *ElementDialog::selectedSubtree() const
-{
-    if (!orvex || !orvex->isTreeMode() || !orvex->tocTree)
-        return nullptr;
-    const QModelIndex selected = selectedTreeIndex();
-    if (!selected.isValid()) {
-        orvex->setMessage(QStringLiteral("orvex.msg.el.expand.not.selected"));
-        return nullptr;
-    }
-    return orvex->tocTree->getModel()->nodeFromIndex(selected);
-}
-
-// --- Sub-document locks ---
-
-bool ElementDialog::isLock(const Element *e) const
-{
-    for (const ElementRef &locked : lockingElement) {
-        if (locked.get() == e)
-            return true;
-    }
-    return false;
-}
-
-bool ElementDialog::isInSubDocument(const Element *e) const
-{
-    return isLock() && StructureEdit::isWithin(e, lockingElement.first().get());
-}
-
-bool ElementDialog::refuseLocked(const Element *e, bool removing)
-{
-    return SubDocumentEditing(*this).refuse(e, removing);
-}
-
-// --- Small helpers of the structure edits ---
-
-void ElementDialog::status(const QString &text)
-{
-    if (orvex && orvex->getStatusBar())
-        orvex->getStatusBar()->setMessage(text);
-}
-
-QModelIndex ElementDialog::selectedTreeIndex() const
-{
-    TOCTree *tree = orvex ? orvex->tocTree : nullptr;
-    if (!tree)
-        return {};
-    QItemSelectionModel *s = tree->getJTree()->selectionModel();
-    const QModelIndex i = s ? s->selectedIndexes().value(0) : QModelIndex();
-    if (!i.isValid() || i.model() != tree->getModel())
-        return {};
-    return i;
-}
-
-ElementTreeNode *ElementDialog::selectedTreeNode() const
-{
-    const QModelIndex i = selectedTreeIndex();
-    return i.isValid() ? orvex->tocTree->getModel()->nodeFromIndex(i) : nullptr;
-}
-
-// --- Attributes and declared names ---
-
-void ElementDialog::editAttribute()
-{
-    AttributeEditing(*this).edit();
-}
-
-void ElementDialog::editAttribute(Element *e)
-{
-    AttributeEditing(*this).edit(e);
-}
-
-void ElementDialog::declareElement()
-{
-    if (!orvex || !orvex->xman)
-        return;
-    XMLDocument *record = orvex->xman->getTop();
-    if (record->getConstraint() == XMLDocument::VC)
-        return;
-    const QString typed =
-        Util::showInputMessageBox(orvex, message("orvex.text.el.insert.new.element"), QStringLiteral("Declare Element"));
-    const QString text = StructureEdit::declaredName(typed);
-    if (!text.isNull() && text.isEmpty())
-        return;
-    // The name becomes a tag: it has to be one.
-    if (text.isNull()) {
-        orvex->setMessage(QStringLiteral("orvex.msg.el.not.element.name"));
-        return;
-    }
-    Name *name = Name::create(text);
-    if (!record->getAllTagNames().contains(name) && !record->getImportedNames().contains(name))
-        record->getImportedNames().append(name);
-    showAllElement();
-}
-
-// --- Entities and notations ---
+// --- Entities and notations (EntityNotationLists) ---
 
 void ElementDialog::setEntity(const QList<arbolex::Entity *> &table, const arbolex::DTD *dtd)
 {
@@ -1043,7 +945,19 @@ void ElementDialog::insertEntityAtDocument(Name *name)
     EntityNotationLists(*this).insertEntityAtDocument(name);
 }
 
-// --- Deleting and moving ---
+// --- Attributes (AttributeEditing) ---
+
+void ElementDialog::editAttribute()
+{
+    AttributeEditing(*this).edit();
+}
+
+void ElementDialog::editAttribute(Element *e)
+{
+    AttributeEditing(*this).edit(e);
+}
+
+// --- Deleting and moving (ElementMover) ---
 
 void ElementDialog::removeElement()
 {
@@ -1058,6 +972,58 @@ void ElementDialog::moveUpElement()
 void ElementDialog::moveDownElement()
 {
     ElementMover(*this).move(false);
+}
+
+// --- Expanding and collapsing a subtree ---
+
+void ElementDialog::expandAllDescendents()
+{
+    if (ElementTreeNode *node = selectedSubtree())
+        orvex->tocTree->expandDescendents(node);
+}
+
+void ElementDialog::collapseAllDescendents()
+{
+    if (ElementTreeNode *node = selectedSubtree())
+        orvex->tocTree->collapseDescendents(node);
+}
+
+ElementTreeNode *ElementDialog::selectedSubtree() const
+{
+    if (!orvex || !orvex->isTreeMode() || !orvex->tocTree)
+        return nullptr;
+    const QModelIndex selected = selectedTreeIndex();
+    if (!selected.isValid()) {
+        orvex->setMessage(QStringLiteral("orvex.msg.el.expand.not.selected"));
+        return nullptr;
+    }
+    return orvex->tocTree->getModel()->nodeFromIndex(selected);
+}
+
+// --- The sub-document editor and its locks (SubDocumentEditing) ---
+
+void ElementDialog::editSubDocument()
+{
+    SubDocumentEditing(*this).open();
+}
+
+bool ElementDialog::refuseLocked(const Element *e, bool removing)
+{
+    return SubDocumentEditing(*this).refuse(e, removing);
+}
+
+bool ElementDialog::isLock(const Element *e) const
+{
+    for (const ElementRef &locked : lockingElement) {
+        if (locked.get() == e)
+            return true;
+    }
+    return false;
+}
+
+bool ElementDialog::isInSubDocument(const Element *e) const
+{
+    return isLock() && StructureEdit::isWithin(e, lockingElement.first().get());
 }
 
 void ElementDialog::changeLockElement(const Element *old, Element *replacement)
@@ -1077,7 +1043,41 @@ TextCanvas *ElementDialog::getSubDocumentEditor() const
     return sub && sub->isVisible() ? sub->getEditor() : nullptr;
 }
 
-void ElementDialog::editSubDocument()
+// --- Helpers of the classes above ---
+
+void ElementDialog::status(const QString &text)
 {
-    SubDocumentEditing(*this).open();
+    if (orvex && orvex->getStatusBar())
+        orvex->getStatusBar()->setMessage(text);
+}
+
+QModelIndex ElementDialog::selectedTreeIndex() const
+{
+    TOCTree *tree = orvex ? orvex->tocTree : nullptr;
+    if (!tree)
+        return {};
+    QItemSelectionModel *s = tree->getJTree()->selectionModel();
+    const QModelIndex i = s ? s->selectedIndexes().value(0) : QModelIndex();
+    if (!i.isValid() || i.model() != tree->getModel())
+        return {};
+    return i;
+}
+
+ElementTreeNode *ElementDialog::selectedTreeNode() const
+{
+    const QModelIndex i = selectedTreeIndex();
+    return i.isValid() ? orvex->tocTree->getModel()->nodeFromIndex(i) : nullptr;
+}
+
+Element *ElementDialog::selectedTreeElement() const
+{
+    return orvex && orvex->tocTree ? orvex->tocTree->getSelectedElement() : nullptr;
+}
+
+void ElementDialog::runDialog(InsertElementDialog &dialog)
+{
+    if (dialogRunner())
+        dialogRunner()(dialog);
+    else
+        dialog.exec();
 }
