@@ -11,14 +11,12 @@
 #include <QListView>
 #include <QMainWindow>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
 #include <QProxyStyle>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QThreadPool>
 #include <QToolBar>
-#include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -32,21 +30,13 @@
 #include "app/Util.h"
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
-#include "app/XMLOutputString.h"
-#include "arbolex/parser/DTD.h"
-#include "arbolex/parser/ElementDecl.h"
-#include "arbolex/parser/Entity.h"
-#include "arbolex/parser/Notation.h"
 #include "arbolex/parser/Parser.h"
 #include "arbolex/util/Name.h"
-#include "editor/TextCanvas.h"
 #include "gui/AttributeEditing.h"
 #include "gui/ComponentList.h"
-#include "gui/ContentDialog.h"
-#include "gui/EDListCellRenderer.h"
+#include "gui/ElementDialogCommands.h"
 #include "gui/ElementInsertion.h"
 #include "gui/ElementMover.h"
-#include "gui/ElementPlacement.h"
 #include "gui/ElementTreeNode.h"
 #include "gui/EntityNotationLists.h"
 #include "gui/InsertElementDialog.h"
@@ -56,7 +46,6 @@
 #include "gui/SubDocumentEditing.h"
 #include "gui/TOCPopupMenu.h"
 #include "gui/TOCTree.h"
-#include "gui/TagText.h"
 #include "validate/SubDocDialog.h"
 #include "validate/ValMenu.h"
 
@@ -139,7 +128,7 @@ void ElementDialog::setDialogRunner(DialogRunner runner)
     dialogRunner() = std::move(runner);
 }
 
-// --- Commands ---
+// --- The tool-bar holder ---
 
 void ElementDialog::ToolbarButton::setToolbarButton()
 {
@@ -150,84 +139,6 @@ void ElementDialog::ToolbarButton::setToolbarButton()
     up = owner->getToolBarButton(UP);
     down = owner->getToolBarButton(DOWN);
     loaded = true;
-}
-
-ElementDialog::InsertElementAction::InsertElementAction(ElementDialog *o, const QString &name, int type)
-    : Action(name, o), owner(o), elementType(type)
-{
-}
-
-void ElementDialog::InsertElementAction::actionPerformed(const QString &)
-{
-    owner->chooseTarget();
-    switch (elementType) {
-    case Element::ELEMENT:
-        owner->insert();
-        break;
-    case Element::PCDATA:
-    case Element::CDATA:
-    case Element::COMMENT:
-    case Element::PI: {
-        owner->insertIntoTarget([this] {
-            // While the sub-document editor shows, the text goes into it.
-            if (owner->editor != owner->getSubDocumentEditor())
-                owner->editor = nullptr;
-            owner->insertElement(elementType);
-        });
-        break;
-    }
-    default:
-        break;
-    }
-}
-
-ElementDialog::DialogAction::DialogAction(ElementDialog *o, const QString &name, Operation operation)
-    : Action(name, o), owner(o), operation(operation)
-{
-}
-
-void ElementDialog::DialogAction::actionPerformed(const QString &)
-{
-    (owner->*operation)();
-}
-
-ElementDialog::EditAttributeAction::EditAttributeAction(ElementDialog *o, const QString &name)
-    : DialogAction(o, name, static_cast<Operation>(&ElementDialog::editAttribute))
-{
-}
-
-ElementDialog::DeleteElementAction::DeleteElementAction(ElementDialog *o)
-    : DialogAction(o, deleteElementAction, &ElementDialog::removeElement)
-{
-}
-
-ElementDialog::MoveUpAction::MoveUpAction(ElementDialog *o) : DialogAction(o, moveUpAction, &ElementDialog::moveUpElement)
-{
-}
-
-ElementDialog::MoveDownAction::MoveDownAction(ElementDialog *o)
-    : DialogAction(o, moveDownAction, &ElementDialog::moveDownElement)
-{
-}
-
-ElementDialog::DeclareElementAction::DeclareElementAction(ElementDialog *o)
-    : DialogAction(o, declareElementAction, &ElementDialog::declareElement)
-{
-}
-
-ElementDialog::ExpandTreeAction::ExpandTreeAction(ElementDialog *o)
-    : DialogAction(o, expandTreeAction, &ElementDialog::expandAllDescendents)
-{
-}
-
-ElementDialog::CollapseTreeAction::CollapseTreeAction(ElementDialog *o)
-    : DialogAction(o, collapseTreeAction, &ElementDialog::collapseAllDescendents)
-{
-}
-
-ElementDialog::EditSubDocAction::EditSubDocAction(ElementDialog *o)
-    : DialogAction(o, editSubDocAction, &ElementDialog::editSubDocument)
-{
 }
 
 // --- The window ---

@@ -58,6 +58,17 @@ class Notation;
 // While a sub-document is edited, its element and every node below it take
 // no edit but the sub-document editor's, and its ancestors are not deleted.
 //
+// The window holds the tabs, lists, fields, tool bar and commands, and the
+// state the commands share (the insertion target, the filter, the
+// sub-document locks). The work of its public methods is held apart, each
+// concern in a class of its own that the method forwards to: insertion and
+// its target in ElementInsertion, the entities and notations tabs in
+// EntityNotationLists, attribute editing in AttributeEditing, deleting and
+// moving in ElementMover, the sub-document editor's locks in
+// SubDocumentEditing; the rules they apply without a window in
+// StructureEdit, ElementPlacement, ComponentEnabling, ValidElementList,
+// TagText and ComponentList.
+//
 // Everything runs on the GUI thread. The element list is recomputed for each
 // selection from a snapshot of the node taken on the GUI thread; the list
 // is worked out on a pool thread and applied on the GUI thread only while
@@ -152,74 +163,17 @@ public:
         bool loaded = false;
     };
 
-    // "insertElement" (kind 0: the list's entry, through the insert dialog),
-    // "insertPCDATA", "insertCDATA", "insertComment", "insertPI".
-    class InsertElementAction : public Action
-    {
-    public:
-        InsertElementAction(ElementDialog *owner, const QString &name, int type);
-        void actionPerformed(const QString &command) override;
-        ElementDialog *owner;
-        int elementType;
-    };
-    // A named command whose work is one operation of the dialog.
-    class DialogAction : public Action
-    {
-    public:
-        using Operation = void (ElementDialog::*)();
-        DialogAction(ElementDialog *owner, const QString &name, Operation operation);
-        void actionPerformed(const QString &command) override;
-        ElementDialog *owner;
-
-    private:
-        Operation operation;
-    };
-    // "editAttribute": the selected element's attributes in the edit dialog.
-    class EditAttributeAction : public DialogAction
-    {
-    public:
-        EditAttributeAction(ElementDialog *owner, const QString &name);
-    };
-    // "deleteElement", "moveUp", "moveDown": the selected node.
-    class DeleteElementAction : public DialogAction
-    {
-    public:
-        explicit DeleteElementAction(ElementDialog *owner);
-    };
-    class MoveUpAction : public DialogAction
-    {
-    public:
-        explicit MoveUpAction(ElementDialog *owner);
-    };
-    class MoveDownAction : public DialogAction
-    {
-    public:
-        explicit MoveDownAction(ElementDialog *owner);
-    };
-    // "declareElement": a new element name for a well-formed document.
-    class DeclareElementAction : public DialogAction
-    {
-    public:
-        explicit DeclareElementAction(ElementDialog *owner);
-    };
-    // "expandTree": the selected node and four levels below it.
-    class ExpandTreeAction : public DialogAction
-    {
-    public:
-        explicit ExpandTreeAction(ElementDialog *owner);
-    };
-    // "collapseTree": the selected node's whole subtree.
-    class CollapseTreeAction : public DialogAction
-    {
-    public:
-        explicit CollapseTreeAction(ElementDialog *owner);
-    };
-    // "editSubDoc": the selected element's content edited as a sub-document.
-    class EditSubDocAction : public DialogAction
-    {
-    public:
-        explicit EditSubDocAction(ElementDialog *owner);
-    };
+    // The named commands, in ElementDialogCommands.h.
+    class InsertElementAction;
+    class DialogAction;
+    class EditAttributeAction;
+    class DeleteElementAction;
+    class MoveUpAction;
+    class MoveDownAction;
+    class DeclareElementAction;
+    class ExpandTreeAction;
+    class CollapseTreeAction;
+    class EditSubDocAction;
 
     // frame: the main window; orvex: the main panel. Makes the commands;
     // loadComponent builds the window.
@@ -408,12 +362,15 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The classes that hold the work of the commands; they reach the
+    // window's lists, fields and helpers below.
     friend class AttributeEditing;
     friend class ElementInsertion;
-    friend class EntityNotationLists;
     friend class ElementMover;
+    friend class EntityNotationLists;
     friend class SubDocumentEditing;
 
+    // The window.
     QWidget *createElementListPanel();
     QWidget *createEntityListPanel();
     QWidget *createNotationListPanel();
@@ -421,6 +378,8 @@ private:
     void applyButtons(const ComponentEnabling::Buttons &b);
     void setButton(QAction *button, ComponentEnabling::State s, const QString &command);
     bool insertBuilt() const;
+
+    // The lists and the text choices.
     // The radio button clicked last: selected alone, lists unselected.
     void textChoiceClicked(QRadioButton *choice);
     void textChoiceDoubleClicked(QRadioButton *choice);
@@ -429,23 +388,28 @@ private:
     void elementListSelectionChanged(const QItemSelection &selected);
     // The selected row of the element list, or none.
     const ListData *selectedRow() const;
-    arbolex::Element *selectedTreeElement() const;
+    // The list of the open tab.
+    QListView *openList() const;
+
     // Runs insertion into the target chosen last; the sub-document
     // editor, when it is the target, has the focus afterwards.
     void insertIntoTarget(const std::function<void()> &insertion);
-    // Shows an insert or edit dialog: modally, or through the runner a
-    // test has put in its place.
-    static void runDialog(InsertElementDialog &dialog);
-    // The structure tree's selected row when it is a row of the tree's
-    // model; invalid otherwise.
-    QModelIndex selectedTreeIndex() const;
     // The selected node whose subtree expands or collapses (tree mode
     // only); says so when none is selected.
     ElementTreeNode *selectedSubtree() const;
-    QListView *openList() const;
+
+    // Helpers of the classes that hold the work.
+    // A message in the main window's status bar.
+    void status(const QString &text);
+    // The structure tree's selected row when it is a row of the tree's
+    // model; invalid otherwise.
+    QModelIndex selectedTreeIndex() const;
     // The selected tree node, without a message when there is none.
     ElementTreeNode *selectedTreeNode() const;
-    void status(const QString &text);
+    arbolex::Element *selectedTreeElement() const;
+    // Shows an insert or edit dialog: modally, or through the runner a
+    // test has put in its place.
+    static void runDialog(InsertElementDialog &dialog);
 
     ListSorter *elementModel = nullptr;
     quint64 generation = 0;
