@@ -92,6 +92,22 @@ QWidget *borderedPanel(const Border &border, QLayout *layout)
     return p;
 }
 
+// The panel of the entities or the notations tab and its column: an empty
+// label at the top, then list, which takes the room; the fields follow.
+QWidget *listTabPanel(QListView *list, QVBoxLayout *&column)
+{
+    column = new QVBoxLayout;
+    column->setSpacing(0);
+    auto *panel = borderedPanel(OrvexBorder::emptyBorder, column);
+    auto *top = new QLabel;
+    top->setFont(OrvexFont::smallFont);
+    column->addWidget(top);
+    auto *listRow = new QVBoxLayout;
+    listRow->addWidget(list);
+    column->addWidget(borderedPanel(OrvexBorder::compoundBorder, listRow), 1);
+    return panel;
+}
+
 } // namespace
 
 // --- Names ---
@@ -126,19 +142,6 @@ const QList<ListData> &ElementDialog::emptyVector()
 void ElementDialog::setDialogRunner(DialogRunner runner)
 {
     dialogRunner() = std::move(runner);
-}
-
-// --- The tool-bar holder ---
-
-void ElementDialog::ToolbarButton::setToolbarButton()
-{
-    editSubDoc = owner->getToolBarButton(EDITSUBDOC);
-    edit = owner->getToolBarButton(EDIT);
-    insert = owner->getToolBarButton(INSERT);
-    del = owner->getToolBarButton(DEL);
-    up = owner->getToolBarButton(UP);
-    down = owner->getToolBarButton(DOWN);
-    loaded = true;
 }
 
 // --- The window ---
@@ -342,12 +345,6 @@ QWidget *ElementDialog::createElementListPanel()
 
 QWidget *ElementDialog::createEntityListPanel()
 {
-    auto *column = new QVBoxLayout;
-    column->setSpacing(0);
-    auto *panel = borderedPanel(OrvexBorder::emptyBorder, column);
-    auto *top = new QLabel;
-    top->setFont(OrvexFont::smallFont);
-    column->addWidget(top);
     entityList = ComponentList::make(orvex, EntityPane);
     connect(entityList, &QListView::doubleClicked, this, [this] {
         chooseTarget();
@@ -356,9 +353,8 @@ QWidget *ElementDialog::createEntityListPanel()
     ComponentList::watchSelection(entityList, this, [this](const QItemSelection &) {
         EntityNotationLists(*this).selectionChanged(entityList);
     });
-    auto *listRow = new QVBoxLayout;
-    listRow->addWidget(entityList);
-    column->addWidget(borderedPanel(OrvexBorder::compoundBorder, listRow), 1);
+    QVBoxLayout *column = nullptr;
+    QWidget *panel = listTabPanel(entityList, column);
     entityTextField = new QLineEdit;
     entityTextField->setReadOnly(true);
     entityTextField->setFont(OrvexFont::smallFont);
@@ -371,19 +367,12 @@ QWidget *ElementDialog::createEntityListPanel()
 
 QWidget *ElementDialog::createNotationListPanel()
 {
-    auto *column = new QVBoxLayout;
-    column->setSpacing(0);
-    auto *panel = borderedPanel(OrvexBorder::emptyBorder, column);
-    auto *top = new QLabel;
-    top->setFont(OrvexFont::smallFont);
-    column->addWidget(top);
     notationList = ComponentList::make(orvex, NotationPane);
     ComponentList::watchSelection(notationList, this, [this](const QItemSelection &) {
         EntityNotationLists(*this).selectionChanged(notationList);
     });
-    auto *listRow = new QVBoxLayout;
-    listRow->addWidget(notationList);
-    column->addWidget(borderedPanel(OrvexBorder::compoundBorder, listRow), 1);
+    QVBoxLayout *column = nullptr;
+    QWidget *panel = listTabPanel(notationList, column);
     auto *ids = new QVBoxLayout;
     ids->setSpacing(0);
     publicText = new QLineEdit;
@@ -432,6 +421,17 @@ void ElementDialog::initContent()
 }
 
 // --- The tool bar ---
+
+void ElementDialog::ToolbarButton::setToolbarButton()
+{
+    editSubDoc = owner->getToolBarButton(EDITSUBDOC);
+    edit = owner->getToolBarButton(EDIT);
+    insert = owner->getToolBarButton(INSERT);
+    del = owner->getToolBarButton(DEL);
+    up = owner->getToolBarButton(UP);
+    down = owner->getToolBarButton(DOWN);
+    loaded = true;
+}
 
 QAction *ElementDialog::getToolBarButton(int i) const
 {

@@ -66,6 +66,13 @@ void ElementInsertion::intoTarget(const std::function<void()> &insertion)
         focusSubDocument();
 }
 
+TextCanvas *ElementInsertion::textTarget()
+{
+    if (!dialog.editor)
+        dialog.editor = orvex->getMyEditor();
+    return dialog.editor;
+}
+
 void ElementInsertion::focusTarget()
 {
     if (dialog.mainEditor && orvex && orvex->getFrame()) {
@@ -335,9 +342,7 @@ void ElementInsertion::insertElementAtScreen(const ElementRef &e)
 {
     if (!e || !orvex)
         return;
-    if (!dialog.editor)
-        dialog.editor = orvex->getMyEditor();
-    TextCanvas *editor = dialog.editor;
+    TextCanvas *editor = textTarget();
     if (!editor)
         return;
     if (editor->isSelectedText()) {

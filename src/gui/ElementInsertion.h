@@ -40,6 +40,8 @@ public:
     // Runs insertion into the target chosen last; when that is the
     // sub-document editor, the editor has the focus afterwards.
     void intoTarget(const std::function<void()> &insertion);
+    // The target text view: the main source view when none is chosen.
+    TextCanvas *textTarget();
     // Focus back to the target after writing text into it.
     void focusTarget();
     void focusSubDocument();

@@ -218,14 +218,13 @@ void EntityNotationLists::insertEntityAtDocument(Name *name)
 {
     if (!orvex || !name)
         return;
-    if (!dialog.editor)
-        dialog.editor = orvex->getMyEditor();
-    TextCanvas *editor = dialog.editor;
+    ElementInsertion target(dialog);
+    TextCanvas *editor = target.textTarget();
     if (!editor)
         return;
     const QString text = u'&' + name->getName() + u';';
     const QPoint p = editor->getCaretPosition();
     editor->insertString(p.y(), p.x(), text);
     editor->setCaretPosition(p.y() + 1, p.x() + int(text.size()) + 1);
-    ElementInsertion(dialog).focusTarget();
+    target.focusTarget();
 }
