@@ -64,10 +64,11 @@ class Notation;
 // concern in a class of its own that the method forwards to: insertion and
 // its target in ElementInsertion, the entities and notations tabs in
 // EntityNotationLists, attribute editing in AttributeEditing, deleting and
-// moving in ElementMover, the sub-document editor's locks in
-// SubDocumentEditing; the rules they apply without a window in
-// StructureEdit, ElementPlacement, ComponentEnabling, ValidElementList,
-// TagText and ComponentList.
+// moving in ElementMover, opening the sub-document editor and refusing
+// edits of what it locks in SubDocumentEditing; the rules they apply
+// without a window in StructureEdit, ElementPlacement, ComponentEnabling,
+// ValidElementList and TagText. ComponentList makes, fills and steps the
+// three lists.
 //
 // Everything runs on the GUI thread. The element list is recomputed for each
 // selection from a snapshot of the node taken on the GUI thread; the list
