@@ -45,6 +45,20 @@ const ListData *EntityNotationLists::entryAt(const QListView *list, int row)
     return row >= 0 ? static_cast<const ListSorter *>(list->model())->getElementAt(row) : nullptr;
 }
 
+const ListData *EntityNotationLists::selectedEntry(const QListView *list, const QString &notSelected)
+{
+    const int row = ComponentList::selectedRow(list);
+    if (row < 0)
+        return nullptr;
+    const ListData *d = entryAt(list, row);
+    if (!d || !d->value) {
+        if (orvex)
+            orvex->setMessage(notSelected);
+        return nullptr;
+    }
+    return d;
+}
+
 void EntityNotationLists::setEntity(const QList<arbolex::Entity *> &table, const arbolex::DTD *dtd)
 {
     if (dialog.entityTextField)
@@ -90,15 +104,11 @@ void EntityNotationLists::selectionChanged(QListView *list)
 void EntityNotationLists::setEntityTextField()
 {
     QLineEdit *field = dialog.entityTextField;
-    const int row = ComponentList::selectedRow(dialog.entityList);
-    if (row < 0 || !field)
+    if (!field)
         return;
-    const ListData *d = entryAt(dialog.entityList, row);
-    if (!d || !d->value) {
-        if (orvex)
-            orvex->setMessage(QStringLiteral("orvex.msg.el.entity.not.selected"));
+    const ListData *d = selectedEntry(dialog.entityList, QStringLiteral("orvex.msg.el.entity.not.selected"));
+    if (!d)
         return;
-    }
     const arbolex::DocumentRef doc = orvex ? orvex->getDocument() : nullptr;
     const QString name = d->value->getName();
     const QString text = StructureEdit::entityFieldText(doc ? doc->getDTD().get() : nullptr, name);
@@ -115,15 +125,9 @@ void EntityNotationLists::setEntityTextField()
 
 void EntityNotationLists::setNotationValue()
 {
-    const int row = ComponentList::selectedRow(dialog.notationList);
-    if (row < 0)
+    const ListData *d = selectedEntry(dialog.notationList, QStringLiteral("orvex.msg.el.notation.not.selected"));
+    if (!d)
         return;
-    const ListData *d = entryAt(dialog.notationList, row);
-    if (!d || !d->value) {
-        if (orvex)
-            orvex->setMessage(QStringLiteral("orvex.msg.el.notation.not.selected"));
-        return;
-    }
     const arbolex::DocumentRef doc = orvex ? orvex->getDocument() : nullptr;
     const arbolex::DTD *dtd = doc ? doc->getDTD().get() : nullptr;
     const arbolex::Notation *n = dtd ? dtd->findNotation(d->value) : nullptr;

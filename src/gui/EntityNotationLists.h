@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QString>
 
 #include "gui/ListData.h"
 
@@ -58,6 +59,9 @@ private:
     void setRows(QListView *list, const QList<ListData> &rows);
     // The entry of list's sorted row, or none for row -1.
     static const ListData *entryAt(const QListView *list, int row);
+    // The entry of list's selected row; none when no row is selected, or
+    // (saying notSelected) when the row holds no entry.
+    const ListData *selectedEntry(const QListView *list, const QString &notSelected);
 
     ElementDialog &dialog;
     Orvex *const orvex;
