@@ -11,14 +11,12 @@
 #include <QListView>
 #include <QMainWindow>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
 #include <QProxyStyle>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QThreadPool>
 #include <QToolBar>
-#include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -29,28 +27,26 @@
 #include "app/Util.h"
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
-#include "app/XMLOutputString.h"
-#include "arbolex/parser/DTD.h"
-#include "arbolex/parser/ElementDecl.h"
-#include "arbolex/parser/Entity.h"
-#include "arbolex/parser/Notation.h"
 #include "arbolex/parser/Parser.h"
 #include "arbolex/util/Name.h"
 #include "base/GuiThread.h"
 #include "base/OrvexBorder.h"
 #include "base/OrvexFont.h"
 #include "editor/TextCanvas.h"
-#include "gui/ContentDialog.h"
-#include "gui/EDListCellRenderer.h"
-#include "gui/ElementPlacement.h"
+#include "gui/AttributeEditing.h"
+#include "gui/ComponentList.h"
+#include "gui/ElementDialogCommands.h"
+#include "gui/ElementInsertion.h"
+#include "gui/ElementMover.h"
 #include "gui/ElementTreeNode.h"
+#include "gui/EntityNotationLists.h"
 #include "gui/InsertElementDialog.h"
 #include "gui/ListSorter.h"
 #include "gui/StatusBar.h"
 #include "gui/StructureEdit.h"
+#include "gui/SubDocumentEditing.h"
 #include "gui/TOCPopupMenu.h"
 #include "gui/TOCTree.h"
-#include "gui/TagText.h"
 #include "validate/SubDocDialog.h"
 #include "validate/ValMenu.h"
 
@@ -97,38 +93,20 @@ QWidget *borderedPanel(const Border &border, QLayout *layout)
     return p;
 }
 
-QListView *makeList(Editor *orvex, int tab)
+// The panel of the entities or the notations tab and its column: an empty
+// label at the top, then list, which takes the room; the fields follow.
+QWidget *listTabPanel(QListView *list, QVBoxLayout *&column)
 {
-    auto *list = new QListView;
-    list->setSelectionMode(QAbstractItemView::SingleSelection);
-    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list->setItemDelegate(new EDListCellRenderer(orvex, tab, list));
-    list->setUniformItemSizes(true);
-    OrvexBorder::emptyBorder.install(list);
-    list->setFrameShape(QFrame::NoFrame);
-    list->setModel(new ListSorter);
-    list->model()->setParent(list);
-    return list;
-}
-
-// Replaces the list's model; the old one goes.
-void setListModel(QListView *list, ListSorter *model)
-{
-    QAbstractItemModel *old = list->model();
-    QItemSelectionModel *oldSelection = list->selectionModel();
-    model->setParent(list);
-    list->setModel(model);
-    if (oldSelection && oldSelection != list->selectionModel())
-        oldSelection->deleteLater();
-    if (old && old != model)
-        old->deleteLater();
-}
-
-int selectedRowOf(const QListView *list)
-{
-    const QItemSelectionModel *s = list ? list->selectionModel() : nullptr;
-    const QModelIndexList rows = s ? s->selectedIndexes() : QModelIndexList();
-    return rows.isEmpty() ? -1 : rows.first().row();
+    column = new QVBoxLayout;
+    column->setSpacing(0);
+    auto *panel = borderedPanel(OrvexBorder::emptyBorder, column);
+    auto *top = new QLabel;
+    top->setFont(OrvexFont::smallFont);
+    column->addWidget(top);
+    auto *listRow = new QVBoxLayout;
+    listRow->addWidget(list);
+    column->addWidget(borderedPanel(OrvexBorder::compoundBorder, listRow), 1);
+    return panel;
 }
 
 } // namespace
@@ -165,110 +143,6 @@ const QList<ListData> &ElementDialog::emptyVector()
 void ElementDialog::setDialogRunner(DialogRunner runner)
 {
     dialogRunner() = std::move(runner);
-}
-
-// --- Commands ---
-
-void ElementDialog::ToolbarButton::setToolbarButton()
-{
-    editSubDoc = owner->getToolBarButton(EDITSUBDOC);
-    edit = owner->getToolBarButton(EDIT);
-    insert = owner->getToolBarButton(INSERT);
-    del = owner->getToolBarButton(DEL);
-    up = owner->getToolBarButton(UP);
-    down = owner->getToolBarButton(DOWN);
-    loaded = true;
-}
-
-ElementDialog::InsertElementAction::InsertElementAction(ElementDialog *o, const QString &name, int type)
-    : Action(name, o), owner(o), elementType(type)
-{
-}
-
-void ElementDialog::InsertElementAction::actionPerformed(const QString &)
-{
-    owner->chooseTarget();
-    switch (elementType) {
-    case Element::ELEMENT:
-        owner->insert();
-        break;
-    case Element::PCDATA:
-    case Element::CDATA:
-    case Element::COMMENT:
-    case Element::PI: {
-        // While the sub-document editor shows, the text goes into it.
-        const bool toSubDocument = owner->editor && owner->editor == owner->getSubDocumentEditor();
-        if (!toSubDocument)
-            owner->editor = nullptr;
-        owner->insertElement(elementType);
-        if (toSubDocument)
-            owner->focusSubDocument();
-        break;
-    }
-    default:
-        break;
-    }
-}
-
-ElementDialog::EditAttributeAction::EditAttributeAction(ElementDialog *o, const QString &name)
-    : Action(name, o), owner(o)
-{
-}
-
-void ElementDialog::EditAttributeAction::actionPerformed(const QString &)
-{
-    owner->editAttribute();
-}
-
-ElementDialog::DeleteElementAction::DeleteElementAction(ElementDialog *o) : Action(deleteElementAction, o), owner(o) {}
-
-void ElementDialog::DeleteElementAction::actionPerformed(const QString &)
-{
-    owner->removeElement();
-}
-
-ElementDialog::MoveUpAction::MoveUpAction(ElementDialog *o) : Action(moveUpAction, o), owner(o) {}
-
-void ElementDialog::MoveUpAction::actionPerformed(const QString &)
-{
-    owner->moveUpElement();
-}
-
-ElementDialog::MoveDownAction::MoveDownAction(ElementDialog *o) : Action(moveDownAction, o), owner(o) {}
-
-void ElementDialog::MoveDownAction::actionPerformed(const QString &)
-{
-    owner->moveDownElement();
-}
-
-ElementDialog::DeclareElementAction::DeclareElementAction(ElementDialog *o) : Action(declareElementAction, o), owner(o)
-{
-}
-
-void ElementDialog::DeclareElementAction::actionPerformed(const QString &)
-{
-    owner->declareElement();
-}
-
-ElementDialog::ExpandTreeAction::ExpandTreeAction(ElementDialog *o) : Action(expandTreeAction, o), owner(o) {}
-
-void ElementDialog::ExpandTreeAction::actionPerformed(const QString &)
-{
-    owner->expandAllDescendents();
-}
-
-ElementDialog::CollapseTreeAction::CollapseTreeAction(ElementDialog *o) : Action(collapseTreeAction, o), owner(o) {}
-
-void ElementDialog::CollapseTreeAction::actionPerformed(const QString &)
-{
-    owner->collapseAllDescendents();
-}
-
-ElementDialog::EditSubDocAction::EditSubDocAction(ElementDialog *o) : Action(editSubDocAction, o), owner(o) {}
-
-void ElementDialog::EditSubDocAction::actionPerformed(const QString &)
-{
-    owner->editSubDocument();
 }
 
 // --- The window ---
@@ -371,10 +245,7 @@ void ElementDialog::loadComponent()
         addToolButton(OrvexIcon::pixmap(OrvexIcon::insElement), "orvex.text.el.insert.element", insertElementAction);
     connect(insertButton, &QAction::triggered, this, [this] {
         chooseTarget();
-        const bool toSubDocument = editor && editor == getSubDocumentEditor();
-        insert();
-        if (toSubDocument)
-            focusSubDocument();
+        insertIntoTarget([this] { insert(); });
     });
     addToolButton(OrvexIcon::pixmap(OrvexIcon::delElement), "orvex.text.el.delete.element", deleteElementAction);
     addToolButton(OrvexIcon::pixmap(OrvexIcon::moveUp), "orvex.text.el.move.up", moveUpAction);
@@ -441,14 +312,15 @@ QWidget *ElementDialog::createElementListPanel()
     boxRow->addWidget(listBox);
     column->addWidget(borderedPanel(Border::empty(5, 2, 5, 2), boxRow));
 
-    elementList = makeList(orvex, ElementPane);
+    elementList = ComponentList::make(orvex, ElementPane);
     elementModel = static_cast<ListSorter *>(elementList->model());
-    connect(elementList, &QListView::doubleClicked, this, [this] { elementListDoubleClicked(); });
-    connect(elementList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this](const QItemSelection &selected) {
-                if (!selected.isEmpty())
-                    unselectTextChoices();
-            });
+    connect(elementList, &QListView::doubleClicked, this, [this] {
+        chooseTarget();
+        insertIntoTarget([this] { insertElement(false); });
+    });
+    ComponentList::watchSelection(elementList, this, [this](const QItemSelection &selected) {
+        elementListSelectionChanged(selected);
+    });
     auto *listRow = new QVBoxLayout;
     listRow->addWidget(elementList);
     column->addWidget(borderedPanel(OrvexBorder::compoundBorder, listRow), 1);
@@ -474,19 +346,16 @@ QWidget *ElementDialog::createElementListPanel()
 
 QWidget *ElementDialog::createEntityListPanel()
 {
-    auto *column = new QVBoxLayout;
-    column->setSpacing(0);
-    auto *panel = borderedPanel(OrvexBorder::emptyBorder, column);
-    auto *top = new QLabel;
-    top->setFont(OrvexFont::smallFont);
-    column->addWidget(top);
-    entityList = makeList(orvex, EntityPane);
-    connect(entityList, &QListView::doubleClicked, this, [this] { entityListDoubleClicked(); });
-    connect(entityList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { listSelectionChanged(entityList); });
-    auto *listRow = new QVBoxLayout;
-    listRow->addWidget(entityList);
-    column->addWidget(borderedPanel(OrvexBorder::compoundBorder, listRow), 1);
+    entityList = ComponentList::make(orvex, EntityPane);
+    connect(entityList, &QListView::doubleClicked, this, [this] {
+        chooseTarget();
+        insertIntoTarget([this] { insertEntity(); });
+    });
+    ComponentList::watchSelection(entityList, this, [this](const QItemSelection &) {
+        EntityNotationLists(*this).selectionChanged(entityList);
+    });
+    QVBoxLayout *column = nullptr;
+    QWidget *panel = listTabPanel(entityList, column);
     entityTextField = new QLineEdit;
     entityTextField->setReadOnly(true);
     entityTextField->setFont(OrvexFont::smallFont);
@@ -499,18 +368,12 @@ QWidget *ElementDialog::createEntityListPanel()
 
 QWidget *ElementDialog::createNotationListPanel()
 {
-    auto *column = new QVBoxLayout;
-    column->setSpacing(0);
-    auto *panel = borderedPanel(OrvexBorder::emptyBorder, column);
-    auto *top = new QLabel;
-    top->setFont(OrvexFont::smallFont);
-    column->addWidget(top);
-    notationList = makeList(orvex, NotationPane);
-    connect(notationList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { listSelectionChanged(notationList); });
-    auto *listRow = new QVBoxLayout;
-    listRow->addWidget(notationList);
-    column->addWidget(borderedPanel(OrvexBorder::compoundBorder, listRow), 1);
+    notationList = ComponentList::make(orvex, NotationPane);
+    ComponentList::watchSelection(notationList, this, [this](const QItemSelection &) {
+        EntityNotationLists(*this).selectionChanged(notationList);
+    });
+    QVBoxLayout *column = nullptr;
+    QWidget *panel = listTabPanel(notationList, column);
     auto *ids = new QVBoxLayout;
     ids->setSpacing(0);
     publicText = new QLineEdit;
@@ -559,6 +422,17 @@ void ElementDialog::initContent()
 }
 
 // --- The tool bar ---
+
+void ElementDialog::ToolbarButton::setToolbarButton()
+{
+    editSubDoc = owner->getToolBarButton(EDITSUBDOC);
+    edit = owner->getToolBarButton(EDIT);
+    insert = owner->getToolBarButton(INSERT);
+    del = owner->getToolBarButton(DEL);
+    up = owner->getToolBarButton(UP);
+    down = owner->getToolBarButton(DOWN);
+    loaded = true;
+}
 
 QAction *ElementDialog::getToolBarButton(int i) const
 {
@@ -644,53 +518,6 @@ void ElementDialog::stateChanged(int index)
     }
 }
 
-// --- The target of an insertion ---
-
-void ElementDialog::chooseTarget()
-{
-    TextCanvas *subDocument = getSubDocumentEditor();
-    const int mode = orvex ? orvex->getEditingMode() : Editor::DTD_MODE;
-    switch (ComponentEnabling::targetChoice(subDocument != nullptr, mode)) {
-    case ComponentEnabling::TO_SUB_DOCUMENT:
-        editor = subDocument;
-        fromDocument = true;
-        mainEditor = false;
-        break;
-    case ComponentEnabling::TO_TREE:
-        editor = nullptr;
-        fromDocument = false;
-        mainEditor = false;
-        break;
-    case ComponentEnabling::TO_MAIN_VIEW:
-        editor = orvex->getMyEditor();
-        fromDocument = true;
-        mainEditor = true;
-        break;
-    case ComponentEnabling::KEEP:
-        break;
-    }
-}
-
-void ElementDialog::focusTarget()
-{
-    if (mainEditor && orvex && orvex->getFrame()) {
-        orvex->getFrame()->raise();
-        orvex->getFrame()->activateWindow();
-    }
-    if (editor) {
-        editor->window()->activateWindow();
-        editor->setFocus();
-    }
-}
-
-void ElementDialog::focusSubDocument()
-{
-    if (TextCanvas *view = getSubDocumentEditor()) {
-        view->window()->activateWindow();
-        view->setFocus();
-    }
-}
-
 // --- Lists and their selections ---
 
 QRadioButton *ElementDialog::textChoice(int kind) const
@@ -707,6 +534,12 @@ QRadioButton *ElementDialog::textChoice(int kind) const
     default:
         return nullptr;
     }
+}
+
+void ElementDialog::elementListSelectionChanged(const QItemSelection &selected)
+{
+    if (!selected.isEmpty())
+        unselectTextChoices();
 }
 
 void ElementDialog::unselectTextChoices()
@@ -733,19 +566,7 @@ void ElementDialog::textChoiceDoubleClicked(QRadioButton *choice)
     if (!choice->isEnabled())
         return;
     textChoiceClicked(choice);
-    const bool toSubDocument = editor && editor == getSubDocumentEditor();
-    insertElement(false);
-    if (toSubDocument)
-        focusSubDocument();
-}
-
-void ElementDialog::elementListDoubleClicked()
-{
-    chooseTarget();
-    const bool toSubDocument = editor && editor == getSubDocumentEditor();
-    insertElement(false);
-    if (toSubDocument)
-        focusSubDocument();
+    insertIntoTarget([this] { insertElement(false); });
 }
 
 bool ElementDialog::eventFilter(QObject *watched, QEvent *event)
@@ -763,7 +584,7 @@ bool ElementDialog::eventFilter(QObject *watched, QEvent *event)
 
 const ListData *ElementDialog::selectedRow() const
 {
-    const int row = selectedRowOf(elementList);
+    const int row = ComponentList::selectedRow(elementList);
     return row >= 0 && elementModel ? elementModel->getElementAt(row) : nullptr;
 }
 
@@ -781,26 +602,12 @@ QListView *ElementDialog::openList() const
 
 void ElementDialog::elementListUp()
 {
-    QListView *list = openList();
-    const int n = list && list->model() ? list->model()->rowCount() : 0;
-    if (n == 0)
-        return;
-    const int row = selectedRowOf(list);
-    const QModelIndex to = list->model()->index(row < 0 ? n - 1 : std::max(row - 1, 0), 0);
-    list->setCurrentIndex(to);
-    list->scrollTo(to);
+    ComponentList::step(openList(), true);
 }
 
 void ElementDialog::elementListDown()
 {
-    QListView *list = openList();
-    const int n = list && list->model() ? list->model()->rowCount() : 0;
-    if (n == 0)
-        return;
-    const int row = selectedRowOf(list);
-    const QModelIndex to = list->model()->index(row < 0 ? 0 : std::min(row + 1, n - 1), 0);
-    list->setCurrentIndex(to);
-    list->scrollTo(to);
+    ComponentList::step(openList(), false);
 }
 
 void ElementDialog::setValidMode(int m)
@@ -810,11 +617,6 @@ void ElementDialog::setValidMode(int m)
         listBox->setCurrentIndex(m);
     if (m == AllElement)
         setEnablePCDATA(true);
-}
-
-Element *ElementDialog::selectedTreeElement() const
-{
-    return orvex && orvex->tocTree ? orvex->tocTree->getSelectedElement() : nullptr;
 }
 
 void ElementDialog::showValidElement()
@@ -905,18 +707,10 @@ void ElementDialog::setElement(const QList<ListData> &rows, bool flag)
 {
     if (!elementList)
         return;
-    auto *model = new ListSorter(std::make_shared<QList<ListData>>(rows));
-    setListModel(elementList, model);
+    ListSorter *model = ComponentList::fill(elementList, rows, this, [this](const QItemSelection &selected) {
+        elementListSelectionChanged(selected);
+    });
     elementModel = model;
-    connect(elementList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this](const QItemSelection &selected) {
-                if (!selected.isEmpty())
-                    unselectTextChoices();
-            });
-    if (!rows.isEmpty())
-        elementList->setCurrentIndex(model->index(0, 0));
-    elementList->doItemsLayout();
-    elementList->viewport()->update();
     if (orvex && orvex->tocPopupMenu) {
         QList<TOCPopupMenu::ElementEntry> entries;
         entries.reserve(model->getSize());
@@ -938,472 +732,9 @@ void ElementDialog::clearList()
     // A list still being worked out for a selection does not fill it again.
     shown = ++generation;
     setElement(emptyVector());
-    for (QListView *list : {entityList, notationList}) {
-        if (list)
-            setListRows(list, {});
-    }
-    for (QLineEdit *field : {entityTextField, systemText, publicText}) {
-        if (field)
-            field->clear();
-    }
+    EntityNotationLists(*this).clear();
     if (QListView *list = openList())
         list->viewport()->update();
-}
-
-// --- Insertion ---
-
-std::shared_ptr<arbolex::ElementFactory> ElementDialog::factory() const
-{
-    const arbolex::DocumentRef doc = orvex ? orvex->getDocument() : nullptr;
-    if (doc && doc->getFactory())
-        return doc->getFactory();
-    return std::make_shared<ElementViewFactory>();
-}
-
-ElementRef ElementDialog::makeNode(int kind, Name *tag, bool second) const
-{
-    const auto f = factory();
-    if (auto *views = dynamic_cast<ElementViewFactory *>(f.get()))
-        return second ? views->createElement2(nullptr, kind, tag, QString(), 0, 0)
-                      : views->createElement(nullptr, kind, tag, QString(), 0, 0);
-    return f->createElement(nullptr, kind, tag, QString(), 0, 0);
-}
-
-void ElementDialog::refused()
-{
-    if (orvex && orvex->getStatusBar())
-        orvex->getStatusBar()->setMessage(message("orvex.msg.el.not.here"));
-}
-
-void ElementDialog::insert()
-{
-    switch (tpane ? tpane->currentIndex() : ElementPane) {
-    case ElementPane:
-        insertElement(true);
-        break;
-    case EntityPane:
-        insertEntity();
-        break;
-    case NotationPane:
-        insertNotation();
-        break;
-    default:
-        break;
-    }
-}
-
-void ElementDialog::insert2(TextCanvas *tc, bool main)
-{
-    editor = tc;
-    mainEditor = main;
-    fromDocument = true;
-    switch (tpane ? tpane->currentIndex() : ElementPane) {
-    case ElementPane:
-        insertElement(false);
-        break;
-    case EntityPane:
-        insertEntity();
-        break;
-    case NotationPane:
-        insertNotation();
-        break;
-    default:
-        break;
-    }
-    fromDocument = false;
-}
-
-void ElementDialog::fillRequiredAttributes(Element *e) const
-{
-    const arbolex::DocumentRef doc = orvex ? orvex->getDocument() : nullptr;
-    const arbolex::DTD *dtd = doc ? doc->getDTD().get() : nullptr;
-    const arbolex::ElementDecl *decl = dtd && e && e->getTagName() ? dtd->findElementDecl(e->getTagName()) : nullptr;
-    if (!decl)
-        return;
-    for (const arbolex::AttDef &d : decl->getAttDefs()) {
-        if (d.getDefault() == arbolex::AttDef::REQUIRED && e->getAttribute(d.getName()).isNull())
-            e->setAttribute(d.getName(), QStringLiteral(" "));
-    }
-}
-
-void ElementDialog::insertElement(bool withDialog)
-{
-    if (!orvex)
-        return;
-    const int mode = orvex->getEditingMode();
-    const ListData *row = selectedRow();
-    int kind = Element::ELEMENT;
-    Name *tag = nullptr;
-    if (row) {
-        tag = row->value;
-    } else {
-        kind = -1;
-        for (int k : {int(Element::PCDATA), int(Element::CDATA), int(Element::COMMENT), int(Element::PI)}) {
-            if (textChoice(k) && textChoice(k)->isChecked()) {
-                kind = k;
-                break;
-            }
-        }
-        if (kind < 0) {
-            orvex->setMessage(QStringLiteral("orvex.msg.el.element.not.selected"));
-            return;
-        }
-        if (mode == Editor::TREE_MODE) {
-            insertElement(kind);
-            if (orvex->pcdataContent)
-                orvex->pcdataContent->setFocus();
-            return;
-        }
-        if (mode != Editor::DOC_MODE && mode != Editor::SUBDOC_MODE)
-            return;
-    }
-    if (row && !row->active) {
-        orvex->setMessage(QStringLiteral("orvex.msg.el.element.not.inserted"));
-        return;
-    }
-    ElementRef node;
-    if (row && withDialog) {
-        const arbolex::DocumentRef doc = orvex->getDocument();
-        const arbolex::DTD *dtd = doc ? doc->getDTD().get() : nullptr;
-        const arbolex::ElementDecl *decl = dtd ? dtd->findElementDecl(tag) : nullptr;
-        const QList<arbolex::AttDef> defs = decl ? decl->getAttDefs() : QList<arbolex::AttDef>();
-        InsertElementDialog dialog(orvex->getFrame(), orvex, orvex->xman->getTop()->getConstraint(), tag, defs);
-        if (!editor && mode == Editor::DOC_MODE)
-            editor = orvex->getMyEditor();
-        // A selection becomes the element's content: nothing is typed then.
-        if (editor)
-            dialog.setTextEditable(!editor->isSelectedText());
-        if (mode == Editor::TREE_MODE && !getSubDocumentEditor())
-            dialog.setTextEditable(true);
-        dialog.setWindowTitle(InsertElementDialog::INSERT_TITLE);
-        if (dialogRunner())
-            dialogRunner()(dialog);
-        else
-            dialog.exec();
-        node = dialog.getElement();
-        if (!node)
-            return;
-    }
-    if (!node)
-        node = makeNode(kind, tag, false);
-    fillRequiredAttributes(node.get());
-    if (fromDocument) {
-        insertElementAtScreen(node);
-        return;
-    }
-    switch (mode) {
-    case Editor::TREE_MODE:
-        insertElementAtTree(node);
-        break;
-    case Editor::DOC_MODE:
-    case Editor::SUBDOC_MODE:
-        insertElementAtScreen(node);
-        break;
-    default:
-        break;
-    }
-}
-
-void ElementDialog::insertElementAtTree(const ElementRef &e)
-{
-    TOCTree *tree = orvex ? orvex->tocTree : nullptr;
-    if (!e || !tree)
-        return;
-    QTreeView *view = tree->getJTree();
-    const QModelIndex selected = view->selectionModel() ? view->selectionModel()->selectedIndexes().value(0)
-                                                        : QModelIndex();
-    TOCTree::TOCTreeModel *model = tree->getModel();
-    if (!selected.isValid() || selected.model() != model) {
-        orvex->setMessage(QStringLiteral("orvex.msg.el.treenode.not.selected"));
-        return;
-    }
-    const ElementTreeNodeRef node(model->nodeFromIndex(selected));
-    const ElementPlacement::Place place = ElementPlacement::compute(node.get(), validMode, e->getType());
-    if (!place.ok) {
-        refused();
-        return;
-    }
-    if (refuseLocked(place.parent))
-        return;
-    place.parent->addChild(e.get(), place.elementIndex, nullptr);
-    if (place.parent->isANY())
-        e->setANY(arbolex::ContentModel::ANY);
-    const arbolex::DocumentRef doc = orvex->getDocument();
-    const arbolex::DTD *dtd = doc ? doc->getDTD().get() : nullptr;
-    if (const arbolex::ElementDecl *decl =
-            dtd && place.parent->getTagName() ? dtd->findElementDecl(place.parent->getTagName()) : nullptr)
-        e->setANY(decl->getContent().getContentKind());
-    const ElementTreeNodeRef row(new ElementTreeNode(orvex, e.get()));
-    model->insertNodeInto(row.get(), place.parentNode, place.treeIndex);
-    view->expand(selected);
-    model->reload(row.get());
-    if (orvex->xman->getTop()->getConstraint() == XMLDocument::VC && orvex->valMenu)
-        orvex->valMenu->checkValidity(e.get());
-    view->viewport()->update();
-    // The list follows what the selected node now holds.
-    showValidElement();
-}
-
-void ElementDialog::insertElement(int kind)
-{
-    if (!orvex)
-        return;
-    Name *tag = nullptr;
-    switch (kind) {
-    case Element::PCDATA:
-        tag = arbolex::Parser::namePCDATA();
-        break;
-    case Element::CDATA:
-        tag = arbolex::Parser::nameCDATA();
-        break;
-    case Element::COMMENT:
-        tag = arbolex::Parser::nameComment();
-        break;
-    default:
-        break;
-    }
-    if (fromDocument) {
-        insertElementAtScreen(makeNode(kind, tag, false));
-        return;
-    }
-    TOCTree *tree = orvex->tocTree;
-    if (!tree)
-        return;
-    QTreeView *view = tree->getJTree();
-    const QModelIndex selected = view->selectionModel() ? view->selectionModel()->selectedIndexes().value(0)
-                                                        : QModelIndex();
-    TOCTree::TOCTreeModel *model = tree->getModel();
-    if (!selected.isValid() || selected.model() != model) {
-        orvex->setMessage(QStringLiteral("orvex.msg.el.treenode.not.selected"));
-        return;
-    }
-    const ElementTreeNodeRef node(model->nodeFromIndex(selected));
-    const ElementPlacement::Place place = ElementPlacement::compute(node.get(), validMode, kind);
-    if (!place.ok) {
-        refused();
-        return;
-    }
-    if (refuseLocked(place.parent))
-        return;
-    ElementRef created = makeNode(kind, tag, true);
-    if (kind == Element::PI) {
-        const QString typed = Util::showInputMessageBox(
-            orvex, QStringLiteral("Input the application to which the instruction is directed"), QStringLiteral("PI"));
-        if (typed.trimmed().isEmpty())
-            return;
-        const QString target = ElementPlacement::piTarget(typed);
-        if (target.isNull()) {
-            Util::showMessageBox(orvex, OrvexResource::getMessage(ElementPlacement::piTargetProblem(typed),
-                                                                  typed.trimmed()));
-            return;
-        }
-        created = makeNode(kind, Name::create(target), true);
-    }
-    if (kind == Element::COMMENT || kind == Element::PI || kind == Element::CDATA) {
-        const auto f = factory();
-        if (auto *views = dynamic_cast<ElementViewFactory *>(f.get()))
-            views->createElement2(created.get(), Element::CDATA, arbolex::Parser::nameCDATA(), QString(), 0, 0);
-        else
-            f->createElement(created.get(), Element::CDATA, arbolex::Parser::nameCDATA(), QString(), 0, 0);
-    }
-    place.parent->addChild(created.get(), place.elementIndex, nullptr);
-    const ElementTreeNodeRef row(new ElementTreeNode(orvex, created.get()));
-    model->insertNodeInto(row.get(), place.parentNode, place.treeIndex);
-    model->reload(row.get());
-    if (orvex->valMenu)
-        orvex->valMenu->checkValidity(created.get());
-    view->viewport()->update();
-    const QModelIndex at = tree->parseTreePathToJTreePath(created.get());
-    if (at.isValid()) {
-        view->setCurrentIndex(at);
-        view->scrollTo(at);
-    }
-    orvex->setPcdataContent(QString());
-    if (orvex->tpResult)
-        orvex->tpResult->setCurrentIndex(Editor::PCDATACONTENT);
-    if (ContentDialog *results = orvex->getContentDialog())
-        results->activateWindow();
-    if (orvex->pcdataContent)
-        orvex->pcdataContent->setFocus();
-}
-
-void ElementDialog::insertElementAtScreen(const ElementRef &e)
-{
-    if (!e || !orvex)
-        return;
-    if (!editor)
-        editor = orvex->getMyEditor();
-    if (!editor)
-        return;
-    if (editor->isSelectedText()) {
-        makeTagging(e.get());
-        focusTarget();
-        return;
-    }
-    const arbolex::DocumentRef doc = orvex->getDocument();
-    const QString text = TagText::serialise(e.get(), doc ? doc->getDTD() : nullptr);
-    const QPoint p = editor->getCaretPosition();
-    editor->insertString(p.y(), p.x(), text);
-    const TagText::Position caret = TagText::caretAfter(e.get(), text, {p.y(), p.x()});
-    editor->setCaretPosition(caret.line + 1, caret.column + 1);
-    focusTarget();
-}
-
-void ElementDialog::makeTagging(const Element *e)
-{
-    if (!editor || !orvex)
-        return;
-    const arbolex::DocumentRef doc = orvex->getDocument();
-    const TagText::Markers m =
-        TagText::markers(e, orvex->xman->getTop()->getConstraint(), doc ? doc->getDTD().get() : nullptr);
-    editor->makeTagging(m.start, m.end);
-}
-
-void ElementDialog::makeEntityText(TextCanvas *tc)
-{
-    if (tc)
-        tc->makeTagging(QStringLiteral("&"), QStringLiteral(";"));
-}
-
-void ElementDialog::expandAllDescendents()
-{
-    if (!orvex || !orvex->isTreeMode() || !orvex->tocTree)
-        return;
-    TOCTree *tree = orvex->tocTree;
-    const QModelIndex selected = tree->getJTree()->selectionModel()
-                                     ? tree->getJTree()->selectionModel()->selectedIndexes().value(0)
-                                     : QModelIndex();
-    if (!selected.isValid() || selected.model() != tree->getModel()) {
-        orvex->setMessage(QStringLiteral("orvex.msg.el.expand.not.selected"));
-        return;
-    }
-    tree->expandDescendents(tree->getModel()->nodeFromIndex(selected));
-}
-
-void ElementDialog::collapseAllDescendents()
-{
-    if (!orvex || !orvex->isTreeMode() || !orvex->tocTree)
-        return;
-    TOCTree *tree = orvex->tocTree;
-    const QModelIndex selected = tree->getJTree()->selectionModel()
-                                     ? tree->getJTree()->selectionModel()->selectedIndexes().value(0)
-                                     : QModelIndex();
-    if (!selected.isValid() || selected.model() != tree->getModel()) {
-        orvex->setMessage(QStringLiteral("orvex.msg.el.expand.not.selected"));
-        return;
-    }
-    tree->collapseDescendents(tree->getModel()->nodeFromIndex(selected));
-}
-
-// --- Sub-document locks ---
-
-bool ElementDialog::isLock(const Element *e) const
-{
-    for (const ElementRef &locked : lockingElement) {
-        if (locked.get() == e)
-            return true;
-    }
-    return false;
-}
-
-bool ElementDialog::isInSubDocument(const Element *e) const
-{
-    return isLock() && StructureEdit::isWithin(e, lockingElement.first().get());
-}
-
-bool ElementDialog::refuseLocked(const Element *e, bool removing)
-{
-    if (!(isInSubDocument(e) || (removing && isLock(e))))
-        return false;
-    status(message("orvex.msg.subdoc.pending"));
-    if (ValMenu *val = orvex ? orvex->valMenu : nullptr; val && val->subDocDialog && val->subDocDialog->isVisible())
-        val->subDocDialog->raise();
-    return true;
-}
-
-// --- Small helpers of the structure edits ---
-
-void ElementDialog::status(const QString &text)
-{
-    if (orvex && orvex->getStatusBar())
-        orvex->getStatusBar()->setMessage(text);
-}
-
-ElementTreeNode *ElementDialog::selectedTreeNode() const
-{
-    TOCTree *tree = orvex ? orvex->tocTree : nullptr;
-    if (!tree)
-        return nullptr;
-    QItemSelectionModel *s = tree->getJTree()->selectionModel();
-    const QModelIndex i = s ? s->selectedIndexes().value(0) : QModelIndex();
-    if (!i.isValid() || i.model() != tree->getModel())
-        return nullptr;
-    return tree->getModel()->nodeFromIndex(i);
-}
-
-bool ElementDialog::isProtected(const Element *s, bool removing)
-{
-    const arbolex::DocumentRef doc = orvex ? orvex->getDocument() : nullptr;
-    switch (StructureEdit::protection(s, doc ? doc->getRoot() : nullptr)) {
-    case StructureEdit::ROOT:
-        status(removing ? StructureEdit::CANNOT_REMOVE_ROOT : StructureEdit::CANNOT_MOVE_ROOT);
-        return true;
-    case StructureEdit::XML_DECLARATION:
-        status(removing ? StructureEdit::CANNOT_REMOVE_XML : StructureEdit::CANNOT_MOVE_XML);
-        return true;
-    default:
-        return false;
-    }
-}
-
-// --- Attributes and declared names ---
-
-void ElementDialog::editAttribute()
-{
-    if (!orvex)
-        return;
-    Element *e = selectedTreeElement();
-    if (!e) {
-        orvex->setMessage(QStringLiteral("orvex.msg.el.treenode.not.selected"));
-        return;
-    }
-    editAttribute(e);
-}
-
-void ElementDialog::editAttribute(Element *e)
-{
-    if (!orvex || !orvex->isTreeMode() || !e)
-        return;
-    QAction *button = getToolBarButton(EDIT);
-    if (!button || !button->isEnabled()) {
-        status(StructureEdit::NO_ATTRIBUTES);
-        return;
-    }
-    if (e->getType() != Element::ELEMENT || refuseLocked(e))
-        return;
-    const ElementRef keep(e);
-    XMLDocument *record = orvex->xman->getTop();
-    const arbolex::DocumentRef doc = orvex->getDocument();
-    const arbolex::DTD *dtd = doc ? doc->getDTD().get() : nullptr;
-    const arbolex::ElementDecl *decl = dtd && e->getTagName() ? dtd->findElementDecl(e->getTagName()) : nullptr;
-    const ElementRef copy = SubDocDialog::cloneElement(e);
-    InsertElementDialog dialog(orvex->getFrame(), orvex, record->getConstraint(), true, copy.get(),
-                               decl ? &decl->getAttDefs() : nullptr);
-    dialog.setWindowTitle(InsertElementDialog::EDIT_TITLE);
-    if (dialogRunner())
-        dialogRunner()(dialog);
-    else
-        dialog.exec();
-    const ElementRef result(dialog.getElement());
-    if (!result)
-        return;
-    if (StructureEdit::copyAttributes(e, result.get())) {
-        record->setUpdated(Editor::TREE_MODE, true);
-        // The row's look follows its attributes.
-        if (orvex->tocTree)
-            orvex->tocTree->getJTree()->viewport()->update();
-    }
-    orvex->showAttributeTable(e, false);
 }
 
 void ElementDialog::declareElement()
@@ -1429,282 +760,182 @@ void ElementDialog::declareElement()
     showAllElement();
 }
 
-// --- Entities and notations ---
+// --- Insertion (ElementInsertion) ---
 
-void ElementDialog::setListRows(QListView *list, const QList<ListData> &rows)
+void ElementDialog::chooseTarget()
 {
-    if (!list)
-        return;
-    auto *model = new ListSorter(std::make_shared<QList<ListData>>(rows));
-    setListModel(list, model);
-    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this, list] { listSelectionChanged(list); });
-    if (!rows.isEmpty())
-        list->setCurrentIndex(model->index(0, 0));
-    list->doItemsLayout();
-    list->viewport()->update();
+    ElementInsertion(*this).chooseTarget();
 }
 
-void ElementDialog::listSelectionChanged(QListView *list)
+void ElementDialog::insert()
 {
-    if (list == entityList) {
-        if (selectedRowOf(entityList) >= 0)
-            unselectTextChoices();
-        setEntityTextField();
-    } else if (list == notationList) {
-        setNotationValue();
-    }
+    ElementInsertion(*this).insert();
 }
+
+void ElementDialog::insert2(TextCanvas *tc, bool main)
+{
+    ElementInsertion(*this).insert2(tc, main);
+}
+
+void ElementDialog::insertElement(bool withDialog)
+{
+    ElementInsertion(*this).insertElement(withDialog);
+}
+
+void ElementDialog::insertElement(int kind)
+{
+    ElementInsertion(*this).insertElement(kind);
+}
+
+void ElementDialog::insertElementAtTree(const ElementRef &e)
+{
+    ElementInsertion(*this).insertElementAtTree(e);
+}
+
+void ElementDialog::insertElementAtScreen(const ElementRef &e)
+{
+    ElementInsertion(*this).insertElementAtScreen(e);
+}
+
+void ElementDialog::makeTagging(const Element *e)
+{
+    ElementInsertion(*this).makeTagging(e);
+}
+
+void ElementDialog::makeEntityText(TextCanvas *tc)
+{
+    ElementInsertion::makeEntityText(tc);
+}
+
+void ElementDialog::insertIntoTarget(const std::function<void()> &insertion)
+{
+    ElementInsertion(*this).intoTarget(insertion);
+}
+
+std::shared_ptr<arbolex::ElementFactory> ElementDialog::factory() const
+{
+    const arbolex::DocumentRef doc = orvex ? orvex->getDocument() : nullptr;
+    if (doc && doc->getFactory())
+        return doc->getFactory();
+    return std::make_shared<ElementViewFactory>();
+}
+
+// --- Entities and notations (EntityNotationLists) ---
 
 void ElementDialog::setEntity(const QList<arbolex::Entity *> &table, const arbolex::DTD *dtd)
 {
-    if (entityTextField)
-        entityTextField->clear();
-    if (!dtd) {
-        const arbolex::DocumentRef doc = orvex ? orvex->getDocument() : nullptr;
-        dtd = doc ? doc->getDTD().get() : nullptr;
-    }
-    static const QList<arbolex::Entity *> none;
-    setListRows(entityList, StructureEdit::entityRows(table, dtd ? dtd->getParameterEntities() : none));
+    EntityNotationLists(*this).setEntity(table, dtd);
 }
 
 void ElementDialog::setNotation(const QList<arbolex::Notation *> &table)
 {
-    setListRows(notationList, StructureEdit::notationRows(table));
+    EntityNotationLists(*this).setNotation(table);
 }
 
 void ElementDialog::setEntityTextField()
 {
-    const int row = selectedRowOf(entityList);
-    if (row < 0 || !entityTextField)
-        return;
-    const auto *model = static_cast<const ListSorter *>(entityList->model());
-    const ListData *d = model->getElementAt(row);
-    if (!d || !d->value) {
-        if (orvex)
-            orvex->setMessage(QStringLiteral("orvex.msg.el.entity.not.selected"));
-        return;
-    }
-    const arbolex::DocumentRef doc = orvex ? orvex->getDocument() : nullptr;
-    const QString name = d->value->getName();
-    const QString text = StructureEdit::entityFieldText(doc ? doc->getDTD().get() : nullptr, name);
-    if (text.isNull())
-        return;
-    entityTextField->setText(text);
-    entityTextField->setCursorPosition(0);
-    if (StructureEdit::predefinedText(name).isNull()) {
-        const QByteArray line = QStringLiteral("Entity name = %1, value = %2\n").arg(name, text).toUtf8();
-        std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
-        std::fflush(stdout);
-    }
+    EntityNotationLists(*this).setEntityTextField();
 }
 
 void ElementDialog::setNotationValue()
 {
-    const int row = selectedRowOf(notationList);
-    if (row < 0)
-        return;
-    const auto *model = static_cast<const ListSorter *>(notationList->model());
-    const ListData *d = model->getElementAt(row);
-    if (!d || !d->value) {
-        if (orvex)
-            orvex->setMessage(QStringLiteral("orvex.msg.el.notation.not.selected"));
-        return;
-    }
-    const arbolex::DocumentRef doc = orvex ? orvex->getDocument() : nullptr;
-    const arbolex::DTD *dtd = doc ? doc->getDTD().get() : nullptr;
-    const arbolex::Notation *n = dtd ? dtd->findNotation(d->value) : nullptr;
-    if (!n)
-        return;
-    systemText->setText(n->getSystemId().isNull() ? QString() : n->getSystemId());
-    publicText->setText(n->getPublicId().isNull() ? QString() : n->getPublicId());
-}
-
-void ElementDialog::entityListDoubleClicked()
-{
-    chooseTarget();
-    const bool toSubDocument = editor && editor == getSubDocumentEditor();
-    insertEntity();
-    if (toSubDocument)
-        focusSubDocument();
+    EntityNotationLists(*this).setNotationValue();
 }
 
 void ElementDialog::insertEntity()
 {
-    if (!orvex)
-        return;
-    if (fromDocument && editor && editor->isSelectedText()) {
-        makeEntityText(editor);
-        focusTarget();
-        return;
-    }
-    const int row = selectedRowOf(entityList);
-    const ListData *d =
-        row >= 0 ? static_cast<const ListSorter *>(entityList->model())->getElementAt(row) : nullptr;
-    if (!d || !d->value) {
-        orvex->setMessage(QStringLiteral("orvex.msg.el.entity.not.selected"));
-        return;
-    }
-    Name *name = d->value;
-    // A reference typed into text goes to the caret, wherever the tree stands.
-    if (fromDocument) {
-        insertEntityAtDocument(name);
-        return;
-    }
-    const ElementTreeNodeRef node(selectedTreeNode());
-    if (!node || !node->getElement()) {
-        orvex->setMessage(QStringLiteral("orvex.msg.el.treenode.not.selected"));
-        return;
-    }
-    const StructureEdit::EntityPlace place = StructureEdit::entityPlace(node->getElement());
-    if (!place.ok)
-        return;
-    const int mode = orvex->getEditingMode();
-    if (mode != Editor::DOC_MODE) {
-        const arbolex::DocumentRef doc = orvex->getDocument();
-        if (!StructureEdit::entityAllowed(place.parent, orvex->xman->getTop()->getConstraint(),
-                                          doc ? doc->getDTD().get() : nullptr)) {
-            status(StructureEdit::CANNOT_INSERT_ENTITY);
-            return;
-        }
-    }
-    switch (mode) {
-    case Editor::TREE_MODE: {
-        insertEntityAtTree(place.parent, name, place.lastChild ? node->getChildCount() : node->row() + 1);
-        QTreeView *view = orvex->tocTree->getJTree();
-        if (view->selectionModel() && view->selectionModel()->hasSelection())
-            view->expand(view->selectionModel()->selectedIndexes().value(0));
-        break;
-    }
-    case Editor::DOC_MODE:
-        insertEntityAtDocument(name);
-        break;
-    default:
-        break;
-    }
+    EntityNotationLists(*this).insertEntity();
 }
 
 void ElementDialog::insertEntityAtTree(Element *parent, Name *name, int index)
 {
-    TOCTree *tree = orvex ? orvex->tocTree : nullptr;
-    if (!parent || !name || !tree || refuseLocked(parent))
-        return;
-    const ElementRef keepParent(parent);
-    const QModelIndex at = tree->parseTreePathToJTreePath(parent);
-    if (!at.isValid())
-        return;
-    ElementTreeNode *parentNode = tree->getModel()->nodeFromIndex(at);
-    // After the selected node, or last when the parent itself is selected.
-    const Element *selected = selectedTreeElement();
-    const int elementIndex = selected && selected != parent && selected->getParent() == parent
-                                 ? parent->getIndex(selected) + 1
-                                 : parent->numElements();
-    const ElementRef e = makeNode(Element::ENTITY, name, true);
-    // The node carries the entity's text, as parsed ones do.
-    const arbolex::DocumentRef doc = orvex->getDocument();
-    if (const arbolex::Entity *entity = doc && doc->getDTD() ? doc->getDTD()->findEntity(name->getName()) : nullptr)
-        e->setText(entity->getValue());
-    parent->addChild(e.get(), elementIndex, nullptr);
-    const ElementTreeNodeRef row(new ElementTreeNode(orvex, e.get()));
-    tree->getModel()->insertNodeInto(row.get(), parentNode, index);
-    tree->getModel()->reload(row.get());
+    EntityNotationLists(*this).insertEntityAtTree(parent, name, index);
 }
 
 void ElementDialog::insertEntityAtDocument(Name *name)
 {
-    if (!orvex || !name)
-        return;
-    if (!editor)
-        editor = orvex->getMyEditor();
-    if (!editor)
-        return;
-    const QString text = u'&' + name->getName() + u';';
-    const QPoint p = editor->getCaretPosition();
-    editor->insertString(p.y(), p.x(), text);
-    editor->setCaretPosition(p.y() + 1, p.x() + int(text.size()) + 1);
-    focusTarget();
+    EntityNotationLists(*this).insertEntityAtDocument(name);
 }
 
-// --- Deleting and moving ---
+// --- Attributes (AttributeEditing) ---
+
+void ElementDialog::editAttribute()
+{
+    AttributeEditing(*this).edit();
+}
+
+void ElementDialog::editAttribute(Element *e)
+{
+    AttributeEditing(*this).edit(e);
+}
+
+// --- Deleting and moving (ElementMover) ---
 
 void ElementDialog::removeElement()
 {
-    if (!orvex || !orvex->isTreeMode() || !orvex->tocTree)
-        return;
-    TOCTree *tree = orvex->tocTree;
-    const ElementTreeNodeRef node(tree->getSelectedNode());
-    if (!node)
-        return;
-    const ElementRef s(node->getElement());
-    Element *parent = s ? s->getParent() : nullptr;
-    if (!parent || isProtected(s.get(), true) || refuseLocked(s.get(), true))
-        return;
-    const ElementRef keepParent(parent);
-    const ElementRef next(StructureEdit::nextSelection(s.get()));
-    parent->removeChild(s.get());
-    tree->getModel()->removeNodeFromParent(node.get());
-    if (parent->numElements() > 0 && orvex->valMenu)
-        orvex->valMenu->checkValidity(parent->getChild(0));
-    QTreeView *view = tree->getJTree();
-    view->viewport()->update();
-    const quint64 asked = generation;
-    const QModelIndex at = tree->parseTreePathToJTreePath(next.get());
-    if (at.isValid()) {
-        view->setCurrentIndex(at);
-        view->scrollTo(at);
-    }
-    // The list follows what the selected node now stands beside or holds.
-    if (generation == asked)
-        showValidElement();
+    ElementMover(*this).remove();
 }
 
 void ElementDialog::moveUpElement()
 {
-    moveElement(true);
+    ElementMover(*this).move(true);
 }
 
 void ElementDialog::moveDownElement()
 {
-    moveElement(false);
+    ElementMover(*this).move(false);
 }
 
-void ElementDialog::moveElement(bool up)
+// --- Expanding and collapsing a subtree ---
+
+void ElementDialog::expandAllDescendents()
+{
+    if (ElementTreeNode *node = selectedSubtree())
+        orvex->tocTree->expandDescendents(node);
+}
+
+void ElementDialog::collapseAllDescendents()
+{
+    if (ElementTreeNode *node = selectedSubtree())
+        orvex->tocTree->collapseDescendents(node);
+}
+
+ElementTreeNode *ElementDialog::selectedSubtree() const
 {
     if (!orvex || !orvex->isTreeMode() || !orvex->tocTree)
-        return;
-    TOCTree *tree = orvex->tocTree;
-    const ElementTreeNodeRef node(selectedTreeNode());
-    ElementTreeNode *parentNode = node ? node->getParent() : nullptr;
-    if (!parentNode)
-        return;
-    const int i = node->row();
-    if (up ? i == 0 : i + 1 >= parentNode->childCount())
-        return;
-    const ElementRef s(node->getElement());
-    if (!s || !s->getParent() || isProtected(s.get(), false) || refuseLocked(s.get()))
-        return;
-    Element *over = StructureEdit::stepOver(s.get(), up);
-    if (!over)
-        return;
-    // Nothing may stand before the XML declaration.
-    if (up && StructureEdit::isXmlDeclaration(over)) {
-        status(StructureEdit::CANNOT_MOVE_XML);
-        return;
+        return nullptr;
+    const QModelIndex selected = selectedTreeIndex();
+    if (!selected.isValid()) {
+        orvex->setMessage(QStringLiteral("orvex.msg.el.expand.not.selected"));
+        return nullptr;
     }
-    tree->getModel()->moveNode(node.get(), up ? i - 1 : i + 1);
-    StructureEdit::move(s.get(), over, up);
-    if (orvex->valMenu)
-        orvex->valMenu->checkValidity(s.get());
-    QTreeView *view = tree->getJTree();
-    view->viewport()->update();
-    const quint64 asked = generation;
-    const QModelIndex at = tree->parseTreePathToJTreePath(s.get());
-    if (at.isValid()) {
-        view->setCurrentIndex(at);
-        view->scrollTo(at);
+    return orvex->tocTree->getModel()->nodeFromIndex(selected);
+}
+
+// --- The sub-document editor and its locks (SubDocumentEditing) ---
+
+void ElementDialog::editSubDocument()
+{
+    SubDocumentEditing(*this).open();
+}
+
+bool ElementDialog::refuseLocked(const Element *e, bool removing)
+{
+    return SubDocumentEditing(*this).refuse(e, removing);
+}
+
+bool ElementDialog::isLock(const Element *e) const
+{
+    for (const ElementRef &locked : lockingElement) {
+        if (locked.get() == e)
+            return true;
     }
-    if (generation == asked)
-        showValidElement();
+    return false;
+}
+
+bool ElementDialog::isInSubDocument(const Element *e) const
+{
+    return isLock() && StructureEdit::isWithin(e, lockingElement.first().get());
 }
 
 void ElementDialog::changeLockElement(const Element *old, Element *replacement)
@@ -1724,71 +955,41 @@ TextCanvas *ElementDialog::getSubDocumentEditor() const
     return sub && sub->isVisible() ? sub->getEditor() : nullptr;
 }
 
-void ElementDialog::editSubDocument()
+// --- Helpers of the classes above ---
+
+void ElementDialog::status(const QString &text)
 {
-    if (!orvex || !orvex->isTreeMode() || !orvex->tocTree || !orvex->valMenu)
-        return;
-    StatusBar *bar = orvex->getStatusBar();
-    const auto status = [bar](const QString &text) {
-        if (bar)
-            bar->setMessage(text);
-    };
-    // Edits not yet put back are not dropped for another element.
-    if (SubDocDialog *open = orvex->valMenu->subDocDialog; open && open->stopsForUnappliedEdits())
-        return;
-    TOCTree *tree = orvex->tocTree;
-    QTreeView *view = tree->getJTree();
-    const QModelIndex selected = view->selectionModel() ? view->selectionModel()->selectedIndexes().value(0)
-                                                        : QModelIndex();
-    if (!selected.isValid() || selected.model() != tree->getModel()) {
-        orvex->setMessage(QStringLiteral("orvex.msg.el.treenode.not.selected"));
-        return;
-    }
-    Element *s = tree->getModel()->nodeFromIndex(selected)->getElement();
-    if (!s)
-        return;
-    if (!s->getParent() || s->getParent()->getType() == Element::DOCUMENT) {
-        status(ROOT_REFUSED);
-        std::puts("전체 문서를 가지고 편집한다.");
-        std::fflush(stdout);
-        return;
-    }
-    switch (s->getType()) {
-    case Element::PCDATA:
-    case Element::COMMENT:
-    case Element::PI:
-    case Element::CDATA:
-    case Element::ENTITY:
-        status(FRAGMENT_REFUSED);
-        std::puts("일부 문서로 편집할 수 없는 엘리먼트들입니다.");
-        std::fflush(stdout);
-        return;
-    default:
-        break;
-    }
-    if (bar)
-        bar->setBuildIcon(true);
-    QString text;
-    try {
-        XMLOutputString out;
-        out.setOutputStyle(arbolex::XMLOutputStream::PRETTY);
-        const arbolex::DocumentRef doc = orvex->getDocument();
-        if (doc)
-            out.setDTD(doc->getDTD());
-        for (int i = 0; i < s->numElements(); ++i)
-            s->getChild(i)->save(out);
-        out.flush();
-        text = out.toString();
-    } catch (const std::exception &e) {
-        // Part of the content is not the content: nothing is locked.
-        std::fprintf(stderr, "ERROR! : %s\n", e.what());
-        std::fflush(stderr);
-        status(message("orvex.msg.subdoc.unwritable"));
-        return;
-    }
-    selectedPath = selected;
-    lockingElement.clear();
-    for (Element *e = s; e && e->getType() != Element::DOCUMENT; e = e->getParent())
-        lockingElement.append(ElementRef(e));
-    orvex->valMenu->editSubDocument(text, selected);
+    if (orvex && orvex->getStatusBar())
+        orvex->getStatusBar()->setMessage(text);
+}
+
+QModelIndex ElementDialog::selectedTreeIndex() const
+{
+    TOCTree *tree = orvex ? orvex->tocTree : nullptr;
+    if (!tree)
+        return {};
+    QItemSelectionModel *s = tree->getJTree()->selectionModel();
+    const QModelIndex i = s ? s->selectedIndexes().value(0) : QModelIndex();
+    if (!i.isValid() || i.model() != tree->getModel())
+        return {};
+    return i;
+}
+
+ElementTreeNode *ElementDialog::selectedTreeNode() const
+{
+    const QModelIndex i = selectedTreeIndex();
+    return i.isValid() ? orvex->tocTree->getModel()->nodeFromIndex(i) : nullptr;
+}
+
+Element *ElementDialog::selectedTreeElement() const
+{
+    return orvex && orvex->tocTree ? orvex->tocTree->getSelectedElement() : nullptr;
+}
+
+void ElementDialog::runDialog(InsertElementDialog &dialog)
+{
+    if (dialogRunner())
+        dialogRunner()(dialog);
+    else
+        dialog.exec();
 }

@@ -23,6 +23,7 @@ class Orvex;
 class TextCanvas;
 class QAction;
 class QComboBox;
+class QItemSelection;
 class QLineEdit;
 class QListView;
 class QRadioButton;
@@ -56,6 +57,18 @@ class Notation;
 // the document's root element and its XML declaration stay where they are.
 // While a sub-document is edited, its element and every node below it take
 // no edit but the sub-document editor's, and its ancestors are not deleted.
+//
+// The window holds the tabs, lists, fields, tool bar and commands, and the
+// state the commands share (the insertion target, the filter, the
+// sub-document locks). The work of its public methods is held apart, each
+// concern in a class of its own that the method forwards to: insertion and
+// its target in ElementInsertion, the entities and notations tabs in
+// EntityNotationLists, attribute editing in AttributeEditing, deleting and
+// moving in ElementMover, opening the sub-document editor and refusing
+// edits of what it locks in SubDocumentEditing; the rules they apply
+// without a window in StructureEdit, ElementPlacement, ComponentEnabling,
+// ValidElementList and TagText. ComponentList makes, fills and steps the
+// three lists.
 //
 // Everything runs on the GUI thread. The element list is recomputed for each
 // selection from a snapshot of the node taken on the GUI thread; the list
@@ -151,79 +164,17 @@ public:
         bool loaded = false;
     };
 
-    // "insertElement" (kind 0: the list's entry, through the insert dialog),
-    // "insertPCDATA", "insertCDATA", "insertComment", "insertPI".
-    class InsertElementAction : public Action
-    {
-    public:
-        InsertElementAction(ElementDialog *owner, const QString &name, int type);
-        void actionPerformed(const QString &command) override;
-        ElementDialog *owner;
-        int elementType;
-    };
-    // "editAttribute": the selected element's attributes in the edit dialog.
-    class EditAttributeAction : public Action
-    {
-    public:
-        EditAttributeAction(ElementDialog *owner, const QString &name);
-        void actionPerformed(const QString &command) override;
-        ElementDialog *owner;
-    };
-    // "deleteElement", "moveUp", "moveDown": the selected node.
-    class DeleteElementAction : public Action
-    {
-    public:
-        explicit DeleteElementAction(ElementDialog *owner);
-        void actionPerformed(const QString &command) override;
-        ElementDialog *owner;
-    };
-    class MoveUpAction : public Action
-    {
-    public:
-        explicit MoveUpAction(ElementDialog *owner);
-        void actionPerformed(const QString &command) override;
-        ElementDialog *owner;
-    };
-    class MoveDownAction : public Action
-    {
-    public:
-        explicit MoveDownAction(ElementDialog *owner);
-        void actionPerformed(const QString &command) override;
-        ElementDialog *owner;
-    };
-    // "declareElement": a new element name for a well-formed document.
-    class DeclareElementAction : public Action
-    {
-    public:
-        explicit DeclareElementAction(ElementDialog *owner);
-        void actionPerformed(const QString &command) override;
-        ElementDialog *owner;
-    };
-    // "expandTree": the selected node and four levels below it.
-    class ExpandTreeAction : public Action
-    {
-    public:
-        explicit ExpandTreeAction(ElementDialog *owner);
-        void actionPerformed(const QString &command) override;
-        ElementDialog *owner;
-    };
-    // "collapseTree": the selected node's whole subtree.
-    class CollapseTreeAction : public Action
-    {
-    public:
-        explicit CollapseTreeAction(ElementDialog *owner);
-        void actionPerformed(const QString &command) override;
-        ElementDialog *owner;
-    };
-
-    // "editSubDoc": the selected element's content edited as a sub-document.
-    class EditSubDocAction : public Action
-    {
-    public:
-        explicit EditSubDocAction(ElementDialog *owner);
-        void actionPerformed(const QString &command) override;
-        ElementDialog *owner;
-    };
+    // The named commands, in ElementDialogCommands.h.
+    class InsertElementAction;
+    class DialogAction;
+    class EditAttributeAction;
+    class DeleteElementAction;
+    class MoveUpAction;
+    class MoveDownAction;
+    class DeclareElementAction;
+    class ExpandTreeAction;
+    class CollapseTreeAction;
+    class EditSubDocAction;
 
     // frame: the main window; orvex: the main panel. Makes the commands;
     // loadComponent builds the window.
@@ -412,6 +363,15 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The classes that hold the work of the commands; they reach the
+    // window's lists, fields and helpers below.
+    friend class AttributeEditing;
+    friend class ElementInsertion;
+    friend class ElementMover;
+    friend class EntityNotationLists;
+    friend class SubDocumentEditing;
+
+    // The window.
     QWidget *createElementListPanel();
     QWidget *createEntityListPanel();
     QWidget *createNotationListPanel();
@@ -419,33 +379,38 @@ private:
     void applyButtons(const ComponentEnabling::Buttons &b);
     void setButton(QAction *button, ComponentEnabling::State s, const QString &command);
     bool insertBuilt() const;
+
+    // The lists and the text choices.
     // The radio button clicked last: selected alone, lists unselected.
     void textChoiceClicked(QRadioButton *choice);
     void textChoiceDoubleClicked(QRadioButton *choice);
-    void elementListDoubleClicked();
     void unselectTextChoices();
+    // A row of the element list selected: no text choice stays selected.
+    void elementListSelectionChanged(const QItemSelection &selected);
     // The selected row of the element list, or none.
     const ListData *selectedRow() const;
-    arbolex::Element *selectedTreeElement() const;
-    // Focus back to the target after writing text into it.
-    void focusTarget();
-    void focusSubDocument();
-    // Required attributes without a value get one blank.
-    void fillRequiredAttributes(arbolex::Element *e) const;
-    arbolex::ElementRef makeNode(int kind, arbolex::Name *tag, bool second) const;
-    void refused();
+    // The list of the open tab.
     QListView *openList() const;
+
+    // Runs insertion into the target chosen last; the sub-document
+    // editor, when it is the target, has the focus afterwards.
+    void insertIntoTarget(const std::function<void()> &insertion);
+    // The selected node whose subtree expands or collapses (tree mode
+    // only); says so when none is selected.
+    ElementTreeNode *selectedSubtree() const;
+
+    // Helpers of the classes that hold the work.
+    // A message in the main window's status bar.
+    void status(const QString &text);
+    // The structure tree's selected row when it is a row of the tree's
+    // model; invalid otherwise.
+    QModelIndex selectedTreeIndex() const;
     // The selected tree node, without a message when there is none.
     ElementTreeNode *selectedTreeNode() const;
-    // The status text of a protected node; true when s is one.
-    bool isProtected(const arbolex::Element *s, bool removing);
-    void moveElement(bool up);
-    void status(const QString &text);
-    // Puts rows into a tab's list (sorted), the first one selected.
-    void setListRows(QListView *list, const QList<ListData> &rows);
-    // The list's row changed selection.
-    void listSelectionChanged(QListView *list);
-    void entityListDoubleClicked();
+    arbolex::Element *selectedTreeElement() const;
+    // Shows an insert or edit dialog: modally, or through the runner a
+    // test has put in its place.
+    static void runDialog(InsertElementDialog &dialog);
 
     ListSorter *elementModel = nullptr;
     quint64 generation = 0;

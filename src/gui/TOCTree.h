@@ -39,69 +39,9 @@ public:
     // The most history entries one collapse step removes.
     static constexpr int COLLAPSE_NODES = 300;
 
+    // The structure model and its change listener, in TOCTreeModel.h.
+    class TOCTreeModel;
     class TOCTreeModelListener;
-
-    // The structure model: one column of ElementTreeNodes under a root node.
-    // Rows are made on first access; hasChildren follows the leaf rule
-    // without making rows. Edits go through insertNodeInto,
-    // removeNodeFromParent, nodeChanged and nodeStructureChanged, which keep
-    // every loaded node's rows equal to its element's shown children as long
-    // as the element tree is changed first.
-    class TOCTreeModel : public QAbstractItemModel
-    {
-    public:
-        TOCTreeModel(TOCTree *owner, ElementTreeNode *root);
-        ~TOCTreeModel() override;
-
-        ElementTreeNode *getRoot() const { return m_root.get(); }
-        // The node of index; the root for the invalid index.
-        ElementTreeNode *nodeFromIndex(const QModelIndex &index) const;
-        // The row of node; invalid for the root and for a node that has no
-        // row in this model.
-        QModelIndex indexOf(ElementTreeNode *node) const;
-
-        // Puts child at index among parent's rows (its element is expected
-        // among the parent element's children already) and returns its row.
-        QModelIndex insertNodeInto(ElementTreeNode *child, ElementTreeNode *parent, int index);
-        // Takes node out of its parent.
-        void removeNodeFromParent(ElementTreeNode *node);
-        // Puts node at index among its parent's rows (counted without it);
-        // its rows below and their expansion stay.
-        void moveNode(ElementTreeNode *node, int index);
-        // The node's element changed (its label, icon or size).
-        void nodeChanged(ElementTreeNode *node);
-        // The node's element's children changed: its rows are made again.
-        void nodeStructureChanged(ElementTreeNode *node);
-        void reload(ElementTreeNode *node) { nodeStructureChanged(node); }
-        // An edited value of a row: the row is announced as changed, nothing
-        // is stored.
-        void valueForPathChanged(const QModelIndex &path, const QVariant &value);
-
-        QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
-        QModelIndex parent(const QModelIndex &child) const override;
-        int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-        int columnCount(const QModelIndex &parent = QModelIndex()) const override;
-        bool hasChildren(const QModelIndex &parent = QModelIndex()) const override;
-        QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-        bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
-        Qt::ItemFlags flags(const QModelIndex &index) const override;
-
-    private:
-        bool isShown(ElementTreeNode *node) const;
-
-        TOCTree *owner;
-        ElementTreeNodeRef m_root;
-        std::unique_ptr<TOCTreeModelListener> listener;
-    };
-
-    // Every change of the structure model marks the structure view changed.
-    class TOCTreeModelListener
-    {
-    public:
-        TOCTreeModelListener(TOCTree *owner, TOCTreeModel *model);
-        void treeChanged();
-        TOCTree *owner;
-    };
 
     // A new selection (or the one just cleared) is shown and sets the
     // enabling of the commands.
@@ -260,3 +200,6 @@ private:
     ElementTreeNode *historyParent = nullptr;
     void historyAdded(const ElementTreeNodeRef &n);
 };
+
+// Every user of the pane reaches its model through getModel().
+#include "gui/TOCTreeModel.h"
