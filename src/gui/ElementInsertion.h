@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QModelIndex>
+#include <QPersistentModelIndex>
 
 #include <functional>
 
@@ -75,7 +76,8 @@ private:
     // when it goes nowhere (place.ok false).
     struct TreePlace
     {
-        QModelIndex selected;
+        // Persistent: a node put in before it moves the selected row down.
+        QPersistentModelIndex selected;
         ElementTreeNodeRef node;
         ElementPlacement::Place place;
     };

@@ -117,6 +117,7 @@ private slots:
     void sourceViewKeys();
     void importedNames();
     void expandAndCollapse();
+    void insertBeforeOpensTheSelectedNode();
     void startUp();
 
 private:
@@ -680,6 +681,28 @@ void TestElementDialog::expandAndCollapse()
     w.orvex->changeEditingMode(Editor::DOC_MODE);
     w.orvex->getAction(ElementDialog::expandTreeAction)->trigger();
     QVERIFY(user.asked.isEmpty());
+}
+
+void TestElementDialog::insertBeforeOpensTheSelectedNode()
+{
+    // A node put in before the selected one moves it down a row: the node
+    // that opens is still the selected one, not the new one in its old row.
+    QVERIFY(validate(QStringLiteral("article.xml")));
+    QTreeView *tree = pane()->getJTree();
+    Element *article = record()->getDocument()->getRoot();
+    Element *section = child(article, "section", true);
+    const QPersistentModelIndex at(pane()->parseTreePathToJTreePath(section));
+    tree->collapse(at);
+    select(section);
+    dialog->setValidMode(ElementDialog::AboveElement);
+    const int before = article->numElements();
+    ElementViewFactory factory;
+    dialog->insertElementAtTree(
+        factory.createElement2(nullptr, 0, Name::create(QStringLiteral("section")), QString(), 0, 0));
+    QCOMPARE(article->numElements(), before + 1);
+    QCOMPARE(at.row(), pane()->parseTreePathToJTreePath(section).row());
+    QVERIFY(tree->isExpanded(at));
+    QCOMPARE(tree->currentIndex(), QModelIndex(at));
 }
 
 void TestElementDialog::startUp()
