@@ -38,7 +38,7 @@
 
 namespace arbolex {
 
-namespace {
+namespace libxmlparse {
 
 // libxml2's marks of a validation context that belongs to a parser; the
 // second one says that the DTD checks at the root have been done.
@@ -1809,15 +1809,15 @@ void collectHostIds(const DTD &dtd, const Element *e, const Element *left, QSet<
     }
 }
 
-} // namespace
+} // namespace libxmlparse
 
 void collectIds(const DTD &dtd, const Element *root, const Element *leftOut, QSet<QString> &ids)
 {
     if (root)
-        collectHostIds(dtd, root, leftOut, ids);
+        libxmlparse::collectHostIds(dtd, root, leftOut, ids);
 }
 
-namespace {
+namespace libxmlparse {
 
 void checkReferences(State *st)
 {
@@ -1950,9 +1950,11 @@ int readCallback(void *context, char *buffer, int len)
     }
 }
 
-} // namespace
+} // namespace libxmlparse
 
 // ---------------------------------------------------------------------------
+
+using namespace libxmlparse;
 
 void releaseNativeIds(void *handle)
 {
