@@ -7,7 +7,7 @@
 #include "arbolex/parser/ElementDecl.h"
 #include "arbolex/parser/Entity.h"
 #include "arbolex/parser/EntityLoader.h"
-#include "arbolex/parser/LibxmlInput.h"
+#include "arbolex/parser/LibxmlParseState.h"
 #include "arbolex/parser/NameFolder.h"
 #include "arbolex/parser/Notation.h"
 #include "arbolex/parser/Parser.h"
@@ -45,137 +45,14 @@ namespace libxmlparse {
 // second one says that the DTD checks at the root have been done.
 constexpr unsigned XML_CTXT_FINISH_DTD_1 = 0xabcd1235;
 
-constexpr qsizetype MAX_ATTRIBUTE_EXPANSION = 10 * 1024 * 1024;
 constexpr int MAX_ENTITY_NESTING = 40;
 // References read between two drops of libxml2's table of them.
 constexpr size_t REFS_PER_DROP = 1024;
 
-// Names and texts from libxml2, character for character (a leading U+FEFF
-// included).
-QString str(const xmlChar *s)
-{
-    return s ? TextCodec::fromUtf8(reinterpret_cast<const char *>(s)) : QString();
-}
-
-const char *cstr(const xmlChar *s)
-{
-    return reinterpret_cast<const char *>(s);
-}
-
-// ---------------------------------------------------------------------------
-// Names, positions and entity values.
-
-struct Pos
-{
-    int line = 0;
-    int col = 0;
-};
-
-int utf8Chars(const xmlChar *from, const xmlChar *to)
-{
-    int n = 0;
-    for (const xmlChar *p = from; p < to; ++p)
-        if ((*p & 0xC0) != 0x80 && *p != '\r')
-            ++n;
-    return n;
-}
-
-int newlines(const xmlChar *from, const xmlChar *to)
-{
-    int n = 0;
-    for (const xmlChar *p = from; p < to; ++p)
-        if (*p == '\n' || (*p == '\r' && (p + 1 >= to || p[1] != '\n')))
-            ++n;
-    return n;
-}
-
-// The place of the last occurrence of marker before the parser's current
-// position, when the input still holds it.
-bool scanBack(xmlParserCtxtPtr ctxt, const char *marker, Pos &pos)
-{
-    xmlParserInputPtr in = ctxt->input;
-    if (!in || !in->base || !in->cur)
-        return false;
-    const size_t mlen = strlen(marker);
-    const xmlChar *base = in->base;
-    const xmlChar *cur = in->cur;
-    if (size_t(cur - base) < mlen)
-        return false;
-    // offsets from base: the marker starts at i, looked for down to lowest
-    const ptrdiff_t lowest = std::max<ptrdiff_t>(0, (cur - base) - (1 << 20));
-    const xmlChar *p = nullptr;
-    for (ptrdiff_t end = (cur - base) - ptrdiff_t(mlen) + 1; end > lowest;) {
-        const void *hit = memrchr(base + lowest, marker[0], size_t(end - lowest));
-        if (!hit)
-            return false;
-        const auto *h = static_cast<const xmlChar *>(hit);
-        if (mlen == 1 || memcmp(h + 1, marker + 1, mlen - 1) == 0) {
-            p = h;
-            break;
-        }
-        end = h - base;
-    }
-    if (!p)
-        return false;
-    // Usually the marker stands on the current line: count the characters
-    // back to it in one pass.
-    int chars = 0;
-    bool sameLine = true;
-    const xmlChar *q = p;
-    // eight plain bytes (ASCII, no line end) at a time
-    constexpr quint64 ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
-    const auto hasByte = [](quint64 w, quint64 b) { return ((w ^ b) - ones) & ~(w ^ b) & highs; };
-    while (cur - q >= 8) {
-        quint64 w;
-        memcpy(&w, q, 8);
-        if ((w & highs) || hasByte(w, 0x0A0A0A0A0A0A0A0Aull) || hasByte(w, 0x0D0D0D0D0D0D0D0Dull))
-            break;
-        chars += 8;
-        q += 8;
-    }
-    for (; q < cur; ++q) {
-        const xmlChar c = *q;
-        if (c == '\n' || c == '\r') {
-            sameLine = false;
-            break;
-        }
-        chars += (c & 0xC0) != 0x80;
-    }
-    if (sameLine) {
-        pos.line = in->line;
-        pos.col = in->col - chars;
-        return true;
-    }
-    const int nl = newlines(p, cur);
-    pos.line = in->line - nl;
-    q = p;
-    while (q > base && q[-1] != '\n' && q[-1] != '\r')
-        --q;
-    if (q > base || in->consumed == 0)
-        pos.col = utf8Chars(q, p) + 1;
-    else
-        pos.col = 0;
-    return true;
-}
-
-Pos current(xmlParserCtxtPtr ctxt)
-{
-    if (!ctxt->input)
-        return {};
-    return {ctxt->input->line, ctxt->input->col};
-}
-
-qint64 absOffset(xmlParserCtxtPtr ctxt, const xmlChar *p)
-{
-    xmlParserInputPtr in = ctxt->input;
-    return qint64(in->consumed) + qint64(p - in->base);
-}
-
 // ---------------------------------------------------------------------------
 // The parse running on the calling thread.
 
-struct State;
-thread_local State *tl_state = nullptr;
+thread_local constinit State *tl_state = nullptr;
 
 void initLibrary()
 {
@@ -191,105 +68,6 @@ bool isRelativeReference(const QString &systemId)
     const QUrl u(systemId);
     return u.isRelative();
 }
-
-// ---------------------------------------------------------------------------
-// The state of one parse.
-
-struct RefRecord
-{
-    QString value;
-    QString attribute;
-    Pos pos;
-};
-
-struct State : EntityLoader::Client
-{
-    explicit State(ParseJob &j) : job(j) {}
-
-    void dtdNotRead(const QString &why) override;
-    void entityNotRead(xmlParserCtxtPtr ctxt, const QString &text) override;
-    void raised(std::exception_ptr e) override;
-
-    ParseJob &job;
-    std::unique_ptr<EntityLoader> loader;
-    xmlParserCtxtPtr main = nullptr;
-    xmlSAXHandler sax;
-    std::unique_ptr<Feeder> feeder;
-    NameFolder folder;
-    QByteArray mainFile;
-    xmlDocPtr keptDoc = nullptr; // SUB_DOCUMENT: the DTD's own document
-
-    // building: the open elements, and the nodes made below them that
-    // they take over when they end (from their `kids` on)
-    struct Open
-    {
-        Element *e;
-        size_t kids;
-    };
-    std::vector<Open> stack;
-    std::vector<Ref<Element>> kids;
-    int depth = 0;
-    std::string pending;
-    bool pendingActive = false;
-    Pos pendingPos;
-    Pos lastPos{1, 1};
-    // by the parser's interned name (local name, prefix)
-    struct Tag
-    {
-        Name *name;
-        const ElementDecl *decl;
-    };
-    QHash<QPair<const void *, const void *>, Tag> tagCache;
-    QHash<QPair<const void *, const void *>, Name *> attrCache;
-    QSet<Name *> tagSeen;
-    struct EntityRef
-    {
-        Name *name;
-        QString text;
-        bool known;
-    };
-    QHash<const void *, EntityRef> entityCache;
-    // whether libxml2's own tree needs the text of an element of that name
-    QHash<const void *, bool> textCache;
-    qsizetype expansionBudget = MAX_ATTRIBUTE_EXPANSION * 8;
-
-    // document type
-    Pos doctypePos;
-    qint64 doctypeStart = -1;
-    bool doctypeSeen = false;
-    bool inExternalSubset = false;
-    bool validating = false;
-    QHash<const void *, int> mixedCache;
-
-    // IDs and references, checked at the end
-    QSet<QString> ids;
-    std::vector<RefRecord> refs;
-    // refs.size() when libxml2's table of references was last dropped
-    size_t refsAtDrop = 0;
-    // SUB_DOCUMENT: each ID given in the text, where it stands.
-    std::vector<RefRecord> idsAt;
-
-    bool stopPending = false;
-    bool halted = false;
-    int prefixLen = 0;
-
-    // The last few messages libxml2 gave and their texts: a document often
-    // repeats a handful of problems thousands of times, and each repeat
-    // then shares one text instead of converting and storing its own.
-    struct RecentMessage
-    {
-        QByteArray raw;
-        QString text;
-    };
-    std::array<RecentMessage, 8> recentMessages;
-    unsigned nextRecent = 0;
-    QString messageText(const char *message);
-
-    bool stopRequested() const
-    {
-        return job.stop && job.stop->load(std::memory_order_relaxed);
-    }
-};
 
 // ---------------------------------------------------------------------------
 // Errors.
@@ -498,13 +276,6 @@ int repeatOf(int ocur)
     default:
         return Element::ONCE;
     }
-}
-
-Name *makeName(const xmlChar *local, const xmlChar *prefix)
-{
-    if (prefix)
-        return Name::create(str(local), str(prefix));
-    return Name::create(str(local));
 }
 
 // libxml2 keeps a group as a binary tree, nested once per particle:
