@@ -10,6 +10,7 @@
 #include "arbolex/parser/LibxmlDTDModel.h"
 #include "arbolex/parser/LibxmlErrors.h"
 #include "arbolex/parser/LibxmlParseState.h"
+#include "arbolex/parser/LibxmlTreeBuilder.h"
 #include "arbolex/parser/NameFolder.h"
 #include "arbolex/parser/Notation.h"
 #include "arbolex/parser/Parser.h"
@@ -47,7 +48,6 @@ namespace libxmlparse {
 // second one says that the DTD checks at the root have been done.
 constexpr unsigned XML_CTXT_FINISH_DTD_1 = 0xabcd1235;
 
-constexpr int MAX_ENTITY_NESTING = 40;
 // References read between two drops of libxml2's table of them.
 constexpr size_t REFS_PER_DROP = 1024;
 
@@ -89,246 +89,6 @@ void freeIdTables(xmlDocPtr doc)
 void releaseDoc(void *handle)
 {
     xmlFreeDoc(static_cast<xmlDocPtr>(handle));
-}
-
-// ---------------------------------------------------------------------------
-// Building the tree.
-
-// The name of a tag, its declaration when the parse validates, and the
-// first time the parse meets it, a place in the list of tag names met.
-const State::Tag &tagOf(State *st, const xmlChar *local, const xmlChar *prefix)
-{
-    const auto key = qMakePair(static_cast<const void *>(local), static_cast<const void *>(prefix));
-    auto it = st->tagCache.constFind(key);
-    if (it != st->tagCache.constEnd())
-        return it.value();
-    Name *n;
-    const QString l = str(local);
-    if (prefix)
-        n = Name::createtag(l, str(prefix));
-    else
-        n = Name::createtag(l.constData(), 0, l.size());
-    if (!st->tagSeen.contains(n)) {
-        st->tagSeen.insert(n);
-        st->job.tagNames.append(n);
-    }
-    const ElementDecl *decl = st->validating ? st->job.dtd->findElementDecl(n) : nullptr;
-    return st->tagCache.insert(key, State::Tag{n, decl}).value();
-}
-
-Name *attrName(State *st, const xmlChar *local, const xmlChar *prefix)
-{
-    const auto key = qMakePair(static_cast<const void *>(local), static_cast<const void *>(prefix));
-    auto it = st->attrCache.constFind(key);
-    if (it != st->attrCache.constEnd())
-        return it.value();
-    Name *n = makeName(local, prefix);
-    st->attrCache.insert(key, n);
-    return n;
-}
-
-// Puts a node made without a parent in its place: below the open element,
-// which takes it over when it ends; at the top at once.
-void place(State *st, Ref<Element> &&e)
-{
-    if (st->stack.empty())
-        st->job.top->addChild(e.get());
-    else
-        st->kids.push_back(std::move(e));
-}
-
-// The open element takes over the nodes made below it.
-void takeKids(State *st, const State::Open &open)
-{
-    const size_t n = st->kids.size() - open.kids;
-    if (open.e && n > 0)
-        open.e->appendChildren(st->kids.data() + open.kids, n);
-    st->kids.resize(open.kids);
-}
-
-// A parse that ended early leaves open elements: each takes over what was
-// made below it, so that the tree holds everything read.
-void closeOpen(State *st)
-{
-    while (!st->stack.empty()) {
-        takeKids(st, st->stack.back());
-        st->stack.pop_back();
-    }
-    st->kids.clear();
-}
-
-bool building(State *st)
-{
-    if (!st->job.top || !st->job.factory)
-        return false;
-    // Outside the root of a sub-document there is nothing to build.
-    return !(st->job.mode == ParseJob::SUB_DOCUMENT && st->stack.empty());
-}
-
-void flushText(State *st)
-{
-    if (!st->pendingActive)
-        return;
-    st->pendingActive = false;
-    if (building(st)) {
-        Ref<Element> e = st->job.factory->createElement(
-            nullptr, Element::PCDATA, Parser::namePCDATA(),
-            TextCodec::fromUtf8(st->pending.data(), qsizetype(st->pending.size())), st->pendingPos.line,
-            st->pendingPos.col);
-        st->job.factory->parsed(e.get());
-        place(st, std::move(e));
-    }
-    st->pending.clear();
-}
-
-Pos adjust(State *st, Pos p)
-{
-    if (st->job.mode == ParseJob::SUB_DOCUMENT && p.line == 1)
-        p.col = std::max(0, p.col - st->prefixLen);
-    return p;
-}
-
-// Expands the value an attribute has in the parser's callback: "&#38;"
-// stands for "&" and "&name;" for a reference to a general entity.
-void appendEntityText(State *st, const QString &text, bool literal, int depth, QString &out);
-
-void appendReference(State *st, const QString &name, int depth, QString &out)
-{
-    static const QHash<QString, QChar> predefined = {{QStringLiteral("amp"), QLatin1Char('&')},
-                                                     {QStringLiteral("lt"), QLatin1Char('<')},
-                                                     {QStringLiteral("gt"), QLatin1Char('>')},
-                                                     {QStringLiteral("quot"), QLatin1Char('"')},
-                                                     {QStringLiteral("apos"), QLatin1Char('\'')}};
-    auto p = predefined.constFind(name);
-    if (p != predefined.constEnd()) {
-        out += p.value();
-        return;
-    }
-    Entity *ent = st->job.dtd ? st->job.dtd->findEntity(QStringView(name)) : nullptr;
-    if (!ent || ent->isExternal() || depth >= MAX_ENTITY_NESTING) {
-        out += QLatin1Char('&') + name + QLatin1Char(';');
-        return;
-    }
-    appendEntityText(st, ent->getValue(), false, depth + 1, out);
-}
-
-void appendEntityText(State *st, const QString &text, bool literal, int depth, QString &out)
-{
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (out.size() > MAX_ATTRIBUTE_EXPANSION)
-            throw std::length_error("attribute value too large");
-        if (c != QLatin1Char('&')) {
-            // white space in replacement text becomes a space
-            if (!literal && (c == QLatin1Char('\n') || c == QLatin1Char('\t') || c == QLatin1Char('\r')))
-                out += QLatin1Char(' ');
-            else
-                out += c;
-            continue;
-        }
-        const qsizetype semi = text.indexOf(QLatin1Char(';'), i + 1);
-        if (semi < 0) {
-            out += c;
-            continue;
-        }
-        const QStringView ref = QStringView(text).mid(i + 1, semi - i - 1);
-        if (ref.startsWith(QLatin1Char('#'))) {
-            bool ok = false;
-            const uint code = ref.startsWith(QLatin1String("#x")) ? ref.mid(2).toUInt(&ok, 16) : ref.mid(1).toUInt(&ok, 10);
-            if (ok) {
-                const char32_t cp = char32_t(code);
-                out += QString::fromUcs4(&cp, 1);
-            } else {
-                out += QStringView(text).mid(i, semi - i + 1);
-            }
-        } else {
-            appendReference(st, ref.toString(), depth, out);
-        }
-        i = semi;
-    }
-}
-
-// Adds the general entities an attribute value as written names ("&name;",
-// as libxml2 hands it over) to names, each once.
-void noteAttributeEntities(const xmlChar *begin, const xmlChar *end, QStringList &names)
-{
-    for (const xmlChar *p = begin; (p = static_cast<const xmlChar *>(memchr(p, '&', size_t(end - p))));) {
-        const auto *semi = static_cast<const xmlChar *>(memchr(p, ';', size_t(end - p)));
-        if (!semi)
-            break;
-        if (semi > p + 1 && p[1] != '#') {
-            const QString name = TextCodec::fromUtf8(cstr(p + 1), int(semi - p - 1));
-            if (!names.contains(name))
-                names.append(name);
-        }
-        p = semi + 1;
-    }
-}
-
-// The value of an attribute as written between begin and end; the entities
-// it names are added to entities.
-QString attributeValue(State *st, const xmlChar *begin, const xmlChar *end, QStringList &entities)
-{
-    const int len = int(end - begin);
-    if (!memchr(begin, '&', size_t(len)))
-        return TextCodec::fromUtf8(cstr(begin), len);
-    noteAttributeEntities(begin, end, entities);
-    QString out;
-    appendEntityText(st, TextCodec::fromUtf8(cstr(begin), len), true, 0, out);
-    st->expansionBudget -= out.size();
-    if (st->expansionBudget < 0)
-        throw std::length_error("entity expansion in attribute values too large");
-    return out;
-}
-
-void recordXmlDeclaration(State *st)
-{
-    const QByteArray &rec = st->feeder->recorded();
-    qsizetype at = rec.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    if (rec.mid(at, 5) != "<?xml")
-        return;
-    const qsizetype end = rec.indexOf("?>", at);
-    if (end < 0)
-        return;
-    const QString decl = QString::fromUtf8(rec.mid(at + 5, end - at - 5));
-    Ref<Element> pi =
-        st->job.factory->createElement(st->job.top, Element::PI, Name::create(QStringLiteral("xml")), QString(), 1, 1);
-    static const QRegularExpression attr(QStringLiteral("(version|encoding|standalone)\\s*=\\s*([\"'])([^\"']*)\\2"));
-    auto it = attr.globalMatch(decl);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        st->job.factory->parsedAttribute(pi.get(), Name::create(m.captured(1)), m.captured(3));
-    }
-    st->job.factory->parsed(pi.get());
-}
-
-void makeDoctypeNode(State *st, xmlParserCtxtPtr ctxt, const xmlChar *name)
-{
-    QString text;
-    const QByteArray &rec = st->feeder->recorded();
-    const qint64 end = absOffset(ctxt, ctxt->input->cur);
-    if (st->doctypeStart >= 0 && end <= rec.size() && end > st->doctypeStart) {
-        QByteArray raw = rec.mid(st->doctypeStart, end - st->doctypeStart);
-        // "<!DOCTYPE", blanks, the name, then the rest up to the final '>'
-        qsizetype i = 9;
-        while (i < raw.size() && (raw[i] == ' ' || raw[i] == '\t' || raw[i] == '\n' || raw[i] == '\r'))
-            ++i;
-        while (i < raw.size() && raw[i] != ' ' && raw[i] != '\t' && raw[i] != '\n' && raw[i] != '\r' &&
-               raw[i] != '[' && raw[i] != '>')
-            ++i;
-        qsizetype stop = raw.lastIndexOf('>');
-        if (stop >= i)
-            text = TextCodec::fromUtf8(raw.constData() + i, stop - i);
-    } else {
-        if (!st->job.publicId.isEmpty())
-            text = QStringLiteral(" PUBLIC \"%1\" \"%2\"").arg(st->job.publicId, st->job.dtdURL);
-        else if (!st->job.dtdURL.isNull())
-            text = QStringLiteral(" SYSTEM \"%1\"").arg(st->job.dtdURL);
-    }
-    Ref<Element> e = st->job.factory->createElement(st->job.top, Element::DOCTYPE, Name::create(str(name)), text,
-                                                    st->doctypePos.line, st->doctypePos.col);
-    st->job.factory->parsed(e.get());
 }
 
 // ---------------------------------------------------------------------------
@@ -664,16 +424,6 @@ void onCharacters(void *ctx, const xmlChar *ch, int len)
     });
 }
 
-// The element being built had blanks dropped from its content, so that a
-// reader of the tree knows it was not written empty.
-void markIgnorable(State *st)
-{
-    if (!building(st) || st->stack.empty())
-        return;
-    if (auto *impl = dynamic_cast<ElementImpl *>(st->stack.back().e))
-        impl->setIgnorableBlanks(true);
-}
-
 // Blanks that libxml2 thinks ignorable. They are dropped where the DTD
 // declares element content; elsewhere (no DTD, an undeclared element) they
 // are text like any other.
@@ -734,25 +484,6 @@ void onCdata(void *ctx, const xmlChar *value, int len)
         }
         st->lastPos = adjust(st, current(ctxt));
     });
-}
-
-void makeContentNode(State *st, xmlParserCtxtPtr ctxt, int type, Name *tag, const QString &content,
-                     const char *marker)
-{
-    if (!building(st))
-        return;
-    if (st->depth == 0 && st->job.mode != ParseJob::DOCUMENT)
-        return;
-    Pos p;
-    if (!scanBack(ctxt, marker, p))
-        p = st->lastPos;
-    p = adjust(st, p);
-    ElementFactory *f = st->job.factory;
-    Ref<Element> e = f->createElement(nullptr, type, tag, QString(), p.line, p.col);
-    Ref<Element> c = f->createElement(e.get(), Element::CDATA, Parser::nameCDATA(), content, p.line, p.col);
-    f->parsed(c.get());
-    f->parsed(e.get());
-    place(st, std::move(e));
 }
 
 void onComment(void *ctx, const xmlChar *value)
