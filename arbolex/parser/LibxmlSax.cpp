@@ -1,7 +1,15 @@
-#include "arbolex/parser/LibxmlParse.h"
+// The SAX callbacks of LibxmlSax.h. Each one first lets libxml2 do its own
+// work (it keeps the part of the tree that validation looks at), then builds
+// our nodes. Only the events of the document itself build nodes; the parses
+// of entity content that libxml2 runs in contexts of their own are left to
+// it. The callbacks run in the order of the document: its start, the
+// document type declaration and the DTD, the elements with their content,
+// and its end, where the references are checked.
 
+#include "arbolex/parser/LibxmlSax.h"
+
+#include "arbolex/om/Document.h"
 #include "arbolex/om/ElementFactory.h"
-#include "arbolex/om/ElementImpl.h"
 #include "arbolex/parser/AttDef.h"
 #include "arbolex/parser/DTD.h"
 #include "arbolex/parser/ElementDecl.h"
@@ -11,54 +19,31 @@
 #include "arbolex/parser/LibxmlErrors.h"
 #include "arbolex/parser/LibxmlIds.h"
 #include "arbolex/parser/LibxmlParseState.h"
+#include "arbolex/parser/LibxmlPosition.h"
 #include "arbolex/parser/LibxmlTreeBuilder.h"
-#include "arbolex/parser/NameFolder.h"
-#include "arbolex/parser/Notation.h"
 #include "arbolex/parser/Parser.h"
 #include "arbolex/util/Name.h"
 #include "arbolex/util/TextCodec.h"
-#include "arbolex/util/TextInputStream.h"
 
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
-#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 #include <libxml/valid.h>
-#include <libxml/xmlIO.h>
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QHash>
-#include <QRegularExpression>
-#include <QSet>
-#include <QStringConverter>
+#include <QStringList>
+#include <QUrl>
 
-#include <algorithm>
-#include <array>
 #include <cstring>
-#include <mutex>
-#include <new>
-#include <vector>
 
 namespace arbolex {
-
 namespace libxmlparse {
+
+namespace {
 
 // libxml2's marks of a validation context that belongs to a parser; the
 // second one says that the DTD checks at the root have been done.
 constexpr unsigned XML_CTXT_FINISH_DTD_1 = 0xabcd1235;
-
-
-// ---------------------------------------------------------------------------
-// The parse running on the calling thread.
-
-thread_local constinit State *tl_state = nullptr;
-
-void initLibrary()
-{
-    EntityLoader::install();
-}
 
 bool isRelativeReference(const QString &systemId)
 {
@@ -69,20 +54,6 @@ bool isRelativeReference(const QString &systemId)
     const QUrl u(systemId);
     return u.isRelative();
 }
-
-// ---------------------------------------------------------------------------
-// Releasing.
-
-void releaseDoc(void *handle)
-{
-    xmlFreeDoc(static_cast<xmlDocPtr>(handle));
-}
-
-// ---------------------------------------------------------------------------
-// SAX callbacks. Each one first lets libxml2 do its own work (it keeps the
-// part of the tree that validation looks at), then builds our nodes. Only
-// the events of the document itself build nodes; the parses of entity
-// content that libxml2 runs in contexts of their own are left to it.
 
 bool isMain(State *st, void *ctx)
 {
@@ -520,200 +491,29 @@ void onEndDocument(void *ctx)
         guarded(st, [&] { checkReferences(st); });
 }
 
-int readCallback(void *context, char *buffer, int len)
+} // namespace
+
+void initSaxHandler(xmlSAXHandler &sax)
 {
-    auto *st = static_cast<State *>(context);
-    // A stop request ends the input here; libxml2 must not be stopped from
-    // inside its read.
-    if (st->stopRequested()) {
-        st->job.stopped = true;
-        return -1;
-    }
-    if (st->stopPending)
-        return -1;
-    try {
-        return st->feeder->read(buffer, len);
-    } catch (const std::bad_alloc &) {
-        st->job.outOfMemory = true;
-        return -1;
-    } catch (...) {
-        if (!st->job.exception)
-            st->job.exception = std::current_exception();
-        return -1;
-    }
+    memset(&sax, 0, sizeof sax);
+    xmlSAXVersion(&sax, 2);
+    sax.startDocument = onStartDocument;
+    sax.endDocument = onEndDocument;
+    sax.internalSubset = onInternalSubset;
+    sax.externalSubset = onExternalSubset;
+    sax.startElementNs = onStartElement;
+    sax.endElementNs = onEndElement;
+    sax.characters = onCharacters;
+    sax.ignorableWhitespace = onIgnorable;
+    sax.cdataBlock = onCdata;
+    sax.comment = onComment;
+    sax.processingInstruction = onProcessingInstruction;
+    sax.reference = onReference;
+    sax.entityDecl = onEntityDecl;
+    sax.serror = onError;
+    sax.error = nullptr;
+    sax.warning = nullptr;
 }
 
 } // namespace libxmlparse
-
-// ---------------------------------------------------------------------------
-
-using namespace libxmlparse;
-
-void runParse(ParseJob &job)
-{
-    initLibrary();
-    State st(job);
-    State *const previous = tl_state;
-    tl_state = &st;
-    struct Restore
-    {
-        State *prev;
-        ~Restore() { tl_state = prev; }
-    } restore{previous};
-
-    // the input
-    QString inputName;
-    if (job.mode == ParseJob::DTD_FILE) {
-        const QString u = job.url.toString(QUrl::FullyEncoded).replace(QLatin1Char('"'), QLatin1String("%22"));
-        st.feeder = std::make_unique<BytesFeeder>(
-            QStringLiteral("<!DOCTYPE arbolex-dtd SYSTEM \"%1\"><arbolex-dtd/>").arg(u).toUtf8());
-        job.dtdURL = job.url.toString();
-        // errors of the stand-in document are told apart by its empty name
-        inputName.clear();
-    } else if (job.text) {
-        st.feeder = std::make_unique<TextFeeder>(job.text);
-        if (!job.noName && !job.base.isEmpty())
-            inputName = job.base.toString(QUrl::FullyEncoded);
-    } else {
-        auto f = std::make_unique<FileFeeder>(job.url.isLocalFile() ? job.url.toLocalFile() : job.url.path());
-        QString why;
-        if (!job.url.isLocalFile() && !job.url.scheme().isEmpty()) {
-            job.wellFormed = false;
-            job.fatalMessage = QStringLiteral("The scheme of %1 is not read").arg(job.url.toString());
-            job.errors.append(ErrorMsg(0, 0, job.fatalMessage));
-            return;
-        }
-        if (!f->open(&why)) {
-            job.wellFormed = false;
-            job.fatalMessage = why;
-            job.errors.append(ErrorMsg(0, 0, why));
-            return;
-        }
-        st.feeder = std::move(f);
-        inputName = job.url.toString(QUrl::FullyEncoded);
-    }
-    if (!job.prefix.isEmpty()) {
-        st.feeder->setPrefix(job.prefix);
-        st.prefixLen = int(QString::fromUtf8(job.prefix).size());
-    }
-    if (job.ignoreCase)
-        st.feeder->setFolder(&st.folder);
-    st.mainFile = inputName.toUtf8();
-    st.loader = std::make_unique<EntityLoader>(st, job.noName ? QUrl() : job.base, job.ignoreCase, job.stop);
-
-    // the handlers
-    memset(&st.sax, 0, sizeof st.sax);
-    xmlSAXVersion(&st.sax, 2);
-    st.sax.startDocument = onStartDocument;
-    st.sax.endDocument = onEndDocument;
-    st.sax.internalSubset = onInternalSubset;
-    st.sax.externalSubset = onExternalSubset;
-    st.sax.startElementNs = onStartElement;
-    st.sax.endElementNs = onEndElement;
-    st.sax.characters = onCharacters;
-    st.sax.ignorableWhitespace = onIgnorable;
-    st.sax.cdataBlock = onCdata;
-    st.sax.comment = onComment;
-    st.sax.processingInstruction = onProcessingInstruction;
-    st.sax.reference = onReference;
-    st.sax.entityDecl = onEntityDecl;
-    st.sax.serror = onError;
-    st.sax.error = nullptr;
-    st.sax.warning = nullptr;
-
-    xmlParserCtxtPtr ctxt =
-        xmlCreateIOParserCtxt(&st.sax, nullptr, readCallback, nullptr, &st, XML_CHAR_ENCODING_NONE);
-    if (!ctxt)
-        throw std::bad_alloc();
-    st.main = ctxt;
-    ctxt->_private = &st;
-    int options = XML_PARSE_DTDLOAD | XML_PARSE_BIG_LINES | XML_PARSE_NONET;
-    if (job.validate)
-        options |= XML_PARSE_DTDVALID;
-    xmlCtxtUseOptions(ctxt, options);
-    // The vctxt reports through the structured handler as well.
-    ctxt->vctxt.error = nullptr;
-    ctxt->vctxt.warning = nullptr;
-    if (st.feeder->decoded())
-        xmlSwitchToEncoding(ctxt, xmlFindCharEncodingHandler("UTF-8"));
-    if (!inputName.isEmpty() && ctxt->input && !ctxt->input->filename)
-        ctxt->input->filename = reinterpret_cast<char *>(xmlStrdup(BAD_CAST st.mainFile.constData()));
-    // Nodes are freed while the parse goes on: IDs are registered by value.
-    ctxt->parseMode = XML_PARSE_READER;
-
-    // A sub-document is read against the DTD's own document, with its
-    // dictionary, so that its entities resolve and nothing dangles.
-    std::unique_lock<std::mutex> dtdLock;
-    if (job.mode == ParseJob::SUB_DOCUMENT && job.hostDTD && job.hostDTD->native()) {
-        dtdLock = std::unique_lock<std::mutex>(job.hostDTD->nativeLock());
-        st.keptDoc = static_cast<xmlDocPtr>(job.hostDTD->native());
-        freeIdTables(st.keptDoc);
-        if (st.keptDoc->dict) {
-            xmlDictFree(ctxt->dict);
-            ctxt->dict = st.keptDoc->dict;
-            xmlDictReference(ctxt->dict);
-            ctxt->str_xml = xmlDictLookup(ctxt->dict, BAD_CAST "xml", 3);
-            ctxt->str_xmlns = xmlDictLookup(ctxt->dict, BAD_CAST "xmlns", 5);
-            ctxt->str_xml_ns = xmlDictLookup(ctxt->dict, XML_XML_NAMESPACE, 36);
-            ctxt->dictNames = 1;
-        }
-    }
-    if (job.mode == ParseJob::SUB_DOCUMENT && job.hostDTD)
-        job.dtd = std::shared_ptr<DTD>(job.hostDTD, [](DTD *) {});
-
-    xmlParseDocument(ctxt);
-    reportUnseenFaults(&st);
-    try {
-        closeOpen(&st);
-    } catch (const std::bad_alloc &) {
-        job.outOfMemory = true;
-    }
-
-    if (!ctxt->wellFormed && job.fatalMessage.isEmpty() && !job.stopped && !job.stopOnErrorHit) {
-        job.wellFormed = false;
-        job.fatalMessage = QStringLiteral("The document is not well-formed.");
-    }
-    if (!ctxt->wellFormed)
-        job.wellFormed = false;
-    if (st.stopRequested())
-        job.stopped = true;
-
-    xmlDocPtr doc = ctxt->myDoc;
-    ctxt->myDoc = nullptr;
-    if (st.keptDoc) {
-        // take the sub-document out of the DTD's document again
-        for (xmlNodePtr n = st.keptDoc->children; n;) {
-            xmlNodePtr next = n->next;
-            if (n->type != XML_DTD_NODE) {
-                xmlUnlinkNode(n);
-                xmlFreeNode(n);
-            }
-            n = next;
-        }
-        freeIdTables(st.keptDoc);
-        doc = nullptr;
-    } else if (doc) {
-        if (!job.dtd)
-            job.dtd = buildDTD(doc, job.ignoreCase);
-        if (job.mode != ParseJob::SUB_DOCUMENT && job.wellFormed && (doc->intSubset || doc->extSubset)) {
-            for (xmlNodePtr n = doc->children; n;) {
-                xmlNodePtr next = n->next;
-                if (n->type != XML_DTD_NODE) {
-                    xmlUnlinkNode(n);
-                    xmlFreeNode(n);
-                }
-                n = next;
-            }
-            freeIdTables(doc);
-            job.dtd->setURL(QUrl(str(doc->extSubset ? doc->extSubset->SystemID : nullptr)));
-            job.dtd->setNative(doc, releaseDoc);
-        } else {
-            xmlFreeDoc(doc);
-        }
-    }
-    if (!job.dtd)
-        job.dtd = std::make_shared<DTD>();
-    xmlFreeParserCtxt(ctxt);
-}
-
 } // namespace arbolex
