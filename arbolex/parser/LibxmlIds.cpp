@@ -25,6 +25,8 @@ namespace libxmlparse {
 
 namespace {
 
+// Adds the values of the ID attributes of e and its descendants to ids,
+// leaving out the subtree of left.
 void collectHostIds(const DTD &dtd, const Element *e, const Element *left, QSet<QString> &ids)
 {
     std::vector<const Element *> todo{e};

@@ -1,12 +1,12 @@
 #pragma once
 
-// The state of one parse, shared by the files that make up the parse. The
-// driver (LibxmlParse.cpp) makes it, sets libxml2 up to feed it, and points
-// tl_state at it while the parse runs; the SAX callbacks (LibxmlSax.cpp)
-// and the error handler (LibxmlErrors.cpp), which libxml2 calls without it,
-// find it there and hand it on to the tree builder (LibxmlTreeBuilder.cpp)
-// and the ID checks (LibxmlIds.cpp). Internal to the parser: nothing outside
-// arbolex/parser/ includes this header.
+// The state of one parse, shared by the files the parse is made of. The
+// driver (LibxmlParse.cpp) makes it and points tl_state at it while libxml2
+// parses; the SAX callbacks (LibxmlSax.cpp) and the error handler
+// (LibxmlErrors.cpp), which libxml2 calls without it, find it there and hand
+// it on to the tree builder (LibxmlTreeBuilder.cpp) and the ID checks
+// (LibxmlIds.cpp). Internal to the parser: nothing outside arbolex/parser/
+// includes this header.
 
 #include "arbolex/om/Element.h"
 #include "arbolex/parser/EntityLoader.h"
@@ -37,6 +37,8 @@ class Name;
 
 namespace libxmlparse {
 
+// The longest an attribute value may grow by the entity references it
+// holds; all of a document's values together may grow by eight times that.
 constexpr qsizetype MAX_ATTRIBUTE_EXPANSION = 10 * 1024 * 1024;
 
 // An ID or IDREF value given in the document, and where.

@@ -20,6 +20,9 @@ namespace {
 
 constexpr int MAX_ENTITY_NESTING = 40;
 
+// Appends what a reference to the general entity name stands for: a
+// predefined character, an internal entity's text (expanded in turn), or the
+// reference as written when it is not expanded here.
 void appendReference(State *st, const QString &name, int depth, QString &out)
 {
     static const QHash<QString, QChar> predefined = {{QStringLiteral("amp"), QLatin1Char('&')},
