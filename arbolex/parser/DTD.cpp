@@ -7,7 +7,7 @@
 
 namespace arbolex {
 
-void releaseNativeIds(void *handle); // LibxmlParse.cpp
+void releaseNativeIds(void *handle); // LibxmlIds.cpp
 
 DTD::DTD() : m_tree(new ElementImpl(Name::create(QStringLiteral("DTD")), Element::DOCUMENT)) {}
 

@@ -1,0 +1,177 @@
+// Recording errors for LibxmlErrors.h: the texts libxml2 gives turned into
+// the parse's errors at their places, and the errors the entity loader
+// reports through State.
+
+#include "arbolex/parser/LibxmlErrors.h"
+
+#include <QUrl>
+
+#include <cstring>
+
+namespace arbolex {
+namespace libxmlparse {
+
+namespace {
+
+// The bytes of the input named file that could not be decoded, when that
+// input was decoded here.
+DecodingFault *faultOf(State *st, const char *file)
+{
+    if (!file)
+        return nullptr;
+    if (!st->mainFile.isEmpty() && st->mainFile == file)
+        return st->feeder->fault().line > 0 ? &st->feeder->fault() : nullptr;
+    if (!st->loader)
+        return nullptr;
+    auto it = st->loader->decodingFaults().find(QByteArray(file));
+    return it != st->loader->decodingFaults().end() ? &it.value() : nullptr;
+}
+
+} // namespace
+
+void addError(State *st, const ErrorMsg &e, bool fatal, bool inDTD, const QString &file)
+{
+    ParseJob &job = st->job;
+    if (job.stopOnErrorHit)
+        return;
+    if (inDTD) {
+        job.dtdErrors.append(e);
+        QString where = file.isEmpty() ? QString() : QUrl(file).fileName();
+        if (where.isEmpty())
+            where = file;
+        job.dtdErrorTexts.append(QStringLiteral("%1, Line %2, Column %3: %4")
+                                     .arg(where)
+                                     .arg(e.getLine())
+                                     .arg(e.getColumn())
+                                     .arg(e.getText()));
+    } else {
+        job.errors.append(e);
+        if (fatal) {
+            job.wellFormed = false;
+            if (job.fatalMessage.isEmpty())
+                job.fatalMessage = e.toString();
+        }
+    }
+    if (job.stopOnError) {
+        job.stopOnErrorHit = true;
+        job.firstError = e;
+        st->stopPending = true;
+    }
+}
+void onError(void *, xmlErrorPtr err)
+{
+    State *st = tl_state;
+    if (!st || !err)
+        return;
+    ParseJob &job = st->job;
+    if (job.stopped || job.relativeDTD || job.dtdNotFound || st->halted)
+        return;
+    if (err->code == XML_ERR_NO_MEMORY) {
+        job.outOfMemory = true;
+        halt(st);
+        return;
+    }
+    if (err->level == XML_ERR_WARNING || err->domain == XML_FROM_NAMESPACE)
+        return;
+    if (err->code == XML_ERR_USER_STOP)
+        return;
+    auto *ec = static_cast<xmlParserCtxtPtr>(err->ctxt);
+    QString text = st->messageText(err->message);
+    if (err->code == XML_ERR_INVALID_CHAR && text.startsWith(QLatin1String("Input is not proper UTF-8"))) {
+        // the byte put in place of what could not be decoded
+        if (DecodingFault *f = faultOf(st, err->file)) {
+            text = QStringLiteral("Bytes invalid in the encoding %1").arg(QString::fromLatin1(f->encoding));
+            f->reported = true;
+        }
+    }
+    int line = err->line;
+    int col = err->int2;
+    const bool otherFile = err->file && (st->mainFile.isEmpty() || st->mainFile != err->file);
+    const bool inDTD = otherFile && ((ec && ec->inSubset != 0) || st->inExternalSubset);
+    if (otherFile && !inDTD)
+        text = QStringLiteral("%1: %2").arg(QUrl(QString::fromUtf8(err->file)).fileName(), text);
+    if (!otherFile && job.mode == ParseJob::SUB_DOCUMENT && line == 1) {
+        if (col <= st->prefixLen)
+            return; // a problem of the start tag we put in front
+        col -= st->prefixLen;
+    }
+    if (job.mode == ParseJob::DTD_FILE && !inDTD)
+        return; // the stand-in document around the DTD
+    // The file is named only for a problem of the DTD.
+    addError(st, ErrorMsg(line, col > 0 ? col : 0, text), err->level == XML_ERR_FATAL, inDTD,
+             inDTD ? QString::fromUtf8(err->file ? err->file : "") : QString());
+    if (st->stopPending)
+        halt(st, ec);
+}
+
+QString State::messageText(const char *message)
+{
+    if (!message)
+        message = "";
+    const qsizetype size = qsizetype(std::strlen(message));
+    for (const RecentMessage &m : recentMessages) {
+        if (m.raw.size() == size && std::memcmp(m.raw.constData(), message, size_t(size)) == 0)
+            return m.text;
+    }
+    RecentMessage &m = recentMessages[nextRecent++ % recentMessages.size()];
+    m.raw = QByteArray(message, size);
+    m.text = QString::fromUtf8(m.raw).trimmed();
+    return m.text;
+}
+
+void State::dtdNotRead(const QString &why)
+{
+    job.dtdNotFound = true;
+    job.dtdNotFoundText = why;
+}
+
+void State::entityNotRead(xmlParserCtxtPtr ctxt, const QString &text)
+{
+    // An external entity in content is read in a parser context of its own,
+    // which has no input yet: the place is that of the reference.
+    xmlParserCtxtPtr at = (ctxt && ctxt->input) ? ctxt : main;
+    const Pos p = at ? current(at) : Pos{};
+    const QString file =
+        (at && at->input && at->input->filename) ? QString::fromUtf8(at->input->filename) : QString();
+    const bool inDTD = inExternalSubset || (at && at->inSubset != 0);
+    addError(this, ErrorMsg(p.line, p.col, text), false, inDTD && file.toUtf8() != mainFile, file);
+    if (stopPending)
+        halt(this, ctxt);
+}
+
+void State::raised(std::exception_ptr e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::bad_alloc &) {
+        job.outOfMemory = true;
+    } catch (...) {
+        if (!job.exception)
+            job.exception = std::current_exception();
+    }
+    halt(this);
+}
+
+void reportUnseenFaults(State *st)
+{
+    if (st->halted || st->job.stopped)
+        return;
+    const QString text = QStringLiteral("Bytes invalid in the encoding %1");
+    DecodingFault &main = st->feeder->fault();
+    if (main.line > 0 && !main.reported)
+        addError(st, ErrorMsg(main.line, main.column, text.arg(QString::fromLatin1(main.encoding))), true, false,
+                 QString());
+    for (auto it = st->loader->decodingFaults().cbegin(); it != st->loader->decodingFaults().cend(); ++it) {
+        const DecodingFault &f = it.value();
+        if (f.reported)
+            continue;
+        const QString file = QString::fromUtf8(it.key());
+        QString message = text.arg(QString::fromLatin1(f.encoding));
+        if (!f.inDTD)
+            message = QStringLiteral("%1: %2").arg(QUrl(file).fileName(), message);
+        addError(st, ErrorMsg(f.line, f.column, message), true, f.inDTD, file);
+    }
+}
+
+} // namespace libxmlparse
+} // namespace arbolex

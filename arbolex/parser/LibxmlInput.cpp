@@ -1,0 +1,301 @@
+// The feeders of LibxmlInput.h and what they share: telling which input is
+// read as it is, decoding the rest to UTF-8 for the parser, and stopping
+// before bytes that cannot be decoded. normalizeInput reads a whole input
+// the way a FileFeeder does; holdsStartTag looks at the head of one.
+
+#include "arbolex/parser/LibxmlInput.h"
+
+#include "arbolex/util/TextCodec.h"
+#include "arbolex/util/TextInputStream.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringConverter>
+
+namespace arbolex {
+namespace libxmlparse {
+
+namespace {
+
+constexpr int CHUNK = 64 * 1024;
+
+// An encoding name as an XML declaration may give it:
+// [A-Za-z] ([A-Za-z0-9._] | '-')*.
+bool isEncodingName(const QByteArray &name)
+{
+    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (name.isEmpty() || !letter(name[0]))
+        return false;
+    for (char c : name)
+        if (!letter(c) && !(c >= '0' && c <= '9') && c != '.' && c != '_' && c != '-')
+            return false;
+    return true;
+}
+
+// Input in this encoding goes to the parser as it is: UTF-8 (under any of
+// its names), and input whose declaration names no legal encoding, which the
+// parser then refuses.
+bool readAsIs(const QByteArray &encoding)
+{
+    if (!isEncodingName(encoding))
+        return true;
+    const auto e = QStringConverter::encodingForName(encoding.constData());
+    return e && *e == QStringConverter::Utf8;
+}
+
+// What the parser reads in place of bytes that could not be decoded: a byte
+// that is never UTF-8, and room behind it (the parser takes an invalid byte
+// at the very end of its buffer for a character cut off by the buffer).
+constexpr char FAULT_BYTES[] = "\xFF        ";
+
+// Cuts decoded text before its first undecodable character (the decoder put
+// U+FFFD in its place; one the text itself holds earlier in the same piece
+// moves the report there) and notes where it stands.
+void cutAtFault(QString &text, LineCounter &lines, DecodingFault &fault, const QByteArray &encoding)
+{
+    qsizetype at = text.indexOf(QChar(0xFFFD));
+    if (at < 0)
+        at = text.size();
+    text.truncate(at);
+    lines.add(text);
+    fault.encoding = encoding;
+    fault.line = lines.line;
+    fault.column = lines.column;
+}
+
+// UTF-8 for the parser. A lone surrogate is not UTF-8 and is not made into
+// a replacement: one of U+DC80 to U+DCFF stands for the byte 0x80 to 0xFF
+// that could not be decoded and goes over as that byte, any other as its
+// three-byte form. The parser refuses both where they stand.
+QByteArray parserBytes(const char16_t *s, qsizetype n)
+{
+    unsigned surrogates = 0; // a loop the compiler turns into vector code
+    for (qsizetype i = 0; i < n; ++i)
+        surrogates |= unsigned(s[i]) - 0xD800u < 0x800u;
+    if (!surrogates)
+        return QStringView(s, n).toUtf8();
+    QByteArray out;
+    out.reserve(n * 3);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i];
+        if ((c & 0xF800) != 0xD800)
+            continue;
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(s[i + 1])) {
+            ++i;
+            continue;
+        }
+        out += QStringView(s + start, i - start).toUtf8();
+        if (c >= 0xDC80 && c <= 0xDCFF) {
+            out += char(c - 0xDC00);
+        } else {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+        start = i + 1;
+    }
+    out += QStringView(s + start, n - start).toUtf8();
+    return out;
+}
+
+QByteArray parserBytes(const QString &text)
+{
+    return parserBytes(reinterpret_cast<const char16_t *>(text.utf16()), text.size());
+}
+
+} // namespace
+
+void LineCounter::add(QStringView text)
+{
+    if (text.isEmpty())
+        return;
+    qsizetype breaks = text.count(u'\n');
+    if (const qsizetype crs = text.count(u'\r'))
+        breaks += crs - text.count(u"\r\n");
+    if (afterCR && text.front() == u'\n')
+        --breaks;
+    line += int(breaks);
+    // the column: characters after the last line end
+    const qsizetype last = std::max(text.lastIndexOf(u'\n'), text.lastIndexOf(u'\r'));
+    const QStringView tail = text.mid(last + 1);
+    qsizetype chars = tail.size();
+    for (const QChar c : tail)
+        chars -= c.isLowSurrogate();
+    column = int((last < 0 ? column : 1) + chars);
+    afterCR = text.back() == u'\r';
+}
+
+FileFeeder::FileFeeder(const QString &path) : m_file(path) {}
+
+FileFeeder::~FileFeeder() = default;
+
+bool FileFeeder::open(QString *error)
+{
+    if (!QFileInfo(m_file.fileName()).isFile() || !m_file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("Cannot read %1").arg(m_file.fileName());
+        return false;
+    }
+    m_head = m_file.read(CHUNK);
+    const QByteArray enc = TextCodec::detect(m_head);
+    if (!readAsIs(enc)) {
+        m_codec = TextCodec::create(enc);
+        m_decoded = m_codec != nullptr;
+    }
+    return true;
+}
+
+int FileFeeder::produce(QByteArray &out)
+{
+    QByteArray raw;
+    if (!m_head.isNull()) {
+        raw = std::move(m_head);
+        m_head = QByteArray();
+    } else {
+        raw = m_file.read(CHUNK);
+    }
+    if (raw.isEmpty() && m_file.error() != QFileDevice::NoError)
+        return -1;
+    const bool end = raw.isEmpty();
+    if (m_codec) {
+        QString text = m_codec->decode(raw);
+        if (end)
+            text += m_codec->finishDecoding();
+        if (!m_seenDecl) {
+            m_seenDecl = true;
+            text = rewriteDeclaration(text);
+        }
+        if (m_codec->hasDecodingError()) {
+            cutAtFault(text, m_lines, m_fault, m_codec->name());
+            out = parserBytes(text) + FAULT_BYTES;
+            return 0;
+        }
+        m_lines.add(text);
+        out = parserBytes(text);
+    } else {
+        out = std::move(raw);
+    }
+    return end ? 0 : 1;
+}
+
+QString FileFeeder::rewriteDeclaration(const QString &text)
+{
+    if (!text.startsWith(QLatin1String("<?xml")))
+        return text;
+    const qsizetype end = text.indexOf(QLatin1String("?>"));
+    if (end < 0)
+        return text;
+    static const QRegularExpression enc(QStringLiteral("encoding\\s*=\\s*([\"'])[^\"']*\\1"));
+    QString decl = text.left(end);
+    const QRegularExpressionMatch m = enc.match(decl);
+    if (!m.hasMatch())
+        return text;
+    QString repl = QStringLiteral("encoding=\"UTF-8\"");
+    if (repl.size() < m.capturedLength())
+        repl += QString(m.capturedLength() - repl.size(), QLatin1Char(' '));
+    decl.replace(m.capturedStart(), m.capturedLength(), repl);
+    return decl + text.mid(end);
+}
+
+int TextFeeder::produce(QByteArray &out)
+{
+    if (takePrefix(out))
+        return 1;
+    char16_t buf[CHUNK / 2];
+    qsizetype off = 0;
+    if (m_highSurrogate) {
+        buf[0] = m_highSurrogate;
+        m_highSurrogate = 0;
+        off = 1;
+    }
+    const qsizetype n = m_in->read(buf + off, qsizetype(sizeof buf / sizeof buf[0]) - off);
+    if (n < 0) {
+        out = parserBytes(buf, off);
+        return 0;
+    }
+    qsizetype len = off + n;
+    if (len > 0 && QChar::isHighSurrogate(buf[len - 1])) {
+        m_highSurrogate = buf[len - 1];
+        --len;
+    }
+    out = parserBytes(buf, len);
+    return 1;
+}
+
+} // namespace libxmlparse
+
+QByteArray normalizeInput(const QByteArray &raw, bool ignoreCase, bool *decoded, DecodingFault *fault)
+{
+    using namespace libxmlparse;
+    QByteArray out;
+    const QByteArray enc = TextCodec::detect(raw.left(4096));
+    std::unique_ptr<TextCodec> codec;
+    if (!readAsIs(enc))
+        codec = TextCodec::create(enc);
+    if (codec) {
+        QString text = FileFeeder::rewriteDeclaration(codec->decode(raw) + codec->finishDecoding());
+        if (codec->hasDecodingError()) {
+            LineCounter lines;
+            DecodingFault f;
+            cutAtFault(text, lines, f, codec->name());
+            out = parserBytes(text) + FAULT_BYTES;
+            if (fault)
+                *fault = f;
+        } else {
+            out = parserBytes(text);
+        }
+        // The parser skips a byte-order mark at the start; the decoder
+        // dropped the input's own.
+        if (out.startsWith("\xEF\xBB\xBF"))
+            out.prepend("\xEF\xBB\xBF");
+    } else {
+        out = raw;
+    }
+    if (decoded)
+        *decoded = codec != nullptr;
+    if (ignoreCase) {
+        NameFolder f;
+        out = f.fold(out, true);
+    }
+    return out;
+}
+
+bool holdsStartTag(const QByteArray &text)
+{
+    const qsizetype n = text.size();
+    auto at = [&](qsizetype i, const char *what) { return text.mid(i, qsizetype(strlen(what))) == what; };
+    auto skipPast = [&](qsizetype from, const char *end) {
+        const qsizetype found = text.indexOf(end, from);
+        return found < 0 ? n : found + qsizetype(strlen(end));
+    };
+    qsizetype i = 0;
+    while (i < n) {
+        if (text[i] != '<') {
+            ++i;
+        } else if (at(i, "<!--")) {
+            i = skipPast(i + 4, "-->");
+        } else if (at(i, "<?")) {
+            i = skipPast(i + 2, "?>");
+        } else if (at(i, "<![")) {
+            i += 3; // a conditional section holds declarations, a CDATA section text
+        } else if (at(i, "<!")) {
+            // a markup declaration, up to its '>' outside literals
+            for (i += 2; i < n && text[i] != '>'; ++i) {
+                if (text[i] == '"' || text[i] == '\'') {
+                    const qsizetype close = text.indexOf(text[i], i + 1);
+                    i = close < 0 ? n - 1 : close;
+                }
+            }
+            ++i;
+        } else {
+            // a name starts a tag: a letter, '_', ':' or any non-ASCII character
+            const uchar d = i + 1 < n ? uchar(text[i + 1]) : 0;
+            if ((d >= 'A' && d <= 'Z') || (d >= 'a' && d <= 'z') || d == '_' || d == ':' || d >= 0x80)
+                return true;
+            ++i;
+        }
+    }
+    return false;
+}
+
+} // namespace arbolex

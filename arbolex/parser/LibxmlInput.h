@@ -1,0 +1,173 @@
+#pragma once
+
+// The input of a parse. Whatever a document is read from, libxml2 reads
+// UTF-8 through a Feeder (through the read callback of LibxmlParse.cpp),
+// which decodes other encodings, folds names with ignoreCase, and keeps the
+// bytes of the prolog (to give the document type declaration its text as
+// written). The three kinds of input are the feeders below; the decoding
+// helpers they share are in LibxmlInput.cpp, beside normalizeInput and
+// holdsStartTag, which read input the same way outside a parse.
+// Internal to the parser.
+
+#include "arbolex/parser/LibxmlParse.h"
+#include "arbolex/parser/NameFolder.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QStringView>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace arbolex {
+
+class TextCodec;
+class TextInputStream;
+
+namespace libxmlparse {
+
+// Lines and columns as the parser counts them: CR LF and a lone CR end a
+// line as LF does; columns count characters from 1.
+struct LineCounter
+{
+    int line = 1;
+    int column = 1;
+    bool afterCR = false;
+
+    void add(QStringView text);
+};
+
+class Feeder
+{
+public:
+    virtual ~Feeder() = default;
+
+    int read(char *buf, int len)
+    {
+        while (m_pos >= m_piece.size()) {
+            if (m_ended)
+                return 0;
+            m_piece.clear();
+            m_pos = 0;
+            QByteArray next;
+            const int r = produce(next);
+            if (r < 0)
+                return -1;
+            if (r == 0)
+                m_ended = true;
+            if (m_folder)
+                next = m_folder->fold(next, m_ended);
+            if (!next.isEmpty() && !m_started) {
+                m_started = true;
+                // The parser skips a byte-order mark at the start. Decoded
+                // input has lost its own: a U+FEFF there is a character of
+                // the text, and one put before it keeps it one.
+                if (m_decoded && next.startsWith("\xEF\xBB\xBF"))
+                    next.prepend("\xEF\xBB\xBF");
+            }
+            if (m_recording)
+                m_recorded += next;
+            m_piece = std::move(next);
+        }
+        const int n = int(std::min<qsizetype>(len, m_piece.size() - m_pos));
+        memcpy(buf, m_piece.constData() + m_pos, size_t(n));
+        m_pos += n;
+        return n;
+    }
+
+    void setFolder(NameFolder *f) { m_folder = f; }
+    // The text is UTF-8 made here: the parser must not decode it again.
+    bool decoded() const { return m_decoded; }
+    const QByteArray &recorded() const { return m_recorded; }
+    void stopRecording()
+    {
+        m_recording = false;
+        m_recorded = QByteArray();
+    }
+    void setPrefix(const QByteArray &p) { m_prefix = p; }
+    // Where the input holds bytes that could not be decoded (line 0: none).
+    DecodingFault &fault() { return m_fault; }
+
+protected:
+    // Appends the next piece; 1 when more may follow, 0 at the end, -1 on a
+    // failure.
+    virtual int produce(QByteArray &out) = 0;
+    bool takePrefix(QByteArray &out)
+    {
+        if (m_prefix.isEmpty())
+            return false;
+        out = std::move(m_prefix);
+        m_prefix.clear();
+        return true;
+    }
+    bool m_decoded = false;
+    DecodingFault m_fault;
+
+private:
+    QByteArray m_piece;
+    qsizetype m_pos = 0;
+    QByteArray m_recorded;
+    QByteArray m_prefix;
+    NameFolder *m_folder = nullptr;
+    bool m_recording = true;
+    bool m_ended = false;
+    bool m_started = false; // a piece of the input was handed over
+};
+
+class BytesFeeder : public Feeder
+{
+public:
+    explicit BytesFeeder(QByteArray bytes) : m_bytes(std::move(bytes)) {}
+
+protected:
+    int produce(QByteArray &out) override
+    {
+        out = std::move(m_bytes);
+        m_bytes.clear();
+        return 0;
+    }
+
+private:
+    QByteArray m_bytes;
+};
+
+class FileFeeder : public Feeder
+{
+public:
+    explicit FileFeeder(const QString &path);
+    ~FileFeeder() override;
+
+    bool open(QString *error);
+
+    // The encoding declaration of text that is handed over as UTF-8 names
+    // UTF-8.
+    static QString rewriteDeclaration(const QString &text);
+
+protected:
+    int produce(QByteArray &out) override;
+
+private:
+    QFile m_file;
+    QByteArray m_head;
+    std::unique_ptr<TextCodec> m_codec;
+    LineCounter m_lines;
+    bool m_seenDecl = false;
+};
+
+class TextFeeder : public Feeder
+{
+public:
+    explicit TextFeeder(TextInputStream *in) : m_in(in) { m_decoded = true; }
+
+protected:
+    int produce(QByteArray &out) override;
+
+private:
+    TextInputStream *m_in;
+    char16_t m_highSurrogate = 0;
+};
+
+} // namespace libxmlparse
+} // namespace arbolex

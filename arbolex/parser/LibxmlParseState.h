@@ -1,0 +1,147 @@
+#pragma once
+
+// The state of one parse, shared by the files the parse is made of. The
+// driver (LibxmlParse.cpp) makes it and points tl_state at it while libxml2
+// parses; the SAX callbacks (LibxmlSax.cpp) and the error handler
+// (LibxmlErrors.cpp), which libxml2 calls without it, find it there and hand
+// it on to the tree builder (LibxmlTreeBuilder.cpp) and the ID checks
+// (LibxmlIds.cpp). Internal to the parser: nothing outside arbolex/parser/
+// includes this header.
+
+#include "arbolex/om/Element.h"
+#include "arbolex/parser/EntityLoader.h"
+#include "arbolex/parser/LibxmlInput.h"
+#include "arbolex/parser/LibxmlParse.h"
+#include "arbolex/parser/LibxmlPosition.h"
+#include "arbolex/parser/NameFolder.h"
+#include "arbolex/util/Ref.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QPair>
+#include <QSet>
+#include <QString>
+
+#include <libxml/parser.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace arbolex {
+
+class ElementDecl;
+class Name;
+
+namespace libxmlparse {
+
+// The longest an attribute value may grow by the entity references it
+// holds; all of a document's values together may grow by eight times that.
+constexpr qsizetype MAX_ATTRIBUTE_EXPANSION = 10 * 1024 * 1024;
+
+// An ID or IDREF value given in the document, and where.
+struct RefRecord
+{
+    QString value;
+    QString attribute;
+    Pos pos;
+};
+
+// One parse: what it reads, the nodes it is building, and what it has
+// found so far. Also the client of the parse's EntityLoader.
+struct State : EntityLoader::Client
+{
+    explicit State(ParseJob &j) : job(j) {}
+
+    void dtdNotRead(const QString &why) override;
+    void entityNotRead(xmlParserCtxtPtr ctxt, const QString &text) override;
+    void raised(std::exception_ptr e) override;
+
+    ParseJob &job;
+    std::unique_ptr<EntityLoader> loader;
+    xmlParserCtxtPtr main = nullptr;
+    xmlSAXHandler sax;
+    std::unique_ptr<Feeder> feeder;
+    NameFolder folder;
+    QByteArray mainFile;
+    xmlDocPtr keptDoc = nullptr; // SUB_DOCUMENT: the DTD's own document
+
+    // building: the open elements, and the nodes made below them that
+    // they take over when they end (from their `kids` on)
+    struct Open
+    {
+        Element *e;
+        size_t kids;
+    };
+    std::vector<Open> stack;
+    std::vector<Ref<Element>> kids;
+    int depth = 0;
+    std::string pending;
+    bool pendingActive = false;
+    Pos pendingPos;
+    Pos lastPos{1, 1};
+    // by the parser's interned name (local name, prefix)
+    struct Tag
+    {
+        Name *name;
+        const ElementDecl *decl;
+    };
+    QHash<QPair<const void *, const void *>, Tag> tagCache;
+    QHash<QPair<const void *, const void *>, Name *> attrCache;
+    QSet<Name *> tagSeen;
+    struct EntityRef
+    {
+        Name *name;
+        QString text;
+        bool known;
+    };
+    QHash<const void *, EntityRef> entityCache;
+    // whether libxml2's own tree needs the text of an element of that name
+    QHash<const void *, bool> textCache;
+    qsizetype expansionBudget = MAX_ATTRIBUTE_EXPANSION * 8;
+
+    // document type
+    Pos doctypePos;
+    qint64 doctypeStart = -1;
+    bool doctypeSeen = false;
+    bool inExternalSubset = false;
+    bool validating = false;
+    QHash<const void *, int> mixedCache;
+
+    // IDs and references, checked at the end
+    QSet<QString> ids;
+    std::vector<RefRecord> refs;
+    // refs.size() when libxml2's table of references was last dropped
+    size_t refsAtDrop = 0;
+    // SUB_DOCUMENT: each ID given in the text, where it stands.
+    std::vector<RefRecord> idsAt;
+
+    bool stopPending = false;
+    bool halted = false;
+    int prefixLen = 0;
+
+    // The last few messages libxml2 gave and their texts: a document often
+    // repeats a handful of problems thousands of times, and each repeat
+    // then shares one text instead of converting and storing its own.
+    struct RecentMessage
+    {
+        QByteArray raw;
+        QString text;
+    };
+    std::array<RecentMessage, 8> recentMessages;
+    unsigned nextRecent = 0;
+    QString messageText(const char *message);
+
+    bool stopRequested() const
+    {
+        return job.stop && job.stop->load(std::memory_order_relaxed);
+    }
+};
+
+// The parse running on the calling thread.
+extern thread_local constinit State *tl_state;
+
+} // namespace libxmlparse
+} // namespace arbolex
