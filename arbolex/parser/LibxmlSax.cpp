@@ -105,9 +105,9 @@ void onInternalSubset(void *ctx, const xmlChar *name, const xmlChar *externalId,
             // the start of the declaration in the bytes read so far
             const xmlChar *base = ctxt->input->base;
             const xmlChar *q = ctxt->input->cur;
-            while (q - 9 >= base && memcmp(q - 9, "<!DOCTYPE", 9) != 0)
+            while (q - base >= 9 && memcmp(q - 9, "<!DOCTYPE", 9) != 0)
                 --q;
-            if (q - 9 >= base)
+            if (q - base >= 9)
                 st->doctypeStart = absOffset(ctxt, q - 9);
         }
         if (job.mode != ParseJob::DTD_FILE) {
