@@ -163,7 +163,7 @@ QString EntityLoader::reason(Verdict verdict, const QString &target)
 
 EntityLoader::EntityLoader(Client &client, const QUrl &documentBase, bool ignoreCase, const std::atomic<bool> *stop)
     : m_client(client),
-      m_document(documentBase.isEmpty() ? QString() : documentBase.toString(QUrl::FullyEncoded)),
+      m_document(documentBase.isEmpty() ? QString() : uriOf(documentBase)),
       m_remoteDocument(isHttp(documentBase)),
       m_ignoreCase(ignoreCase),
       m_stop(stop),
@@ -175,6 +175,20 @@ EntityLoader::EntityLoader(Client &client, const QUrl &documentBase, bool ignore
 EntityLoader::~EntityLoader()
 {
     tl_loader = m_previous;
+}
+
+QString EntityLoader::uriOf(const QUrl &url)
+{
+    const QString whole = url.toString(QUrl::FullyEncoded);
+    // the scheme and the host stay as they are: brackets there enclose an
+    // address
+    const qsizetype head =
+        url.toString(QUrl::FullyEncoded | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).size();
+    QString rest = whole.mid(head);
+    rest.replace(QLatin1Char('"'), QLatin1String("%22"))
+        .replace(QLatin1Char('['), QLatin1String("%5B"))
+        .replace(QLatin1Char(']'), QLatin1String("%5D"));
+    return whole.left(head) + rest;
 }
 
 void EntityLoader::install()
@@ -403,7 +417,7 @@ xmlParserInputPtr EntityLoader::load(const char *url, const char *id, xmlParserC
         // in the end, after redirects.
         QUrl read;
         ok = readResource(toUrl(target), data, &why, m_stop, &read);
-        where = isHttp(read) ? read.toString(QUrl::FullyEncoded) : target;
+        where = isHttp(read) ? uriOf(read) : target;
     }
     if (!ok) {
         if (isDTD)

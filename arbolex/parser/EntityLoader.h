@@ -73,6 +73,12 @@ public:
     EntityLoader(const EntityLoader &) = delete;
     EntityLoader &operator=(const EntityLoader &) = delete;
 
+    // A URL as the parser is handed it, for a document's own name or a
+    // system identifier: fully encoded, with the quote and the brackets a
+    // file or folder name may hold escaped (the parser takes brackets only
+    // around an address in a host name).
+    static QString uriOf(const QUrl &url);
+
     // Sets the process-wide hook (once).
     static void install();
 

@@ -89,7 +89,7 @@ void runParse(ParseJob &job)
     // the input
     QString inputName;
     if (job.mode == ParseJob::DTD_FILE) {
-        const QString u = job.url.toString(QUrl::FullyEncoded).replace(QLatin1Char('"'), QLatin1String("%22"));
+        const QString u = EntityLoader::uriOf(job.url);
         st.feeder = std::make_unique<BytesFeeder>(
             QStringLiteral("<!DOCTYPE arbolex-dtd SYSTEM \"%1\"><arbolex-dtd/>").arg(u).toUtf8());
         job.dtdURL = job.url.toString();
@@ -98,7 +98,7 @@ void runParse(ParseJob &job)
     } else if (job.text) {
         st.feeder = std::make_unique<TextFeeder>(job.text);
         if (!job.noName && !job.base.isEmpty())
-            inputName = job.base.toString(QUrl::FullyEncoded);
+            inputName = EntityLoader::uriOf(job.base);
     } else {
         auto f = std::make_unique<FileFeeder>(job.url.isLocalFile() ? job.url.toLocalFile() : job.url.path());
         QString why;
@@ -115,7 +115,7 @@ void runParse(ParseJob &job)
             return;
         }
         st.feeder = std::move(f);
-        inputName = job.url.toString(QUrl::FullyEncoded);
+        inputName = EntityLoader::uriOf(job.url);
     }
     if (!job.prefix.isEmpty()) {
         st.feeder->setPrefix(job.prefix);

@@ -12,6 +12,13 @@ QString quoted(const QString &id)
     return q + id + q;
 }
 
+// A parser takes brackets in a URI only around an address in a host name:
+// in a file or folder name they are written as their escapes.
+QString escapeBrackets(QString uri)
+{
+    return uri.replace(QLatin1Char('['), QLatin1String("%5B")).replace(QLatin1Char(']'), QLatin1String("%5D"));
+}
+
 } // namespace
 
 QString DTDEntityNode::declarationValue(const QString &folder) const
@@ -32,7 +39,7 @@ QString DTDEntityNode::declaration(const QString &folder) const
 QString DTDEntityNode::absoluteSystemId(const QString &location)
 {
     if (QDir::isAbsolutePath(location))
-        return QUrl::fromLocalFile(location).toString(QUrl::FullyEncoded);
+        return escapeBrackets(QUrl::fromLocalFile(location).toString(QUrl::FullyEncoded));
     return location;
 }
 
@@ -51,6 +58,6 @@ QString DTDEntityNode::relativeSystemId(const QString &systemId, const QString &
         path.prepend(QLatin1String("./"));
     QUrl reference;
     reference.setPath(path);
-    const QString written = reference.toString(QUrl::FullyEncoded);
+    const QString written = escapeBrackets(reference.toString(QUrl::FullyEncoded));
     return written.isEmpty() ? systemId : written;
 }

@@ -348,6 +348,8 @@ private slots:
             << "file:///w/src/more%20parts/a%25b%23c.xml" << "/w/dtd" << "../src/more%20parts/a%25b%23c.xml";
         QTest::newRow("non-ASCII encoded") << QString::fromUtf8("file:///w/caf\xC3\xA9/ch.xml") << "/w"
                                            << "caf%C3%A9/ch.xml";
+        QTest::newRow("brackets encoded") << "file:///w/%5Bparts%5D/ch1.xml" << "/w/dtd" << "../%5Bparts%5D/ch1.xml";
+        QTest::newRow("brackets as a path has them") << "file:///w/[parts]/ch1.xml" << "/w" << "%5Bparts%5D/ch1.xml";
         QTest::newRow("colon in the first segment") << "file:///w/a:b.xml" << "/w" << "./a:b.xml";
         QTest::newRow("not a file") << "http://example.org/ch1.xml" << "/w" << "http://example.org/ch1.xml";
         QTest::newRow("relative as found") << "ch1.xml" << "/w" << "ch1.xml";

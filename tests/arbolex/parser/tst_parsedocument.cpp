@@ -12,6 +12,7 @@
 #include "arbolex/util/XMLOutputStream.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -559,6 +560,45 @@ void TestParseDocument::dtdModel()
     QVERIFY_THROWS_EXCEPTION(DTDErrorException, d3->parseDTD(dataUrl(QStringLiteral("broken.dtd"))));
     DocumentRef d4 = makeRef<Document>();
     QVERIFY_THROWS_EXCEPTION(DTDErrorException, d4->parseDTD(dataUrl(QStringLiteral("none.dtd"))));
+
+    // a DTD reads from any folder a user may name: characters that mean
+    // something inside a system identifier stay part of the path
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QStringList folders{QStringLiteral("[dtd]"), QStringLiteral("a b"), QStringLiteral("x#y"),
+                              QStringLiteral("50%"), QStringLiteral("q?r"), QStringLiteral("quo\"te"),
+                              QStringLiteral("\u00e9t\u00e9")};
+    for (const QString &folder : folders) {
+        QVERIFY(QDir(dir.path()).mkpath(folder));
+        const QString path = dir.path() + QLatin1Char('/') + folder + QStringLiteral("/memo.dtd");
+        QVERIFY(QFile::copy(dataUrl(QStringLiteral("memo.dtd")).toLocalFile(), path));
+        DocumentRef d5 = makeRef<Document>();
+        try {
+            d5->parseDTD(QUrl::fromLocalFile(path));
+        } catch (const XMLException &) {
+            QFAIL(qPrintable(QStringLiteral("not read from ") + folder));
+        }
+        QCOMPARE(d5->getTagNames().size(), 6);
+        // and a document beside it finds it by a relative name, as text
+        // and as a file
+        const QString doc = dir.path() + QLatin1Char('/') + folder + QStringLiteral("/doc.xml");
+        Outcome o = parseText(QString::fromUtf8(memoDoc), QUrl::fromLocalFile(doc));
+        QVERIFY2(o.exception.isEmpty(), qPrintable(folder + QStringLiteral(": ") + o.exception));
+        QVERIFY(o.doc->getDTD());
+        QVERIFY(o.doc->getErrorMsg().isEmpty());
+        QFile out(doc);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(memoDoc);
+        out.close();
+        DocumentRef d6 = makeRef<Document>();
+        try {
+            d6->parse(QUrl::fromLocalFile(doc));
+        } catch (const XMLException &) {
+            QFAIL(qPrintable(QStringLiteral("document not read from ") + folder));
+        }
+        QVERIFY(d6->getDTD());
+        QVERIFY(d6->getErrorMsg().isEmpty());
+    }
 }
 
 void TestParseDocument::docTypeOnly()
