@@ -644,6 +644,33 @@ void TestTextCanvas::typing()
     QCOMPARE(f.view->isDirty(), after != u"ab\ncd");
 }
 
+// Runs a row of the key tables: the caret put at "from", the keys pressed
+// (words after "type:" typed), then the selection, the text and the caret
+// checked.
+static void runKeyRow()
+{
+    QFETCH(QString, text);
+    QFETCH(QPoint, from);
+    QFETCH(QString, keys);
+    QFETCH(QString, selected);
+    QFETCH(QString, after);
+    QFETCH(QPoint, caret);
+    Fixture f(text);
+    f.view->setCaretPosition(from.y() + 1, from.x() + 1);
+    for (const QString &part : keys.split(u' ')) {
+        if (part.startsWith(u"type:"))
+            QTest::keyClicks(f.view, part.mid(5));
+        else
+            press(f.view, part);
+    }
+    if (selected == u"-")
+        QVERIFY(!f.view->isSelectedText());
+    else
+        QCOMPARE(f.selected(), selected);
+    QCOMPARE(f.lines().join(u'\n'), after == u"=" ? text : after);
+    QCOMPARE(f.caret(), caret);
+}
+
 void TestTextCanvas::keyCommands_data()
 {
     QTest::addColumn<QString>("text");
@@ -703,26 +730,7 @@ void TestTextCanvas::keyCommands_data()
 
 void TestTextCanvas::keyCommands()
 {
-    QFETCH(QString, text);
-    QFETCH(QPoint, from);
-    QFETCH(QString, keys);
-    QFETCH(QString, selected);
-    QFETCH(QString, after);
-    QFETCH(QPoint, caret);
-    Fixture f(text);
-    f.view->setCaretPosition(from.y() + 1, from.x() + 1);
-    for (const QString &part : keys.split(u' ')) {
-        if (part.startsWith(u"type:"))
-            QTest::keyClicks(f.view, part.mid(5));
-        else
-            press(f.view, part);
-    }
-    if (selected == u"-")
-        QVERIFY(!f.view->isSelectedText());
-    else
-        QCOMPARE(f.selected(), selected);
-    QCOMPARE(f.lines().join(u'\n'), after == u"=" ? text : after);
-    QCOMPARE(f.caret(), caret);
+    runKeyRow();
 }
 
 void TestTextCanvas::charactersOfTwoUnitsStayWhole_data()
@@ -770,27 +778,8 @@ void TestTextCanvas::charactersOfTwoUnitsStayWhole_data()
 
 void TestTextCanvas::charactersOfTwoUnitsStayWhole()
 {
-    QFETCH(QString, text);
-    QFETCH(QPoint, from);
-    QFETCH(QString, keys);
-    QFETCH(QString, selected);
-    QFETCH(QString, after);
-    QFETCH(QPoint, caret);
-    Fixture f(text);
     QApplication::clipboard()->setText(QStringLiteral("v"));
-    f.view->setCaretPosition(from.y() + 1, from.x() + 1);
-    for (const QString &part : keys.split(u' ')) {
-        if (part.startsWith(u"type:"))
-            QTest::keyClicks(f.view, part.mid(5));
-        else
-            press(f.view, part);
-    }
-    if (selected == u"-")
-        QVERIFY(!f.view->isSelectedText());
-    else
-        QCOMPARE(f.selected(), selected);
-    QCOMPARE(f.lines().join(u'\n'), after == u"=" ? text : after);
-    QCOMPARE(f.caret(), caret);
+    runKeyRow();
 }
 
 void TestTextCanvas::clicksNeverSplitACharacter()
