@@ -503,6 +503,8 @@ void TestNewWizard::finishReadsBack_data()
                                   << "<!DOCTYPE letter SYSTEM \"../50%25%20off/letter.dtd\" [" << letter;
     QTest::newRow("number sign") << "no #1" << "docs/new.xml" << "letter.dtd" << ""
                                  << "<!DOCTYPE letter SYSTEM \"../no%20%231/letter.dtd\" [" << letter;
+    QTest::newRow("brackets") << "[dtd]" << "[docs]/new.xml" << "letter.dtd" << ""
+                              << "<!DOCTYPE letter SYSTEM \"../%5Bdtd%5D/letter.dtd\" [" << letter;
     QTest::newRow("Korean") << QStringLiteral("\uBB38\uC11C dtd") << "new files/new doc.xml" << "letter.dtd" << ""
                             << "<!DOCTYPE letter SYSTEM \"../%EB%AC%B8%EC%84%9C%20dtd/letter.dtd\" [" << letter;
     QTest::newRow("EMPTY root") << "my dtds" << "new.xml" << "br.dtd" << ""
@@ -561,11 +563,12 @@ void TestNewWizard::finishReadsBack()
              QFileInfo(dtdPath).canonicalFilePath());
 
     // And by xmllint, given the file by its URL: libxml2 resolves nothing
-    // against a file name that holds a blank. libxml2 2.9 reads no UTF-32.
+    // against a file name that holds a blank or a bracket. libxml2 2.9
+    // reads no UTF-32.
     if (encoding == QLatin1String("UTF-32"))
         return;
     QCOMPARE(xmllintErrors(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)), QString());
-    if (!path.contains(u' '))
+    if (!path.contains(u' ') && !path.contains(u'['))
         QCOMPARE(xmllintErrors(path), QString());
 }
 
