@@ -644,6 +644,17 @@ void TestTextCanvas::typing()
     QCOMPARE(f.view->isDirty(), after != u"ab\ncd");
 }
 
+// The columns of a key table, as runKeyRow() reads them.
+static void addKeyRowColumns()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QPoint>("from"); // caret (column, line)
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("selected"); // "-" none shown
+    QTest::addColumn<QString>("after");    // the text afterwards; "=" unchanged
+    QTest::addColumn<QPoint>("caret");
+}
+
 // Runs a row of the key tables: the caret put at "from", the keys pressed
 // (words after "type:" typed), then the selection, the text and the caret
 // checked.
@@ -673,12 +684,7 @@ static void runKeyRow()
 
 void TestTextCanvas::keyCommands_data()
 {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QPoint>("from"); // caret (column, line)
-    QTest::addColumn<QString>("keys");
-    QTest::addColumn<QString>("selected"); // "-" none shown
-    QTest::addColumn<QString>("after");    // the text afterwards; "=" unchanged
-    QTest::addColumn<QPoint>("caret");
+    addKeyRowColumns();
 
     const QString three = QStringLiteral("a\nbb\nccc");
     QTest::newRow("Shift+Right at the end") << three << QPoint(3, 2) << "S+Right" << "" << "=" << QPoint(3, 2);
@@ -737,12 +743,7 @@ void TestTextCanvas::charactersOfTwoUnitsStayWhole_data()
 {
     // U+1F480 is stored as the two code units U+D83D U+DC80; its second half
     // alone would read as a byte kept from a file.
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QPoint>("from"); // caret (column, line)
-    QTest::addColumn<QString>("keys");
-    QTest::addColumn<QString>("selected"); // "-" none shown
-    QTest::addColumn<QString>("after");    // the text afterwards; "=" unchanged
-    QTest::addColumn<QPoint>("caret");
+    addKeyRowColumns();
 
     const QString skull = QString::fromUtf8("💀");
     const QString text = QStringLiteral("<a>") + skull + QStringLiteral("</a>\n<b>x") + skull + QStringLiteral("</b>");
