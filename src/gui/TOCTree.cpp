@@ -668,9 +668,8 @@ void TOCTree::collapseDescendents(ElementTreeNode *node)
         static_cast<StructureView *>(tree)->deferLayout();
         bulkCollapsed.clear();
         collapsing = true;
-        collapseChild(n.get());
+        const bool collapsedAny = collapseChild(n.get());
         collapsing = false;
-        const bool collapsedAny = !bulkCollapsed.isEmpty();
         dropBulkCollapsed();
         // Each node closed would have been scrolled into view in turn; the
         // last of them is n, or, when n stays open as a top-level node, the
@@ -719,10 +718,12 @@ void TOCTree::expandChild(ElementTreeNode *node, int depth)
     }
 }
 
-void TOCTree::collapseChild(ElementTreeNode *node)
+bool TOCTree::collapseChild(ElementTreeNode *node)
 {
     // Children before their parent; a node shown collapsed is not entered.
-    // Walked with a stack of its own, however deep the document.
+    // Walked with a stack of its own, however deep the document. Says
+    // whether a node that stays closed was closed (a top-level node opens
+    // again at once).
     struct Step
     {
         ElementTreeNodeRef node;
@@ -737,7 +738,8 @@ void TOCTree::collapseChild(ElementTreeNode *node)
         return path.isValid() && !n->isLeaf() && tree->isExpanded(path);
     };
     if (!opened(node))
-        return;
+        return false;
+    bool closed = false;
     std::vector<Step> stack;
     stack.push_back({ElementTreeNodeRef(node), 0});
     while (!stack.empty()) {
@@ -750,9 +752,12 @@ void TOCTree::collapseChild(ElementTreeNode *node)
         }
         const ElementTreeNodeRef done = top.node;
         stack.pop_back();
-        if (done.get() != treeModel->getRoot())
+        if (done.get() != treeModel->getRoot()) {
+            closed = closed || !done->isTopLevel();
             tree->collapse(treeModel->indexOf(done.get()));
+        }
     }
+    return closed;
 }
 
 void TOCTree::collapseInExpandedHistory(ElementTreeNode *n)

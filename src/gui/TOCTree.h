@@ -116,7 +116,7 @@ public:
     // subtrees with depth - 1.
     void expandChild(ElementTreeNode *node, int depth);
     // Collapses node's expanded subtree, children before their parent.
-    void collapseChild(ElementTreeNode *node);
+    bool collapseChild(ElementTreeNode *node);
     // Collapses history entries away from n (not in its subtree, not its
     // siblings), at most COLLAPSE_NODES, then shows n.
     void collapseInExpandedHistory(ElementTreeNode *n);

@@ -713,7 +713,9 @@ int FileMenu::saveDirtyTree()
     const Forms f = getForms();
     if (!f.treeEdits)
         return 1;
-    return askAndSave(TREESAVE, f, "orvex.msg.save.dirty.free");
+    // The text stays in memory: only the tree's edits are asked about, and
+    // Yes writes the tree, never the text in its place.
+    return askAndSave(TREESAVE, f, "orvex.msg.save.dirty.free", false);
 }
 
 bool FileMenu::stopsForSubDocument() const
@@ -722,14 +724,14 @@ bool FileMenu::stopsForSubDocument() const
     return subDocument && subDocument->stopsForUnappliedEdits();
 }
 
-int FileMenu::askAndSave(int mode, const Forms &f, const char *key)
+int FileMenu::askAndSave(int mode, const Forms &f, const char *key, bool offerChoice)
 {
     XMLDocument *record = orvex->xman->getTop();
     DocUpdateDialog::Request r;
     r.owner = orvex;
     r.proposed = mode;
-    r.choice = f.hasTree && mustAsk(f, mode);
-    r.message = unsavedChangesQuestion(mode, f, key);
+    r.choice = offerChoice && f.hasTree && mustAsk(f, mode);
+    r.message = unsavedChangesQuestion(mode, f, key, r.choice);
     const int answer = DocUpdateDialog::ask(r);
     if (answer != TREESAVE && answer != DOCSAVE)
         return answer == 1 ? 1 : 2;
@@ -738,14 +740,14 @@ int FileMenu::askAndSave(int mode, const Forms &f, const char *key)
     return saved ? answer : 2;
 }
 
-QString FileMenu::unsavedChangesQuestion(int mode, const Forms &f, const char *key) const
+QString FileMenu::unsavedChangesQuestion(int mode, const Forms &f, const char *key, bool offerChoice) const
 {
     const QString form = message(mode == TREESAVE ? "orvex.text.save.form.tree" : "orvex.text.save.form.text");
     QString question = message(key, documentName(), form);
     if (mustAsk(f, mode)) {
         const bool otherEdits = mode == TREESAVE ? f.textEdits : f.treeEdits;
         question += u'\n' + conflictText(mode, f);
-        if (otherEdits && f.hasTree && !f.inStep)
+        if (offerChoice && otherEdits && f.hasTree && !f.inStep)
             question += u' ' + message("orvex.msg.save.dirty.both");
     }
     return question;

@@ -254,10 +254,13 @@ private:
     bool saveTo(int mode, const QUrl &url, bool async, bool naming);
     bool prepareDTD(const QUrl &documentUrl, DTDLoad &load);
     void startDTD(const DTDLoad &load);
-    QString unsavedChangesQuestion(int mode, const Forms &forms, const char *key) const;
+    // offerChoice: the question goes on to let the user pick the form the
+    // file keeps when both hold different edits.
+    QString unsavedChangesQuestion(int mode, const Forms &forms, const char *key, bool offerChoice) const;
     // Asks the unsaved-changes question proposing mode and saves what the
-    // answer says; the answer as saveDirtyDocument gives it.
-    int askAndSave(int mode, const Forms &forms, const char *key);
+    // answer says; the answer as saveDirtyDocument gives it. Without
+    // offerChoice, Yes saves mode's form and no other.
+    int askAndSave(int mode, const Forms &forms, const char *key, bool offerChoice = true);
     // Why writing mode needs the user's word, and the name of the document.
     QString conflictText(int mode, const Forms &forms) const;
     QString documentName() const;

@@ -1203,10 +1203,13 @@ void TestFileCommands::quitWaitsForARunningSave()
 void TestFileCommands::freeMemory_data()
 {
     QTest::addColumn<int>("answer"); // 0 Yes, 1 No, 2 Cancel; -1 the tree holds no edits
-    QTest::newRow("yes") << 0;
-    QTest::newRow("no") << 1;
-    QTest::newRow("cancel") << 2;
-    QTest::newRow("no edits in the tree") << -1;
+    QTest::addColumn<bool>("textToo"); // the text holds other unsaved edits
+    QTest::newRow("yes") << 0 << false;
+    QTest::newRow("no") << 1 << false;
+    QTest::newRow("cancel") << 2 << false;
+    QTest::newRow("no edits in the tree") << -1 << false;
+    QTest::newRow("yes, with text edits too") << 0 << true;
+    QTest::newRow("no, with text edits too") << 1 << true;
 }
 
 void TestFileCommands::freeMemory()
@@ -1215,6 +1218,7 @@ void TestFileCommands::freeMemory()
     // edits are asked about first. Afterwards Save and Quit count only the
     // edits that are still held somewhere.
     QFETCH(int, answer);
+    QFETCH(bool, textToo);
     const QString path = m_dir.filePath(QStringLiteral("free.xml"));
     Window w;
     ExitWatch exit;
@@ -1223,6 +1227,8 @@ void TestFileCommands::freeMemory()
     w.orvex->changeEditingMode(Editor::TREE_MODE);
     if (answer >= 0)
         editTree(w, QStringLiteral("edited in the tree"));
+    if (textToo)
+        w.view()->insertString(0, 0, QStringLiteral(" "));
     const QByteArray tree = treeBytes(w);
     const QString text = w.text();
     // The Interaction Manager shows an element of the tree.
@@ -1238,9 +1244,11 @@ void TestFileCommands::freeMemory()
     if (answer >= 0) {
         const DocUpdateDialog::Request &question = w.updateAsked.first();
         QCOMPARE(question.proposed, FileMenu::TREESAVE);
+        // Yes writes the tree: the text is not offered in its place.
         QVERIFY(!question.choice);
         QVERIFY2(question.message.startsWith(QStringLiteral("free.xml has unsaved changes in its structure tree.\n")),
                  qPrintable(question.message));
+        QVERIFY2(!question.message.contains(QStringLiteral("choose")), qPrintable(question.message));
     }
     const bool kept = answer == 2;
     QCOMPARE(w.orvex->getDocument() != nullptr, kept);
@@ -1251,18 +1259,20 @@ void TestFileCommands::freeMemory()
     // No node of a dropped tree stays in the Interaction Manager to be edited.
     QCOMPARE(w.orvex->attrTable->getElement() != nullptr, kept);
 
-    if (answer == 1 || answer < 0) {
+    if ((answer == 1 || answer < 0) && !textToo) {
         // Nothing is left unsaved: Save writes the text as the file holds it.
         w.run("save");
         QVERIFY(w.settle());
         QCOMPARE(readAll(path), TWO_FORMS);
         QVERIFY(!w.orvex->tpane->tabText(Editor::TREE_MODE).endsWith(QLatin1String(" *")));
     }
-    // Quit asks only while the tree still holds its edits (Cancel here).
+    // Quit asks only while the tree or the text still holds edits (Cancel
+    // here).
+    const bool unsaved = kept || textToo;
     const int asked = w.updateAsked.size();
     w.run("exit");
-    QCOMPARE(w.updateAsked.size(), asked + (kept ? 1 : 0));
-    QCOMPARE(exit.exits, kept ? 0 : 1);
+    QCOMPARE(w.updateAsked.size(), asked + (unsaved ? 1 : 0));
+    QCOMPARE(exit.exits, unsaved ? 0 : 1);
     QVERIFY(w.asked.isEmpty());
 }
 
