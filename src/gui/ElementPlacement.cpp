@@ -118,10 +118,7 @@ bool ElementPlacement::isXmlName(const QString &text)
 
 QString ElementPlacement::piTarget(const QString &typed)
 {
-    const QString target = typed.trimmed();
-    if (!isXmlName(target) || target.compare(QLatin1String("xml"), Qt::CaseInsensitive) == 0)
-        return QString();
-    return target;
+    return piTargetProblem(typed).isNull() ? typed.trimmed() : QString();
 }
 
 QString ElementPlacement::piTargetProblem(const QString &typed)

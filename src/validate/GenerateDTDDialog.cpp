@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -16,6 +15,7 @@
 #include "app/OrvexResource.h"
 #include "app/Util.h"
 #include "app/XMLOutputString.h"
+#include "app/file/FileIOThread.h"
 #include "app/file/FileMenu.h"
 #include "base/OrvexBorder.h"
 #include "base/OrvexFont.h"
@@ -160,25 +160,8 @@ QByteArray GenerateDTDDialog::savedBytes(const QString &text)
 
 QString GenerateDTDDialog::writeFile(const QString &file, const QByteArray &bytes)
 {
-    QSaveFile out(file);
-    // Unbuffered, each write goes to the file at once and a write that the
-    // system cuts short (a full disk, a file-size limit) is tried again for
-    // the rest, which fails with the system's reason.
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return out.errorString();
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const qint64 n = out.write(bytes.constData() + done, bytes.size() - done);
-        if (n <= 0) {
-            const QString why = out.errorString();
-            out.cancelWriting();
-            return why;
-        }
-        done += n;
-    }
-    if (!out.commit())
-        return out.errorString();
-    return QString();
+    QString why;
+    return FileIOThread::writeFile(file, bytes, &why) ? QString() : why;
 }
 
 bool GenerateDTDDialog::save()

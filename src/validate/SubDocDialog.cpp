@@ -296,9 +296,11 @@ void SubDocDialog::setSubDocument(const QString &text)
     opening = true;
     // The line store keeps no line end after its last line: a content that
     // ends with one shows it as an empty last line, so that the text the
-    // parse reads back is the content as it was.
+    // parse reads back is the content as it was. The line end added is
+    // the one it ends with, so that a lone CR does not become half of a
+    // CR LF pair.
     const bool endsWithLineEnd = text.endsWith(u'\n') || text.endsWith(u'\r');
-    editor->setText(endsWithLineEnd ? text + u'\n' : text);
+    editor->setText(endsWithLineEnd ? text + text.back() : text);
     opening = false;
     listErrorBox->setErrorMsg({});
     applyPending = false;

@@ -289,7 +289,7 @@ QString FileIOThread::readOutOfMemory()
             val->closeSubDocument();
         m_orvex->initMemory();
     }
-    return message("orvex.msg.io.outofmemory");
+    return message("orvex.msg.read.outofmemory");
 }
 
 void FileIOThread::readFromInputStream()
@@ -484,7 +484,7 @@ void FileIOThread::saveTree()
                            [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
         } catch (const std::bad_alloc &) {
             printError(QStringLiteral("Out of Memory!"));
-            error = message("orvex.msg.io.outofmemory");
+            error = message("orvex.msg.save.outofmemory");
             ok = false;
         }
     });
@@ -596,9 +596,8 @@ bool FileIOThread::writeFile(const QString &path, const QList<QByteArray> &piece
             at += n;
         }
     }
-    // The last bytes may still sit in the write buffer, and commit() would
-    // replace the old file even when writing them out fails.
-    if (!file.flush() || file.error() != QFileDevice::NoError) {
+    // commit() would replace the old file even after a failed write.
+    if (file.error() != QFileDevice::NoError) {
         if (error)
             *error = file.errorString();
         file.cancelWriting();

@@ -123,12 +123,13 @@ public:
 
     // --- The file work, without windows (also for tests) ---
 
-    // Writes bytes to path through QSaveFile. A target that exists and is
-    // not a regular file (a folder, a device) is refused.
     // Why a read or a write of the text failed, in the user's language
     // where the program has words for it, else the system's reason.
     static QString reason(const TextFile::ReadResult &r);
     static QString reason(const TextFile::WriteResult &w);
+    // Writes bytes to path through QSaveFile: the old file stays unless the
+    // new one is written whole. A target that exists and is not a regular
+    // file (a folder, a device) is refused. False with the reason.
     static bool writeFile(const QString &path, const QByteArray &bytes, QString *error);
     static bool writeFile(const QString &path, const QList<QByteArray> &pieces, QString *error);
     // Reads a regular local file of at most max bytes; a set stop flag ends
