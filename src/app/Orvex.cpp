@@ -625,14 +625,7 @@ void Orvex::showDTDTree(const arbolex::DocumentRef &d, bool reportMalformed)
             }
             return;
         }
-        // The window keeps what it shows: the DTD, not the document's tree,
-        // which a later parse or a memory reset replaces. The DTD model
-        // holds nothing of the tree.
-        const arbolex::DocumentRef declarations = arbolex::makeRef<arbolex::Document>();
-        declarations->setDTD(d->getDTD());
-        declarations->setDocType(d->getDocType());
-        declarations->setDTDURL(d->getDTDURL());
-        window->setDTD(declarations, location);
+        window->setDTD(d, location);
     });
 }
 

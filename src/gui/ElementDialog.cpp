@@ -966,13 +966,7 @@ void ElementDialog::status(const QString &text)
 QModelIndex ElementDialog::selectedTreeIndex() const
 {
     TOCTree *tree = orvex ? orvex->tocTree : nullptr;
-    if (!tree)
-        return {};
-    QItemSelectionModel *s = tree->getJTree()->selectionModel();
-    const QModelIndex i = s ? s->selectedIndexes().value(0) : QModelIndex();
-    if (!i.isValid() || i.model() != tree->getModel())
-        return {};
-    return i;
+    return tree ? tree->getSelectedIndex() : QModelIndex();
 }
 
 ElementTreeNode *ElementDialog::selectedTreeNode() const

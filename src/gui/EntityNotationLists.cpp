@@ -179,9 +179,8 @@ void EntityNotationLists::insertEntity()
     switch (mode) {
     case Editor::TREE_MODE: {
         insertEntityAtTree(place.parent, name, place.lastChild ? node->getChildCount() : node->row() + 1);
-        QTreeView *view = orvex->tocTree->getJTree();
-        if (view->selectionModel() && view->selectionModel()->hasSelection())
-            view->expand(view->selectionModel()->selectedIndexes().value(0));
+        if (const QModelIndex selected = orvex->tocTree->getSelectedIndex(); selected.isValid())
+            orvex->tocTree->getJTree()->expand(selected);
         break;
     }
     case Editor::DOC_MODE:

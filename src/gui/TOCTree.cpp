@@ -227,11 +227,10 @@ void TOCTree::TOCTreeMouseListener::mouseClicked(const QPoint &pos, Qt::MouseBut
 {
     if (!owner->isListenerAttached() || clickCount != 1 || !owner->tree->indexAt(pos).isValid())
         return;
-    const QModelIndexList rows =
-        owner->tree->selectionModel() ? owner->tree->selectionModel()->selectedIndexes() : QModelIndexList();
-    if (rows.isEmpty() || rows.first().model() != owner->treeModel)
+    const QModelIndex row = owner->getSelectedIndex();
+    if (!row.isValid())
         return;
-    const ElementTreeNodeRef node(owner->treeModel->nodeFromIndex(rows.first()));
+    const ElementTreeNodeRef node(owner->treeModel->nodeFromIndex(row));
     const ElementRef e(node ? node->getElement() : nullptr);
     if (!e)
         return;
@@ -485,22 +484,27 @@ bool TOCTree::isListenerAttached() const
     return addListener;
 }
 
-Element *TOCTree::getSelectedElement() const
+QModelIndex TOCTree::getSelectedIndex() const
 {
     QItemSelectionModel *s = tree->selectionModel();
     if (!s || !treeModel || !s->hasSelection())
-        return nullptr;
+        return {};
     const QModelIndex i = s->selectedIndexes().value(0);
     if (!i.isValid() || i.model() != treeModel)
-        return nullptr;
-    return treeModel->nodeFromIndex(i)->getElement();
+        return {};
+    return i;
+}
+
+Element *TOCTree::getSelectedElement() const
+{
+    const QModelIndex i = getSelectedIndex();
+    return i.isValid() ? treeModel->nodeFromIndex(i)->getElement() : nullptr;
 }
 
 ElementTreeNode *TOCTree::getSelectedNode()
 {
-    QItemSelectionModel *s = tree->selectionModel();
-    const QModelIndex i = s && treeModel ? s->selectedIndexes().value(0) : QModelIndex();
-    if (!i.isValid() || i.model() != treeModel) {
+    const QModelIndex i = getSelectedIndex();
+    if (!i.isValid()) {
         if (orvex)
             orvex->setMessage(QStringLiteral("orvex.msg.el.treenode.not.selected"));
         return nullptr;

@@ -80,6 +80,8 @@ public:
 
     QSize minimumSizeHint() const override { return {0, 0}; }
 
+    // The selected row of the tree's model; invalid without a selection.
+    QModelIndex getSelectedIndex() const;
     // The element of the selected row; none without a selection.
     arbolex::Element *getSelectedElement() const;
     // The row of a document node, found through its ancestors from the

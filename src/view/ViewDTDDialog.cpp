@@ -178,7 +178,7 @@ void ViewDTDDialog::loadComponent()
     connect(ok, &QPushButton::clicked, this, [this] { close(); });
 }
 
-bool ViewDTDDialog::setDTD(const arbolex::DocumentRef &doc, const QUrl &url)
+bool ViewDTDDialog::setDTD(const arbolex::DocumentRef &validated, const QUrl &url)
 {
     if (!urlDTD.isEmpty() && urlDTD == url)
         return false;
@@ -187,6 +187,16 @@ bool ViewDTDDialog::setDTD(const arbolex::DocumentRef &doc, const QUrl &url)
         std::fflush(stderr);
         if (url.isEmpty())
             return false;
+    }
+    // The window keeps what it shows: the DTD, not the document's tree,
+    // which a later parse or a memory reset replaces. The DTD model holds
+    // nothing of the tree.
+    arbolex::DocumentRef doc;
+    if (validated) {
+        doc = arbolex::makeRef<arbolex::Document>();
+        doc->setDTD(validated->getDTD());
+        doc->setDocType(validated->getDocType());
+        doc->setDTDURL(validated->getDTDURL());
     }
     d = doc;
     const QString file = url.isEmpty() ? QString() : Util::getFile(url);

@@ -53,7 +53,7 @@ public:
     // Shows the DTD of d that lies at url. False when url is shown already,
     // when url is empty and nothing is shown, or when the tree could not be
     // built (the window is then empty). The place is recorded only once the
-    // tree is built.
+    // tree is built. The window keeps only the DTD of d, never its tree.
     bool setDTD(const arbolex::DocumentRef &d, const QUrl &url);
     // The table shows attdefs; e is not used.
     void setAttribute(const arbolex::Element *e, const QList<arbolex::AttDef> &attdefs);
