@@ -227,19 +227,7 @@ NewWizardText::EncodingFault NewWizardText::readsBack(const QString &text)
 
 NewWizardText::EncodingFault NewWizardText::readsBack(const arbolex::DTD *dtd, arbolex::Name *root) const
 {
-    XMLOutputString out;
-    out.setOutputStyle(XMLOutputStream::PRETTY);
-    try {
-        templateDTD(dtd, root, out, true);
-        out.close();
-        return readsBack(out.toString());
-    } catch (const std::invalid_argument &) {
-    }
-    XMLOutputString plain;
-    plain.setOutputStyle(XMLOutputStream::PRETTY);
-    templateDTD(dtd, root, plain, false);
-    plain.close();
-    return readsBack(plain.toString());
+    return readsBack(compose(dtd, root, nullptr, true));
 }
 
 bool NewWizardText::isWritableEncoding(const QString &name)
@@ -318,6 +306,11 @@ void NewWizardText::templateDTD(const arbolex::DTD *dtd, arbolex::Name *root, XM
 
 QString NewWizardText::write(const arbolex::DTD *dtd, arbolex::Name *root, bool *fellBack) const
 {
+    return compose(dtd, root, fellBack, false);
+}
+
+QString NewWizardText::compose(const arbolex::DTD *dtd, arbolex::Name *root, bool *fellBack, bool quiet) const
+{
     if (fellBack)
         *fellBack = false;
     {
@@ -328,8 +321,10 @@ QString NewWizardText::write(const arbolex::DTD *dtd, arbolex::Name *root, bool 
             out.close();
             return out.toString();
         } catch (const std::invalid_argument &) {
-            std::fputs("NewWizard : NullPointer exeption, DTD를 읽어서template를 생성하지 못했다.\n", stderr);
-            std::fflush(stderr);
+            if (!quiet) {
+                std::fputs("NewWizard : NullPointer exeption, DTD를 읽어서template를 생성하지 못했다.\n", stderr);
+                std::fflush(stderr);
+            }
         }
     }
     if (fellBack)

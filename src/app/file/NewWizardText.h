@@ -91,4 +91,9 @@ public:
     // document's text is written so that it reads back (blank: no encoding
     // is declared).
     static bool isWritableEncoding(const QString &name);
+
+private:
+    // write(), saying on the error stream when the skeleton cannot be made
+    // unless quiet.
+    QString compose(const arbolex::DTD *dtd, arbolex::Name *root, bool *fellBack, bool quiet) const;
 };
