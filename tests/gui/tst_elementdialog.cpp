@@ -14,7 +14,6 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -46,6 +45,7 @@
 #include "gui/TOCPopupMenu.h"
 #include "gui/TOCTree.h"
 #include "gui/ValidElementList.h"
+#include "support/Xmllint.h"
 #include "validate/SourceText.h"
 #include "validate/ValMenu.h"
 
@@ -85,12 +85,8 @@ QString xmllintValid(const DocumentRef &d, const QString &path)
         return QStringLiteral("cannot write");
     f.write(out.toString().toUtf8());
     f.close();
-    QProcess p;
-    p.start(QStringLiteral("xmllint"), {QStringLiteral("--valid"), QStringLiteral("--noout"), path});
-    p.waitForFinished(60000);
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return QString::fromUtf8(p.readAllStandardError()) + out.toString();
-    return {};
+    const QString problems = xmllintRejects(path, {QStringLiteral("--valid"), QStringLiteral("--noout")});
+    return problems.isEmpty() ? problems : problems + out.toString();
 }
 
 } // namespace

@@ -10,10 +10,8 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
@@ -31,6 +29,7 @@
 #include "gui/MessageDialog.h"
 #include "gui/StatusBar.h"
 #include "support/FileSizeLimit.h"
+#include "support/Xmllint.h"
 #include "validate/DTDGenerator.h"
 #include "validate/GenerateDTDDialog.h"
 #include "validate/ValMenu.h"
@@ -99,20 +98,6 @@ QString withDoctype(const QString &text, const QString &root, const QString &dtd
     return text.left(start) + doctype + text.mid(end + 1);
 }
 
-QString xmllintErrors(const QString &file)
-{
-    QProcess lint;
-    lint.start(QStringLiteral("xmllint"),
-               {QStringLiteral("--noout"), QStringLiteral("--valid"), QStringLiteral("--nonet"), file});
-    if (!lint.waitForFinished(60000))
-        return QStringLiteral("xmllint did not finish");
-    // A warning counts: an external entity xmllint cannot load is only one.
-    const QString errors = QString::fromUtf8(lint.readAllStandardError());
-    if (lint.exitStatus() == QProcess::NormalExit && lint.exitCode() == 0 && errors.isEmpty())
-        return QString();
-    return errors.isEmpty() ? QStringLiteral("xmllint failed") : errors;
-}
-
 QByteArray readAll(const QString &file)
 {
     QFile f(file);
@@ -162,7 +147,7 @@ private slots:
     void initTestCase()
     {
         OrvexResource::setLanguage(QStringLiteral("en"));
-        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty(), "xmllint is needed");
+        QVERIFY2(haveXmllint(), "xmllint is needed");
     }
 
     void smallCases_data()

@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -45,6 +44,7 @@
 #include "gui/MessageDialog.h"
 #include "gui/StatusBar.h"
 #include "gui/TOCTree.h"
+#include "support/Xmllint.h"
 #include "validate/DTDErrorDialog.h"
 #include "validate/SourceText.h"
 #include "validate/SubDocDialog.h"
@@ -944,10 +944,8 @@ void TestSubDocDialog::scriptedEditsStayValid()
     f.close();
     QVERIFY(out.toString().contains(QLatin1String("More &amp; more.")));
     QVERIFY(out.toString().contains(QLatin1String("id=\"n2\"")));
-    QProcess p;
-    p.start(QStringLiteral("xmllint"), {QStringLiteral("--valid"), QStringLiteral("--noout"), path});
-    QVERIFY(p.waitForFinished(60000));
-    QVERIFY2(p.exitCode() == 0, qPrintable(QString::fromUtf8(p.readAllStandardError())));
+    const QString problems = xmllintRejects(path, {QStringLiteral("--valid"), QStringLiteral("--noout")});
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 
 QTEST_MAIN(TestSubDocDialog)

@@ -12,11 +12,9 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMainWindow>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QStandardPaths>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -36,6 +34,7 @@
 #include "gui/MessageDialog.h"
 #include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
+#include "support/Xmllint.h"
 
 #include <cerrno>
 #include <cstring>
@@ -48,22 +47,6 @@ namespace {
 QString fixture(const QString &name)
 {
     return QStringLiteral(ORVEX_TEST_DATA "/file/wizard/") + name;
-}
-
-// What xmllint says of the file read with its DTD: empty when it is valid.
-QString xmllintErrors(const QString &path)
-{
-    const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
-    if (xmllint.isEmpty())
-        return QStringLiteral("xmllint is not installed");
-    QProcess p;
-    p.start(xmllint, {QStringLiteral("--valid"), QStringLiteral("--noout"), QStringLiteral("--nonet"), path});
-    if (!p.waitForFinished(60000))
-        return QStringLiteral("xmllint did not end");
-    const QString errors = QString::fromUtf8(p.readAllStandardError());
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return errors.isEmpty() ? QStringLiteral("xmllint failed") : errors;
-    return errors;
 }
 
 // The main window with the real file commands, the user's files and answers.

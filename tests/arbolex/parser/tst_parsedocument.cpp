@@ -10,13 +10,12 @@
 #include "arbolex/util/Name.h"
 #include "arbolex/util/StringInputStream.h"
 #include "arbolex/util/XMLOutputStream.h"
+#include "support/Xmllint.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -713,14 +712,8 @@ void TestParseDocument::largeExternalInputs()
                  qPrintable(failure + d->getErrorMsg().value(0).toString()));
         QVERIFY(d->getDTD()->findElementDecl(u"n2999"));
         // as xmllint finds it
-        const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
-        if (!xmllint.isEmpty()) {
-            QProcess p;
-            p.start(xmllint, {QStringLiteral("--valid"), QStringLiteral("--noout"), QStringLiteral("--nonet"),
-                              url.toLocalFile()});
-            QVERIFY(p.waitForFinished(60000));
-            QCOMPARE(p.exitCode(), 0);
-        }
+        if (haveXmllint())
+            QCOMPARE(xmllintRejects(url.toLocalFile()), QString());
     } else {
         QVERIFY(!failure.isEmpty());
         QVERIFY(!d->getErrorMsg().isEmpty());
