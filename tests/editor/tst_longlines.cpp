@@ -2,7 +2,6 @@
 // user opens them: the caret is drawn where typing goes, however far right
 // it stands, and the next file opened in the window takes clicks.
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -10,7 +9,6 @@
 
 #include "app/LoadedOrvex.h"
 #include "app/file/FileMenu.h"
-#include "app/file/IOMan.h"
 #include "editor/TextCanvas.h"
 #include "editor/TextCursor.h"
 #include "gui/StatusBar.h"
@@ -45,12 +43,7 @@ struct Window
     bool open(const QString &path)
     {
         w.orvex->fileMenu->openFile(path);
-        QElapsedTimer clock;
-        clock.start();
-        while (w.orvex->ioMan->isBusy() && clock.elapsed() < 60000)
-            QTest::qWait(5);
-        QCoreApplication::processEvents();
-        return !w.orvex->ioMan->isBusy();
+        return w.settle();
     }
     void click(QPoint at)
     {
