@@ -33,14 +33,13 @@
 #include "editor/TextCanvas.h"
 #include "gui/MessageDialog.h"
 #include "support/FileBytes.h"
+#include "support/FilePermissionsApply.h"
 #include "support/FileSizeLimit.h"
 #include "support/Xmllint.h"
 
 #include <cerrno>
 #include <cstring>
 #include <memory>
-
-#include <unistd.h>
 
 namespace {
 
@@ -567,8 +566,6 @@ void TestNewWizard::failedSaveSaysWhy_data()
 void TestNewWizard::failedSaveSaysWhy()
 {
     QFETCH(QString, cause);
-    if (cause == QLatin1String("read-only") && ::geteuid() == 0)
-        QSKIP("root writes into read-only folders");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString folder = dir.filePath(QStringLiteral("my letters"));
@@ -585,7 +582,13 @@ void TestNewWizard::failedSaveSaysWhy()
         z.w.Finish();
     } else {
         QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
-        z.w.Finish();
+        {
+            FilePermissionsApply permissions;
+            QFile probe(folder + QStringLiteral("/probe"));
+            if (probe.open(QIODevice::WriteOnly))
+                QSKIP("This file system lets the tests write into a read-only folder");
+            z.w.Finish();
+        }
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     QVERIFY(!z.w.isVisible());
