@@ -28,6 +28,7 @@
 #include "arbolex/util/StringInputStream.h"
 #include "gui/MessageDialog.h"
 #include "gui/StatusBar.h"
+#include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
 #include "support/Xmllint.h"
 #include "validate/DTDGenerator.h"
@@ -96,12 +97,6 @@ QString withDoctype(const QString &text, const QString &root, const QString &dtd
         }
     }
     return text.left(start) + doctype + text.mid(end + 1);
-}
-
-QByteArray readAll(const QString &file)
-{
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // Copies the folder from into to, subfolders and all.
@@ -390,9 +385,7 @@ private slots:
         const QString target = dir.filePath(place);
         const bool exists = QFileInfo(target).absoluteDir().exists();
         if (exists) {
-            QFile old(target);
-            QVERIFY(old.open(QIODevice::WriteOnly));
-            old.write("<!ELEMENT old EMPTY >\n");
+            QVERIFY(writeAll(target, "<!ELEMENT old EMPTY >\n"));
         }
         GenerateDTDDialog dialog(w.frame.get(), w.orvex);
         dialog.setDTDText(QString(8192, u'x'));
@@ -550,9 +543,7 @@ private slots:
         });
         dialog->textArea()->setPlainText(QStringLiteral("<!ELEMENT article ANY >"));
         QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
-        QFile saved(target);
-        QVERIFY(saved.open(QIODevice::ReadOnly));
-        QCOMPARE(saved.readAll(), QByteArray("<!ELEMENT article ANY >\n"));
+        QCOMPARE(readAll(target), QByteArray("<!ELEMENT article ANY >\n"));
         QVERIFY(w.orvex->getStatusBar()->messageCell()->text().contains(target));
 
         QTest::mouseClick(dialog->okButton(), Qt::LeftButton);

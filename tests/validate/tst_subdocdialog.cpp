@@ -44,6 +44,7 @@
 #include "gui/MessageDialog.h"
 #include "gui/StatusBar.h"
 #include "gui/TOCTree.h"
+#include "support/FileBytes.h"
 #include "support/Xmllint.h"
 #include "validate/DTDErrorDialog.h"
 #include "validate/SourceText.h"
@@ -736,8 +737,7 @@ void TestSubDocDialog::unchangedContentStaysAsItWas()
         QFile::remove(path);
         if (!w.orvex->fileMenu->saveXMLDocument(FileMenu::TREESAVE, QUrl::fromLocalFile(path), false))
             return QByteArray("<not saved>");
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+        return readAll(path);
     };
     const QByteArray before = saved(QStringLiteral("layout-before.xml"));
     Element *e = byId(root(), id);

@@ -25,6 +25,7 @@
 #include "editor/TextCanvas.h"
 #include "gui/MessageDialog.h"
 #include "gui/StatusBar.h"
+#include "support/FileBytes.h"
 #include "support/FilePermissionsApply.h"
 #include "support/FileSizeLimit.h"
 
@@ -76,13 +77,6 @@ struct Window : UserWindow
         return ends;
     }
 };
-
-// The PDF's bytes, or a note that there is no file.
-QByteArray bytesOf(const QString &file)
-{
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<no file>");
-}
 
 QString lines(int n, const QString &prefix = QStringLiteral("line "))
 {
@@ -320,7 +314,7 @@ void TestPrint::fileSizeLimitKeepsTheOldFile()
     Window w;
     w.orvex->getMyEditor()->setText(lines(3));
     QVERIFY(w.printMenu()->print(Editor::DOC_MODE));
-    const QByteArray old = bytesOf(w.pdf);
+    const QByteArray old = readAll(w.pdf);
     QVERIFY(old.startsWith("%PDF"));
 
     // Thirty pages do not fit in what the limit leaves.
@@ -332,7 +326,7 @@ void TestPrint::fileSizeLimitKeepsTheOldFile()
         printed = w.printMenu()->print(Editor::DOC_MODE);
     }
     QVERIFY(!printed);
-    QCOMPARE(bytesOf(w.pdf), old);
+    QCOMPARE(readAll(w.pdf), old);
     QCOMPARE(QDir(w.dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1); // nothing left behind
     QCOMPARE(w.status(), message("orvex.text.print.cannot.write", w.pdf));
     QCOMPARE(w.asked.size(), 1);

@@ -10,6 +10,7 @@
 #include "arbolex/util/Name.h"
 #include "arbolex/util/StringInputStream.h"
 #include "arbolex/util/XMLOutputStream.h"
+#include "support/FileBytes.h"
 #include "support/Xmllint.h"
 
 #include <QBuffer>
@@ -585,10 +586,7 @@ void TestParseDocument::dtdModel()
         QVERIFY2(o.exception.isEmpty(), qPrintable(folder + QStringLiteral(": ") + o.exception));
         QVERIFY(o.doc->getDTD());
         QVERIFY(o.doc->getErrorMsg().isEmpty());
-        QFile out(doc);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(memoDoc);
-        out.close();
+        QVERIFY(writeAll(doc, memoDoc));
         DocumentRef d6 = makeRef<Document>();
         try {
             d6->parse(QUrl::fromLocalFile(doc));
@@ -687,8 +685,7 @@ void TestParseDocument::largeExternalInputs()
     QFETCH(bool, valid);
     QTemporaryDir dir;
     const auto write = [&](const char *name, const QByteArray &bytes) {
-        QFile f(dir.filePath(QLatin1String(name)));
-        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+        return writeAll(dir.filePath(QLatin1String(name)), bytes);
     };
     QVERIFY(write("big.dtd", dtd));
     QVERIFY(write("part.xml", entity));
