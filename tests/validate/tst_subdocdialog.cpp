@@ -132,10 +132,10 @@ private slots:
     void failuresKeepTheDocument();
     void idsFollowTheTree();
     void withoutTheDocument();
-    void newDocumentClosesTheEditor();
+    void droppingTheTreeClosesTheEditor_data();
+    void droppingTheTreeClosesTheEditor();
     void pendingEditsStopDocumentCommands_data();
     void pendingEditsStopDocumentCommands();
-    void freeMemoryClosesTheEditor();
     void unchangedContentStaysAsItWas_data();
     void unchangedContentStaysAsItWas();
     void treeEditsInsideAreRefused_data();
@@ -562,10 +562,18 @@ void TestSubDocDialog::withoutTheDocument()
     QVERIFY(!components()->isLock());
 }
 
-void TestSubDocDialog::newDocumentClosesTheEditor()
+void TestSubDocDialog::droppingTheTreeClosesTheEditor_data()
 {
-    // With nothing waiting in the editor, New replaces the document and
-    // closes the editor.
+    QTest::addColumn<QString>("command");
+    QTest::newRow("new") << FileMenu::newAction;
+    QTest::newRow("free memory") << Orvex::gcAction;
+}
+
+void TestSubDocDialog::droppingTheTreeClosesTheEditor()
+{
+    // Nothing waits in the editor and the tree holds no edits: New and Free
+    // Memory ask nothing, drop the tree and close the editor on it.
+    QFETCH(QString, command);
     SubDocDialog *d = open(child(root(), "section"));
     QVERIFY(d);
     int asked = 0;
@@ -574,7 +582,7 @@ void TestSubDocDialog::newDocumentClosesTheEditor()
             ++asked;
             return 2;
         });
-        w.orvex->getAction(FileMenu::newAction)->trigger();
+        w.orvex->getAction(command)->trigger();
     }
     QCOMPARE(asked, 0);
     QVERIFY(!d->isVisible());
@@ -672,24 +680,6 @@ void TestSubDocDialog::pendingEditsStopDocumentCommands()
     } else {
         QCOMPARE(asked, 1);
     }
-}
-
-void TestSubDocDialog::freeMemoryClosesTheEditor()
-{
-    // Nothing waits in the editor and the tree holds no edits: Free Memory
-    // asks nothing, drops the tree and closes the editor on it.
-    SubDocDialog *d = open(child(root(), "section"));
-    QVERIFY(d);
-    int asked = 0;
-    DocUpdateDialog::ScopedResponder answer([&](const DocUpdateDialog::Request &) {
-        ++asked;
-        return 2;
-    });
-    w.orvex->getAction(Orvex::gcAction)->trigger();
-    QCOMPARE(asked, 0);
-    QVERIFY(!record()->getDocument());
-    QVERIFY(!d->isVisible());
-    QVERIFY(!components()->isLock());
 }
 
 namespace {
