@@ -20,12 +20,12 @@
 #include <QTreeView>
 
 #include "app/LoadedOrvex.h"
+#include "app/TreeFixtures.h"
 #include "app/ElementView.h"
 #include "app/ElementViewFactory.h"
 #include "app/OrvexResource.h"
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
-#include "app/XMLOutputString.h"
 #include "app/file/DocUpdateDialog.h"
 #include "app/file/FileMenu.h"
 #include "app/file/IOMan.h"
@@ -62,17 +62,6 @@ QString fixture(const QString &name)
     return QStringLiteral(ORVEX_TEST_DATA "/validate/") + name;
 }
 
-// The first element child of e named tag.
-Element *child(Element *e, const char *tag)
-{
-    for (int i = 0; e && i < e->numElements(); ++i) {
-        Element *c = e->getChild(i);
-        if (c->getType() == Element::ELEMENT && c->getTagName()->toString() == QLatin1String(tag))
-            return c;
-    }
-    return nullptr;
-}
-
 // The text of the last para child of e.
 QString lastPara(Element *e)
 {
@@ -92,15 +81,6 @@ Element *ofKind(Element *e, int kind)
             return e->getChild(i);
     }
     return nullptr;
-}
-
-QString serialise(const DocumentRef &d)
-{
-    XMLOutputString out;
-    out.setOutputStyle(XMLOutputStream::PRETTY);
-    out.setDTD(d->getDTD());
-    d->save(out);
-    return out.toString();
 }
 
 // A node whose serialisation fails, as a stream that runs out of room would.
@@ -923,17 +903,11 @@ void TestSubDocDialog::scriptedEditsStayValid()
     QCOMPARE(d->getErrorList()->rows(), QStringList{SubDocDialog::SUCCESS});
     d->getOkButton()->click();
 
-    XMLOutputString out;
-    out.setOutputStyle(XMLOutputStream::PRETTY);
-    out.setDTD(record()->getDocument()->getDTD());
-    record()->getDocument()->save(out);
+    const QString text = serialise(record()->getDocument());
     const QString path = dir.filePath(QStringLiteral("edited.xml"));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(out.toString().toUtf8());
-    f.close();
-    QVERIFY(out.toString().contains(QLatin1String("More &amp; more.")));
-    QVERIFY(out.toString().contains(QLatin1String("id=\"n2\"")));
+    QVERIFY(writeAll(path, text.toUtf8()));
+    QVERIFY(text.contains(QLatin1String("More &amp; more.")));
+    QVERIFY(text.contains(QLatin1String("id=\"n2\"")));
     const QString problems = xmllintRejects(path, {QStringLiteral("--valid"), QStringLiteral("--noout")});
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
