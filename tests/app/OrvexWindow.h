@@ -21,6 +21,7 @@
 #include "app/file/IOMan.h"
 #include "editor/TextCanvas.h"
 #include "gui/StatusBar.h"
+#include "support/FileBytes.h"
 #include "support/StartOrvex.h"
 #include "validate/SourceText.h"
 #include "validate/ValMenu.h"
@@ -106,11 +107,6 @@ struct OrvexWindow
     bool validateText(const QString &text, const QTemporaryDir &dir) const
     {
         const QString path = dir.filePath(QStringLiteral("doc.xml"));
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly))
-            return false;
-        f.write(text.toUtf8());
-        f.close();
-        return validateFile(path);
+        return writeAll(path, text.toUtf8()) && validateFile(path);
     }
 };

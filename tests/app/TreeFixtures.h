@@ -1,7 +1,8 @@
 #pragma once
 
 // Documents for tests of the tree and its commands: parsed from a text, their
-// nodes reached by child positions, and described as text to compare.
+// nodes reached by child positions or tag names, and described as text to
+// compare.
 
 #include <QModelIndex>
 #include <QString>
@@ -11,6 +12,7 @@
 #include <memory>
 
 #include "app/ElementViewFactory.h"
+#include "app/XMLOutputString.h"
 #include "arbolex/om/Document.h"
 #include "arbolex/parser/XMLException.h"
 #include "arbolex/util/Name.h"
@@ -44,6 +46,21 @@ inline arbolex::Element *at(const arbolex::DocumentRef &d, const QString &path)
     return at(d.get(), path);
 }
 
+// The first element child of e named tag, from the end when last.
+inline arbolex::Element *child(arbolex::Element *e, const char *tag, bool last = false)
+{
+    arbolex::Element *found = nullptr;
+    for (int i = 0; e && i < e->numElements(); ++i) {
+        arbolex::Element *c = e->getChild(i);
+        if (c->getType() == arbolex::Element::ELEMENT && c->getTagName()->toString() == QLatin1String(tag)) {
+            found = c;
+            if (!last)
+                break;
+        }
+    }
+    return found;
+}
+
 // The child positions of a node from the document down, joined by separator.
 inline QString pathOf(const arbolex::Element *e, QChar separator = u'.')
 {
@@ -51,6 +68,16 @@ inline QString pathOf(const arbolex::Element *e, QChar separator = u'.')
     for (; e && e->getParent(); e = e->getParent())
         steps.prepend(QString::number(e->getParent()->getIndex(e)));
     return steps.join(separator);
+}
+
+// The document as a tree save writes it.
+inline QString serialise(const arbolex::DocumentRef &d)
+{
+    XMLOutputString out;
+    out.setOutputStyle(arbolex::XMLOutputStream::PRETTY);
+    out.setDTD(d->getDTD());
+    d->save(out);
+    return out.toString();
 }
 
 // A node's children: tag names of elements, "#text", "#comment", "?target",

@@ -6,7 +6,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -20,7 +19,6 @@
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
 #include "app/file/FileMenu.h"
-#include "app/file/IOMan.h"
 #include "arbolex/om/Document.h"
 #include "arbolex/util/Name.h"
 #include "gui/AttributeTable.h"
@@ -54,13 +52,11 @@ private slots:
     void replacingClearsEveryView();
 
 private:
-    XMLDocument *record() const { return w.orvex->xman->getTop(); }
     ElementDialog *components() const { return w.orvex->getElementDialog(); }
     // Opens a file through File > Open and waits for its text.
     bool open(const QString &path);
     // F5 in the XML view, every question answered Yes.
     bool validate();
-    bool settle() const;
 
     LoadedOrvex::Window w;
     QStringList chosen;
@@ -98,21 +94,11 @@ void TestNewDocument::cleanup()
     w.frame.reset();
 }
 
-bool TestNewDocument::settle() const
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (w.orvex->ioMan->isBusy() && clock.elapsed() < 60000)
-        QTest::qWait(5);
-    QCoreApplication::processEvents();
-    return !w.orvex->ioMan->isBusy();
-}
-
 bool TestNewDocument::open(const QString &path)
 {
     chosen << path;
     w.orvex->getAction(QStringLiteral("open"))->trigger();
-    return settle();
+    return w.settle();
 }
 
 bool TestNewDocument::validate()
@@ -161,7 +147,7 @@ void TestNewDocument::replacingClearsEveryView()
     }
     QVERIFY(components()->getEntityList()->model()->rowCount() > 0);
 
-    const arbolex::DocumentRef before = record()->getDocument();
+    const arbolex::DocumentRef before = w.record()->getDocument();
     if (command == QLatin1String("open")) {
         QVERIFY(open(fixture(QStringLiteral("validate/notes.xml"))));
     } else if (command == QLatin1String("openval")) {
@@ -171,7 +157,7 @@ void TestNewDocument::replacingClearsEveryView()
         chosen << fixture(QStringLiteral("validate/memo.xml"));
         w.orvex->getAction(ValMenu::openvalAction)->trigger();
         QVERIFY(done.wait(60000));
-        QVERIFY(settle());
+        QVERIFY(w.settle());
     } else {
         w.orvex->getAction(QStringLiteral("new"))->trigger();
     }
@@ -191,8 +177,8 @@ void TestNewDocument::replacingClearsEveryView()
     QVERIFY(w.orvex->pcdataContent->toPlainText().isEmpty());
     // Open and Validate shows its own document's root at once.
     if (command == QLatin1String("openval")) {
-        QVERIFY(record()->getDocument() != before);
-        QCOMPARE(attributes->getElement(), record()->getDocument()->getRoot());
+        QVERIFY(w.record()->getDocument() != before);
+        QCOMPARE(attributes->getElement(), w.record()->getDocument()->getRoot());
     } else {
         QVERIFY(!attributes->getElement());
         QCOMPARE(attributes->getModel()->rowCount(), 0);
@@ -207,7 +193,7 @@ void TestNewDocument::replacingClearsEveryView()
     QVERIFY(generated->getText().isEmpty());
     QVERIFY(!generated->saveButton()->isEnabled());
     QVERIFY(!generated->getDocument());
-    QVERIFY(!record()->isUpdated(Editor::TREE_MODE));
+    QVERIFY(!w.record()->isUpdated(Editor::TREE_MODE));
 
     // The next document is validated at once, and its tree is the one shown.
     if (command == QLatin1String("new"))
@@ -216,7 +202,7 @@ void TestNewDocument::replacingClearsEveryView()
         QVERIFY(validate());
     w.orvex->changeEditingMode(Editor::TREE_MODE);
     QTRY_VERIFY(attributes->getElement());
-    QCOMPARE(attributes->getElement(), record()->getDocument()->getRoot());
+    QCOMPARE(attributes->getElement(), w.record()->getDocument()->getRoot());
 }
 
 QTEST_MAIN(TestNewDocument)

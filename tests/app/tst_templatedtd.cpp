@@ -7,10 +7,9 @@
 #include "arbolex/parser/DTD.h"
 #include "arbolex/util/Name.h"
 #include "arbolex/util/StringInputStream.h"
+#include "support/Xmllint.h"
 
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -103,14 +102,10 @@ void TestTemplateDTD::validSkeleton()
         errors.append(e.toString());
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n') + u'\n' + xml));
 
-    const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
-    if (xmllint.isEmpty())
+    if (!haveXmllint())
         return;
-    QProcess p;
-    p.start(xmllint, {QStringLiteral("--valid"), QStringLiteral("--noout"), QStringLiteral("--nonet"), path});
-    QVERIFY(p.waitForFinished(60000));
-    QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0,
-             qPrintable(QString::fromUtf8(p.readAllStandardError()) + xml));
+    const QString problems = xmllintRejects(path);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems + xml));
 }
 
 QTEST_MAIN(TestTemplateDTD)

@@ -2,18 +2,16 @@
 // user opens them: the caret is drawn where typing goes, however far right
 // it stands, and the next file opened in the window takes clicks.
 
-#include <QElapsedTimer>
-#include <QFile>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "app/LoadedOrvex.h"
 #include "app/file/FileMenu.h"
-#include "app/file/IOMan.h"
 #include "editor/TextCanvas.h"
 #include "editor/TextCursor.h"
 #include "gui/StatusBar.h"
+#include "support/FileBytes.h"
 
 #include <QLabel>
 
@@ -30,12 +28,6 @@ QByteArray oneLine(const QByteArray &piece, qsizetype size)
     return bytes;
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
 struct Window
 {
     LoadedOrvex::Window w = LoadedOrvex::open();
@@ -45,12 +37,7 @@ struct Window
     bool open(const QString &path)
     {
         w.orvex->fileMenu->openFile(path);
-        QElapsedTimer clock;
-        clock.start();
-        while (w.orvex->ioMan->isBusy() && clock.elapsed() < 60000)
-            QTest::qWait(5);
-        QCoreApplication::processEvents();
-        return !w.orvex->ioMan->isBusy();
+        return w.settle();
     }
     void click(QPoint at)
     {
@@ -114,7 +101,7 @@ void TestLongLines::typingAtTheEndShowsWhereItGoes()
     // Whole characters only (the Korean piece has 3-byte characters).
     while (!QString::fromUtf8(bytes).toUtf8().startsWith(bytes))
         bytes.chop(1);
-    QVERIFY(writeFile(first, bytes));
+    QVERIFY(writeAll(first, bytes));
     const int length = int(QString::fromUtf8(bytes).size());
 
     Window w;
@@ -151,7 +138,7 @@ void TestLongLines::typingAtTheEndShowsWhereItGoes()
 
     // Another long-line file in the same window takes clicks on its first line.
     const QString second = m_dir.filePath(QStringLiteral("second.xml"));
-    QVERIFY(writeFile(second, oneLine("<b>second file</b>", 200000)));
+    QVERIFY(writeAll(second, oneLine("<b>second file</b>", 200000)));
     QVERIFY(w.open(second));
     QCOMPARE(view->getLine(0).size(), 200000);
     QTRY_VERIFY(view->isFocused());

@@ -8,6 +8,7 @@
 #include "editor/ProgressSink.h"
 #include "editor/TextFile.h"
 #include "editor/TextModel.h"
+#include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
 
 #include <functional>
@@ -19,20 +20,6 @@ QStringList linesOf(const TextModel &m)
     for (int i = 0; i < m.getLineCount(); ++i)
         out << m.getLine(i);
     return out;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("<unreadable>");
-    return f.readAll();
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 // A text of the code units given.

@@ -8,13 +8,11 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QComboBox>
-#include <QFile>
 #include <QLabel>
 #include <QListView>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -29,7 +27,6 @@
 #include "app/XMLDocument.h"
 #include "app/file/FileMenu.h"
 #include "app/XMLDocumentMan.h"
-#include "app/XMLOutputString.h"
 #include "arbolex/om/Document.h"
 #include "arbolex/parser/DTD.h"
 #include "arbolex/util/Name.h"
@@ -46,6 +43,8 @@
 #include "gui/TOCPopupMenu.h"
 #include "gui/TOCTree.h"
 #include "gui/ValidElementList.h"
+#include "support/FileBytes.h"
+#include "support/Xmllint.h"
 #include "validate/SourceText.h"
 #include "validate/ValMenu.h"
 
@@ -58,39 +57,14 @@ QString fixture(const QString &name)
     return QStringLiteral(ORVEX_TEST_DATA "/validate/") + name;
 }
 
-// The first element child of e named tag, from the end when last.
-Element *child(Element *e, const char *tag, bool last = false)
-{
-    Element *found = nullptr;
-    for (int i = 0; e && i < e->numElements(); ++i) {
-        Element *c = e->getChild(i);
-        if (c->getType() == Element::ELEMENT && c->getTagName()->toString() == QLatin1String(tag)) {
-            found = c;
-            if (!last)
-                break;
-        }
-    }
-    return found;
-}
-
 // The document as a tree save writes it, checked by xmllint against its DTD.
 QString xmllintValid(const DocumentRef &d, const QString &path)
 {
-    XMLOutputString out;
-    out.setOutputStyle(XMLOutputStream::PRETTY);
-    out.setDTD(d->getDTD());
-    d->save(out);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
+    const QString text = serialise(d);
+    if (!writeAll(path, text.toUtf8()))
         return QStringLiteral("cannot write");
-    f.write(out.toString().toUtf8());
-    f.close();
-    QProcess p;
-    p.start(QStringLiteral("xmllint"), {QStringLiteral("--valid"), QStringLiteral("--noout"), path});
-    p.waitForFinished(60000);
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return QString::fromUtf8(p.readAllStandardError()) + out.toString();
-    return {};
+    const QString problems = xmllintRejects(path, {QStringLiteral("--valid"), QStringLiteral("--noout")});
+    return problems.isEmpty() ? problems : problems + text;
 }
 
 } // namespace

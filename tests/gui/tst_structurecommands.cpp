@@ -23,7 +23,6 @@
 #include "app/TreeFixtures.h"
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
-#include "app/XMLOutputString.h"
 #include "arbolex/om/Document.h"
 #include "arbolex/parser/XMLException.h"
 #include "arbolex/util/Name.h"
@@ -54,18 +53,15 @@ QString fixture(const QString &name)
 // The tree as a save writes it, read back: empty when it is well-formed.
 QString reparsed(const DocumentRef &d)
 {
-    XMLOutputString out;
-    out.setOutputStyle(XMLOutputStream::PRETTY);
-    out.setDTD(d->getDTD());
-    d->save(out);
+    const QString text = serialise(d);
     const DocumentRef again = makeRef<Document>(std::make_shared<ElementViewFactory>());
     again->setFullParse(false);
-    StringInputStream in(out.toString());
+    StringInputStream in(text);
     try {
         again->parse(in, QUrl(), true);
     } catch (const XMLException &) {
     }
-    return again->getErrorMsg().isEmpty() ? QString() : again->getErrorMsg().first().toString() + u'\n' + out.toString();
+    return again->getErrorMsg().isEmpty() ? QString() : again->getErrorMsg().first().toString() + u'\n' + text;
 }
 
 } // namespace

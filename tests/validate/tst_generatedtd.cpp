@@ -10,10 +10,8 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
@@ -30,7 +28,9 @@
 #include "arbolex/util/StringInputStream.h"
 #include "gui/MessageDialog.h"
 #include "gui/StatusBar.h"
+#include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
+#include "support/Xmllint.h"
 #include "validate/DTDGenerator.h"
 #include "validate/GenerateDTDDialog.h"
 #include "validate/ValMenu.h"
@@ -99,26 +99,6 @@ QString withDoctype(const QString &text, const QString &root, const QString &dtd
     return text.left(start) + doctype + text.mid(end + 1);
 }
 
-QString xmllintErrors(const QString &file)
-{
-    QProcess lint;
-    lint.start(QStringLiteral("xmllint"),
-               {QStringLiteral("--noout"), QStringLiteral("--valid"), QStringLiteral("--nonet"), file});
-    if (!lint.waitForFinished(60000))
-        return QStringLiteral("xmllint did not finish");
-    // A warning counts: an external entity xmllint cannot load is only one.
-    const QString errors = QString::fromUtf8(lint.readAllStandardError());
-    if (lint.exitStatus() == QProcess::NormalExit && lint.exitCode() == 0 && errors.isEmpty())
-        return QString();
-    return errors.isEmpty() ? QStringLiteral("xmllint failed") : errors;
-}
-
-QByteArray readAll(const QString &file)
-{
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // Copies the folder from into to, subfolders and all.
 bool copyTree(const QString &from, const QString &to)
 {
@@ -162,7 +142,7 @@ private slots:
     void initTestCase()
     {
         OrvexResource::setLanguage(QStringLiteral("en"));
-        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty(), "xmllint is needed");
+        QVERIFY2(haveXmllint(), "xmllint is needed");
     }
 
     void smallCases_data()
@@ -405,9 +385,7 @@ private slots:
         const QString target = dir.filePath(place);
         const bool exists = QFileInfo(target).absoluteDir().exists();
         if (exists) {
-            QFile old(target);
-            QVERIFY(old.open(QIODevice::WriteOnly));
-            old.write("<!ELEMENT old EMPTY >\n");
+            QVERIFY(writeAll(target, "<!ELEMENT old EMPTY >\n"));
         }
         GenerateDTDDialog dialog(w.frame.get(), w.orvex);
         dialog.setDTDText(QString(8192, u'x'));
@@ -565,9 +543,7 @@ private slots:
         });
         dialog->textArea()->setPlainText(QStringLiteral("<!ELEMENT article ANY >"));
         QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
-        QFile saved(target);
-        QVERIFY(saved.open(QIODevice::ReadOnly));
-        QCOMPARE(saved.readAll(), QByteArray("<!ELEMENT article ANY >\n"));
+        QCOMPARE(readAll(target), QByteArray("<!ELEMENT article ANY >\n"));
         QVERIFY(w.orvex->getStatusBar()->messageCell()->text().contains(target));
 
         QTest::mouseClick(dialog->okButton(), Qt::LeftButton);

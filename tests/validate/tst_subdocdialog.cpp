@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -21,12 +20,12 @@
 #include <QTreeView>
 
 #include "app/LoadedOrvex.h"
+#include "app/TreeFixtures.h"
 #include "app/ElementView.h"
 #include "app/ElementViewFactory.h"
 #include "app/OrvexResource.h"
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
-#include "app/XMLOutputString.h"
 #include "app/file/DocUpdateDialog.h"
 #include "app/file/FileMenu.h"
 #include "app/file/IOMan.h"
@@ -45,6 +44,8 @@
 #include "gui/MessageDialog.h"
 #include "gui/StatusBar.h"
 #include "gui/TOCTree.h"
+#include "support/FileBytes.h"
+#include "support/Xmllint.h"
 #include "validate/DTDErrorDialog.h"
 #include "validate/SourceText.h"
 #include "validate/SubDocDialog.h"
@@ -59,17 +60,6 @@ namespace {
 QString fixture(const QString &name)
 {
     return QStringLiteral(ORVEX_TEST_DATA "/validate/") + name;
-}
-
-// The first element child of e named tag.
-Element *child(Element *e, const char *tag)
-{
-    for (int i = 0; e && i < e->numElements(); ++i) {
-        Element *c = e->getChild(i);
-        if (c->getType() == Element::ELEMENT && c->getTagName()->toString() == QLatin1String(tag))
-            return c;
-    }
-    return nullptr;
 }
 
 // The text of the last para child of e.
@@ -91,15 +81,6 @@ Element *ofKind(Element *e, int kind)
             return e->getChild(i);
     }
     return nullptr;
-}
-
-QString serialise(const DocumentRef &d)
-{
-    XMLOutputString out;
-    out.setOutputStyle(XMLOutputStream::PRETTY);
-    out.setDTD(d->getDTD());
-    d->save(out);
-    return out.toString();
 }
 
 // A node whose serialisation fails, as a stream that runs out of room would.
@@ -131,10 +112,10 @@ private slots:
     void failuresKeepTheDocument();
     void idsFollowTheTree();
     void withoutTheDocument();
-    void newDocumentClosesTheEditor();
+    void droppingTheTreeClosesTheEditor_data();
+    void droppingTheTreeClosesTheEditor();
     void pendingEditsStopDocumentCommands_data();
     void pendingEditsStopDocumentCommands();
-    void freeMemoryClosesTheEditor();
     void unchangedContentStaysAsItWas_data();
     void unchangedContentStaysAsItWas();
     void treeEditsInsideAreRefused_data();
@@ -561,10 +542,18 @@ void TestSubDocDialog::withoutTheDocument()
     QVERIFY(!components()->isLock());
 }
 
-void TestSubDocDialog::newDocumentClosesTheEditor()
+void TestSubDocDialog::droppingTheTreeClosesTheEditor_data()
 {
-    // With nothing waiting in the editor, New replaces the document and
-    // closes the editor.
+    QTest::addColumn<QString>("command");
+    QTest::newRow("new") << FileMenu::newAction;
+    QTest::newRow("free memory") << Orvex::gcAction;
+}
+
+void TestSubDocDialog::droppingTheTreeClosesTheEditor()
+{
+    // Nothing waits in the editor and the tree holds no edits: New and Free
+    // Memory ask nothing, drop the tree and close the editor on it.
+    QFETCH(QString, command);
     SubDocDialog *d = open(child(root(), "section"));
     QVERIFY(d);
     int asked = 0;
@@ -573,7 +562,7 @@ void TestSubDocDialog::newDocumentClosesTheEditor()
             ++asked;
             return 2;
         });
-        w.orvex->getAction(FileMenu::newAction)->trigger();
+        w.orvex->getAction(command)->trigger();
     }
     QCOMPARE(asked, 0);
     QVERIFY(!d->isVisible());
@@ -673,24 +662,6 @@ void TestSubDocDialog::pendingEditsStopDocumentCommands()
     }
 }
 
-void TestSubDocDialog::freeMemoryClosesTheEditor()
-{
-    // Nothing waits in the editor and the tree holds no edits: Free Memory
-    // asks nothing, drops the tree and closes the editor on it.
-    SubDocDialog *d = open(child(root(), "section"));
-    QVERIFY(d);
-    int asked = 0;
-    DocUpdateDialog::ScopedResponder answer([&](const DocUpdateDialog::Request &) {
-        ++asked;
-        return 2;
-    });
-    w.orvex->getAction(Orvex::gcAction)->trigger();
-    QCOMPARE(asked, 0);
-    QVERIFY(!record()->getDocument());
-    QVERIFY(!d->isVisible());
-    QVERIFY(!components()->isLock());
-}
-
 namespace {
 
 // The element below e whose id attribute is id.
@@ -736,8 +707,7 @@ void TestSubDocDialog::unchangedContentStaysAsItWas()
         QFile::remove(path);
         if (!w.orvex->fileMenu->saveXMLDocument(FileMenu::TREESAVE, QUrl::fromLocalFile(path), false))
             return QByteArray("<not saved>");
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+        return readAll(path);
     };
     const QByteArray before = saved(QStringLiteral("layout-before.xml"));
     Element *e = byId(root(), id);
@@ -933,21 +903,13 @@ void TestSubDocDialog::scriptedEditsStayValid()
     QCOMPARE(d->getErrorList()->rows(), QStringList{SubDocDialog::SUCCESS});
     d->getOkButton()->click();
 
-    XMLOutputString out;
-    out.setOutputStyle(XMLOutputStream::PRETTY);
-    out.setDTD(record()->getDocument()->getDTD());
-    record()->getDocument()->save(out);
+    const QString text = serialise(record()->getDocument());
     const QString path = dir.filePath(QStringLiteral("edited.xml"));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(out.toString().toUtf8());
-    f.close();
-    QVERIFY(out.toString().contains(QLatin1String("More &amp; more.")));
-    QVERIFY(out.toString().contains(QLatin1String("id=\"n2\"")));
-    QProcess p;
-    p.start(QStringLiteral("xmllint"), {QStringLiteral("--valid"), QStringLiteral("--noout"), path});
-    QVERIFY(p.waitForFinished(60000));
-    QVERIFY2(p.exitCode() == 0, qPrintable(QString::fromUtf8(p.readAllStandardError())));
+    QVERIFY(writeAll(path, text.toUtf8()));
+    QVERIFY(text.contains(QLatin1String("More &amp; more.")));
+    QVERIFY(text.contains(QLatin1String("id=\"n2\"")));
+    const QString problems = xmllintRejects(path, {QStringLiteral("--valid"), QStringLiteral("--noout")});
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 
 QTEST_MAIN(TestSubDocDialog)

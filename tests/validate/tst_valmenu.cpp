@@ -15,12 +15,12 @@
 #include <QTest>
 
 #include "app/LoadedOrvex.h"
+#include "app/TreeFixtures.h"
 #include "app/ElementView.h"
 #include "app/ElementViewFactory.h"
 #include "app/OrvexResource.h"
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
-#include "app/XMLOutputString.h"
 #include "arbolex/om/Document.h"
 #include "arbolex/om/ElementFactory.h"
 #include "arbolex/util/IOException.h"
@@ -47,16 +47,6 @@ QString fixture(const QString &name)
 QString statusKeyText(const char *key)
 {
     return OrvexResource::getMessage(QString::fromLatin1(key));
-}
-
-// The tree of a document as text, to compare two parses.
-QString serialise(const DocumentRef &d)
-{
-    XMLOutputString out;
-    out.setOutputStyle(arbolex::XMLOutputStream::PRETTY);
-    out.setDTD(d->getDTD());
-    d->save(out);
-    return out.toString();
 }
 
 // A node whose serialisation fails, as a stream that runs out of room would.

@@ -24,6 +24,7 @@
 #include "gui/ContentDialog.h"
 #include "gui/ElementDialog.h"
 #include "gui/StatusBar.h"
+#include "support/FileBytes.h"
 #include "validate/ValMenu.h"
 #include "view/DTDTOCTree.h"
 #include "view/ViewDTDDialog.h"
@@ -292,13 +293,9 @@ private slots:
         QTemporaryDir dir;
         const QString dtd = dir.filePath(QStringLiteral("note.dtd"));
         const QString xml = dir.filePath(QStringLiteral("note.xml"));
-        const auto write = [](const QString &path, const QByteArray &bytes) {
-            QFile f(path);
-            return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-        };
-        QVERIFY(write(dtd, "<!ELEMENT note (to)>\n<!ELEMENT to (#PCDATA)>\n"));
+        QVERIFY(writeAll(dtd, "<!ELEMENT note (to)>\n<!ELEMENT to (#PCDATA)>\n"));
         const QByteArray text = "<?xml version=\"1.0\"?>\n<!DOCTYPE note SYSTEM \"note.dtd\">\n<note><to>x</to></note>\n";
-        QVERIFY(write(xml, text));
+        QVERIFY(writeAll(xml, text));
 
         Panel p = open();
         p.orvex->getMyEditor()->setText(QString::fromUtf8(text));
@@ -308,7 +305,7 @@ private slots:
         QVERIFY(p.orvex->valMenu->parseXMLInScreen());
         QCOMPARE(window->getDTDTree()->declVec.size(), 2);
 
-        QVERIFY(write(dtd, "<!ELEMENT note (to, body?)>\n<!ELEMENT to (#PCDATA)>\n<!ELEMENT body (#PCDATA)>\n"));
+        QVERIFY(writeAll(dtd, "<!ELEMENT note (to, body?)>\n<!ELEMENT to (#PCDATA)>\n<!ELEMENT body (#PCDATA)>\n"));
         p.orvex->getAction(FileMenu::reloadDTDAction)->trigger();
         QCOMPARE(status(p.orvex), FileMenu::DTD_READ);
         QVERIFY(window->getURLDTD().isEmpty());

@@ -486,12 +486,10 @@ void TestFileCommands::undecodableBytesAreReported()
     QCOMPARE(w.text(), QStringLiteral("<a>\n<b>caf") + QChar(0xDCE9) + QStringLiteral("</b>\n</a>"));
 
     w.view()->insertString(0, 0, QStringLiteral(" "));
-    w.run("save");
-    QVERIFY(w.settle());
+    QVERIFY(w.save());
     QTRY_COMPARE(w.status(), QStringLiteral("Saved ") + path);
     w.view()->model().delete_char(0, 0);
-    w.run("save");
-    QVERIFY(w.settle());
+    QVERIFY(w.save());
     QCOMPARE(readAll(path), bytes);
     QCOMPARE(w.asked.size(), 1);
 }
@@ -541,8 +539,7 @@ void TestFileCommands::bytesThatMakeNoCharacter()
     QVERIFY(done.wait(60000));
     QVERIFY(!done.first().first().toBool());
 
-    w.run("save");
-    QVERIFY(w.settle());
+    QVERIFY(w.save());
     QTRY_COMPARE(w.status(), QStringLiteral("Saved ") + path);
     QCOMPARE(readAll(path), bytes);
 }
@@ -556,8 +553,7 @@ void TestFileCommands::unknownEncodingIsNotSaved()
     QCOMPARE(w.asked.size(), 1);
     QVERIFY(w.asked.at(0).message.contains(QLatin1String("x-nowhere")));
     w.view()->insertString(1, 0, QStringLiteral(" "));
-    w.run("save");
-    QVERIFY(w.settle());
+    QVERIFY(w.save());
     QTRY_COMPARE(w.status(), FileIOThread::SAVE_FAILED);
     QCOMPARE(w.asked.size(), 2);
     QVERIFY2(w.asked.at(1).message.contains(QLatin1String("\"x-nowhere\"")), qPrintable(w.asked.at(1).message));
@@ -567,8 +563,7 @@ void TestFileCommands::unknownEncodingIsNotSaved()
     // Corrected, the declaration is written as it now reads.
     w.view()->model().delete_section(0, 30, 0, 39, true);
     w.view()->insertString(0, 30, QStringLiteral("UTF-8"));
-    w.run("save");
-    QVERIFY(w.settle());
+    QVERIFY(w.save());
     QCOMPARE(readAll(path), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n <a>caf\xc3\xa9</a>\n"));
 }
 
@@ -609,8 +604,7 @@ void TestFileCommands::roundTrips()
     QVERIFY(w.openFile(path));
     QTRY_COMPARE(w.status(), FileIOThread::LOADED);
 
-    w.run("save");
-    QVERIFY(w.settle());
+    QVERIFY(w.save());
     QTRY_COMPARE(w.status(), QStringLiteral("Saved ") + path);
     QCOMPARE(readAll(path), original);
 
@@ -648,8 +642,7 @@ void TestFileCommands::failedSaves()
 
     if (target.isEmpty()) {
         FileSizeLimit limit(16 * 1024);
-        w.run("save");
-        QVERIFY(w.settle());
+        QVERIFY(w.save());
     } else {
         const QString to = target.startsWith(u'/') ? target : m_dir.filePath(target);
         w.files << to;
@@ -961,8 +954,7 @@ void TestFileCommands::textThenTreeThenText()
     const QByteArray tree = treeBytes(w);
 
     w.updates << keep;
-    w.run("save");
-    QVERIFY(w.settle());
+    QVERIFY(w.save());
     // Both forms hold changes the file lacks: Save asked which to keep.
     QCOMPARE(w.updateAsked.size(), 1);
     QVERIFY(w.updateAsked.at(0).chooseAtOnce);
@@ -1015,8 +1007,7 @@ void TestFileCommands::treeSavedThenStaleText()
     QVERIFY(w.validateShown());
     w.orvex->changeEditingMode(Editor::TREE_MODE);
     editTree(w, QStringLiteral("ONE"));
-    w.run("save");
-    QVERIFY(w.settle());
+    QVERIFY(w.save());
     const QByteArray tree = treeBytes(w);
     QCOMPARE(readAll(path), tree);
     QVERIFY(w.updateAsked.isEmpty());
@@ -1029,8 +1020,7 @@ void TestFileCommands::treeSavedThenStaleText()
     w.view()->insertString(3, 0, QStringLiteral("<!--typed-->"));
     const QString text = w.text() + u'\n';
     w.updates << keep;
-    w.run("save");
-    QVERIFY(w.settle());
+    QVERIFY(w.save());
     QCOMPARE(w.updateAsked.size(), 1);
     QVERIFY(w.updateAsked.at(0).chooseAtOnce);
     QVERIFY(w.updateAsked.at(0).message.contains(QLatin1String("writes over them")));
@@ -1051,8 +1041,7 @@ void TestFileCommands::validatedTextIsSavedAsText()
     const QByteArray text = (w.text() + u'\n').toUtf8();
     for (int front : {Editor::DOC_MODE, Editor::DOC_MODE, Editor::TREE_MODE}) {
         w.orvex->changeEditingMode(front);
-        w.run("save");
-        QVERIFY(w.settle());
+        QVERIFY(w.save());
         QCOMPARE(readAll(path), text);
         QVERIFY(!w.record()->isUpdated(Editor::TREE_MODE));
         QVERIFY(!w.record()->isUpdated(Editor::DOC_MODE));
@@ -1089,8 +1078,7 @@ void TestFileCommands::treeToTextKeepsTheFileFormat()
     QCOMPARE(w.orvex->getEditingMode(), int(Editor::DOC_MODE));
 
     w.view()->insertString(1, 0, QStringLiteral(" "));
-    w.run("save");
-    QVERIFY(w.settle());
+    QVERIFY(w.save());
     const QByteArray saved = readAll(path);
     QVERIFY2(saved.startsWith(start), saved.left(16).toHex().constData());
     QVERIFY(saved.contains(lineEnd));
@@ -1114,20 +1102,17 @@ void TestFileCommands::unchangedSaveWritesWhatTheFileLastGot()
     QVERIFY(w.openBytes(path, TWO_FORMS));
     QVERIFY(w.validateShown());
     w.orvex->changeEditingMode(Editor::TREE_MODE);
-    w.run("save");
-    QVERIFY(w.settle());
+    QVERIFY(w.save());
     QCOMPARE(readAll(path), TWO_FORMS);
 
     // Once the file got the tree, an unchanged Save from the XML tab writes the tree.
     editTree(w, QStringLiteral("ONE"));
-    w.run("save");
-    QVERIFY(w.settle());
+    QVERIFY(w.save());
     const QByteArray tree = treeBytes(w);
     QCOMPARE(readAll(path), tree);
     QVERIFY(writeAll(path, "changed behind our back"));
     w.orvex->changeEditingMode(Editor::DOC_MODE);
-    w.run("save");
-    QVERIFY(w.settle());
+    QVERIFY(w.save());
     QCOMPARE(readAll(path), tree);
     QVERIFY(w.updateAsked.isEmpty());
     // Nothing is asked on quitting: every edit is in the file.
@@ -1172,8 +1157,7 @@ void TestFileCommands::saveWhileLoading()
     w.files << path;
     w.run("open");
     // The save waits for the text it is to write.
-    w.run("save");
-    QVERIFY(w.settle());
+    QVERIFY(w.save());
     QCOMPARE(readAll(path).size(), bytes.size());
     QCOMPARE(readAll(path), bytes);
     QVERIFY(!w.record()->isUpdated(Editor::DOC_MODE));
@@ -1261,8 +1245,7 @@ void TestFileCommands::freeMemory()
 
     if ((answer == 1 || answer < 0) && !textToo) {
         // Nothing is left unsaved: Save writes the text as the file holds it.
-        w.run("save");
-        QVERIFY(w.settle());
+        QVERIFY(w.save());
         QCOMPARE(readAll(path), TWO_FORMS);
         QVERIFY(!w.orvex->tpane->tabText(Editor::TREE_MODE).endsWith(QLatin1String(" *")));
     }

@@ -12,11 +12,9 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMainWindow>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QStandardPaths>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,35 +33,19 @@
 #include "editor/TextCanvas.h"
 #include "gui/MessageDialog.h"
 #include "support/FileBytes.h"
+#include "support/FilePermissionsApply.h"
 #include "support/FileSizeLimit.h"
+#include "support/Xmllint.h"
 
 #include <cerrno>
 #include <cstring>
 #include <memory>
-
-#include <unistd.h>
 
 namespace {
 
 QString fixture(const QString &name)
 {
     return QStringLiteral(ORVEX_TEST_DATA "/file/wizard/") + name;
-}
-
-// What xmllint says of the file read with its DTD: empty when it is valid.
-QString xmllintErrors(const QString &path)
-{
-    const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
-    if (xmllint.isEmpty())
-        return QStringLiteral("xmllint is not installed");
-    QProcess p;
-    p.start(xmllint, {QStringLiteral("--valid"), QStringLiteral("--noout"), QStringLiteral("--nonet"), path});
-    if (!p.waitForFinished(60000))
-        return QStringLiteral("xmllint did not end");
-    const QString errors = QString::fromUtf8(p.readAllStandardError());
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return errors.isEmpty() ? QStringLiteral("xmllint failed") : errors;
-    return errors;
 }
 
 // The main window with the real file commands, the user's files and answers.
@@ -584,8 +566,6 @@ void TestNewWizard::failedSaveSaysWhy_data()
 void TestNewWizard::failedSaveSaysWhy()
 {
     QFETCH(QString, cause);
-    if (cause == QLatin1String("read-only") && ::geteuid() == 0)
-        QSKIP("root writes into read-only folders");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString folder = dir.filePath(QStringLiteral("my letters"));
@@ -602,7 +582,13 @@ void TestNewWizard::failedSaveSaysWhy()
         z.w.Finish();
     } else {
         QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
-        z.w.Finish();
+        {
+            FilePermissionsApply permissions;
+            QFile probe(folder + QStringLiteral("/probe"));
+            if (probe.open(QIODevice::WriteOnly))
+                QSKIP("This file system lets the tests write into a read-only folder");
+            z.w.Finish();
+        }
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     QVERIFY(!z.w.isVisible());

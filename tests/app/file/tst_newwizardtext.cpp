@@ -4,8 +4,6 @@
 // comment dashes, encodings, names). Every text parses without errors.
 
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,6 +14,7 @@
 #include "arbolex/parser/DTD.h"
 #include "arbolex/util/Name.h"
 #include "arbolex/util/StringInputStream.h"
+#include "support/Xmllint.h"
 
 #include <memory>
 
@@ -55,11 +54,8 @@ QStringList parseErrors(const QString &text)
 
 // What xmllint says of text saved as a file (in UTF-8, or in the encoding
 // it declares): empty when it is well-formed.
-QString xmllintErrors(const QString &text, const QByteArray &bytes = QByteArray())
+QString xmllintErrorsOfText(const QString &text, const QByteArray &bytes = QByteArray())
 {
-    const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
-    if (xmllint.isEmpty())
-        return QStringLiteral("xmllint is not installed");
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("new.xml"));
     QFile f(path);
@@ -67,14 +63,7 @@ QString xmllintErrors(const QString &text, const QByteArray &bytes = QByteArray(
         return f.errorString();
     f.write(bytes.isNull() ? text.toUtf8() : bytes);
     f.close();
-    QProcess p;
-    p.start(xmllint, {QStringLiteral("--noout"), QStringLiteral("--nonet"), path});
-    if (!p.waitForFinished(60000))
-        return QStringLiteral("xmllint did not end");
-    const QString errors = QString::fromUtf8(p.readAllStandardError());
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return errors.isEmpty() ? QStringLiteral("xmllint failed") : errors;
-    return errors;
+    return xmllintErrors(path, {QStringLiteral("--noout"), QStringLiteral("--nonet")});
 }
 
 NewWizardText wellFormed()
@@ -296,7 +285,7 @@ void TestNewWizardText::entities()
     if (!line.isEmpty())
         doc.replace(QStringLiteral("<letter>\n"), QStringLiteral("<letter>&") + name.trimmed() + u';');
     QCOMPARE(parseErrors(doc), QStringList());
-    QCOMPARE(xmllintErrors(doc), QString());
+    QCOMPARE(xmllintErrorsOfText(doc), QString());
 }
 
 void TestNewWizardText::encodings_data()

@@ -25,11 +25,9 @@
 #include "editor/TextCanvas.h"
 #include "gui/MessageDialog.h"
 #include "gui/StatusBar.h"
+#include "support/FileBytes.h"
+#include "support/FilePermissionsApply.h"
 #include "support/FileSizeLimit.h"
-
-#include <linux/capability.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -78,41 +76,6 @@ struct Window : UserWindow
             ends << m.captured(1).toDouble();
         return ends;
     }
-};
-
-// The PDF's bytes, or a note that there is no file.
-QByteArray bytesOf(const QString &file)
-{
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<no file>");
-}
-
-// While one lives, this thread does not pass over the permissions of
-// files and folders, even when the tests run as root: a folder without
-// write permission then refuses new files as it does for any user.
-class FilePermissionsApply
-{
-public:
-    FilePermissionsApply()
-    {
-        if (syscall(SYS_capget, &m_header, m_saved) != 0)
-            return;
-        __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
-        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        m_lowered = syscall(SYS_capset, &m_header, lowered) == 0;
-    }
-    ~FilePermissionsApply()
-    {
-        if (m_lowered)
-            syscall(SYS_capset, &m_header, m_saved);
-    }
-    FilePermissionsApply(const FilePermissionsApply &) = delete;
-    FilePermissionsApply &operator=(const FilePermissionsApply &) = delete;
-
-private:
-    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct m_saved[2]{};
-    bool m_lowered = false;
 };
 
 QString lines(int n, const QString &prefix = QStringLiteral("line "))
@@ -351,7 +314,7 @@ void TestPrint::fileSizeLimitKeepsTheOldFile()
     Window w;
     w.orvex->getMyEditor()->setText(lines(3));
     QVERIFY(w.printMenu()->print(Editor::DOC_MODE));
-    const QByteArray old = bytesOf(w.pdf);
+    const QByteArray old = readAll(w.pdf);
     QVERIFY(old.startsWith("%PDF"));
 
     // Thirty pages do not fit in what the limit leaves.
@@ -363,7 +326,7 @@ void TestPrint::fileSizeLimitKeepsTheOldFile()
         printed = w.printMenu()->print(Editor::DOC_MODE);
     }
     QVERIFY(!printed);
-    QCOMPARE(bytesOf(w.pdf), old);
+    QCOMPARE(readAll(w.pdf), old);
     QCOMPARE(QDir(w.dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1); // nothing left behind
     QCOMPARE(w.status(), message("orvex.text.print.cannot.write", w.pdf));
     QCOMPARE(w.asked.size(), 1);

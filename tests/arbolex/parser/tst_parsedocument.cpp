@@ -10,13 +10,13 @@
 #include "arbolex/util/Name.h"
 #include "arbolex/util/StringInputStream.h"
 #include "arbolex/util/XMLOutputStream.h"
+#include "support/FileBytes.h"
+#include "support/Xmllint.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -586,10 +586,7 @@ void TestParseDocument::dtdModel()
         QVERIFY2(o.exception.isEmpty(), qPrintable(folder + QStringLiteral(": ") + o.exception));
         QVERIFY(o.doc->getDTD());
         QVERIFY(o.doc->getErrorMsg().isEmpty());
-        QFile out(doc);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(memoDoc);
-        out.close();
+        QVERIFY(writeAll(doc, memoDoc));
         DocumentRef d6 = makeRef<Document>();
         try {
             d6->parse(QUrl::fromLocalFile(doc));
@@ -688,8 +685,7 @@ void TestParseDocument::largeExternalInputs()
     QFETCH(bool, valid);
     QTemporaryDir dir;
     const auto write = [&](const char *name, const QByteArray &bytes) {
-        QFile f(dir.filePath(QLatin1String(name)));
-        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+        return writeAll(dir.filePath(QLatin1String(name)), bytes);
     };
     QVERIFY(write("big.dtd", dtd));
     QVERIFY(write("part.xml", entity));
@@ -713,14 +709,8 @@ void TestParseDocument::largeExternalInputs()
                  qPrintable(failure + d->getErrorMsg().value(0).toString()));
         QVERIFY(d->getDTD()->findElementDecl(u"n2999"));
         // as xmllint finds it
-        const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
-        if (!xmllint.isEmpty()) {
-            QProcess p;
-            p.start(xmllint, {QStringLiteral("--valid"), QStringLiteral("--noout"), QStringLiteral("--nonet"),
-                              url.toLocalFile()});
-            QVERIFY(p.waitForFinished(60000));
-            QCOMPARE(p.exitCode(), 0);
-        }
+        if (haveXmllint())
+            QCOMPARE(xmllintRejects(url.toLocalFile()), QString());
     } else {
         QVERIFY(!failure.isEmpty());
         QVERIFY(!d->getErrorMsg().isEmpty());
