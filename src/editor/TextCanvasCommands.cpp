@@ -246,13 +246,6 @@ void TextCanvas::clickPosition(int x, int y)
     const TextPosition p = m_model.getRuler().position(cline, xx);
     ccolumn = p.column;
     cpix = p.pix + EDGE;
-    if (getLineInfo(cline)->text().splitsPair(ccolumn)) {
-        // Between the two halves of a character: the nearer of its two sides.
-        const int left = pixOf(cline, ccolumn - 1) - EDGE;
-        const int right = pixOf(cline, ccolumn + 1) - EDGE;
-        ccolumn += xx - left <= right - xx ? -1 : 1;
-        cpix = (ccolumn < p.column ? left : right) + EDGE;
-    }
 }
 
 bool TextCanvas::isWordChar(int line, int column) const
