@@ -127,8 +127,8 @@ QString TextModel::delete_section(int line, int column, int eline, int ecolumn, 
     int el = eline;
     int ec = ecolumn;
     const int startColumn = charStart(line, std::clamp(column, 0, lineLength(line)));
-    if (el < getLineCount() && getLineInfo(el)->text().splitsPair(ec))
-        ++ec; // the end takes the whole character in
+    if (el < getLineCount())
+        ec = int(getLineInfo(el)->text().characterEnd(ec)); // the end takes the whole character in
     const QString text = copy_or_cut(line, startColumn, &el, &ec, cut);
     if (!cut || (el == line && ec <= startColumn))
         return text;
