@@ -10,6 +10,7 @@
 
 #include "editor/TextModel.h"
 
+#include "editor/EditorInternal.h"
 #include "editor/HiliteXML.h"
 #include "editor/LineInfo.h"
 #include "editor/LineList.h"
@@ -24,13 +25,6 @@
 #include <utility>
 
 const QString TextModel::lineSeparator = QStringLiteral("\n");
-
-void TextModel::printLine(const char *text)
-{
-    std::fputs(text, stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
 
 TextModel::TextModel(PropMan *props) : ruler(&lineMan), propMan(props)
 {
