@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <algorithm>
+
 // Read access to the characters of one stored line without copying them:
 // Latin-1 bytes or UTF-16 units, as the line is stored. Valid while the line
 // (or the snapshot it came from) is not changed.
@@ -27,6 +29,18 @@ public:
     {
         return m_wide && i > 0 && i < m_size && QChar::isHighSurrogate(utf16()[i - 1])
                && QChar::isLowSurrogate(utf16()[i]);
+    }
+    // The boundary at i, or the nearest one before (or after) it when i
+    // splits a character.
+    qsizetype characterStart(qsizetype i) const { return splitsPair(i) ? i - 1 : i; }
+    qsizetype characterEnd(qsizetype i) const { return splitsPair(i) ? i + 1 : i; }
+    // The boundary one character after (before) the one at i; the end
+    // (the start) of the line stays where it is.
+    qsizetype nextBoundary(qsizetype i) const { return i >= m_size ? m_size : characterEnd(i + 1); }
+    qsizetype previousBoundary(qsizetype i) const
+    {
+        i = std::min(i, m_size);
+        return i <= 0 ? 0 : characterStart(i - 1);
     }
     QString toString() const
     {

@@ -459,13 +459,26 @@ TextPosition Ruler::position(int line, int x)
         else
             low = mid + 1;
     }
+    // The width up to any column of the line (a long line's may lie outside block b).
+    const auto measure = [&](int c) {
+        if (!e.isLong)
+            return at(c);
+        ensureBlocksTo(e, text, c);
+        return rounded(widthAt(e, text, blockOf(e, c), c));
+    };
+    // The nearer of the boundaries left and right of x, the left one on a tie.
+    const auto nearer = [line, x](int leftColumn, int left, int rightColumn, int right) {
+        return x - left <= right - x ? TextPosition(line, leftColumn, left) : TextPosition(line, rightColumn, right);
+    };
     const int right = at(low);
-    if (low > 0 && right > x) {
-        const int left = e.isLong ? rounded(widthAt(e, text, blockOf(e, low - 1), low - 1)) : at(low - 1);
-        if (x - left <= right - x)
-            return TextPosition(line, low - 1, left);
-    }
-    return TextPosition(line, low, right);
+    TextPosition found(line, low, right);
+    if (low > 0 && right > x)
+        found = nearer(low - 1, measure(low - 1), low, right);
+    // A boundary between the two halves of a character is none: take the
+    // nearer of that character's two sides.
+    if (text.splitsPair(found.column))
+        found = nearer(found.column - 1, measure(found.column - 1), found.column + 1, measure(found.column + 1));
+    return found;
 }
 
 std::vector<Ruler::Block> Ruler::blocksIn(int line, int left, int right, std::vector<QString> *texts)

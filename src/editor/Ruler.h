@@ -88,7 +88,8 @@ public:
     // expanded; a column past the end gives the whole line. -1 without metrics.
     int length(int line, int column);
     // The column boundary of the line nearest to pixel x (the left one of two
-    // equally near), with its pixel position. (0, 0, 0) without metrics.
+    // equally near), with its pixel position; never one between the two
+    // halves of a surrogate pair. (0, 0, 0) without metrics.
     // Measures only as far into the line as x reaches, so a point near the
     // start of a very long line is found quickly.
     TextPosition position(int line, int x);

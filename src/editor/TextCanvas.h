@@ -71,7 +71,6 @@ public:
 
     TextModel &model() { return m_model; }
     const TextModel &model() const { return m_model; }
-    TextCanvasHost *getHost() const { return host; }
 
     // ---- The text (the line store is safe to read from any thread)
     LineMan &getLineMan() { return m_model.getLineMan(); }

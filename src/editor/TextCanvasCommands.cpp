@@ -4,6 +4,7 @@
 #include "editor/TextCanvas.h"
 #include "editor/TextCanvasActions.h"
 
+#include "editor/EditorInternal.h"
 #include "editor/KeyTranslator.h"
 #include "editor/LineInfo.h"
 #include "editor/TextCanvasHost.h"
@@ -22,13 +23,6 @@
 
 namespace {
 constexpr int WHOLE_LINE = 10000000;
-
-void printLine(const QString &text)
-{
-    std::fputs(qPrintable(text), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
 } // namespace
 
 // ---------------------------------------------------------------- command classes
@@ -246,13 +240,6 @@ void TextCanvas::clickPosition(int x, int y)
     const TextPosition p = m_model.getRuler().position(cline, xx);
     ccolumn = p.column;
     cpix = p.pix + EDGE;
-    if (getLineInfo(cline)->text().splitsPair(ccolumn)) {
-        // Between the two halves of a character: the nearer of its two sides.
-        const int left = pixOf(cline, ccolumn - 1) - EDGE;
-        const int right = pixOf(cline, ccolumn + 1) - EDGE;
-        ccolumn += xx - left <= right - xx ? -1 : 1;
-        cpix = (ccolumn < p.column ? left : right) + EDGE;
-    }
 }
 
 bool TextCanvas::isWordChar(int line, int column) const
@@ -518,7 +505,7 @@ void TextCanvas::redo()
 
 void TextCanvas::addToDict(Action *command)
 {
-    printLine(QStringLiteral("Action Name = ") + command->getName());
+    printLine(qPrintable(QStringLiteral("Action Name = ") + command->getName()));
     command->setParent(this);
     if (Action *old = actionDictionary.value(command->getName())) {
         actionNames.removeAll(command->getName());
@@ -799,9 +786,9 @@ void TextCanvas::createActionDictionary()
     const auto lastLine = [](TextCanvas *v) { return v->getLineCount() - 1; };
     const auto lengthOf = [](TextCanvas *v, int line) { return int(v->getLineInfo(line)->length()); };
 
-    printLine(QStringLiteral("element-list-up Action"));
+    printLine("element-list-up Action");
     add("element-list-up", [](TextCanvas *v, Action *) { v->elementList(0); });
-    printLine(QStringLiteral("element-list-down Action"));
+    printLine("element-list-down Action");
     add("element-list-down", [](TextCanvas *v, Action *) { v->elementList(1); });
     add("element-list-insert", [](TextCanvas *v, Action *) { v->elementList(2); });
     add("line-swap", [](TextCanvas *v, Action *) { v->lineSwap(); });

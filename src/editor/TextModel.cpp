@@ -10,6 +10,7 @@
 
 #include "editor/TextModel.h"
 
+#include "editor/EditorInternal.h"
 #include "editor/HiliteXML.h"
 #include "editor/LineInfo.h"
 #include "editor/LineList.h"
@@ -24,13 +25,6 @@
 #include <utility>
 
 const QString TextModel::lineSeparator = QStringLiteral("\n");
-
-void TextModel::printLine(const char *text)
-{
-    std::fputs(text, stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
 
 TextModel::TextModel(PropMan *props) : ruler(&lineMan), propMan(props)
 {
@@ -151,26 +145,17 @@ int TextModel::charStart(int line, int column) const
 {
     if (line < 0 || line >= getLineCount())
         return column;
-    return getLineInfo(line)->text().splitsPair(column) ? column - 1 : column;
+    return int(getLineInfo(line)->text().characterStart(column));
 }
 
 int TextModel::nextColumn(int line, int column) const
 {
-    const LineView text = getLineInfo(line)->text();
-    if (column >= text.size())
-        return int(text.size());
-    ++column;
-    return text.splitsPair(column) ? column + 1 : column;
+    return int(getLineInfo(line)->text().nextBoundary(column));
 }
 
 int TextModel::previousColumn(int line, int column) const
 {
-    const LineView text = getLineInfo(line)->text();
-    column = std::min<int>(column, int(text.size()));
-    if (column <= 0)
-        return 0;
-    --column;
-    return text.splitsPair(column) ? column - 1 : column;
+    return int(getLineInfo(line)->text().previousBoundary(column));
 }
 
 TextPosition TextModel::caretPositionFor(int line, int column) const
@@ -243,9 +228,8 @@ void TextModel::clampSelection()
     k.hline = std::clamp(k.hline, 0, n - 1);
     k.heline = std::clamp(k.heline, 0, n - 1);
     k.hcolumn = charStart(k.hline, std::clamp(k.hcolumn, 0, lineLength(k.hline)));
-    k.hecolumn = std::clamp(k.hecolumn, 0, lineLength(k.heline));
-    if (getLineInfo(k.heline)->text().splitsPair(k.hecolumn))
-        ++k.hecolumn; // the end takes the whole character in
+    // The end takes the whole character in.
+    k.hecolumn = int(getLineInfo(k.heline)->text().characterEnd(std::clamp(k.hecolumn, 0, lineLength(k.heline))));
 }
 
 // ---------------------------------------------------------------- settings

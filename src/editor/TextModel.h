@@ -230,9 +230,6 @@ public:
     void setFormat(const TextFormat &f) { format = f; }
 
 private:
-    // Writes text and a line end to standard output (the console notes of
-    // search and of reading and writing).
-    static void printLine(const char *text);
     void updateFrames(int first, int last, bool moved);
     void updateMenus();
     void record(JournalItem *e);

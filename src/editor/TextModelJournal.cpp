@@ -7,6 +7,7 @@
 
 #include "editor/TextModel.h"
 
+#include "editor/EditorInternal.h"
 #include "editor/JournalItem.h"
 #include "editor/LineInfo.h"
 #include "editor/LineList.h"
@@ -33,17 +34,16 @@ bool isLineEnd(QChar c)
     return c == u'\n' || c == u'\r';
 }
 
-// A byte kept from the file (U+DC80-U+DCFF, see TextCodec) never gets a
-// high surrogate put right before it: the two would read as one character
-// and the byte would be lost on saving. An edit that would join them at
+// A byte kept from the file (isKeptByte) never gets a high surrogate put
+// right before it: the two would read as one character and the byte would
+// be lost on saving. An edit that would join them at
 // the seam at leaves U+FFFD in the high surrogate's place (a lone high
 // surrogate cannot be saved anyway).
 void keepBytesApart(QString &line, qsizetype at)
 {
     if (at <= 0 || at >= line.size() || !line.at(at - 1).isHighSurrogate())
         return;
-    const char16_t c = line.at(at).unicode();
-    if (c >= 0xDC80 && c <= 0xDCFF)
+    if (isKeptByte(line.at(at)))
         line[at - 1] = QChar(0xFFFD);
 }
 
@@ -127,8 +127,8 @@ QString TextModel::delete_section(int line, int column, int eline, int ecolumn, 
     int el = eline;
     int ec = ecolumn;
     const int startColumn = charStart(line, std::clamp(column, 0, lineLength(line)));
-    if (el < getLineCount() && getLineInfo(el)->text().splitsPair(ec))
-        ++ec; // the end takes the whole character in
+    if (el < getLineCount())
+        ec = int(getLineInfo(el)->text().characterEnd(ec)); // the end takes the whole character in
     const QString text = copy_or_cut(line, startColumn, &el, &ec, cut);
     if (!cut || (el == line && ec <= startColumn))
         return text;

@@ -31,9 +31,7 @@ public:
     char16_t next()
     {
         if (c < m_text.size()) {
-            ++c;
-            if (m_text.splitsPair(c))
-                ++c; // over the second half of a character
+            c = m_text.nextBoundary(c);
             return c < m_text.size() ? m_text.at(c).unicode() : u'\n';
         }
         if (l + 1 < m_count) {
@@ -48,9 +46,7 @@ public:
     char16_t previous()
     {
         if (c > 0) {
-            --c;
-            if (m_text.splitsPair(c))
-                --c; // back to the first half of a character
+            c = m_text.previousBoundary(c);
             return m_text.at(c).unicode();
         }
         if (l > 0) {

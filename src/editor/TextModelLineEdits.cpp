@@ -6,6 +6,7 @@
 
 #include "editor/TextModel.h"
 
+#include "editor/EditorInternal.h"
 #include "editor/Hilite.h"
 #include "editor/JournalItem.h"
 #include "editor/LineInfo.h"
@@ -22,12 +23,11 @@ void TextModel::editLine(int line, int column, int removed, QStringView inserted
     QString adjusted;
     {
         const LineView text = getLineInfo(line)->text();
-        const auto keptByte = [](QChar c) { return c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF; };
         const qsizetype after = column + removed;
         const bool endSeam = !inserted.isEmpty() && inserted.back().isHighSurrogate() && after < text.size()
-                             && keptByte(text.at(after));
+                             && isKeptByte(text.at(after));
         const QChar first = !inserted.isEmpty() ? inserted.front() : after < text.size() ? text.at(after) : QChar();
-        const bool startSeam = column > 0 && text.at(column - 1).isHighSurrogate() && keptByte(first);
+        const bool startSeam = column > 0 && text.at(column - 1).isHighSurrogate() && isKeptByte(first);
         if (startSeam || endSeam) {
             adjusted = inserted.toString();
             if (endSeam)

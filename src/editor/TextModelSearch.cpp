@@ -5,6 +5,7 @@
 
 #include "editor/TextModel.h"
 
+#include "editor/EditorInternal.h"
 #include "editor/LineInfo.h"
 #include "editor/TextModelView.h"
 

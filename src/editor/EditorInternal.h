@@ -1,0 +1,24 @@
+#pragma once
+
+// Small helpers shared by source files of the editor; nothing outside
+// src/editor uses them.
+
+#include <QChar>
+
+#include <cstdio>
+
+// A byte kept from the file as it was (U+DC80-U+DCFF, the code point of its
+// value, see TextCodec): it is written back as that byte.
+inline bool isKeptByte(QChar c)
+{
+    return c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF;
+}
+
+// Writes text and a line end to standard output (the console notes of the
+// view's commands, of search and of reading and writing).
+inline void printLine(const char *text)
+{
+    std::fputs(text, stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
