@@ -722,9 +722,6 @@ private:
                     partDone(user, value);
         }
 
-        m_size.reserve(decls.size());
-        for (qsizetype i = 0; i < decls.size(); ++i)
-            m_size.insert(decls[i], nodes[i].final ? nodes[i].value : INFINITE);
         m_particleSize.reserve(qsizetype(nodes.size()) - decls.size());
         for (std::size_t id = decls.size(); id < nodes.size(); ++id)
             m_particleSize.insert(particleOf[id], nodes[id].final ? nodes[id].value : INFINITE);
@@ -845,7 +842,6 @@ private:
 
     const DTD &m_dtd;
     XMLOutputStream &m_out;
-    QHash<const ElementDecl *, qint64> m_size;
     QHash<const ContentModel::Particle *, qint64> m_particleSize;
     bool m_sized = false;
     Name *m_unparsed = nullptr;
