@@ -3,6 +3,7 @@
 #include "arbolex/parser/HttpFetch.h"
 #include "arbolex/parser/LibxmlParse.h"
 #include "arbolex/util/TextCodec.h"
+#include "arbolex/util/UriText.h"
 
 #include <libxml/catalog.h>
 #include <libxml/entities.h>
@@ -179,16 +180,8 @@ EntityLoader::~EntityLoader()
 
 QString EntityLoader::uriOf(const QUrl &url)
 {
-    const QString whole = url.toString(QUrl::FullyEncoded);
-    // the scheme and the host stay as they are: brackets there enclose an
-    // address
-    const qsizetype head =
-        url.toString(QUrl::FullyEncoded | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).size();
-    QString rest = whole.mid(head);
-    rest.replace(QLatin1Char('"'), QLatin1String("%22"))
-        .replace(QLatin1Char('['), QLatin1String("%5B"))
-        .replace(QLatin1Char(']'), QLatin1String("%5D"));
-    return whole.left(head) + rest;
+    // A fully encoded scheme, user and host hold no quote.
+    return uriText(url).replace(QLatin1Char('"'), QLatin1String("%22"));
 }
 
 void EntityLoader::install()
