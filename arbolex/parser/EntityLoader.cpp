@@ -478,8 +478,7 @@ bool EntityLoader::readEntityText(const QString &uri, const QString &publicId, Q
             ok = false;
             error = QStringLiteral("Unknown encoding %1").arg(QString::fromLatin1(encoding));
         } else {
-            QString decoded = codec->decode(data);
-            decoded += codec->finishDecoding();
+            const QString decoded = codec->decodeAll(data);
             if (codec->hasDecodingError()) {
                 ok = false;
                 error = QStringLiteral("Bytes invalid in the encoding %1").arg(QString::fromLatin1(codec->name()));
