@@ -233,7 +233,7 @@ QByteArray normalizeInput(const QByteArray &raw, bool ignoreCase, bool *decoded,
     if (!readAsIs(enc))
         codec = TextCodec::create(enc);
     if (codec) {
-        QString text = FileFeeder::rewriteDeclaration(codec->decode(raw) + codec->finishDecoding());
+        QString text = FileFeeder::rewriteDeclaration(codec->decodeAll(raw));
         if (codec->hasDecodingError()) {
             LineCounter lines;
             DecodingFault f;
