@@ -226,7 +226,8 @@ QString EntityLoader::originOf(xmlParserInputPtr in) const
         return QString();
     if (in->filename)
         return QString::fromUtf8(in->filename);
-    // The input of an internal entity reads the entity's text where it is.
+    // The input of an internal entity reads the entity's text where it is:
+    // its base is ent->content (libxml2 2.9 copies nothing).
     return m_origins.value(in->base);
 }
 
