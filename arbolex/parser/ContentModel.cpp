@@ -503,25 +503,13 @@ namespace {
 class SkeletonWriter
 {
 public:
-    SkeletonWriter(const DTD &dtd, XMLOutputStream &out, int *ids) : m_dtd(dtd), m_out(out), m_ids(ids ? ids : &m_ownIds)
+    SkeletonWriter(const DTD &dtd, XMLOutputStream &out) : m_dtd(dtd), m_out(out)
     {
         for (const Entity *e : dtd.getEntities())
             if (e->getKind() == Entity::UNPARSED && !m_unparsed) {
                 m_unparsed = e->getName();
                 break;
             }
-    }
-
-    void writeAttributes(const ElementDecl &decl, Atom *ns)
-    {
-        for (const AttDef &a : decl.getAttDefs()) {
-            if (a.getDefault() != AttDef::REQUIRED)
-                continue;
-            m_out.write(' ');
-            m_out.writeQualifiedName(a.getName(), ns);
-            m_out.write('=');
-            writeAttributeValue(a);
-        }
     }
 
     void writeContent(const ContentModel &model, QList<Name *> &stack, Atom *ns)
@@ -537,7 +525,60 @@ public:
         m_out.removeIndent();
     }
 
+    // Writes the skeleton of element name on a line of its own. The top
+    // element of a document starts where the stream stands, has its end tag
+    // on a line of its own even with nothing inside, and a line end after
+    // it.
+    void writeElement(Name *name, QList<Name *> &stack, Atom *ns, bool top = false)
+    {
+        if (!top) {
+            m_out.writeNewLine();
+            m_out.writeIndent();
+        }
+        m_out.write('<');
+        m_out.writeQualifiedName(name, ns);
+        const ElementDecl *decl = m_dtd.findElementDecl(name);
+        if (decl)
+            writeAttributes(*decl, ns);
+        if (decl && decl->getContent().isEmpty()) {
+            // An element declared EMPTY may hold nothing, not even a line end.
+            m_out.writeChars(top ? u"/>\n" : u"/>");
+            return;
+        }
+        m_out.write('>');
+        bool ownLine = top; // the end tag stands on a line of its own
+        const bool recursive = stack.contains(name) || stack.size() >= 64;
+        if (decl && !recursive && decl->getContent().getContentKind() == ContentModel::ELEMENTS) {
+            stack.append(name);
+            if (top || writesElement(decl->getContent().getRoot(), stack)) {
+                writeContent(decl->getContent(), stack, ns);
+                ownLine = true;
+            }
+            stack.removeLast();
+        }
+        if (ownLine) {
+            m_out.writeNewLine();
+            if (!top)
+                m_out.writeIndent();
+        }
+        m_out.writeChars(u"</");
+        m_out.writeQualifiedName(name, ns);
+        m_out.writeChars(top ? u">\n" : u">");
+    }
+
 private:
+    void writeAttributes(const ElementDecl &decl, Atom *ns)
+    {
+        for (const AttDef &a : decl.getAttDefs()) {
+            if (a.getDefault() != AttDef::REQUIRED)
+                continue;
+            m_out.write(' ');
+            m_out.writeQualifiedName(a.getName(), ns);
+            m_out.write('=');
+            writeAttributeValue(a);
+        }
+    }
+
     static constexpr qint64 INFINITE = std::numeric_limits<qint64>::max() / 4;
     // What an element costs that the skeleton cannot make valid.
     static constexpr qint64 INVALID = 1'000'000;
@@ -722,9 +763,6 @@ private:
                     partDone(user, value);
         }
 
-        m_size.reserve(decls.size());
-        for (qsizetype i = 0; i < decls.size(); ++i)
-            m_size.insert(decls[i], nodes[i].final ? nodes[i].value : INFINITE);
         m_particleSize.reserve(qsizetype(nodes.size()) - decls.size());
         for (std::size_t id = decls.size(); id < nodes.size(); ++id)
             m_particleSize.insert(particleOf[id], nodes[id].final ? nodes[id].value : INFINITE);
@@ -794,7 +832,7 @@ private:
     {
         switch (a.getType()) {
         case AttDef::ID:
-            m_out.writeQuotedString(QStringLiteral("id%1").arg(++*m_ids));
+            m_out.writeQuotedString(QStringLiteral("id%1").arg(++m_ids));
             break;
         case AttDef::NMTOKEN:
         case AttDef::NMTOKENS:
@@ -814,60 +852,30 @@ private:
         }
     }
 
-    void writeElement(Name *name, QList<Name *> &stack, Atom *ns)
-    {
-        m_out.writeNewLine();
-        m_out.writeIndent();
-        m_out.write('<');
-        m_out.writeQualifiedName(name, ns);
-        const ElementDecl *decl = m_dtd.findElementDecl(name);
-        if (decl)
-            writeAttributes(*decl, ns);
-        if (decl && decl->getContent().isEmpty()) {
-            m_out.writeChars(u"/>");
-            return;
-        }
-        m_out.write('>');
-        const bool recursive = stack.contains(name) || stack.size() >= 64;
-        if (decl && !recursive && decl->getContent().getContentKind() == ContentModel::ELEMENTS) {
-            stack.append(name);
-            if (writesElement(decl->getContent().getRoot(), stack)) {
-                writeContent(decl->getContent(), stack, ns);
-                m_out.writeNewLine();
-                m_out.writeIndent();
-            }
-            stack.removeLast();
-        }
-        m_out.writeChars(u"</");
-        m_out.writeQualifiedName(name, ns);
-        m_out.write('>');
-    }
-
     const DTD &m_dtd;
     XMLOutputStream &m_out;
-    QHash<const ElementDecl *, qint64> m_size;
     QHash<const ContentModel::Particle *, qint64> m_particleSize;
     bool m_sized = false;
     Name *m_unparsed = nullptr;
-    int m_ownIds = 0;
     // The IDs written so far; each new one is "id" and the next number.
-    int *m_ids;
+    int m_ids = 0;
 };
 
 } // namespace
 
-void ContentModel::writeTemplate(const DTD &dtd, QList<Name *> &stack, Atom *ns, XMLOutputStream &out,
-                                 int *ids) const
+void ContentModel::writeTemplate(const DTD &dtd, QList<Name *> &stack, Atom *ns, XMLOutputStream &out) const
 {
     if (m_kind != ELEMENTS)
         return;
-    SkeletonWriter(dtd, out, ids).writeContent(*this, stack, ns);
+    SkeletonWriter(dtd, out).writeContent(*this, stack, ns);
 }
 
-void ContentModel::writeTemplateAttributes(const DTD &dtd, const ElementDecl &decl, Atom *ns, XMLOutputStream &out,
-                                           int *ids)
+void ContentModel::writeTemplateElement(const DTD &dtd, Name *name, XMLOutputStream &out)
 {
-    SkeletonWriter(dtd, out, ids).writeAttributes(decl, ns);
+    if (!name || !dtd.findElementDecl(name))
+        return;
+    QList<Name *> stack;
+    SkeletonWriter(dtd, out).writeElement(name, stack, name->getNameSpace(), true);
 }
 
 } // namespace arbolex

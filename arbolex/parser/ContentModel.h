@@ -88,14 +88,15 @@ public:
     // so the skeleton is valid wherever the DTD allows one. stack holds the
     // names of the elements around this one; where no valid skeleton exists,
     // an element already on it is written empty, so recursive models end.
-    // ids counts the ID values written so far (each is "id" and the next
-    // number); give the same counter to every call for one document.
-    void writeTemplate(const DTD &dtd, QList<Name *> &stack, Atom *ns, XMLOutputStream &out,
-                       int *ids = nullptr) const;
-    // Writes the required attributes of decl, each with a value of its type,
-    // as the skeleton's start tags carry them (" name=\"value\"" each).
-    static void writeTemplateAttributes(const DTD &dtd, const ElementDecl &decl, Atom *ns, XMLOutputStream &out,
-                                        int *ids = nullptr);
+    // ID values are "id" and the next number.
+    void writeTemplate(const DTD &dtd, QList<Name *> &stack, Atom *ns, XMLOutputStream &out) const;
+    // Writes the skeleton of a document whose element is name, declared in
+    // dtd: its start tag with its required attributes where the stream
+    // stands, each attribute with a value of its type, the skeleton of its
+    // content as writeTemplate() writes it, a new line and its end tag with
+    // a line end ("/>" and a line end for an element declared EMPTY).
+    // Writes nothing when dtd does not declare name.
+    static void writeTemplateElement(const DTD &dtd, Name *name, XMLOutputStream &out);
 
     static QString particleText(const Particle &p, bool top);
 

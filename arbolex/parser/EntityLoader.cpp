@@ -3,6 +3,7 @@
 #include "arbolex/parser/HttpFetch.h"
 #include "arbolex/parser/LibxmlParse.h"
 #include "arbolex/util/TextCodec.h"
+#include "arbolex/util/UriText.h"
 
 #include <libxml/catalog.h>
 #include <libxml/entities.h>
@@ -47,6 +48,12 @@ QUrl toUrl(const QString &reference)
 bool isHttp(const QUrl &u)
 {
     return u.scheme() == QLatin1String("http");
+}
+
+// What the parse reports of an external entity it cannot read.
+QString notLoaded(const QString &target, const QString &why)
+{
+    return QStringLiteral("failed to load external entity \"%1\": %2").arg(target, why);
 }
 
 // The text of a resource, handed to the parser in pieces as a file is: the
@@ -179,16 +186,8 @@ EntityLoader::~EntityLoader()
 
 QString EntityLoader::uriOf(const QUrl &url)
 {
-    const QString whole = url.toString(QUrl::FullyEncoded);
-    // the scheme and the host stay as they are: brackets there enclose an
-    // address
-    const qsizetype head =
-        url.toString(QUrl::FullyEncoded | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).size();
-    QString rest = whole.mid(head);
-    rest.replace(QLatin1Char('"'), QLatin1String("%22"))
-        .replace(QLatin1Char('['), QLatin1String("%5B"))
-        .replace(QLatin1Char(']'), QLatin1String("%5D"));
-    return whole.left(head) + rest;
+    // A fully encoded scheme, user and host hold no quote.
+    return uriText(url).replace(QLatin1Char('"'), QLatin1String("%22"));
 }
 
 void EntityLoader::install()
@@ -227,7 +226,8 @@ QString EntityLoader::originOf(xmlParserInputPtr in) const
         return QString();
     if (in->filename)
         return QString::fromUtf8(in->filename);
-    // The input of an internal entity reads the entity's text where it is.
+    // The input of an internal entity reads the entity's text where it is:
+    // its base is ent->content (libxml2 2.9 copies nothing).
     return m_origins.value(in->base);
 }
 
@@ -381,17 +381,12 @@ xmlParserInputPtr EntityLoader::load(const char *url, const char *id, xmlParserC
 {
     const bool isDTD = m_dtdPending;
     m_dtdPending = false;
-    QString target = QString::fromUtf8(url ? url : "");
+    Verdict verdict;
+    const QString target = location(QString::fromUtf8(url ? url : ""), &verdict);
     const QString publicId = QString::fromUtf8(id ? id : "");
 
-    Verdict verdict = READ;
     QString where;
-    if (target.startsWith(QLatin1String(REFUSED_MARK))) {
-        const QString rest = target.mid(qsizetype(sizeof REFUSED_MARK) - 1);
-        const qsizetype colon = rest.indexOf(QLatin1Char(':'));
-        verdict = Verdict(rest.left(colon).toInt());
-        target = rest.mid(colon + 1);
-    } else {
+    if (verdict == READ) {
         where = catalogResolve(publicId, target);
         if (isDTD) {
             verdict = rule(DOCUMENT_DTD, m_document, target, !where.isEmpty(), m_remoteDocument);
@@ -405,25 +400,11 @@ xmlParserInputPtr EntityLoader::load(const char *url, const char *id, xmlParserC
 
     QString why;
     QByteArray data;
-    bool ok = false;
-    if (verdict != READ) {
-        why = reason(verdict, target);
-    } else if (!where.isEmpty()) {
-        ok = readResource(toUrl(where), data, &why, m_stop);
-    } else if (place(QString(), target, false) == UNRESOLVED) {
-        why = reason(REFUSED_UNRESOLVED, target);
-    } else {
-        // The origin of what the resource names is where it was read from
-        // in the end, after redirects.
-        QUrl read;
-        ok = readResource(toUrl(target), data, &why, m_stop, &read);
-        where = isHttp(read) ? uriOf(read) : target;
-    }
-    if (!ok) {
+    if (!readTarget(verdict, target, where, true, data, why, m_stop)) {
         if (isDTD)
             m_client.dtdNotRead(why);
         else
-            m_client.entityNotRead(ctxt, QStringLiteral("failed to load external entity \"%1\": %2").arg(target, why));
+            m_client.entityNotRead(ctxt, notLoaded(target, why));
         return nullptr;
     }
     DecodingFault fault;
@@ -433,6 +414,36 @@ xmlParserInputPtr EntityLoader::load(const char *url, const char *id, xmlParserC
         m_faults.insert(where.toUtf8(), fault);
     }
     return makeInput(ctxt, text, where);
+}
+
+bool EntityLoader::readTarget(Verdict verdict, const QString &target, QString &where, bool network, QByteArray &data,
+                              QString &why, const std::atomic<bool> *stop)
+{
+    if (verdict != READ) {
+        why = reason(verdict, target);
+        return false;
+    }
+    if (where.isEmpty() && place(QString(), target, false) == UNRESOLVED) {
+        why = reason(REFUSED_UNRESOLVED, target);
+        return false;
+    }
+    const QUrl url = toUrl(where.isEmpty() ? target : where);
+    if (!network && isHttp(url)) {
+        why = reason(REFUSED_NETWORK, target);
+        return false;
+    }
+    if (!network && !url.isLocalFile()) {
+        why = reason(REFUSED_SCHEME, target);
+        return false;
+    }
+    if (!where.isEmpty())
+        return readResource(url, data, &why, stop);
+    // The origin of what the resource names is where it was read from in
+    // the end, after redirects.
+    QUrl read;
+    const bool ok = readResource(url, data, &why, stop, &read);
+    where = isHttp(read) ? uriOf(read) : target;
+    return ok;
 }
 
 // ---------------------------------------------------------------------------
@@ -457,25 +468,10 @@ bool EntityLoader::readEntityText(const QString &uri, const QString &publicId, Q
     text.clear();
     Verdict verdict;
     const QString target = location(uri, &verdict);
+    QString where = verdict == READ ? catalogResolve(publicId, target) : QString();
     QString error;
     QByteArray data;
-    bool ok = false;
-    if (verdict != READ) {
-        error = reason(verdict, target);
-    } else {
-        const QString where = catalogResolve(publicId, target);
-        if (where.isEmpty() && place(QString(), target, false) == UNRESOLVED) {
-            error = reason(REFUSED_UNRESOLVED, target);
-        } else {
-            const QUrl u = toUrl(where.isEmpty() ? target : where);
-            if (isHttp(u))
-                error = reason(REFUSED_NETWORK, target);
-            else if (!u.isLocalFile())
-                error = reason(REFUSED_SCHEME, target);
-            else
-                ok = readResource(u, data, &error);
-        }
-    }
+    bool ok = readTarget(verdict, target, where, false, data, error, nullptr);
     if (ok) {
         const QByteArray encoding = TextCodec::detect(data.left(4096));
         const std::unique_ptr<TextCodec> codec = TextCodec::create(encoding);
@@ -483,8 +479,7 @@ bool EntityLoader::readEntityText(const QString &uri, const QString &publicId, Q
             ok = false;
             error = QStringLiteral("Unknown encoding %1").arg(QString::fromLatin1(encoding));
         } else {
-            QString decoded = codec->decode(data);
-            decoded += codec->finishDecoding();
+            const QString decoded = codec->decodeAll(data);
             if (codec->hasDecodingError()) {
                 ok = false;
                 error = QStringLiteral("Bytes invalid in the encoding %1").arg(QString::fromLatin1(codec->name()));
@@ -502,7 +497,7 @@ bool EntityLoader::readEntityText(const QString &uri, const QString &publicId, Q
         }
     }
     if (!ok && why)
-        *why = QStringLiteral("failed to load external entity \"%1\": %2").arg(target, error);
+        *why = notLoaded(target, error);
     return ok;
 }
 

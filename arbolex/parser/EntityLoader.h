@@ -109,6 +109,13 @@ public:
 private:
     static _xmlParserInput *hook(const char *url, const char *id, _xmlParserCtxt *ctxt);
     _xmlParserInput *load(const char *url, const char *id, _xmlParserCtxt *ctxt);
+    // Reads what target names after its verdict: the catalog's mapping
+    // where when that is not empty, else target itself. Over http (with its
+    // redirects) only when network is set, and then where becomes the place
+    // the bytes came from in the end. False with the reason when it cannot
+    // be read.
+    static bool readTarget(Verdict verdict, const QString &target, QString &where, bool network, QByteArray &data,
+                           QString &why, const std::atomic<bool> *stop);
     QString namerOf(_xmlParserCtxt *ctxt) const;
     QString originOf(_xmlParserInput *in) const;
     QString literalOrigin(_xmlParserCtxt *ctxt) const;

@@ -87,16 +87,7 @@ void noteEntityIds(State *st, const xmlChar *localname, const xmlChar *prefix, i
     for (int i = 0; i < given; ++i) {
         const xmlChar **a = attributes + 5 * i;
         Name *n = makeName(a[0], a[1]);
-        const AttDef *def = decl->findAttDef(n);
-        if (!def)
-            continue;
-        if (def->getType() == AttDef::ID) {
-            const QString id = valueOf(a).trimmed();
-            st->ids.insert(id);
-            if (st->job.mode == ParseJob::SUB_DOCUMENT)
-                st->idsAt.push_back(RefRecord{id, n->toString(), at});
-        } else if (def->getType() == AttDef::IDREF || def->getType() == AttDef::IDREFS)
-            st->refs.push_back(RefRecord{valueOf(a), n->toString(), at});
+        noteIdAttribute(st, decl->findAttDef(n), n, [&] { return valueOf(a); }, at);
     }
 }
 

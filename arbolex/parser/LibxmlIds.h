@@ -9,7 +9,9 @@
 // tables are dropped as the parse goes and before a document's native tree
 // is kept (releaseNativeIds, for DTD). Internal to the parser.
 
+#include "arbolex/parser/AttDef.h"
 #include "arbolex/parser/LibxmlParseState.h"
+#include "arbolex/util/Name.h"
 
 #include <libxml/parser.h>
 #include <libxml/valid.h>
@@ -22,6 +24,25 @@ constexpr size_t REFS_PER_DROP = 1024;
 
 // Frees libxml2's tables of the IDs and references of doc.
 void freeIdTables(xmlDocPtr doc);
+
+// Notes attribute n, declared as def (nullptr: undeclared), of an element
+// at: an ID among the IDs of the text, an IDREF or IDREFS among the
+// references that checkReferences looks up. value() gives the attribute's
+// value; it is asked only for those types.
+template <typename Value>
+inline void noteIdAttribute(State *st, const AttDef *def, Name *n, Value &&value, const Pos &at)
+{
+    if (!def)
+        return;
+    if (def->getType() == AttDef::ID) {
+        const QString id = value().trimmed();
+        st->ids.insert(id);
+        if (st->job.mode == ParseJob::SUB_DOCUMENT)
+            st->idsAt.push_back(RefRecord{id, n->toString(), at});
+    } else if (def->getType() == AttDef::IDREF || def->getType() == AttDef::IDREFS) {
+        st->refs.push_back(RefRecord{value(), n->toString(), at});
+    }
+}
 
 // The elements of an entity's replacement text reach us from libxml2's own
 // parse of the entity, not as the document's events: their IDs and IDREFs

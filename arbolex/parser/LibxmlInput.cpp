@@ -233,7 +233,7 @@ QByteArray normalizeInput(const QByteArray &raw, bool ignoreCase, bool *decoded,
     if (!readAsIs(enc))
         codec = TextCodec::create(enc);
     if (codec) {
-        QString text = FileFeeder::rewriteDeclaration(codec->decode(raw) + codec->finishDecoding());
+        QString text = FileFeeder::rewriteDeclaration(codec->decodeAll(raw));
         if (codec->hasDecodingError()) {
             LineCounter lines;
             DecodingFault f;
@@ -244,10 +244,7 @@ QByteArray normalizeInput(const QByteArray &raw, bool ignoreCase, bool *decoded,
         } else {
             out = parserBytes(text);
         }
-        // The parser skips a byte-order mark at the start; the decoder
-        // dropped the input's own.
-        if (out.startsWith("\xEF\xBB\xBF"))
-            out.prepend("\xEF\xBB\xBF");
+        keepLeadingFeff(out);
     } else {
         out = raw;
     }

@@ -39,6 +39,15 @@ struct LineCounter
     void add(QStringView text);
 };
 
+// The parser skips a byte-order mark at the start. Decoded input has lost
+// its own: a U+FEFF at the start of its UTF-8 is a character of the text,
+// and one put before it keeps it one.
+inline void keepLeadingFeff(QByteArray &utf8)
+{
+    if (utf8.startsWith("\xEF\xBB\xBF"))
+        utf8.prepend("\xEF\xBB\xBF");
+}
+
 class Feeder
 {
 public:
@@ -61,11 +70,8 @@ public:
                 next = m_folder->fold(next, m_ended);
             if (!next.isEmpty() && !m_started) {
                 m_started = true;
-                // The parser skips a byte-order mark at the start. Decoded
-                // input has lost its own: a U+FEFF there is a character of
-                // the text, and one put before it keeps it one.
-                if (m_decoded && next.startsWith("\xEF\xBB\xBF"))
-                    next.prepend("\xEF\xBB\xBF");
+                if (m_decoded)
+                    keepLeadingFeff(next);
             }
             if (m_recording)
                 m_recorded += next;

@@ -222,15 +222,8 @@ void onStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, 
                 Name *n = attrName(st, a[0], a[1]);
                 const QString value = attributeValue(st, a[3], a[4], entities);
                 job.factory->parsedAttribute(e.get(), n, value);
-                if (decl) {
-                    const AttDef *def = decl->findAttDef(n);
-                    if (def && def->getType() == AttDef::ID) {
-                        st->ids.insert(value.trimmed());
-                        if (job.mode == ParseJob::SUB_DOCUMENT)
-                            st->idsAt.push_back(RefRecord{value.trimmed(), n->toString(), cb});
-                    } else if (def && (def->getType() == AttDef::IDREF || def->getType() == AttDef::IDREFS))
-                        st->refs.push_back(RefRecord{value, n->toString(), cb});
-                }
+                if (decl)
+                    noteIdAttribute(st, decl->findAttDef(n), n, [&]() -> const QString & { return value; }, cb);
             }
             if (!entities.isEmpty())
                 job.attributeEntities.insert(e.get(), Document::AttributeEntities{e, entities});

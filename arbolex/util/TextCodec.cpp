@@ -2,7 +2,7 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
-#include <QSysInfo>
+#include <QtEndian>
 
 #include <cerrno>
 #include <cstring>
@@ -175,7 +175,7 @@ enum class WideOrder { Unknown, Little, Big };
 
 WideOrder hostOrder()
 {
-    return QSysInfo::ByteOrder == QSysInfo::LittleEndian ? WideOrder::Little : WideOrder::Big;
+    return Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? WideOrder::Little : WideOrder::Big;
 }
 
 } // namespace
@@ -446,11 +446,10 @@ QString TextCodec::decodeWide(QByteArrayView input, bool final)
     }
     const bool little = d->order == WideOrder::Little;
     const auto u16 = [&](qsizetype i) -> char16_t {
-        return little ? char16_t(p[i] | p[i + 1] << 8) : char16_t(p[i] << 8 | p[i + 1]);
+        return little ? qFromLittleEndian<quint16>(p + i) : qFromBigEndian<quint16>(p + i);
     };
     const auto u32 = [&](qsizetype i) -> char32_t {
-        return little ? char32_t(p[i]) | char32_t(p[i + 1]) << 8 | char32_t(p[i + 2]) << 16 | char32_t(p[i + 3]) << 24
-                      : char32_t(p[i]) << 24 | char32_t(p[i + 1]) << 16 | char32_t(p[i + 2]) << 8 | char32_t(p[i + 3]);
+        return little ? qFromLittleEndian<quint32>(p + i) : qFromBigEndian<quint32>(p + i);
     };
     // Every byte gives at most one code unit.
     QString out(n, Qt::Uninitialized);
@@ -517,11 +516,11 @@ QByteArray TextCodec::encodeWideKeepingBytes(QStringView text)
     char *const begin = o;
     const auto put = [&](char32_t c) {
         if (unit == 4) {
-            for (int k = 0; k < 4; ++k)
-                *o++ = char(little ? c >> (8 * k) : c >> (8 * (3 - k)));
+            little ? qToLittleEndian(quint32(c), o) : qToBigEndian(quint32(c), o);
+            o += 4;
         } else {
-            *o++ = char(little ? c : c >> 8);
-            *o++ = char(little ? c >> 8 : c);
+            little ? qToLittleEndian(quint16(c), o) : qToBigEndian(quint16(c), o);
+            o += 2;
         }
     };
     const auto putCharacter = [&](char32_t c) {

@@ -42,6 +42,14 @@ public:
     QString decode(const QByteArray &bytes) { return decode(bytes.constData(), bytes.size()); }
     // Ends the input: bytes of a character left incomplete become U+FFFD.
     QString finishDecoding();
+    // Decodes a whole input: decode(), then finishDecoding().
+    QString decodeAll(const QByteArray &bytes)
+    {
+        // two statements: the operands of + are not evaluated in order
+        QString text = decode(bytes);
+        text += finishDecoding();
+        return text;
+    }
     bool hadByteOrderMark() const { return m_hadBom; }
     // True once any input could not be decoded (it became U+FFFD). In UTF-16
     // and UTF-32 that includes lone surrogates and values above U+10FFFF.

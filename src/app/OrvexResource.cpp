@@ -46,9 +46,7 @@ QString decodeKorean(const QByteArray &bytes)
     const std::unique_ptr<arbolex::TextCodec> codec = arbolex::TextCodec::create(QByteArrayLiteral("CP949"));
     if (!codec)
         return QString::fromLatin1(bytes);
-    QString text = codec->decode(bytes);
-    text += codec->finishDecoding();
-    return text;
+    return codec->decodeAll(bytes);
 }
 
 bool isNone(const QVariant &v)

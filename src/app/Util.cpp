@@ -259,26 +259,8 @@ void Util::gc()
 
 void Util::templateDTD(const arbolex::DTD *dtd, arbolex::Name *name, arbolex::XMLOutputStream &out)
 {
-    const arbolex::ElementDecl *decl = (dtd && name) ? dtd->findElementDecl(name) : nullptr;
-    if (!decl)
+    if (!dtd || !name || !dtd->findElementDecl(name))
         throw std::invalid_argument("The DTD does not declare the element");
-    arbolex::Atom *ns = name->getNameSpace();
-    out.write('<');
-    out.writeQualifiedName(name, ns);
-    int ids = 0;
-    arbolex::ContentModel::writeTemplateAttributes(*dtd, *decl, ns, out, &ids);
-    if (decl->getContent().isEmpty()) {
-        // An element declared EMPTY may hold nothing, not even a line end.
-        out.writeChars(u"/>\n");
-        out.flush();
-        return;
-    }
-    out.write('>');
-    QList<arbolex::Name *> stack{name};
-    decl->getContent().writeTemplate(*dtd, stack, ns, out, &ids);
-    out.writeNewLine();
-    out.writeChars(u"</");
-    out.writeQualifiedName(name, ns);
-    out.writeChars(u">\n");
+    arbolex::ContentModel::writeTemplateElement(*dtd, name, out);
     out.flush();
 }

@@ -1,5 +1,7 @@
 #include "validate/DTDEntityNode.h"
 
+#include "arbolex/util/UriText.h"
+
 #include <QDir>
 #include <QUrl>
 
@@ -10,13 +12,6 @@ QString quoted(const QString &id)
 {
     const QChar q = id.contains(u'"') ? u'\'' : u'"';
     return q + id + q;
-}
-
-// A parser takes brackets in a URI only around an address in a host name:
-// in a file or folder name they are written as their escapes.
-QString escapeBrackets(QString uri)
-{
-    return uri.replace(QLatin1Char('['), QLatin1String("%5B")).replace(QLatin1Char(']'), QLatin1String("%5D"));
 }
 
 } // namespace
@@ -39,7 +34,7 @@ QString DTDEntityNode::declaration(const QString &folder) const
 QString DTDEntityNode::absoluteSystemId(const QString &location)
 {
     if (QDir::isAbsolutePath(location))
-        return escapeBrackets(QUrl::fromLocalFile(location).toString(QUrl::FullyEncoded));
+        return arbolex::uriText(QUrl::fromLocalFile(location));
     return location;
 }
 
@@ -58,6 +53,6 @@ QString DTDEntityNode::relativeSystemId(const QString &systemId, const QString &
         path.prepend(QLatin1String("./"));
     QUrl reference;
     reference.setPath(path);
-    const QString written = escapeBrackets(reference.toString(QUrl::FullyEncoded));
+    const QString written = arbolex::uriText(reference);
     return written.isEmpty() ? systemId : written;
 }

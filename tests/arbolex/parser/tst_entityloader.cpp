@@ -241,6 +241,10 @@ void TestEntityLoader::originRule_data()
     QTest::newRow("a document read over http, its DTD a local file")
         << "<!DOCTYPE d SYSTEM \"file://{dir}/local.dtd\"><d/>" << remote << "dtd1" << QStringList{}
         << QStringList{};
+    // only the loader itself writes the mark a refused entity keeps
+    QTest::newRow("a document read over http, its DTD named with the refusal mark")
+        << "<!DOCTYPE d SYSTEM \"arbolex-refused:0:file://{dir}/local.dtd\"><d/>" << remote << "dtd1"
+        << QStringList{} << QStringList{};
 }
 
 void TestEntityLoader::originRule()

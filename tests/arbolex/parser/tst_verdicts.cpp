@@ -140,6 +140,9 @@ void TestVerdicts::verdicts_data()
     // document is not well-formed.
     QTest::newRow("Shift_JIS in an external entity") << "entity-shift_jis.xml" << false << "not well-formed" << 3
                                                      << "valid";
+    // ... and a unit of UTF-16 cut off at its end, as in the document
+    QTest::newRow("UTF-16 cut off in an external entity") << "entity-utf16-cut.xml" << false << "not well-formed"
+                                                          << 1 << "valid";
 
     // IDs and IDREFs in the replacement text of an entity
     QTest::newRow("ID declared through an entity") << "id-in-entity.xml" << false << "valid" << 0 << "valid";

@@ -116,9 +116,7 @@ void TestTextCodec::invalidInputBecomesReplacement()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
     auto dec = TextCodec::create(encoding);
-    QString out = dec->decode(bytes);
-    out += dec->finishDecoding();
-    QCOMPARE(out, text);
+    QCOMPARE(dec->decodeAll(bytes), text);
     QVERIFY(dec->hasDecodingError());
 }
 
