@@ -667,7 +667,7 @@ QString FileIOThread::decodeText(const QByteArray &bytes, bool *decodingErrors)
     std::unique_ptr<arbolex::TextCodec> codec = arbolex::TextCodec::create(arbolex::TextCodec::detect(bytes.left(4096)));
     if (!codec)
         codec = arbolex::TextCodec::create("UTF-8");
-    QString text = codec->decode(bytes) + codec->finishDecoding();
+    QString text = codec->decodeAll(bytes);
     if (decodingErrors)
         *decodingErrors = codec->hasDecodingError();
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));

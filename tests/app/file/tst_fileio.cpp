@@ -172,6 +172,7 @@ void TestFileIO::decoding_data()
     QTest::newRow("utf-16 with mark") << QByteArray("\xff\xfe<\0!\0-\0-\0 \0\x41\x6d-\0-\0>\0", 20)
                                       << QString::fromUtf8("<!-- \u6D41-->") << false;
     QTest::newRow("invalid bytes") << QByteArray("<!-- \xff -->") << QString::fromUtf8("<!-- \uFFFD -->") << true;
+    QTest::newRow("cut off in a character") << QByteArray("<!-- \xc3") << QString::fromUtf8("<!-- \uFFFD") << true;
 }
 
 void TestFileIO::decoding()
