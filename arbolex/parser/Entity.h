@@ -34,8 +34,9 @@ public:
     // Reads the replacement text of an external parsed entity the way the
     // parse that declared it reads it: from the system catalog or a local
     // file, never over the network, and not at all when the origin rule
-    // refused its declaration. The text declaration is left out. False,
-    // with the reason, when it cannot be read.
+    // refused its declaration or the parse left no verdict on it. The text
+    // declaration is left out. False, with the reason, when it cannot be
+    // read.
     bool readReplacementText(QString &text, QString *why = nullptr) const;
     // Used by the parser: the location as the parse resolved (and judged) it.
     void setResolved(const QString &resolved) { m_resolved = resolved; }

@@ -29,13 +29,17 @@ namespace {
 
 constexpr qint64 MAX_LOCAL_ENTITY_BYTES = qint64(512) * 1024 * 1024;
 
-// A refused entity keeps its verdict in its URI, where libxml2 takes the
-// reference from when it reads the entity: "<mark><verdict>:<reference>".
-constexpr char REFUSED_MARK[] = "arbolex-refused:";
+// An external entity keeps its verdict and the trust of its declaration in
+// its URI, where libxml2 takes the reference from whenever it reads the
+// entity: "<mark><verdict>:<trust>:<reference>". Only the loader writes it:
+// every declaration it judges gets one, whatever its system identifier held.
+constexpr char JUDGED_MARK[] = "arbolex-judged:";
 
 thread_local EntityLoader *tl_loader = nullptr;
 xmlExternalEntityLoader g_defaultLoader = nullptr;
 std::mutex g_catalogLock;
+
+using Trust = EntityLoader::Trust;
 
 // A reference as libxml2 hands it over: a URL, or a path without a scheme.
 QUrl toUrl(const QString &reference)
@@ -50,6 +54,59 @@ bool isHttp(const QUrl &u)
     return u.scheme() == QLatin1String("http");
 }
 
+bool isMarked(const char *uri)
+{
+    return uri && std::strncmp(uri, JUDGED_MARK, sizeof JUDGED_MARK - 1) == 0;
+}
+
+QByteArray trustToken(const Trust &t)
+{
+    switch (t.level) {
+    case Trust::CATALOG:
+        return "c";
+    case Trust::LOCAL:
+        return "l";
+    default:
+        return 'n' + QUrl::toPercentEncoding(t.host);
+    }
+}
+
+QByteArray markOf(EntityLoader::Verdict verdict, const Trust &trust, const QString &target)
+{
+    return QByteArray(JUDGED_MARK) + QByteArray::number(int(verdict)) + ':' + trustToken(trust) + ':' +
+           target.toUtf8();
+}
+
+// Reads a mark back; false for a URI without one.
+bool unmark(const QString &uri, EntityLoader::Verdict *verdict, Trust *trust, QString *target)
+{
+    if (!uri.startsWith(QLatin1String(JUDGED_MARK)))
+        return false;
+    const qsizetype from = qsizetype(sizeof JUDGED_MARK) - 1;
+    const qsizetype first = uri.indexOf(QLatin1Char(':'), from);
+    const qsizetype second = first < 0 ? -1 : uri.indexOf(QLatin1Char(':'), first + 1);
+    if (second < 0)
+        return false;
+    bool ok = false;
+    const int v = QStringView(uri).mid(from, first - from).toInt(&ok);
+    const QStringView token = QStringView(uri).mid(first + 1, second - first - 1);
+    if (!ok || v < EntityLoader::READ || v > EntityLoader::REFUSED_UNJUDGED || token.isEmpty())
+        return false;
+    if (verdict)
+        *verdict = EntityLoader::Verdict(v);
+    if (trust) {
+        if (token == u"c")
+            *trust = Trust::catalog();
+        else if (token == u"l")
+            *trust = Trust::local();
+        else
+            *trust = Trust::network(QUrl::fromPercentEncoding(token.mid(1).toLatin1()));
+    }
+    if (target)
+        *target = uri.mid(second + 1);
+    return true;
+}
+
 // What the parse reports of an external entity it cannot read.
 QString notLoaded(const QString &target, const QString &why)
 {
@@ -59,11 +116,12 @@ QString notLoaded(const QString &target, const QString &why)
 // The text of a resource, handed to the parser in pieces as a file is: the
 // parser drops what it has read of such an input as it goes, while it keeps
 // a memory buffer whole and stops ("Huge input lookup") once it is more
-// than 10 MB into one.
+// than 10 MB into one. The reader also carries the trust of the text.
 struct PieceReader
 {
     QByteArray data;
     qsizetype pos = 0;
+    Trust trust;
 
     static int read(void *context, char *buffer, int len)
     {
@@ -82,9 +140,19 @@ struct PieceReader
     }
 };
 
-xmlParserInputPtr makeInput(xmlParserCtxtPtr ctxt, const QByteArray &data, const QString &name)
+// The reader of an input the loader made. libxml2 swaps the read callback
+// for one of its own once the input has given all its bytes; the close
+// callback stays.
+const PieceReader *readerOf(xmlParserInputPtr in)
 {
-    auto *reader = new PieceReader{data};
+    if (!in || !in->buf || in->buf->closecallback != PieceReader::close)
+        return nullptr;
+    return static_cast<const PieceReader *>(in->buf->context);
+}
+
+xmlParserInputPtr makeInput(xmlParserCtxtPtr ctxt, const QByteArray &data, const QString &name, const Trust &trust)
+{
+    auto *reader = new PieceReader{data, 0, trust};
     xmlParserInputBufferPtr buf =
         xmlParserInputBufferCreateIO(PieceReader::read, PieceReader::close, reader, XML_CHAR_ENCODING_NONE);
     if (!buf) {
@@ -100,15 +168,53 @@ xmlParserInputPtr makeInput(xmlParserCtxtPtr ctxt, const QByteArray &data, const
     return in;
 }
 
+bool isBlank(xmlChar c)
+{
+    return c == 0x20 || c == 0x9 || c == 0xA || c == 0xD;
+}
+
+// The quoted literal that ends at p (blanks before p skipped), or nullptr:
+// its first character and, in end, the closing quote. A literal holds no
+// quote of its own kind.
+const xmlChar *literalBefore(xmlParserInputPtr in, const xmlChar *p, const xmlChar **end)
+{
+    if (!in || !in->base || !p || p <= in->base)
+        return nullptr;
+    while (p > in->base && isBlank(p[-1]))
+        --p;
+    if (p == in->base)
+        return nullptr;
+    const xmlChar quote = p[-1];
+    if (quote != '"' && quote != '\'')
+        return nullptr;
+    const xmlChar *const close = p - 1;
+    const void *open = memrchr(in->base, quote, size_t(close - in->base));
+    if (!open)
+        return nullptr;
+    *end = close;
+    return static_cast<const xmlChar *>(open) + 1;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
 // The origin rule.
 
-EntityLoader::Place EntityLoader::place(const QString &namer, const QString &target, bool inCatalog)
+EntityLoader::Trust EntityLoader::Trust::least(const Trust &a, const Trust &b)
+{
+    if (a.level != b.level)
+        return a.level < b.level ? a : b;
+    if (a.level == NETWORK && a.host != b.host)
+        return network(QString());
+    return a;
+}
+
+EntityLoader::Place EntityLoader::place(const Trust &reader, const QString &target, bool inCatalog)
 {
     if (inCatalog)
         return IN_CATALOG;
+    if (target.isEmpty())
+        return NOT_A_URI;
     if (QDir::isAbsolutePath(target))
         return LOCAL_FILE;
     const QUrl u(target);
@@ -118,34 +224,32 @@ EntityLoader::Place EntityLoader::place(const QString &namer, const QString &tar
         return LOCAL_FILE;
     if (!isHttp(u))
         return OTHER_SCHEME;
-    const QUrl from = toUrl(namer);
-    return isHttp(from) && from.host().compare(u.host(), Qt::CaseInsensitive) == 0 ? SAME_HOST : OTHER_HOST;
+    const bool sameHost = reader.level == Trust::NETWORK && !reader.host.isEmpty() &&
+                          reader.host.compare(u.host(), Qt::CaseInsensitive) == 0;
+    return sameHost ? SAME_HOST : OTHER_HOST;
 }
 
-EntityLoader::Verdict EntityLoader::rule(Kind kind, const QString &namer, const QString &target, bool inCatalog,
-                                         bool remoteDocument)
+EntityLoader::Verdict EntityLoader::rule(const Trust &reader, Kind kind, const QString &target, bool inCatalog)
 {
-    // Who may name what. A resource read over http names only what the
-    // catalog holds and what its own host serves; a local one names local
-    // files and, for the DTD and its parts, any http URL. Entities in
-    // content come from the catalog or local files only, and from local
-    // files only when the document itself is local.
+    // Who may read what. Text from the network names only what the catalog
+    // holds and what its own host serves; local text names local files and,
+    // for the DTD and its parts, any http URL. Entities in content come
+    // from the catalog or local files only, and from local files only for
+    // local text.
     constexpr Verdict R = READ, LOCAL = REFUSED_LOCAL, HOST = REFUSED_OTHER_HOST, NET = REFUSED_NETWORK,
-                      SCHEME = REFUSED_SCHEME, REL = REFUSED_UNRESOLVED;
+                      SCHEME = REFUSED_SCHEME, REL = REFUSED_UNRESOLVED, URI = REFUSED_NOT_A_URI;
     // clang-format off
-    static constexpr Verdict table[3][2][6] = {
-        //                                catalog local file same host other host other scheme relative
-        { /* DTD, named locally        */ {R,     R,         R,        R,         SCHEME,      REL},
-          /* DTD, named over http      */ {R,     LOCAL,     R,        HOST,      SCHEME,      REL} },
-        { /* %entity, named locally    */ {R,     R,         R,        R,         SCHEME,      REL},
-          /* %entity, named over http  */ {R,     LOCAL,     R,        HOST,      SCHEME,      REL} },
-        { /* &entity, named locally    */ {R,     R,         NET,      NET,       SCHEME,      REL},
-          /* &entity, named over http  */ {R,     LOCAL,     NET,      NET,       SCHEME,      REL} },
+    static constexpr Verdict table[3][2][7] = {
+        //                               catalog local file same host other host other scheme relative not a URI
+        { /* DTD, local text          */ {R,     R,         R,        R,         SCHEME,      REL,     URI},
+          /* DTD, network text        */ {R,     LOCAL,     R,        HOST,      SCHEME,      REL,     URI} },
+        { /* %entity, local text      */ {R,     R,         R,        R,         SCHEME,      REL,     URI},
+          /* %entity, network text    */ {R,     LOCAL,     R,        HOST,      SCHEME,      REL,     URI} },
+        { /* &entity, local text      */ {R,     R,         NET,      NET,       SCHEME,      REL,     URI},
+          /* &entity, network text    */ {R,     LOCAL,     NET,      NET,       SCHEME,      REL,     URI} },
     };
     // clang-format on
-    // An entity in content counts as named over http when the document is.
-    const bool remote = isHttp(toUrl(namer)) || (kind == GENERAL_ENTITY && remoteDocument);
-    return table[kind][remote ? 1 : 0][place(namer, target, inCatalog)];
+    return table[kind][reader.level == Trust::NETWORK ? 1 : 0][place(reader, target, inCatalog)];
 }
 
 QString EntityLoader::reason(Verdict verdict, const QString &target)
@@ -161,6 +265,10 @@ QString EntityLoader::reason(Verdict verdict, const QString &target)
         return QStringLiteral("the scheme of %1 is not read").arg(target);
     case REFUSED_UNRESOLVED:
         return QStringLiteral("cannot resolve the relative reference %1").arg(target);
+    case REFUSED_NOT_A_URI:
+        return QStringLiteral("the system identifier %1 is not a URI").arg(target);
+    case REFUSED_UNJUDGED:
+        return QStringLiteral("the parse left no verdict on reading %1").arg(target);
     default:
         return QString();
     }
@@ -170,8 +278,7 @@ QString EntityLoader::reason(Verdict verdict, const QString &target)
 
 EntityLoader::EntityLoader(Client &client, const QUrl &documentBase, bool ignoreCase, const std::atomic<bool> *stop)
     : m_client(client),
-      m_document(documentBase.isEmpty() ? QString() : uriOf(documentBase)),
-      m_remoteDocument(isHttp(documentBase)),
+      m_documentTrust(isHttp(documentBase) ? Trust::network(documentBase.host()) : Trust::local()),
       m_ignoreCase(ignoreCase),
       m_stop(stop),
       m_previous(tl_loader)
@@ -217,65 +324,179 @@ QString EntityLoader::catalogResolve(const QString &publicId, const QString &sys
     return out;
 }
 
-// Where the text an input holds was written: the place it was read from,
-// or for the replacement text of an internal parameter entity, the place
-// its text came from when that is known (empty otherwise).
-QString EntityLoader::originOf(xmlParserInputPtr in) const
+// ---------------------------------------------------------------------------
+// The trust of the texts being read.
+
+// The trust of the text input index of ctxt reads.
+EntityLoader::Trust EntityLoader::trustOf(xmlParserCtxtPtr ctxt, int index) const
+{
+    const xmlParserInputPtr in = ctxt->inputTab[index];
+    if (!in)
+        return Trust::network(QString());
+    // what the loader read: the DTD, an external entity
+    if (const PieceReader *r = readerOf(in))
+        return r->trust;
+    // the document itself (the loader reads every other first input)
+    if (index == 0)
+        return m_documentTrust;
+    // The text of an entity, read where libxml2 keeps it: an external
+    // entity read before (to expand it in a literal) is read again under
+    // its URI, an internal one has none.
+    if (in->filename)
+        return m_readTrust.value(QString::fromUtf8(in->filename), Trust::network(QString()));
+    // libxml2 2.9 reads an internal entity in place: the input's base is
+    // ent->content.
+    return m_textTrust.value(in->base, Trust::network(QString()));
+}
+
+// The least trusted of the texts on the parser's stack.
+EntityLoader::Trust EntityLoader::stackTrust(xmlParserCtxtPtr ctxt) const
+{
+    Trust t = Trust::catalog();
+    for (int i = 0; i < ctxt->inputNr; ++i)
+        t = Trust::least(t, trustOf(ctxt, i));
+    return t;
+}
+
+// The trust of a parameter entity's text: the trust its declaration gave an
+// internal one, the trust of what was read for an external one.
+EntityLoader::Trust EntityLoader::entityTextTrust(const void *entity) const
+{
+    const auto *pe = static_cast<const xmlEntity *>(entity);
+    if (pe->etype == XML_INTERNAL_PARAMETER_ENTITY)
+        return m_textTrust.value(pe->content, Trust::network(QString()));
+    const char *uri = reinterpret_cast<const char *>(pe->URI);
+    return uri ? m_readTrust.value(QString::fromUtf8(uri), Trust::network(QString())) : Trust::network(QString());
+}
+
+// What the parameter-entity references in [text, end) bring into a literal,
+// as libxml2 expands them: each entity's text, and again the references in
+// that text. complete turns false when a name is not declared (yet).
+EntityLoader::Trust EntityLoader::expansionTrust(xmlParserCtxtPtr ctxt, const xmlChar *text, const xmlChar *end,
+                                                 int depth, bool &complete)
+{
+    // libxml2 gives up far sooner (an entity loop)
+    if (depth > 64)
+        return Trust::network(QString());
+    Trust t = Trust::catalog();
+    for (const xmlChar *p = text; p < end; ++p) {
+        if (*p != '%')
+            continue;
+        const auto *semi = static_cast<const xmlChar *>(memchr(p, ';', size_t(end - p)));
+        if (!semi)
+            break;
+        const QByteArray name(reinterpret_cast<const char *>(p + 1), semi - p - 1);
+        const xmlEntityPtr pe = name.isEmpty() ? nullptr : xmlGetParameterEntity(ctxt->myDoc, BAD_CAST name.constData());
+        if (!pe) {
+            // expands to nothing now, and perhaps to something later
+            complete = false;
+            continue;
+        }
+        p = semi;
+        auto known = m_expansions.constFind(pe);
+        if (known != m_expansions.constEnd()) {
+            t = Trust::least(t, *known);
+            continue;
+        }
+        bool whole = true;
+        Trust e = entityTextTrust(pe);
+        if (pe->content)
+            e = Trust::least(e, expansionTrust(ctxt, pe->content, pe->content + xmlStrlen(pe->content), depth + 1, whole));
+        // An entity's text does not change once it is read; what it expands
+        // to is final once every name in it is declared.
+        if (whole)
+            m_expansions.insert(pe, e);
+        else
+            complete = false;
+        t = Trust::least(t, e);
+    }
+    return t;
+}
+
+// The trust of what the literal of an internal parameter entity, which the
+// parser has just read, brings in through the entities it names. The parser
+// calls back right after the closing quote.
+EntityLoader::Trust EntityLoader::literalTrust(xmlParserCtxtPtr ctxt)
+{
+    const xmlParserInputPtr in = ctxt->input;
+    const xmlChar *end = nullptr;
+    const xmlChar *open = in && in->cur > in->base && (in->cur[-1] == '"' || in->cur[-1] == '\'')
+                              ? literalBefore(in, in->cur, &end)
+                              : nullptr;
+    if (!open)
+        return Trust::network(QString()); // not where it is always read
+    bool complete = true;
+    return expansionTrust(ctxt, open, end, 0, complete);
+}
+
+// The trust of the declaration of an external entity with systemId that
+// the parser has just read: the texts being read, and the one its system
+// identifier was written in. The parser may have left that text (a
+// parameter entity's) before it calls back: it is then the text of an
+// internal parameter entity that holds the literal, or, when none does,
+// one that cannot be told and gets the least trust.
+EntityLoader::Trust EntityLoader::externalTrust(xmlParserCtxtPtr ctxt, const unsigned char *systemId) const
+{
+    const Trust stack = stackTrust(ctxt);
+    if (!systemId)
+        return stack;
+    const xmlChar *end = nullptr;
+    const xmlChar *open = ctxt->input ? literalBefore(ctxt->input, ctxt->input->cur, &end) : nullptr;
+    const int length = xmlStrlen(systemId);
+    if (open && end - open == length && memcmp(open, systemId, size_t(length)) == 0)
+        return stack;
+    const QByteArray literal(reinterpret_cast<const char *>(systemId));
+    const QByteArray quoted[2] = {'"' + literal + '"', '\'' + literal + '\''};
+    bool found = false;
+    Trust carried = Trust::network(QString());
+    for (auto it = m_textTrust.constBegin(); it != m_textTrust.constEnd(); ++it) {
+        const auto *text = static_cast<const xmlChar *>(it.key());
+        if (xmlStrstr(text, BAD_CAST quoted[0].constData()) || xmlStrstr(text, BAD_CAST quoted[1].constData())) {
+            carried = found ? Trust::least(carried, *it) : *it;
+            found = true;
+        }
+    }
+    return Trust::least(stack, carried);
+}
+
+// ---------------------------------------------------------------------------
+// Where texts were written, to resolve relative references against.
+
+QString EntityLoader::baseOf(xmlParserInputPtr in) const
 {
     if (!in)
         return QString();
     if (in->filename)
-        return QString::fromUtf8(in->filename);
-    // The input of an internal entity reads the entity's text where it is:
-    // its base is ent->content (libxml2 2.9 copies nothing).
-    return m_origins.value(in->base);
+        return location(QString::fromUtf8(in->filename), nullptr);
+    return m_bases.value(in->base);
 }
 
-// The resource whose text is being read: the innermost input whose text
-// has a known place (the replacement text of an internal entity has one
-// when it came from a single resource), else the document.
-QString EntityLoader::namerOf(xmlParserCtxtPtr ctxt) const
-{
-    if (ctxt) {
-        for (int i = ctxt->inputNr; i-- > 0;) {
-            const QString origin = originOf(ctxt->inputTab[i]);
-            if (!origin.isEmpty())
-                return origin;
-        }
-    }
-    return m_document;
-}
-
-// The place the text of the internal parameter entity whose literal the
-// parser has just read comes from, or an empty string. What counts is where
-// each '<' of the text stands, as a declaration's base is where its '<'
-// stands: the resource the literal is in for a '<' of its own, the place of
-// the entity for each parameter-entity reference whose text holds one.
-// Known only when they all stand in one place. The parser calls back right
-// after the closing quote; a literal holds no quote of its own kind.
-QString EntityLoader::literalOrigin(xmlParserCtxtPtr ctxt) const
+// Where the text of the internal parameter entity whose literal the parser
+// has just read was written, or an empty string. What counts is where each
+// '<' of the text stands, as a declaration's base is where its '<' stands:
+// the resource the literal is in for a '<' of its own, the place of the
+// entity for each parameter-entity reference whose text holds one. Known
+// only when they all stand in one place.
+QString EntityLoader::literalBase(xmlParserCtxtPtr ctxt) const
 {
     const xmlParserInputPtr in = ctxt->input;
-    if (!in || !in->base || !in->cur || in->cur <= in->base)
-        return QString();
-    const xmlChar quote = in->cur[-1];
-    if (quote != '"' && quote != '\'')
-        return QString();
-    const xmlChar *const end = in->cur - 1;
-    const void *open = memrchr(in->base, quote, size_t(end - in->base));
+    const xmlChar *end = nullptr;
+    const xmlChar *open = in && in->cur > in->base && (in->cur[-1] == '"' || in->cur[-1] == '\'')
+                              ? literalBefore(in, in->cur, &end)
+                              : nullptr;
     if (!open)
         return QString();
-    QString origin;
-    const auto from = [&origin](const QString &place) {
-        if (place.isEmpty() || (!origin.isEmpty() && origin != place))
+    QString base;
+    const auto from = [&base](const QString &place) {
+        if (place.isEmpty() || (!base.isEmpty() && base != place))
             return false;
-        origin = place;
+        base = place;
         return true;
     };
-    for (const xmlChar *p = static_cast<const xmlChar *>(open) + 1; p < end;) {
+    for (const xmlChar *p = open; p < end;) {
         const xmlChar c = *p;
         if (c == '<') {
-            if (!from(originOf(in)))
+            if (!from(baseOf(in)))
                 return QString();
             ++p;
             continue;
@@ -297,14 +518,16 @@ QString EntityLoader::literalOrigin(xmlParserCtxtPtr ctxt) const
             continue;
         if (pe->etype == XML_EXTERNAL_PARAMETER_ENTITY) {
             const char *uri = reinterpret_cast<const char *>(pe->URI);
-            if (!from(uri ? QString::fromUtf8(uri) : QString()))
+            if (!from(uri ? location(QString::fromUtf8(uri), nullptr) : QString()))
                 return QString();
-        } else if (!from(m_origins.value(pe->content))) {
+        } else if (!from(m_bases.value(pe->content))) {
             return QString();
         }
     }
-    return origin;
+    return base;
 }
+
+// ---------------------------------------------------------------------------
 
 void EntityLoader::declared(xmlParserCtxtPtr ctxt, const unsigned char *name, int type)
 {
@@ -322,43 +545,49 @@ void EntityLoader::declared(xmlParserCtxtPtr ctxt, const unsigned char *name, in
     // nothing and is not judged again.
     if (!ent || int(ent->etype) != type || m_judged.contains(ent))
         return;
+    m_judged.insert(ent);
     if (type == XML_INTERNAL_PARAMETER_ENTITY) {
-        // Only a text that can hold a declaration needs its place.
-        if (!ent->content || !xmlStrchr(ent->content, '<'))
+        if (!ent->content)
             return;
-        m_judged.insert(ent);
-        const QString origin = literalOrigin(ctxt);
-        if (!origin.isEmpty())
-            m_origins.insert(ent->content, origin);
+        // The text is as trusted as the texts it was made of: the ones
+        // being read, and those of the entities its literal expands.
+        m_textTrust.insert(ent->content, Trust::least(stackTrust(ctxt), literalTrust(ctxt)));
+        // Only a text that can hold a declaration needs its base.
+        if (xmlStrchr(ent->content, '<')) {
+            const QString base = literalBase(ctxt);
+            if (!base.isEmpty())
+                m_bases.insert(ent->content, base);
+        }
         return;
     }
-    if (!ent->URI)
-        return;
-    m_judged.insert(ent);
     // A relative system identifier is relative to the resource in which the
     // declaration stands. In the replacement text of an internal parameter
-    // entity the parser knows none and resolves it against nothing.
-    if (!ctxt->input || !ctxt->input->filename) {
-        const QString origin = originOf(ctxt->input);
-        if (!origin.isEmpty() && ent->SystemID) {
-            if (xmlChar *uri = xmlBuildURI(ent->SystemID, BAD_CAST origin.toUtf8().constData())) {
+    // entity the parser knows none and resolves it against nothing; in an
+    // entity's text read again where libxml2 keeps it, against its mark.
+    const char *inputName = ctxt->input ? ctxt->input->filename : nullptr;
+    if (ent->SystemID && (!inputName || isMarked(inputName))) {
+        const QString base = baseOf(ctxt->input);
+        if (!base.isEmpty()) {
+            if (xmlChar *uri = xmlBuildURI(ent->SystemID, BAD_CAST base.toUtf8().constData())) {
                 xmlFree(const_cast<xmlChar *>(ent->URI));
                 ent->URI = uri;
             }
         }
     }
-    const QString target = QString::fromUtf8(reinterpret_cast<const char *>(ent->URI));
+    const Trust trust = externalTrust(ctxt, ent->SystemID);
+    // libxml2 makes no URI of a system identifier with a space or a letter
+    // outside ASCII: the entity is then known by what was written.
+    const QString written = ent->SystemID ? QString::fromUtf8(reinterpret_cast<const char *>(ent->SystemID)) : QString();
+    const QString target = ent->URI ? QString::fromUtf8(reinterpret_cast<const char *>(ent->URI)) : QString();
     const QString publicId = ent->ExternalID ? QString::fromUtf8(reinterpret_cast<const char *>(ent->ExternalID)) : QString();
     const Kind kind = type == XML_EXTERNAL_PARAMETER_ENTITY ? PARAMETER_ENTITY : GENERAL_ENTITY;
-    Verdict v = rule(kind, namerOf(ctxt), target, false, m_remoteDocument);
-    // what the catalog holds is always read
-    if (v != READ && !catalogResolve(publicId, target).isEmpty())
-        v = READ;
-    if (v == READ) {
-        m_allowed.insert(target);
-        return;
-    }
-    const QByteArray marked = QByteArray(REFUSED_MARK) + QByteArray::number(int(v)) + ':' + target.toUtf8();
+    const QString reference = ent->URI ? target : written;
+    // (what the catalog holds is always read: it is asked only when that
+    // changes the verdict)
+    Verdict v = rule(trust, kind, target, false);
+    if (v != READ && !catalogResolve(publicId, reference).isEmpty())
+        v = rule(trust, kind, target, true);
+    const QByteArray marked = markOf(v, trust, reference);
     xmlFree(const_cast<xmlChar *>(ent->URI));
     ent->URI = xmlStrdup(BAD_CAST marked.constData());
 }
@@ -381,22 +610,22 @@ xmlParserInputPtr EntityLoader::load(const char *url, const char *id, xmlParserC
 {
     const bool isDTD = m_dtdPending;
     m_dtdPending = false;
-    Verdict verdict;
-    const QString target = location(QString::fromUtf8(url ? url : ""), &verdict);
+    const QString asked = QString::fromUtf8(url ? url : "");
     const QString publicId = QString::fromUtf8(id ? id : "");
 
+    // The DTD is named by the document; an entity carries the verdict and
+    // the trust of its declaration.
+    Verdict verdict = REFUSED_UNJUDGED;
+    Trust named = m_documentTrust;
+    QString target = asked;
     QString where;
-    if (verdict == READ) {
+    if (isDTD) {
         where = catalogResolve(publicId, target);
-        if (isDTD) {
-            verdict = rule(DOCUMENT_DTD, m_document, target, !where.isEmpty(), m_remoteDocument);
-        } else if (!m_allowed.contains(target)) {
-            // an entity whose declaration was not judged (none should be):
-            // judged by the resource it is read for
-            const Kind kind = ctxt && ctxt->inSubset != 0 ? PARAMETER_ENTITY : GENERAL_ENTITY;
-            verdict = rule(kind, namerOf(ctxt), target, !where.isEmpty(), m_remoteDocument);
-        }
+        verdict = rule(m_documentTrust, DOCUMENT_DTD, target, !where.isEmpty());
+    } else if (unmark(asked, &verdict, &named, &target) && verdict == READ) {
+        where = catalogResolve(publicId, target);
     }
+    const bool fromCatalog = !where.isEmpty();
 
     QString why;
     QByteArray data;
@@ -407,13 +636,26 @@ xmlParserInputPtr EntityLoader::load(const char *url, const char *id, xmlParserC
             m_client.entityNotRead(ctxt, notLoaded(target, why));
         return nullptr;
     }
+    // The text is trusted no more than the text that named it, nor than
+    // the place its bytes came from.
+    const QUrl source = toUrl(where);
+    const Trust trust = Trust::least(named, fromCatalog ? Trust::catalog()
+                                            : isHttp(source) ? Trust::network(source.host())
+                                                             : Trust::local());
+    if (!isDTD) {
+        auto known = m_readTrust.find(asked);
+        if (known == m_readTrust.end())
+            m_readTrust.insert(asked, trust);
+        else
+            *known = Trust::least(*known, trust);
+    }
     DecodingFault fault;
     const QByteArray text = normalizeInput(data, m_ignoreCase, nullptr, &fault);
     if (fault.line > 0) {
         fault.inDTD = isDTD || (ctxt && ctxt->inSubset != 0);
         m_faults.insert(where.toUtf8(), fault);
     }
-    return makeInput(ctxt, text, where);
+    return makeInput(ctxt, text, where, trust);
 }
 
 bool EntityLoader::readTarget(Verdict verdict, const QString &target, QString &where, bool network, QByteArray &data,
@@ -423,9 +665,12 @@ bool EntityLoader::readTarget(Verdict verdict, const QString &target, QString &w
         why = reason(verdict, target);
         return false;
     }
-    if (where.isEmpty() && place(QString(), target, false) == UNRESOLVED) {
-        why = reason(REFUSED_UNRESOLVED, target);
-        return false;
+    if (where.isEmpty()) {
+        const Place p = place(Trust::local(), target, false);
+        if (p == UNRESOLVED || p == NOT_A_URI) {
+            why = reason(p == UNRESOLVED ? REFUSED_UNRESOLVED : REFUSED_NOT_A_URI, target);
+            return false;
+        }
     }
     const QUrl url = toUrl(where.isEmpty() ? target : where);
     if (!network && isHttp(url)) {
@@ -451,15 +696,13 @@ bool EntityLoader::readTarget(Verdict verdict, const QString &target, QString &w
 
 QString EntityLoader::location(const QString &uri, Verdict *verdict)
 {
+    QString target;
+    Verdict v = REFUSED_UNJUDGED;
+    if (!unmark(uri, &v, nullptr, &target))
+        target = uri;
     if (verdict)
-        *verdict = READ;
-    if (!uri.startsWith(QLatin1String(REFUSED_MARK)))
-        return uri;
-    const QString rest = uri.mid(qsizetype(sizeof REFUSED_MARK) - 1);
-    const qsizetype colon = rest.indexOf(QLatin1Char(':'));
-    if (verdict)
-        *verdict = Verdict(rest.left(colon).toInt());
-    return rest.mid(colon + 1);
+        *verdict = v;
+    return target;
 }
 
 bool EntityLoader::readEntityText(const QString &uri, const QString &publicId, QString &text, QString *why)

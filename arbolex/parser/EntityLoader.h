@@ -25,32 +25,60 @@ namespace arbolex {
 // request to the loader of the parse running on the calling thread.
 //
 // Resources are looked up in the system catalog first, then read as local
-// files, then over http. What may be read follows the origin rule (rule()):
-// the resource that names another decides. Entities are judged when they are
-// declared, by the resource that declares them; a refused entity keeps its
-// refusal, also for later parses against the same DTD.
+// files, then over http. What may be read follows the origin rule, and rule()
+// is the one place that answers it: whether a text trusted so far may read
+// that target. A text is trusted by where its bytes came from and by who
+// named it (Trust): the document by its own place; the DTD and each external
+// entity by the lesser of the trust of the text that declared it and of the
+// place its bytes came from; the replacement text of an internal parameter
+// entity by the trust of its declaration, whatever characters it was written
+// with. A declaration is as trusted as the least trusted text that took part
+// in it: every input on the parser's stack and every entity its literal
+// expands. Entities are judged once, when they are declared; the verdict
+// stays with libxml2's entity, also for later parses against the same DTD and
+// for the read after the parse. An entity without a verdict is not read.
 class EntityLoader
 {
 public:
     // What is asked for.
     enum Kind { DOCUMENT_DTD, PARAMETER_ENTITY, GENERAL_ENTITY };
-    // Where the asked-for resource is, seen from the one that names it.
-    enum Place { IN_CATALOG, LOCAL_FILE, SAME_HOST, OTHER_HOST, OTHER_SCHEME, UNRESOLVED };
+    // Where the asked-for resource is, seen from the text that names it.
+    enum Place { IN_CATALOG, LOCAL_FILE, SAME_HOST, OTHER_HOST, OTHER_SCHEME, UNRESOLVED, NOT_A_URI };
     enum Verdict {
         READ,
-        REFUSED_LOCAL,       // a local file named by something read over http
-        REFUSED_OTHER_HOST,  // http on another host, named by something read over http
+        REFUSED_LOCAL,       // a local file named by text read over http
+        REFUSED_OTHER_HOST,  // http on another host, named by text read over http
         REFUSED_NETWORK,     // an entity in content is never read from the network
         REFUSED_SCHEME,      // neither a local file nor http
         REFUSED_UNRESOLVED,  // a relative reference with nothing to resolve it against
+        REFUSED_NOT_A_URI,   // a system identifier libxml2 makes no URI of
+        REFUSED_UNJUDGED,    // an entity whose declaration got no verdict
     };
 
-    // The origin rule. namer is the place of the resource whose text names
-    // target (a URL as text: the document's base for its DTD, the declaring
-    // resource for an entity; empty: a document without a place of its own);
-    // remoteDocument says that the document itself was read over http.
-    static Verdict rule(Kind kind, const QString &namer, const QString &target, bool inCatalog, bool remoteDocument);
-    static Place place(const QString &namer, const QString &target, bool inCatalog);
+    // How far a text is trusted. Text from the network may name only what
+    // the catalog holds and http on its own host; local text (and text the
+    // catalog supplies for a local reader) names local files and any http
+    // URL. Where texts of two hosts mix, the text has no host of its own.
+    struct Trust
+    {
+        enum Level { NETWORK, LOCAL, CATALOG };
+        Level level = NETWORK;
+        QString host; // NETWORK: the host the text came from; empty when none or several
+
+        static Trust catalog() { return Trust{CATALOG, QString()}; }
+        static Trust local() { return Trust{LOCAL, QString()}; }
+        static Trust network(const QString &host) { return Trust{NETWORK, host.toLower()}; }
+        // The lesser of two trusts.
+        static Trust least(const Trust &a, const Trust &b);
+        bool operator==(const Trust &o) const { return level == o.level && host == o.host; }
+    };
+
+    // The origin rule: whether a text trusted as reader may read target (a
+    // URL or an absolute path as text; empty: libxml2 made no URI of the
+    // system identifier), asked for as kind. inCatalog: the system catalog
+    // maps the reference; what it holds is always read.
+    static Verdict rule(const Trust &reader, Kind kind, const QString &target, bool inCatalog);
+    static Place place(const Trust &reader, const QString &target, bool inCatalog);
     // Why a verdict refuses; quotes the reference, never a resource's text.
     static QString reason(Verdict verdict, const QString &target);
 
@@ -97,13 +125,14 @@ public:
     static QString catalogResolve(const QString &publicId, const QString &systemId);
 
     // The location an entity's URI (as a parse left it in libxml2's entity)
-    // names, and the verdict its declaration got.
+    // names, and the verdict its declaration got (REFUSED_UNJUDGED when it
+    // got none).
     static QString location(const QString &uri, Verdict *verdict);
     // Reads the text of an external general entity after its parse, from
-    // the URI that parse left: what the parse would not read stays unread,
-    // and nothing is read over the network. The text is decoded from its
-    // encoding and its text declaration left out. False with the reason when
-    // it cannot be read or decoded.
+    // the URI that parse left: exactly what the parse would read, nothing
+    // without the parse's verdict, and nothing over the network. The text is
+    // decoded from its encoding and its text declaration left out. False
+    // with the reason when it cannot be read or decoded.
     static bool readEntityText(const QString &uri, const QString &publicId, QString &text, QString *why);
 
 private:
@@ -116,22 +145,40 @@ private:
     // be read.
     static bool readTarget(Verdict verdict, const QString &target, QString &where, bool network, QByteArray &data,
                            QString &why, const std::atomic<bool> *stop);
-    QString namerOf(_xmlParserCtxt *ctxt) const;
-    QString originOf(_xmlParserInput *in) const;
-    QString literalOrigin(_xmlParserCtxt *ctxt) const;
+
+    // Trust of the texts being read.
+    Trust trustOf(_xmlParserCtxt *ctxt, int index) const;
+    Trust stackTrust(_xmlParserCtxt *ctxt) const;
+    Trust entityTextTrust(const void *entity) const;
+    Trust expansionTrust(_xmlParserCtxt *ctxt, const unsigned char *text, const unsigned char *end, int depth,
+                         bool &complete);
+    Trust literalTrust(_xmlParserCtxt *ctxt);
+    Trust externalTrust(_xmlParserCtxt *ctxt, const unsigned char *systemId) const;
+
+    // Where the text of an input was written, to resolve relative
+    // references against (empty: not known).
+    QString baseOf(_xmlParserInput *in) const;
+    QString literalBase(_xmlParserCtxt *ctxt) const;
 
     Client &m_client;
-    QString m_document;
-    bool m_remoteDocument = false;
+    Trust m_documentTrust;
     bool m_ignoreCase = false;
     const std::atomic<bool> *m_stop = nullptr;
     bool m_dtdPending = false;
     QSet<const void *> m_judged;
-    QSet<QString> m_allowed; // what judged declarations name and may be read
     QHash<QByteArray, DecodingFault> m_faults;
-    // Where the text of each internal parameter entity came from, by its
-    // replacement text, when it came from one place.
-    QHash<const void *, QString> m_origins;
+    // The trust of the replacement text of each internal parameter entity,
+    // by its text (libxml2 reads an internal entity where its text is).
+    QHash<const void *, Trust> m_textTrust;
+    // The trust of what was read for each external entity, by the URI it
+    // was asked for under.
+    QHash<QString, Trust> m_readTrust;
+    // What an entity's expansion in a literal brings in, by entity, once
+    // every entity it names was declared.
+    QHash<const void *, Trust> m_expansions;
+    // Where the text of an internal parameter entity was written, by its
+    // text, when it was written in one place.
+    QHash<const void *, QString> m_bases;
     EntityLoader *m_previous = nullptr;
 };
 
