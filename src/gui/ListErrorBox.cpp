@@ -174,7 +174,8 @@ void ListErrorBox::clickedRow(int row)
     TextCanvas *view = orvex->getMyEditor();
     // An error in another file: the caret goes to the reference to it (when
     // known), never to the error's line, which is that file's.
-    if (view && m.getDocumentLine() > 0)
+    const arbolex::ErrorMsg::OtherFile *other = m.getOtherFile();
+    if (view && (!other || other->refLine > 0))
         view->setCaretPosition(m.getDocumentLine(), m.getDocumentColumn(), true);
     const QString note = otherFileNote(m);
     if (!note.isNull())
