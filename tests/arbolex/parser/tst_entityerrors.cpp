@@ -224,6 +224,10 @@ void TestEntityErrors::errorKinds_data()
         << b << QByteArray("\n&part;") << QByteArray("<b/>\n<b></c>") << QByteArray()
         << QStringList{"part.xml:2:Opening and ending tag mismatch: b line 2 and c",
                        "part.xml:2:chunk is not well balanced", ":9:Entity 'part' failed to parse"};
+    QTest::newRow("bytes invalid in the entity's encoding")
+        << b << QByteArray("\n&part;") << QByteArray("<?xml version='1.0' encoding='EUC-KR'?><b/>\ntext \xff\xff")
+        << QByteArray()
+        << QStringList{"part.xml:2:Bytes invalid in the encoding EUC-KR", ":9:Entity 'part' failed to parse"};
     QTest::newRow("a problem of the DTD, once")
         << QByteArray("<!ELEMENT b EMPTY><!ATTLIST b f NOTATION (gif) #IMPLIED>") << QByteArray("<b/>&part;")
         << QByteArray("<b/>") << QByteArray()
