@@ -4,6 +4,8 @@
 
 #include "arbolex/parser/LibxmlErrors.h"
 
+#include "arbolex/parser/LibxmlTreeBuilder.h"
+
 #include <QUrl>
 
 #include <cstring>
@@ -88,8 +90,6 @@ void onError(void *, xmlErrorPtr err)
     int col = err->int2;
     const bool otherFile = err->file && (st->mainFile.isEmpty() || st->mainFile != err->file);
     const bool inDTD = otherFile && ((ec && ec->inSubset != 0) || st->inExternalSubset);
-    if (otherFile && !inDTD)
-        text = QStringLiteral("%1: %2").arg(QUrl(QString::fromUtf8(err->file)).fileName(), text);
     if (!otherFile && job.mode == ParseJob::SUB_DOCUMENT && line == 1) {
         if (col <= st->prefixLen)
             return; // a problem of the start tag we put in front
@@ -97,9 +97,16 @@ void onError(void *, xmlErrorPtr err)
     }
     if (job.mode == ParseJob::DTD_FILE && !inDTD)
         return; // the stand-in document around the DTD
-    // The file is named only for a problem of the DTD.
-    addError(st, ErrorMsg(line, col > 0 ? col : 0, text), err->level == XML_ERR_FATAL, inDTD,
-             inDTD ? QString::fromUtf8(err->file ? err->file : "") : QString());
+    if (otherFile && !inDTD) {
+        // a problem in the text of an external entity: it names its file
+        text = QStringLiteral("%1: %2").arg(QUrl(QString::fromUtf8(err->file)).fileName(), text);
+        addError(st, ErrorMsg(line, col > 0 ? col : 0, text, st->otherFile(err->file)), err->level == XML_ERR_FATAL,
+                 false, QString());
+    } else {
+        // The file is named only for a problem of the DTD.
+        addError(st, ErrorMsg(line, col > 0 ? col : 0, text), err->level == XML_ERR_FATAL, inDTD,
+                 inDTD ? QString::fromUtf8(err->file ? err->file : "") : QString());
+    }
     if (st->stopPending)
         halt(st, ec);
 }
@@ -117,6 +124,24 @@ QString State::messageText(const char *message)
     m.raw = QByteArray(message, size);
     m.text = QString::fromUtf8(m.raw).trimmed();
     return m.text;
+}
+
+std::shared_ptr<const ErrorMsg::OtherFile> State::otherFile(const char *file)
+{
+    // The document's parser stands just after the reference ("&name;").
+    const Pos now = main ? current(main) : Pos{};
+    const QByteArray key(file);
+    auto it = otherFiles.constFind(key);
+    if (it != otherFiles.constEnd() && it->at == now)
+        return it->otherFile;
+    Pos ref;
+    if (!main || !scanBack(main, "&", ref))
+        ref = now;
+    ref = adjust(this, ref);
+    auto made =
+        std::make_shared<const ErrorMsg::OtherFile>(ErrorMsg::OtherFile{QString::fromUtf8(file), ref.line, ref.col});
+    otherFiles.insert(key, OtherFileAt{now, made});
+    return made;
 }
 
 void State::dtdNotRead(const QString &why)
@@ -167,9 +192,20 @@ void reportUnseenFaults(State *st)
             continue;
         const QString file = QString::fromUtf8(it.key());
         QString message = text.arg(QString::fromLatin1(f.encoding));
-        if (!f.inDTD)
-            message = QStringLiteral("%1: %2").arg(QUrl(file).fileName(), message);
-        addError(st, ErrorMsg(f.line, f.column, message), true, f.inDTD, file);
+        if (f.inDTD) {
+            addError(st, ErrorMsg(f.line, f.column, message), true, true, file);
+            continue;
+        }
+        // The text of an entity, placed at the reference it was last read
+        // at when a problem was found in it before.
+        message = QStringLiteral("%1: %2").arg(QUrl(file).fileName(), message);
+        const auto known = st->otherFiles.constFind(it.key());
+        addError(st,
+                 ErrorMsg(f.line, f.column, message,
+                          known != st->otherFiles.constEnd()
+                              ? known->otherFile
+                              : std::make_shared<const ErrorMsg::OtherFile>(ErrorMsg::OtherFile{file})),
+                 true, false, QString());
     }
 }
 

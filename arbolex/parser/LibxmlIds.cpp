@@ -16,6 +16,7 @@
 #include "arbolex/util/TextCodec.h"
 
 #include <QStringList>
+#include <QUrl>
 
 #include <algorithm>
 #include <vector>
@@ -52,6 +53,16 @@ void collectHostIds(const DTD &dtd, const Element *e, const Element *left, QSet<
     }
 }
 
+// The problem text at the place of r, naming the file r stands in when
+// that is an external entity's.
+ErrorMsg errorAt(const RefRecord &r, const QString &text)
+{
+    if (!r.otherFile)
+        return ErrorMsg(r.pos.line, r.pos.col, text);
+    return ErrorMsg(r.pos.line, r.pos.col, QStringLiteral("%1: %2").arg(QUrl(r.otherFile->file).fileName(), text),
+                    r.otherFile);
+}
+
 } // namespace
 
 void freeIdTables(xmlDocPtr doc)
@@ -66,15 +77,21 @@ void freeIdTables(xmlDocPtr doc)
     }
 }
 
-void noteEntityIds(State *st, const xmlChar *localname, const xmlChar *prefix, int nbAttributes,
-                   int nbDefaulted, const xmlChar **attributes)
+void noteEntityIds(State *st, xmlParserCtxtPtr ctxt, const xmlChar *localname, const xmlChar *prefix,
+                   int nbAttributes, int nbDefaulted, const xmlChar **attributes)
 {
     if (!st->validating || !st->job.dtd)
         return;
     const ElementDecl *decl = st->job.dtd->findElementDecl(makeName(localname, prefix));
     if (!decl)
         return;
-    const Pos at = adjust(st, current(st->main));
+    // the end of the start tag, as for the document's own elements
+    Pos at = adjust(st, current(st->main));
+    std::shared_ptr<const ErrorMsg::OtherFile> otherFile;
+    if (ctxt->input && ctxt->input->filename) {
+        at = current(ctxt);
+        otherFile = st->otherFile(ctxt->input->filename);
+    }
     auto valueOf = [st](const xmlChar **a) {
         const QString value = TextCodec::fromUtf8(cstr(a[3]), int(a[4] - a[3]));
         if (!value.contains(QLatin1Char('&')))
@@ -87,7 +104,7 @@ void noteEntityIds(State *st, const xmlChar *localname, const xmlChar *prefix, i
     for (int i = 0; i < given; ++i) {
         const xmlChar **a = attributes + 5 * i;
         Name *n = makeName(a[0], a[1]);
-        noteIdAttribute(st, decl->findAttDef(n), n, [&] { return valueOf(a); }, at);
+        noteIdAttribute(st, decl->findAttDef(n), n, [&] { return valueOf(a); }, at, otherFile);
     }
 }
 
@@ -117,8 +134,8 @@ void checkReferences(State *st)
         if (st->job.hostReplaced) {
             for (const RefRecord &r : st->idsAt) {
                 if (host->contains(r.value))
-                    addError(st, ErrorMsg(r.pos.line, r.pos.col, QStringLiteral("ID %1 already defined").arg(r.value)),
-                             false, false, QString());
+                    addError(st, errorAt(r, QStringLiteral("ID %1 already defined").arg(r.value)), false, false,
+                             QString());
             }
         }
         // The element the text is the content of keeps its own IDs.
@@ -142,8 +159,8 @@ void checkReferences(State *st)
         for (const QString &t : tokens) {
             if (!known.contains(t) && !own.contains(t) && !(host && host->contains(t)))
                 addError(st,
-                         ErrorMsg(r.pos.line, r.pos.col,
-                                  QStringLiteral("IDREF attribute %1 references an unknown ID \"%2\"").arg(r.attribute, t)),
+                         errorAt(r, QStringLiteral("IDREF attribute %1 references an unknown ID \"%2\"")
+                                        .arg(r.attribute, t)),
                          false, false, QString());
         }
     }

@@ -29,8 +29,10 @@ void freeIdTables(xmlDocPtr doc);
 // at: an ID among the IDs of the text, an IDREF or IDREFS among the
 // references that checkReferences looks up. value() gives the attribute's
 // value; it is asked only for those types.
+// otherFile: the external entity file the attribute stands in, or none.
 template <typename Value>
-inline void noteIdAttribute(State *st, const AttDef *def, Name *n, Value &&value, const Pos &at)
+inline void noteIdAttribute(State *st, const AttDef *def, Name *n, Value &&value, const Pos &at,
+                            const std::shared_ptr<const ErrorMsg::OtherFile> &otherFile = {})
 {
     if (!def)
         return;
@@ -38,18 +40,19 @@ inline void noteIdAttribute(State *st, const AttDef *def, Name *n, Value &&value
         const QString id = value().trimmed();
         st->ids.insert(id);
         if (st->job.mode == ParseJob::SUB_DOCUMENT)
-            st->idsAt.push_back(RefRecord{id, n->toString(), at});
+            st->idsAt.push_back(RefRecord{id, n->toString(), at, otherFile});
     } else if (def->getType() == AttDef::IDREF || def->getType() == AttDef::IDREFS) {
-        st->refs.push_back(RefRecord{value(), n->toString(), at});
+        st->refs.push_back(RefRecord{value(), n->toString(), at, otherFile});
     }
 }
 
 // The elements of an entity's replacement text reach us from libxml2's own
-// parse of the entity, not as the document's events: their IDs and IDREFs
-// are noted here, at the place of the reference.
+// parse of the entity (in ctxt), not as the document's events: their IDs
+// and IDREFs are noted here, at their place in the entity's file.
 // (Kept out of line: the document's own start tags take the path beside it.)
-[[gnu::noinline]] void noteEntityIds(State *st, const xmlChar *localname, const xmlChar *prefix, int nbAttributes,
-                                     int nbDefaulted, const xmlChar **attributes);
+[[gnu::noinline]] void noteEntityIds(State *st, xmlParserCtxtPtr ctxt, const xmlChar *localname,
+                                     const xmlChar *prefix, int nbAttributes, int nbDefaulted,
+                                     const xmlChar **attributes);
 
 // libxml2 files each IDREF value it validates in a table of the document,
 // for a check at the end that checkReferences does instead (the table is

@@ -9,6 +9,7 @@
 // includes this header.
 
 #include "arbolex/om/Element.h"
+#include "arbolex/om/ErrorMsg.h"
 #include "arbolex/parser/EntityLoader.h"
 #include "arbolex/parser/LibxmlInput.h"
 #include "arbolex/parser/LibxmlParse.h"
@@ -41,12 +42,14 @@ namespace libxmlparse {
 // holds; all of a document's values together may grow by eight times that.
 constexpr qsizetype MAX_ATTRIBUTE_EXPANSION = 10 * 1024 * 1024;
 
-// An ID or IDREF value given in the document, and where.
+// An ID or IDREF value given in the document, and where: at pos of the
+// text parsed, or of otherFile when it stands in an external entity.
 struct RefRecord
 {
     QString value;
     QString attribute;
     Pos pos;
+    std::shared_ptr<const ErrorMsg::OtherFile> otherFile = {};
 };
 
 // One parse: what it reads, the nodes it is building, and what it has
@@ -133,6 +136,20 @@ struct State : EntityLoader::Client
     std::array<RecentMessage, 8> recentMessages;
     unsigned nextRecent = 0;
     QString messageText(const char *message);
+
+    // The external entity file libxml2 reads now (as it names it) and the
+    // reference to it in the text parsed, shared by the problems found in
+    // it. Asked while the entity's text is parsed: the parser of the text
+    // then stands just after the reference.
+    std::shared_ptr<const ErrorMsg::OtherFile> otherFile(const char *file);
+    // The last one made for each file, and where the parser of the text
+    // stood then.
+    struct OtherFileAt
+    {
+        Pos at;
+        std::shared_ptr<const ErrorMsg::OtherFile> otherFile;
+    };
+    QHash<QByteArray, OtherFileAt> otherFiles;
 
     bool stopRequested() const
     {

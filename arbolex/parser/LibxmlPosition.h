@@ -37,6 +37,7 @@ struct Pos
 {
     int line = 0;
     int col = 0;
+    bool operator==(const Pos &) const = default;
 };
 
 // The place of the last occurrence of marker before the parser's current

@@ -60,6 +60,20 @@ bool isMain(State *st, void *ctx)
     return st && ctx == st->main;
 }
 
+// libxml2 reads the text of an external entity in a parser context of its
+// own, whose validity checks it leaves reporting to the document's parser
+// in a way that reaches no parser at all: their problems would go to
+// standard error. Pointed at their own parser they reach our error handler,
+// at their place in the entity's file, as the document's own do. The DTD's
+// final checks were made at the document's root: not again for each entity.
+inline void reportInEntity(xmlParserCtxtPtr ctxt)
+{
+    ctxt->vctxt.userData = ctxt;
+    ctxt->vctxt.error = nullptr;
+    ctxt->vctxt.warning = nullptr;
+    ctxt->vctxt.finishDtd = XML_CTXT_FINISH_DTD_1;
+}
+
 void onStartDocument(void *ctx)
 {
     State *st = tl_state;
@@ -165,10 +179,11 @@ void onStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, 
     State *st = tl_state;
     auto *ctxt = static_cast<xmlParserCtxtPtr>(ctx);
     if (!isMain(st, ctx)) {
+        reportInEntity(ctxt);
         xmlSAX2StartElementNs(ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, nbDefaulted,
                               attributes);
         if (st)
-            guarded(st, [&] { noteEntityIds(st, localname, prefix, nbAttributes, nbDefaulted, attributes); });
+            guarded(st, [&] { noteEntityIds(st, ctxt, localname, prefix, nbAttributes, nbDefaulted, attributes); });
         return;
     }
     if (checkStop(st))
@@ -244,6 +259,7 @@ void onEndElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, co
     State *st = tl_state;
     auto *ctxt = static_cast<xmlParserCtxtPtr>(ctx);
     if (!isMain(st, ctx)) {
+        reportInEntity(ctxt);
         xmlSAX2EndElementNs(ctx, localname, prefix, uri);
         return;
     }

@@ -6,11 +6,14 @@
 #include <QMouseEvent>
 #include <QStringListModel>
 #include <QThreadPool>
+#include <QUrl>
 
 #include "app/Editor.h"
+#include "app/OrvexResource.h"
 #include "base/GuiThread.h"
 #include "base/OrvexFont.h"
 #include "editor/TextCanvas.h"
+#include "gui/StatusBar.h"
 
 #include <cstdio>
 #include <utility>
@@ -28,6 +31,19 @@ QStringList ListErrorBox::rowsFor(const QList<arbolex::ErrorMsg> &errors)
         ++count;
     }
     return rows;
+}
+
+QString ListErrorBox::otherFileNote(const arbolex::ErrorMsg &m)
+{
+    const arbolex::ErrorMsg::OtherFile *other = m.getOtherFile();
+    if (!other)
+        return QString();
+    const QUrl url = QUrl::fromUserInput(other->file);
+    QString name = url.isLocalFile() ? url.toLocalFile() : url.toDisplayString();
+    if (name.isEmpty())
+        name = other->file;
+    return OrvexResource::getMessage(OrvexResource::ORVEX, QStringLiteral("orvex.status.error.otherfile"), name,
+                                     QString::number(m.getLine()), QVariant(), QVariant());
 }
 
 ListErrorBox::ListErrorBox(Editor *e, QObject *parent)
@@ -156,8 +172,15 @@ void ListErrorBox::clickedRow(int row)
         return;
     orvex->changeEditingMode(Editor::DOC_MODE);
     TextCanvas *view = orvex->getMyEditor();
-    if (view)
-        view->setCaretPosition(m.getLine(), m.getColumn(), true);
+    // An error in another file: the caret goes to the reference to it (when
+    // known), never to the error's line, which is that file's.
+    const arbolex::ErrorMsg::OtherFile *other = m.getOtherFile();
+    if (view && (!other || other->refLine > 0))
+        view->setCaretPosition(m.getDocumentLine(), m.getDocumentColumn(), true);
+    const QString note = otherFileNote(m);
+    if (!note.isNull())
+        if (StatusBar *bar = orvex->getStatusBar())
+            bar->setMessage(note);
     if (QMainWindow *frame = orvex->getFrame()) {
         frame->activateWindow();
         frame->setFocus();

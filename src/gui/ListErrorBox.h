@@ -19,7 +19,10 @@ class QWidget;
 // tab: one row per error message (its text cut to 300 characters), at most
 // MAX_ROWS of them and then the row "Too many errors". Row i stands for
 // message i, so a click on a row (the last one too) switches to the source
-// view and puts the caret on that message's line and column.
+// view and puts the caret on that message's line and column. A message that
+// lies in another file (an external entity the document reads) takes the
+// caret to the reference to that file instead, and the status line says
+// where the error is.
 //
 // Any thread: the rows change on the GUI thread, in call order.
 class ListErrorBox : public QObject
@@ -32,6 +35,9 @@ public:
 
     // The rows for a list of messages.
     static QStringList rowsFor(const QList<arbolex::ErrorMsg> &errors);
+    // For a message that lies in another file: the status text that names
+    // the file and the line there; a null string otherwise.
+    static QString otherFileNote(const arbolex::ErrorMsg &m);
 
     // editor is the main panel.
     explicit ListErrorBox(Editor *editor, QObject *parent = nullptr);

@@ -189,8 +189,13 @@ void SubDocDialog::ListError::clickedRow(int i)
     std::printf("%s\n", qPrintable(m.toString()));
     std::fflush(stdout);
     TextCanvas *view = owner->getEditor();
-    if (m.getLine() > 0 && m.getColumn() > 0)
-        view->setCaretPosition(m.getLine(), m.getColumn());
+    // An error in another file (an external entity the text reads): the
+    // caret goes to the reference to it, and the status line names the file.
+    if (m.getDocumentLine() > 0 && m.getDocumentColumn() > 0)
+        view->setCaretPosition(m.getDocumentLine(), m.getDocumentColumn());
+    const QString note = ListErrorBox::otherFileNote(m);
+    if (!note.isNull())
+        owner->status(note);
     view->activateWindow();
     view->setFocus();
 }

@@ -40,7 +40,8 @@ public:
     static constexpr int HEIGHT = 400;
 
     // The error list: one line per message; a click on a line puts the
-    // editor's caret at the message's place.
+    // editor's caret at the message's place (for a message in another file,
+    // at the reference to that file, and the status line names the file).
     class ListError : public QListWidget
     {
     public:

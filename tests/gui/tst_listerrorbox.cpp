@@ -1,15 +1,18 @@
 // The validation error list: rows capped after 101 messages with the
 // closing row, texts cut to 300 characters, and clicks that take the source
-// view's caret to the message behind the row (the closing row too) or do
-// nothing for rows that stand for no message.
+// view's caret to the message behind the row (the closing row too; for a
+// message in another file, to the reference to that file) or do nothing for
+// rows that stand for no message.
 
 #include <QListView>
 #include <QTabWidget>
 #include <QTest>
 
 #include "app/LoadedOrvex.h"
+#include "app/OrvexResource.h"
 #include "gui/ContentDialog.h"
 #include "gui/ListErrorBox.h"
+#include "gui/StatusBar.h"
 #include "editor/TextCanvas.h"
 
 namespace {
@@ -34,6 +37,8 @@ private slots:
     void longTextIsCut();
     void clickTakesTheCaretThere_data();
     void clickTakesTheCaretThere();
+    void clickOnAnErrorInAnotherFile_data();
+    void clickOnAnErrorInAnotherFile();
     void clicksWithoutAMessage();
 };
 
@@ -117,6 +122,64 @@ void TestListErrorBox::clickTakesTheCaretThere()
     QCOMPARE(view->model().caret().line, line - 1);
     QCOMPARE(view->model().caret().column, 1);
     QCOMPARE(view->getErrorLine(), line - 1);
+}
+
+void TestListErrorBox::clickOnAnErrorInAnotherFile_data()
+{
+    QTest::addColumn<int>("refLine"); // 0: the reference is not known
+    QTest::addColumn<int>("refColumn");
+    QTest::addColumn<int>("caretLine"); // 1-based, where the caret ends
+    QTest::addColumn<int>("caretColumn");
+    QTest::newRow("the reference is known") << 30 << 4 << 30 << 4;
+    QTest::newRow("the reference is not known") << 0 << 0 << 7 << 2;
+}
+
+void TestListErrorBox::clickOnAnErrorInAnotherFile()
+{
+    // An error at line 3 of an entity's file: the caret never goes to line 3
+    // of the document.
+    QFETCH(int, refLine);
+    QFETCH(int, refColumn);
+    QFETCH(int, caretLine);
+    QFETCH(int, caretColumn);
+
+    LoadedOrvex::Window win = LoadedOrvex::open();
+    TextCanvas *view = win.orvex->getMyEditor();
+    QString text;
+    for (int i = 0; i < 50; ++i)
+        text += QStringLiteral("line %1 of the text\n").arg(i + 1);
+    view->setText(text);
+    view->setCaretPosition(7, 2);
+    const QString file = QStringLiteral("/tmp/book/ch1.xml");
+    ListErrorBox *box = win.orvex->ErrorBox;
+    box->setErrorMsg({arbolex::ErrorMsg(1, 1, QStringLiteral("in the document")),
+                      arbolex::ErrorMsg(3, 9, QStringLiteral("ch1.xml: in the entity"),
+                                        std::make_shared<const arbolex::ErrorMsg::OtherFile>(
+                                            arbolex::ErrorMsg::OtherFile{QUrl::fromLocalFile(file).toString(), refLine,
+                                                                         refColumn}))});
+    win.orvex->tpResult->setCurrentIndex(Editor::VALIDATION);
+    win.orvex->contentDialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(win.orvex->contentDialog));
+    QListView *list = box->getList();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      list->visualRect(list->model()->index(1, 0)).center());
+
+    QCOMPARE(win.orvex->getEditingMode(), int(Editor::DOC_MODE));
+    QCOMPARE(view->model().caret().line, caretLine - 1);
+    QCOMPARE(view->model().caret().column, caretColumn - 1);
+    QCOMPARE(view->getErrorLine(), refLine - 1);
+    // The status line says where the error is.
+    QCOMPARE(win.orvex->getStatusBar()->messageCell()->text(),
+             OrvexResource::getMessage(OrvexResource::ORVEX, QStringLiteral("orvex.status.error.otherfile"), file,
+                                       QStringLiteral("3"), QVariant(), QVariant()));
+    QVERIFY(win.orvex->getStatusBar()->messageCell()->text().contains(file));
+
+    // A row of the document itself says nothing there.
+    win.orvex->getStatusBar()->setMessage(QStringLiteral("before"));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      list->visualRect(list->model()->index(0, 0)).center());
+    QCOMPARE(view->model().caret().line, 0);
+    QCOMPARE(win.orvex->getStatusBar()->messageCell()->text(), QStringLiteral("before"));
 }
 
 void TestListErrorBox::clicksWithoutAMessage()

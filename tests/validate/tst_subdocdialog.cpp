@@ -121,6 +121,7 @@ private slots:
     void treeEditsInsideAreRefused_data();
     void treeEditsInsideAreRefused();
     void errorClickMovesTheCaret();
+    void errorClickInAnEntity();
     void textNodesGoIntoTheEditor();
     void scriptedEditsStayValid();
 
@@ -872,6 +873,43 @@ void TestSubDocDialog::errorClickMovesTheCaret()
     d->getEditor()->setCaretPosition(1, 1);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
     QCOMPARE(d->getEditor()->getCaretPosition(), QPoint(column - 1, 2));
+    d->close();
+}
+
+void TestSubDocDialog::errorClickInAnEntity()
+{
+    // An entity the document declares but does not refer to is read when the
+    // edited text refers to it: the row of an error in it names its file, and
+    // a click takes the caret to the reference in the text.
+    const QString doc = dir.filePath(QStringLiteral("entity-article.xml"));
+    const QString part = dir.filePath(QStringLiteral("part.xml"));
+    QVERIFY(writeAll(doc, "<?xml version=\"1.0\"?>\n"
+                          "<!DOCTYPE article PUBLIC \"-//OASIS//DTD DocBook XML V4.5//EN\"\n"
+                          "  \"http://www.oasis-open.org/docbook/xml/4.5/docbookx.dtd\" [\n"
+                          "<!ENTITY part SYSTEM \"part.xml\">\n"
+                          "]>\n"
+                          "<article><title>A</title><section><title>S</title><para>x</para></section></article>\n"));
+    QVERIFY(writeAll(part, "<para>y</para>\n<bogus/>\n"));
+    QVERIFY(validate(doc));
+    SubDocDialog *d = open(child(root(), "section"));
+    QVERIFY(d);
+    d->getEditor()->setText(QStringLiteral("<title>T</title>\n<para>x</para>\n  &part;\n"));
+    d->getValidateButton()->click();
+    SubDocDialog::ListError *list = d->getErrorList();
+    int row = -1;
+    for (int i = 0; i < list->ErrorMsg.size(); ++i) {
+        const ErrorMsg &e = list->ErrorMsg.at(i);
+        if (row < 0 && e.getOtherFile() && e.getLine() == 2 && e.getText().contains(QLatin1String("bogus")))
+            row = i;
+    }
+    QVERIFY2(row >= 0, qPrintable(list->rows().join(u'\n')));
+    QVERIFY(list->rows().at(row).contains(QLatin1String("part.xml: ")));
+    d->getEditor()->setCaretPosition(1, 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    // line 3, "  &part;": at the "&", not at line 2 of the text
+    QCOMPARE(d->getEditor()->getCaretPosition(), QPoint(2, 2));
+    QCOMPARE(status(), OrvexResource::getMessage(OrvexResource::ORVEX, QStringLiteral("orvex.status.error.otherfile"),
+                                                 part, QStringLiteral("2"), QVariant(), QVariant()));
     d->close();
 }
 

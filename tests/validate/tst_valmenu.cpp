@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "app/LoadedOrvex.h"
@@ -30,6 +31,7 @@
 #include "gui/MessageDialog.h"
 #include "gui/StatusBar.h"
 #include "gui/TOCTree.h"
+#include "support/FileBytes.h"
 #include "validate/DTDErrorDialog.h"
 #include "editor/TextCanvas.h"
 #include "validate/SourceText.h"
@@ -136,6 +138,7 @@ private slots:
     void treeToTextFailureKeepsSource();
     void openAndValidate_data();
     void openAndValidate();
+    void errorsInsideAnEntity();
     void emptyTextReportedAtLineOne();
     void importTag();
     void checkValidity_data();
@@ -653,6 +656,69 @@ void TestValMenu::openAndValidate()
     // What was validated is the file, not the text on screen: the validated
     // indicator stays off, whatever the parse found.
     QVERIFY(!win.orvex->getStatusBar()->isValidated());
+}
+
+void TestValMenu::errorsInsideAnEntity()
+{
+    // A DocBook book whose chapter is an external entity with three errors:
+    // Validate and Open and Validate list them, naming the chapter's file,
+    // and call the document invalid; a click on a row takes the caret to the
+    // reference to the chapter and says in the status line where the error is.
+    QTemporaryDir dir;
+    const QString book = dir.filePath(QStringLiteral("book.xml"));
+    const QString chapter = dir.filePath(QStringLiteral("ch1.xml"));
+    QVERIFY(writeAll(book, "<?xml version=\"1.0\"?>\n"
+                           "<!DOCTYPE book PUBLIC \"-//OASIS//DTD DocBook XML V4.5//EN\"\n"
+                           "  \"http://www.oasis-open.org/docbook/xml/4.5/docbookx.dtd\" [\n"
+                           "<!ENTITY ch1 SYSTEM \"ch1.xml\">\n"
+                           "]>\n"
+                           "<book><title>Split</title>\n"
+                           "  &ch1;</book>\n"));
+    QVERIFY(writeAll(chapter, "<chapter id=\"c1\"><title>One</title><para>Fine <bogus>x</bogus> text.</para>"
+                              "<section><para>no title</para></section></chapter>\n"));
+    StatusBar *bar = win.orvex->getStatusBar();
+    const QString note = OrvexResource::getMessage(OrvexResource::ORVEX, QStringLiteral("orvex.status.error.otherfile"),
+                                                   chapter, QStringLiteral("1"), QVariant(), QVariant());
+    const auto checkRowsAndClick = [&] {
+        const QStringList rows = win.orvex->ErrorBox->rows();
+        QCOMPARE(rows.size(), 3);
+        for (const QString &row : rows)
+            QVERIFY2(row.startsWith(QLatin1String("Line 1, Column ")) && row.contains(QLatin1String(": ch1.xml: ")),
+                     qPrintable(row));
+        QCOMPARE(bar->messageCell()->text(), statusKeyText("orvex.msg.val.fail"));
+        view()->setCaretPosition(2, 1);
+        QListView *list = win.orvex->ErrorBox->getList();
+        win.orvex->tpResult->setCurrentIndex(Editor::VALIDATION);
+        win.orvex->contentDialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(win.orvex->contentDialog));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          list->visualRect(list->model()->index(2, 0)).center());
+        // line 7, "  &ch1;": at the "&"
+        QCOMPARE(win.orvex->getEditingMode(), int(Editor::DOC_MODE));
+        QCOMPARE(view()->model().caret().line, 6);
+        QCOMPARE(view()->model().caret().column, 2);
+        QCOMPARE(view()->getErrorLine(), 6);
+        QCOMPARE(bar->messageCell()->text(), note);
+    };
+
+    // Validate: the text in the view
+    view()->setText(SourceText::fileText(book));
+    record()->setURLXML(QUrl::fromLocalFile(book));
+    QVERIFY(!validate());
+    QVERIFY(!bar->isValidated());
+    checkRowsAndClick();
+    if (QTest::currentTestFailed())
+        return;
+
+    // Open and Validate: the file
+    ScriptedValMenu menu(win.orvex);
+    menu.chosen = book;
+    QSignalSpy done(&menu, &ValMenu::validationFinished);
+    ValMenu::OpenValAction(&menu).actionPerformed(QString());
+    QVERIFY(done.wait(60000));
+    QCOMPARE(done.first().first().toBool(), false);
+    QTRY_COMPARE(SourceText::text(view()) + u'\n', SourceText::fileText(book));
+    checkRowsAndClick();
 }
 
 void TestValMenu::emptyTextReportedAtLineOne()
