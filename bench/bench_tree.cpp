@@ -11,6 +11,8 @@
 // book left open) of the same nodes in a plain tree view over the same
 // model, measured side by side in one run. Collapse All must grow
 // linearly with the rows, and both must stay within twice Qt's time.
+// "*" on the book element, typed into the structure tree, is measured
+// beside Expand All on the same row: it must stay within twice its time.
 
 #include "support/BenchReport.h"
 #include "support/BenchWindow.h"
@@ -25,6 +27,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPixmap>
 #include <QTreeView>
 #include <QUrl>
@@ -186,6 +189,7 @@ const int BULK_SIZES[] = {2, 5, 10, 20};
 struct BulkFigures
 {
     double expand = 0;
+    double asterisk = 0;
     double qtExpand = 0;
     double collapse = 0;
     double qtCollapse = 0;
@@ -259,6 +263,32 @@ void BM_ExpandAll(benchmark::State &state)
     state.counters["rows"] = g_bulk[mb].rows;
 }
 
+void BM_AsteriskKey(benchmark::State &state)
+{
+    const int mb = int(state.range(0));
+    double total = 0;
+    int rows = 0;
+    for (auto _ : state) {
+        paneShowingBook(mb);
+        QTreeView *view = g_pane->getJTree();
+        const double s = painted(g_window.get(), [&] {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Asterisk, Qt::KeypadModifier, QStringLiteral("*"));
+            QApplication::sendEvent(view, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Asterisk, Qt::KeypadModifier, QStringLiteral("*"));
+            QApplication::sendEvent(view, &release);
+        });
+        total += s;
+        state.SetIterationTime(s);
+        rows = rowsShown(view);
+    }
+    if (g_bulk[mb].rows > 0 && rows != g_bulk[mb].rows) {
+        state.SkipWithError("\"*\" did not open the rows Expand All opens");
+        return;
+    }
+    g_bulk[mb].asterisk = total / double(state.iterations());
+    state.counters["rows"] = rows;
+}
+
 void BM_CollapseAll(benchmark::State &state)
 {
     const int mb = int(state.range(0));
@@ -319,6 +349,7 @@ void registerBulk()
         };
         add("BM_QtExpandRecursively", BM_QtExpandRecursively);
         add("BM_ExpandAll", BM_ExpandAll);
+        add("BM_AsteriskKey", BM_AsteriskKey);
         add("BM_QtCollapseAll", BM_QtCollapseAll);
         add("BM_CollapseAll", BM_CollapseAll);
     }
@@ -352,6 +383,9 @@ void printBulk()
     std::printf("Largest book: Expand All x%.2f of Qt's expandRecursively, Collapse All x%.2f of Qt's collapseAll "
                 "(target: each at most x2)\n",
                 ratio(top.expand, top.qtExpand), ratio(top.collapse, top.qtCollapse));
+    if (top.asterisk > 0)
+        std::printf("Largest book: \"*\" on the book x%.2f of Expand All on it (target: at most x2)\n",
+                    ratio(top.asterisk, top.expand));
     if (first && last->rows > first->rows) {
         // Time per row, largest book against smallest: 1 is linear; Qt's own
         // collapse on the same rows shows what memory and caches add.

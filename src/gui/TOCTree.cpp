@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QMutexLocker>
 #include <QPlainTextEdit>
@@ -137,6 +138,23 @@ protected:
     {
         fitColumnNow();
         QTreeView::paintEvent(event);
+    }
+
+    // "*" (on the keypad or typed) opens the selected row as Element >
+    // Expand All does: the row and four levels below it, with the tree's
+    // height looked at once, at the end. The view's own "*" would open
+    // every level below the row, a whole large document, checking the
+    // height at each row it opens.
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() != Qt::Key_Asterisk || !pane || !model() || !itemsExpandable()) {
+            QTreeView::keyPressEvent(event);
+            return;
+        }
+        event->accept();
+        const QModelIndex at = pane->getSelectedIndex();
+        if (at.isValid())
+            pane->expandDescendents(pane->getModel()->nodeFromIndex(at));
     }
 
     void mousePressEvent(QMouseEvent *event) override

@@ -107,6 +107,8 @@ private slots:
     void topLevelStaysOpen();
     void bulkExpansion();
     void bulkCollapse();
+    void asteriskKey_data();
+    void asteriskKey();
     void expandAllThenCollapseAllOnABook();
     void expansionFromWorker();
     void collapseWalk_data();
@@ -602,11 +604,47 @@ void TestTOCTree::bulkCollapse()
     QCOMPARE(shown, 1 + 3 + 8 + 20);
 }
 
+void TestTOCTree::asteriskKey_data()
+{
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::newRow("keypad") << Qt::KeyboardModifiers(Qt::KeypadModifier);
+    QTest::newRow("shifted 8") << Qt::KeyboardModifiers(Qt::ShiftModifier);
+}
+
+void TestTOCTree::asteriskKey()
+{
+    // "*" on a row opens it as Expand All does: the row and four levels
+    // below it, laid out and in the history; deeper rows stay closed.
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    const DocumentRef d = parsed(QStringLiteral("<r><a><b><c/></b><b2><c2/></b2></a><e><f><g><h><i><j/></i></h></g></f></e>"
+                                                "<k/></r>"));
+    const QModelIndex rootRow = show(d);
+    TOCTree::TOCTreeModel *model = pane->getModel();
+    view->setCurrentIndex(rootRow);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Asterisk, modifiers);
+    QCoreApplication::processEvents();
+    QStringList shown, open;
+    for (QModelIndex i = model->index(0, 0); i.isValid(); i = view->indexBelow(i)) {
+        shown << i.data().toString().trimmed();
+        if (view->isExpanded(i))
+            open << i.data().toString().trimmed();
+    }
+    QCOMPARE(shown.join(u' '), QStringLiteral("r a b c b2 c2 e f g h i k"));
+    QCOMPARE(open.join(u' '), QStringLiteral("r a b b2 e f g h"));
+    QVERIFY(!view->isExpanded(pane->parseTreePathToJTreePath(at(d->getRoot(), "1/0/0/0/0"))));
+    QStringList history;
+    for (const ElementTreeNodeRef &n : pane->expandedHistory)
+        history << n->toString().trimmed();
+    QCOMPARE(history.join(u' '), QStringLiteral("h g f e b2 b a"));
+    QCOMPARE(view->currentIndex(), rootRow);
+}
+
 void TestTOCTree::expandAllThenCollapseAllOnABook()
 {
     // A generated DocBook book of 2 MB (about 150 chapters), validated, its
     // book element selected, then Element > Expand All and Element >
-    // Collapse All from the main window's menu.
+    // Collapse All from the main window's menu, then "*" and Collapse All.
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("book.xml"));
     QVERIFY(DocBookGenerator::writeFile(path, 2 * 1024 * 1024));
@@ -629,10 +667,6 @@ void TestTOCTree::expandAllThenCollapseAllOnABook()
     const int chapters = model->rowCount(bookRow) - 1;
     QVERIFY(chapters > 100);
 
-    QVERIFY(w.orvex->mab->expandTree->isEnabled());
-    w.orvex->mab->expandTree->trigger();
-    QCoreApplication::processEvents();
-    pane->grab();
     // The row reached from book through row numbers, "2/1" = row 1 of row 2.
     const auto row = [&](const char *rows) {
         QModelIndex i = bookRow;
@@ -640,34 +674,50 @@ void TestTOCTree::expandAllThenCollapseAllOnABook()
             i = model->index(r.toInt(), 0, i);
         return i;
     };
-    // Four levels below book are open: chapter, section, para, emphasis.
-    for (const char *open : {"1", "1/1", "1/1/1", "1/1/1/1", "80/3/2/1"}) {
-        QVERIFY2(row(open).isValid(), open);
-        QVERIFY2(view->isExpanded(row(open)), open);
-    }
-    QVERIFY(!pane->expandedHistory.isEmpty());
+    // Opened from the menu, then with "*" on the keypad: the same rows open.
+    for (const bool key : {false, true}) {
+        const char *how = key ? "*" : "Expand All";
+        if (key) {
+            view->setFocus();
+            QTest::keyClick(view, Qt::Key_Asterisk, Qt::KeypadModifier);
+        } else {
+            QVERIFY(w.orvex->mab->expandTree->isEnabled());
+            w.orvex->mab->expandTree->trigger();
+        }
+        QCoreApplication::processEvents();
+        pane->grab();
+        // Four levels below book are open, their rows laid out: chapter,
+        // section, para, emphasis.
+        for (const char *open : {"1", "1/1", "1/1/1", "1/1/1/1", "80/3/2/1"}) {
+            QVERIFY2(row(open).isValid(), open);
+            QVERIFY2(view->isExpanded(row(open)), open);
+            QVERIFY2(view->indexBelow(row(open)) == model->index(0, 0, row(open)), how);
+        }
+        QVERIFY(!pane->expandedHistory.isEmpty());
+        QCOMPARE(view->currentIndex(), bookRow);
 
-    QVERIFY(w.orvex->mab->collapseTree->isEnabled());
-    w.orvex->mab->collapseTree->trigger();
-    QCoreApplication::processEvents();
-    pane->grab();
-    // Everything below book is closed; book, a top-level node, stays open.
-    QVERIFY(view->isExpanded(bookRow));
-    for (int c = 0; c <= chapters; ++c) {
-        const QModelIndex chapter = model->index(c, 0, bookRow);
-        QVERIFY(!view->isExpanded(chapter));
-        for (int s = 0; s < model->rowCount(chapter); ++s)
-            QVERIFY(!view->isExpanded(model->index(s, 0, chapter)));
+        QVERIFY(w.orvex->mab->collapseTree->isEnabled());
+        w.orvex->mab->collapseTree->trigger();
+        QCoreApplication::processEvents();
+        pane->grab();
+        // Everything below book is closed; book, a top-level node, stays open.
+        QVERIFY(view->isExpanded(bookRow));
+        for (int c = 0; c <= chapters; ++c) {
+            const QModelIndex chapter = model->index(c, 0, bookRow);
+            QVERIFY2(!view->isExpanded(chapter), how);
+            for (int s = 0; s < model->rowCount(chapter); ++s)
+                QVERIFY2(!view->isExpanded(model->index(s, 0, chapter)), how);
+        }
+        for (const char *closed : {"1/1/1", "1/1/1/1", "80/3/2/1"})
+            QVERIFY2(!view->isExpanded(row(closed)), closed);
+        QVERIFY(pane->expandedHistory.isEmpty());
+        QCOMPARE(view->currentIndex(), bookRow);
+        // The view shows the top level and book's children, nothing more.
+        int shown = 0;
+        for (QModelIndex i = model->index(0, 0); i.isValid(); i = view->indexBelow(i))
+            ++shown;
+        QCOMPARE(shown, model->rowCount() + model->rowCount(bookRow));
     }
-    for (const char *closed : {"1/1/1", "1/1/1/1", "80/3/2/1"})
-        QVERIFY2(!view->isExpanded(row(closed)), closed);
-    QVERIFY(pane->expandedHistory.isEmpty());
-    QCOMPARE(view->currentIndex(), bookRow);
-    // The view shows the top level and book's children, nothing more.
-    int shown = 0;
-    for (QModelIndex i = model->index(0, 0); i.isValid(); i = view->indexBelow(i))
-        ++shown;
-    QCOMPARE(shown, model->rowCount() + model->rowCount(bookRow));
 
     // Expand All again, then the user closes the rows of the first chapters
     // one by one, children first, without the event loop in between.

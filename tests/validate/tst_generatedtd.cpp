@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -130,6 +131,19 @@ QString validAgainst(const QString &document, const QString &root, const QString
     out.write(withDoctype(text, root, reference).toLatin1());
     out.close();
     return xmllintErrors(out.fileName());
+}
+
+// The documents of the test data that xmllint takes as valid and the
+// program refuses on purpose (by their path in the test data), each with
+// the words its refusal holds.
+const QMap<QString, QString> &refusedOnPurpose()
+{
+    static const QMap<QString, QString> files{
+        // Its external entity ends in half a UTF-16 unit: xmllint drops the
+        // byte without a word, the program says so rather than lose it.
+        {QStringLiteral("parser/verdicts/entity-utf16-cut.xml"), QStringLiteral("Bytes invalid in the encoding UTF-16LE")},
+    };
+    return files;
 }
 
 } // namespace
@@ -266,10 +280,13 @@ private slots:
 
     // Every document of the test data that is valid, its DOCTYPE pointing at
     // the DTD generated from it and saved into another folder, is valid
-    // against it; so is a document without a DTD.
+    // against it; so is a document without a DTD. A valid document the
+    // program cannot read fails, unless it is one it refuses on purpose
+    // (refusedOnPurpose): that one must be refused, and for its reason.
     void documentsAcceptGeneratedDTD_data()
     {
         QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("refusal"); // empty: the program must read it
         const QDir data(QStringLiteral(ORVEX_TEST_DATA));
         QDirIterator it(data.path(), {QStringLiteral("*.xml"), QStringLiteral("*.html")}, QDir::Files,
                         QDirIterator::Subdirectories);
@@ -279,27 +296,42 @@ private slots:
         files.sort();
         int valid = 0;
         for (const QString &file : std::as_const(files)) {
-            if (!xmllintErrors(file).isEmpty())
+            const QString name = data.relativeFilePath(file);
+            // A refused file has a row of its own below, valid for xmllint or not.
+            if (refusedOnPurpose().contains(name) || !xmllintErrors(file).isEmpty())
                 continue;
-            QTest::newRow(qPrintable(data.relativeFilePath(file))) << file;
+            QTest::newRow(qPrintable(name)) << file << QString();
             ++valid;
         }
         QVERIFY(valid >= 20);
-        QTest::newRow("no DTD") << generateFixture(QStringLiteral("no-dtd.xml"));
+        QTest::newRow("no DTD") << generateFixture(QStringLiteral("no-dtd.xml")) << QString();
+        for (auto r = refusedOnPurpose().cbegin(); r != refusedOnPurpose().cend(); ++r)
+            QTest::newRow(qPrintable(r.key() + QStringLiteral(" (refused)"))) << data.filePath(r.key()) << r.value();
     }
 
     void documentsAcceptGeneratedDTD()
     {
         QFETCH(QString, file);
-        // Valid for xmllint, not for the program: nothing to generate from.
+        QFETCH(QString, refusal);
         DocumentRef d = ValMenu::newDocument();
+        QString error;
         try {
             d->parse(QUrl::fromLocalFile(file));
+            error = d->getErrorMsg().value(0).toString();
         } catch (const std::exception &e) {
-            QSKIP(qPrintable(QStringLiteral("not valid here: ") + QString::fromUtf8(e.what())));
+            error = QString::fromUtf8(e.what());
+            if (error.isEmpty())
+                error = QStringLiteral("an exception without a message");
         }
-        if (!d->getErrorMsg().isEmpty())
-            QSKIP(qPrintable(QStringLiteral("not valid here: ") + d->getErrorMsg().value(0).toString()));
+        if (!refusal.isEmpty()) {
+            // Still a file that xmllint accepts and the program refuses, for its reason.
+            QVERIFY2(QFile::exists(file), qPrintable(file));
+            QCOMPARE(xmllintErrors(file), QString());
+            QVERIFY2(!error.isEmpty(), "now read: take it off the list");
+            QVERIFY2(error.contains(refusal), qPrintable(error));
+            return;
+        }
+        QVERIFY2(error.isEmpty(), qPrintable(QStringLiteral("valid for xmllint, refused here: ") + error));
         QVERIFY(d->getRoot());
         DTDGenerator generator(d);
         const QString dtd = generator.generate();

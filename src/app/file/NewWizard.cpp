@@ -501,7 +501,7 @@ bool NewWizard::EntityPage::stop()
             said = message("orvex.msg.newwiz.entpage.name", refused.name);
             break;
         }
-        Util::showMessageBox(NewWizard::orvex, said, QStringLiteral("ENTITY"));
+        Util::showMessageBox(NewWizard::orvex, said, message("orvex.text.newwiz.entpage.refused.title"));
         return false;
     }
     wizard->entityText = *text;
@@ -629,7 +629,8 @@ bool NewWizard::DoctypePage::stop()
     const QString enc = cbEncoding ? cbEncoding->text().trimmed() : QString();
     if (!NewWizardText::isWritableEncoding(enc)) {
         setErrorMsg(enc);
-        Util::showMessageBox(o, message("orvex.msg.newwiz.docpage.encoding", enc), QStringLiteral("Encoding"));
+        Util::showMessageBox(o, message("orvex.msg.newwiz.docpage.encoding", enc),
+                             message("orvex.text.newwiz.docpage.encoding.refused.title"));
         return false;
     }
     wizard->docType = typed;
@@ -649,7 +650,7 @@ bool NewWizard::DoctypePage::stop()
                                              ? "orvex.msg.newwiz.docpage.encoding.chars"
                                              : "orvex.msg.newwiz.docpage.encoding",
                                          enc),
-                                 QStringLiteral("Encoding"));
+                                 message("orvex.text.newwiz.docpage.encoding.refused.title"));
             return false;
         }
     }

@@ -1,6 +1,7 @@
 #include "app/file/PrintMenu.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QMainWindow>
 #include <QPainter>
@@ -196,6 +197,14 @@ bool PrintMenu::printLines(const LineSource &next, bool atLeastOnePage, QPrinter
     QPagedPaintDevice *device = job;
     const int resolution = job->resolution();
     if (!target.isEmpty()) {
+        // Only a regular file takes a printout. A pipe or a device would be
+        // written to directly, or replaced by the temporary file, and a
+        // write into it that failed would go unnoticed.
+        const QFileInfo existing(target);
+        if (existing.exists() && !existing.isFile())
+            return cannotWrite(target, OrvexResource::getMessage(OrvexResource::ORVEX,
+                                                                 QStringLiteral("orvex.msg.file.not.regular"), target,
+                                                                 QVariant(), QVariant(), QVariant()));
         file = std::make_unique<QSaveFile>(target);
         if (!file->open(QIODevice::WriteOnly))
             return cannotWrite(target, file->errorString());

@@ -37,6 +37,7 @@
 #include "support/FileSizeLimit.h"
 #include "support/Xmllint.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -54,11 +55,34 @@ struct Window : UserWindow
     bool treeTab() const { return orvex->tpane->isTabEnabled(Editor::TREE_MODE); }
 };
 
+// The window as start-up builds it with "-lang ko": the message tables in
+// Korean. English again once it is gone.
+struct KoreanWindow : StandInUser, OrvexWindow<Orvex>
+{
+    KoreanWindow()
+    {
+        start([](QMainWindow *frame) {
+            OrvexResource::setLanguage(QStringLiteral("ko"));
+            return new Orvex(frame);
+        });
+    }
+    ~KoreanWindow() { OrvexResource::setLanguage(QStringLiteral("en")); }
+};
+
+bool isKorean(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.script() == QChar::Script_Hangul; });
+}
+
 // A wizard on the window, built as the File menu builds it.
 struct Wizard
 {
     NewWizard w;
-    explicit Wizard(Window &win) : w(win.frame.get(), win.orvex, win.orvex->fileMenu) { w.showPage(); }
+    template <class Win>
+    explicit Wizard(Win &win) : w(win.frame.get(), win.orvex, win.orvex->fileMenu)
+    {
+        w.showPage();
+    }
 
     void choose(int choice) { w.firstPage()->choose(choice); }
     QStringList roots() const
@@ -79,6 +103,25 @@ struct Wizard
         }
     }
     void setDTD(const QString &path) { w.dtdPage()->urlText->setText(path); }
+    // Types value into the field of the page shown.
+    void enter(const QString &field, const QString &value)
+    {
+        if (field == QLatin1String("dtd")) {
+            setDTD(value);
+        } else if (field == QLatin1String("entity")) {
+            w.entityPage()->enTable->item(2, 0)->setText(value);
+            w.entityPage()->enTable->item(2, 1)->setText(QStringLiteral("x"));
+        } else if (field == QLatin1String("entity value")) {
+            w.entityPage()->enTable->item(2, 0)->setText(QStringLiteral("e"));
+            w.entityPage()->enTable->item(2, 1)->setText(value);
+        } else if (field == QLatin1String("root")) {
+            w.doctypePage()->cbDocType->setEditText(value);
+        } else {
+            w.doctypePage()->cbEncoding->setText(value);
+            if (field.endsWith(QLatin1String("description")))
+                w.doctypePage()->descFld->setText(QStringLiteral("\uBB38\uC11C"));
+        }
+    }
 };
 
 } // namespace
@@ -98,6 +141,8 @@ private slots:
     void browse();
     void refusals_data();
     void refusals();
+    void refusalsInKorean_data();
+    void refusalsInKorean();
     void standaloneByKind();
     void typedRootStaysAsTyped();
     void finishWritesNamesAndShowsTree();
@@ -295,21 +340,7 @@ void TestNewWizard::refusals()
     z.setDTD(fixture(QStringLiteral("letter.dtd")));
     z.nextTo(page);
     QCOMPARE(z.w.getStep(), page);
-    if (field == QLatin1String("dtd")) {
-        z.setDTD(value);
-    } else if (field == QLatin1String("entity")) {
-        z.w.entityPage()->enTable->item(2, 0)->setText(value);
-        z.w.entityPage()->enTable->item(2, 1)->setText(QStringLiteral("x"));
-    } else if (field == QLatin1String("entity value")) {
-        z.w.entityPage()->enTable->item(2, 0)->setText(QStringLiteral("e"));
-        z.w.entityPage()->enTable->item(2, 1)->setText(value);
-    } else if (field == QLatin1String("root")) {
-        z.w.doctypePage()->cbDocType->setEditText(value);
-    } else {
-        z.w.doctypePage()->cbEncoding->setText(value);
-        if (field.endsWith(QLatin1String("description")))
-            z.w.doctypePage()->descFld->setText(QStringLiteral("\uBB38\uC11C"));
-    }
+    z.enter(field, value);
     z.w.Next();
     if (boxTitle.isEmpty()) {
         QCOMPARE(z.w.getStep(), page + 1);
@@ -326,6 +357,43 @@ void TestNewWizard::refusals()
         QFETCH(QString, said);
         QVERIFY2(win.asked.first().message.contains(said), qPrintable(win.asked.first().message));
     }
+}
+
+void TestNewWizard::refusalsInKorean_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("titleKey");
+    QTest::newRow("entity name with a blank") << 3 << "entity" << "my title" << "orvex.text.newwiz.entpage.refused.title";
+    QTest::newRow("entity value referring to NUL") << 3 << "entity value" << "&#0;"
+                                                   << "orvex.text.newwiz.entpage.refused.title";
+    QTest::newRow("unknown encoding") << 4 << "encoding" << "klingon-8"
+                                      << "orvex.text.newwiz.docpage.encoding.refused.title";
+    QTest::newRow("Latin-1 with a Korean description") << 4 << "encoding and description" << "ISO-8859-1"
+                                                       << "orvex.text.newwiz.docpage.encoding.refused.title";
+}
+
+void TestNewWizard::refusalsInKorean()
+{
+    // Under "-lang ko" the boxes' titles come from the Korean table, as
+    // their messages do.
+    QFETCH(int, page);
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(QString, titleKey);
+    KoreanWindow win;
+    Wizard z(win);
+    z.setDTD(fixture(QStringLiteral("letter.dtd")));
+    z.nextTo(page);
+    QCOMPARE(z.w.getStep(), page);
+    z.enter(field, value);
+    z.w.Next();
+    QCOMPARE(z.w.getStep(), page);
+    const QString title = OrvexResource::getMessage(titleKey);
+    QVERIFY2(isKorean(title), qPrintable(title));
+    QCOMPARE(win.boxTitles(), QStringList{title});
+    QVERIFY2(isKorean(win.asked.first().message), qPrintable(win.asked.first().message));
 }
 
 void TestNewWizard::standaloneByKind()

@@ -1,11 +1,13 @@
 // Printing: how many lines a page takes, and the pages of a PDF printer
 // read back with pdftotext: the page numbers, the title, the text of the
 // source view or of the DTD tab, long lines wrapped within the page, a
-// cancelled dialog, the sub-document mode, and an output that cannot be
-// written, which leaves an older file of that name as it was.
+// cancelled dialog, the sub-document mode, an output that cannot be
+// written, which leaves an older file of that name as it was, and an output
+// that is not a regular file (a pipe, a device, a folder), which is refused.
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPlainTextEdit>
@@ -32,6 +34,11 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -119,6 +126,8 @@ private slots:
     void subDocumentPrintsNothing();
     void unwritableOutput_data();
     void unwritableOutput();
+    void notARegularFile_data();
+    void notARegularFile();
     void fileSizeLimitKeepsTheOldFile();
     void command();
 };
@@ -307,6 +316,58 @@ void TestPrint::unwritableOutput()
     QCOMPARE(w.asked.size(), 1);
     QVERIFY2(w.asked[0].message.contains(w.pdf), qPrintable(w.asked[0].message));
     QVERIFY2(w.asked[0].message.contains(QString::fromLocal8Bit(std::strerror(reason))), qPrintable(w.asked[0].message));
+}
+
+void TestPrint::notARegularFile_data()
+{
+    // Made in the temporary folder, never the system's own devices: a
+    // printout that took the place of one would break the machine.
+    QTest::addColumn<QString>("target");
+    QTest::newRow("pipe") << "pipe";
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("device like /dev/full") << "device";
+}
+
+void TestPrint::notARegularFile()
+{
+    // A target that is there and is not a regular file is refused before
+    // anything is written: it stays what it was, and nothing is left beside it.
+    QFETCH(QString, target);
+    Window w;
+    w.orvex->getMyEditor()->setText(lines(3));
+    const QByteArray path = QFile::encodeName(w.pdf);
+    int reader = -1;
+    if (target == QLatin1String("pipe")) {
+        QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        // A reader at the other end: a writer opening the pipe would not wait for one.
+        reader = ::open(path.constData(), O_RDONLY | O_NONBLOCK);
+        QVERIFY(reader >= 0);
+    } else if (target == QLatin1String("folder")) {
+        QVERIFY(QDir(w.dir.path()).mkdir(QFileInfo(w.pdf).fileName()));
+    } else {
+        // The device of /dev/full: every write to it fails.
+        if (::mknod(path.constData(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+            QSKIP("Device files cannot be made here (not root)");
+    }
+    struct stat before {};
+    QCOMPARE(::stat(path.constData(), &before), 0);
+
+    const bool printed = w.printMenu()->print(Editor::DOC_MODE);
+    char byte = 0;
+    const ssize_t read = reader >= 0 ? ::read(reader, &byte, 1) : 0;
+    if (reader >= 0)
+        ::close(reader);
+    QVERIFY(!printed);
+    QCOMPARE(read, ssize_t(0)); // nothing went into the pipe
+    struct stat after {};
+    QCOMPARE(::stat(path.constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(QDir(w.dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QFileInfo(w.pdf).fileName()});
+    QCOMPARE(w.status(), message("orvex.text.print.cannot.write", w.pdf));
+    QCOMPARE(w.asked.size(), 1);
+    QVERIFY2(w.asked[0].message.contains(message("orvex.msg.file.not.regular", w.pdf)), qPrintable(w.asked[0].message));
 }
 
 void TestPrint::fileSizeLimitKeepsTheOldFile()
