@@ -543,6 +543,8 @@ void TestTextFile::declarationAgainstTheMarkAndTheBytes_data()
     QTest::newRow("utf-16le mark, UTF-16LE declared") << "\xff\xfe" + le16(declaring("UTF-16LE")) << false << false;
     QTest::newRow("utf-16be mark, UTF-16LE declared") << "\xfe\xff" + be16(declaring("UTF-16LE")) << true << false;
     QTest::newRow("utf-16 mark, UTF-8 declared") << "\xff\xfe" + le16(declaring("UTF-8")) << true << false;
+    // A 16-bit encoding under a name this program does not know.
+    QTest::newRow("utf-16 mark, CSUNICODE declared") << "\xff\xfe" + le16(declaring("CSUNICODE")) << true << false;
     QTest::newRow("utf-16 without a mark, UTF-16 declared") << le16(declaring("UTF-16")) << false << false;
     QTest::newRow("utf-16 without a mark, ISO-8859-1 declared") << le16(declaring("ISO-8859-1")) << false << true;
     QTest::newRow("utf-32 mark, UCS-4 declared")
