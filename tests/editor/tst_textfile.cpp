@@ -555,6 +555,9 @@ void TestTextFile::declarationAgainstTheMarkAndTheBytes_data()
     QTest::newRow("8-bit bytes, EUC-KR declared") << declaring("EUC-KR").toUtf8() << false << false;
     // An unknown encoding is said otherwise, and the text is not saved until it changes.
     QTest::newRow("unknown encoding") << declaring("x-nowhere").toUtf8() << false << false;
+    // Qt takes this name for UTF-8, the table of names does not: read as
+    // UTF-8 with the stray byte kept, and not saved under that name.
+    QTest::newRow("UTF--8 declared, a stray byte") << declaring("UTF--8").toUtf8() + "<b>\xe9</b>\n" << false << false;
 }
 
 void TestTextFile::declarationAgainstTheMarkAndTheBytes()
