@@ -10,7 +10,6 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QStringConverter>
 
 namespace arbolex {
 namespace libxmlparse {
@@ -62,7 +61,7 @@ QString declarationFault(QStringView text, const QByteArray &readAs, bool decode
 QString declarationText(const QByteArray &raw)
 {
     const qsizetype from = raw.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    if (!raw.sliced(from).startsWith("<?xml"))
+    if (!QByteArrayView(raw).sliced(from).startsWith("<?xml"))
         return {};
     const qsizetype end = raw.indexOf('>', from);
     return QString::fromLatin1(raw.sliced(from, (end < 0 ? raw.size() : end + 1) - from));
