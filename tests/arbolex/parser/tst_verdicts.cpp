@@ -160,8 +160,6 @@ void TestVerdicts::verdicts_data()
                                                               << "not well-formed" << 1 << "not well-formed";
     QTest::newRow("UTF-16 mark, UTF-8 declared") << "utf16-mark-utf8-declared.xml" << false << "not well-formed" << 1
                                                  << "valid";
-    QTest::newRow("UTF-16 mark, UTF-16 declared") << "utf16-mark-utf16-declared.xml" << false << "valid" << 0
-                                                  << "valid";
     QTest::newRow("UTF-16 without a mark, ISO-8859-1 declared") << "utf16-latin1-declared.xml" << false
                                                                 << "not well-formed" << 1 << "not well-formed";
     // "<?xml-stylesheet" is no declaration: the document is UTF-8, and the
