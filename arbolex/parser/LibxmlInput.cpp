@@ -291,6 +291,18 @@ int TextFeeder::produce(QByteArray &out)
         m_highSurrogate = buf[len - 1];
         --len;
     }
+    if (!m_started) {
+        // The text is saved in the encoding its declaration names: one
+        // unknown here is a fault, as in a file.
+        m_started = true;
+        const QStringView text(buf, len);
+        const QString fault = declarationFault(text, QByteArray(), false);
+        if (!fault.isEmpty()) {
+            LineCounter lines;
+            out = cutAfterDeclaration(text.toString(), lines, m_fault, TextCodec::declaredEncoding(text), fault);
+            return 0;
+        }
+    }
     out = parserBytes(buf, len);
     return 1;
 }

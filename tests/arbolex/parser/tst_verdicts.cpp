@@ -234,6 +234,12 @@ void TestVerdicts::undecodableTextFromTheEditor_data()
     // The editor's text has no byte-order mark: U+FEFF at its start is a
     // character before the root.
     QTest::newRow("U+FEFF before the root") << QChar(0xFEFF) + QStringLiteral("<d/>") << "not well-formed" << 1;
+    // The text is saved in the encoding its declaration names, and a name
+    // unknown here is one it cannot be saved in, however the parser takes it.
+    QTest::newRow("declaration naming ISO-8859-1")
+        << QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<d>caf\u00e9</d>") << "valid" << 0;
+    QTest::newRow("declaration naming UTF--8")
+        << QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF--8\"?>\n<d>caf\u00e9</d>") << "not well-formed" << 1;
 }
 
 void TestVerdicts::undecodableTextFromTheEditor()
