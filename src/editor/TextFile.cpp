@@ -73,14 +73,15 @@ QByteArray declarationOf(const LineSnapshot &lines, const QString &lineEnd)
         if (i > 0)
             head += lineEnd;
         const LineView line = lines.view(i);
-        // up to the first '>', which ends the declaration
-        qsizetype end = 0;
+        // Enough to tell a declaration first, then up to the first '>',
+        // which ends it.
         const qsizetype look = head.size() < 6 ? std::min<qsizetype>(line.size(), 6 - head.size()) : 0;
         line.visit([&](auto v) { head += v.first(look); });
         if (head.size() >= 6 && !TextCodec::startsWithDeclaration(head))
             return {};
-        for (end = look; end < line.size() && line.at(end) != u'>'; ++end) {
-        }
+        qsizetype end = look;
+        while (end < line.size() && line.at(end) != u'>')
+            ++end;
         const bool closed = end < line.size();
         line.visit([&](auto v) { head += v.sliced(look, (closed ? end + 1 : end) - look); });
         if (closed)

@@ -168,6 +168,10 @@ void TestTextFile::reading_data()
         QTest::addRow("declaration over %d CR LF line ends", breaks)
             << bytes << lines << "\r\n" << false << QByteArray("ISO-8859-1");
     }
+    QTest::newRow("declaration with a line end right after <?xml")
+        << QByteArray("<?xml\nversion=\"1.0\" encoding=\"ISO-8859-1\"?>\n<d>caf\xe9</d>")
+        << QStringList{"<?xml", "version=\"1.0\" encoding=\"ISO-8859-1\"?>", QString::fromUtf8("<d>caf\xc3\xa9</d>")}
+        << "\n" << false << QByteArray("ISO-8859-1");
     // Only "<?xml" and a blank start a declaration: without one it is UTF-8.
     QTest::newRow("stylesheet instruction naming an encoding")
         << QByteArray("<?xml-stylesheet href=\"s.xsl\" type=\"text/xsl\" encoding=\"ISO-8859-1\"?>\n<d>caf\xe9</d>\n")
