@@ -716,7 +716,7 @@ bool EntityLoader::readEntityText(const QString &uri, const QString &publicId, Q
     QByteArray data;
     bool ok = readTarget(verdict, target, where, false, data, error, nullptr);
     if (ok) {
-        const QByteArray encoding = TextCodec::detect(data.left(4096));
+        const QByteArray encoding = TextCodec::detect(data);
         const std::unique_ptr<TextCodec> codec = TextCodec::create(encoding);
         if (!codec) {
             ok = false;

@@ -82,7 +82,9 @@ void onError(void *, xmlErrorPtr err)
     if (err->code == XML_ERR_INVALID_CHAR && text.startsWith(QLatin1String("Input is not proper UTF-8"))) {
         // the byte put in place of what could not be decoded
         if (DecodingFault *f = faultOf(st, err->file)) {
-            text = QStringLiteral("Bytes invalid in the encoding %1").arg(QString::fromLatin1(f->encoding));
+            text = f->message.isEmpty()
+                       ? QStringLiteral("Bytes invalid in the encoding %1").arg(QString::fromLatin1(f->encoding))
+                       : f->message;
             f->reported = true;
         }
     }
@@ -184,14 +186,16 @@ void reportUnseenFaults(State *st)
     const QString text = QStringLiteral("Bytes invalid in the encoding %1");
     DecodingFault &main = st->feeder->fault();
     if (main.line > 0 && !main.reported)
-        addError(st, ErrorMsg(main.line, main.column, text.arg(QString::fromLatin1(main.encoding))), true, false,
-                 QString());
+        addError(st,
+                 ErrorMsg(main.line, main.column,
+                          main.message.isEmpty() ? text.arg(QString::fromLatin1(main.encoding)) : main.message),
+                 true, false, QString());
     for (auto it = st->loader->decodingFaults().cbegin(); it != st->loader->decodingFaults().cend(); ++it) {
         const DecodingFault &f = it.value();
         if (f.reported)
             continue;
         const QString file = QString::fromUtf8(it.key());
-        QString message = text.arg(QString::fromLatin1(f.encoding));
+        QString message = f.message.isEmpty() ? text.arg(QString::fromLatin1(f.encoding)) : f.message;
         if (f.inDTD) {
             addError(st, ErrorMsg(f.line, f.column, message), true, true, file);
             continue;

@@ -10,7 +10,6 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QStringConverter>
 
 namespace arbolex {
 namespace libxmlparse {
@@ -32,15 +31,40 @@ bool isEncodingName(const QByteArray &name)
     return true;
 }
 
-// Input in this encoding goes to the parser as it is: UTF-8 (under any of
-// its names), and input whose declaration names no legal encoding, which the
-// parser then refuses.
+// Input in this encoding goes to the parser as it is: UTF-8 (under either
+// of its names), and input whose declaration names no legal encoding, which
+// the parser then refuses.
 bool readAsIs(const QByteArray &encoding)
 {
-    if (!isEncodingName(encoding))
-        return true;
-    const auto e = QStringConverter::encodingForName(encoding.constData());
-    return e && *e == QStringConverter::Utf8;
+    return !isEncodingName(encoding) || TextCodec::kindOf(encoding) == TextCodec::Kind::Utf8;
+}
+
+// What is wrong with the encoding declaration at the start of text, read in
+// readAs: a name unknown here (the parser is not asked: it knows names this
+// program cannot read or write), or, where the input was decoded here,
+// another encoding than the one it is in. Empty when nothing is.
+QString declarationFault(QStringView text, const QByteArray &readAs, bool decoded)
+{
+    const QByteArray declared = TextCodec::declaredEncoding(text);
+    if (declared.isEmpty() || !isEncodingName(declared))
+        return {};
+    if (TextCodec::kindOf(declared) == TextCodec::Kind::Unknown)
+        return QStringLiteral("Unsupported encoding %1").arg(QString::fromLatin1(declared));
+    if (decoded && !TextCodec::declarationAgrees(declared, readAs))
+        return QStringLiteral("The input is in %1 but its encoding declaration names %2")
+            .arg(QString::fromLatin1(readAs), QString::fromLatin1(declared));
+    return {};
+}
+
+// The XML declaration at the start of input handed over as it is (after a
+// UTF-8 byte-order mark), as text: a declaration is ASCII.
+QString declarationText(const QByteArray &raw)
+{
+    const qsizetype from = raw.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    if (!QByteArrayView(raw).sliced(from).startsWith("<?xml"))
+        return {};
+    const qsizetype end = raw.indexOf('>', from);
+    return QString::fromLatin1(raw.sliced(from, (end < 0 ? raw.size() : end + 1) - from));
 }
 
 // What the parser reads in place of bytes that could not be decoded: a byte
@@ -104,6 +128,29 @@ QByteArray parserBytes(const QString &text)
     return parserBytes(reinterpret_cast<const char16_t *>(text.utf16()), text.size());
 }
 
+// What the parser reads after an encoding declaration at fault: a tag whose
+// name starts with a byte that is never UTF-8, which the parser reports as
+// input that is not UTF-8, in its place (the report is then told in the
+// fault's words).
+constexpr char DECLARATION_FAULT[] = "<\xFF        ";
+
+// Cuts text after its XML declaration (the encoding name rewritten to
+// UTF-8) and notes the fault there.
+QByteArray cutAfterDeclaration(QString text, LineCounter &lines, DecodingFault &fault, const QByteArray &encoding,
+                               const QString &message)
+{
+    text = FileFeeder::rewriteDeclaration(text);
+    const qsizetype end = text.indexOf(QLatin1String("?>"));
+    if (end >= 0)
+        text.truncate(end + 2);
+    lines.add(text);
+    fault.encoding = encoding;
+    fault.line = lines.line;
+    fault.column = lines.column;
+    fault.message = message;
+    return parserBytes(text) + DECLARATION_FAULT;
+}
+
 } // namespace
 
 void LineCounter::add(QStringView text)
@@ -136,7 +183,18 @@ bool FileFeeder::open(QString *error)
         *error = QStringLiteral("Cannot read %1").arg(m_file.fileName());
         return false;
     }
+    // The encoding is decided on the head: a byte-order mark, or the XML
+    // declaration up to its end, however long.
     m_head = m_file.read(CHUNK);
+    while (!TextCodec::holdsDeclarationEnd(m_head)) {
+        const QByteArray more = m_file.read(CHUNK);
+        if (more.isEmpty())
+            break;
+        const qsizetype from = m_head.size();
+        m_head += more;
+        if (TextCodec::holdsDeclarationEnd(m_head, from))
+            break;
+    }
     const QByteArray enc = TextCodec::detect(m_head);
     if (!readAsIs(enc)) {
         m_codec = TextCodec::create(enc);
@@ -157,12 +215,18 @@ int FileFeeder::produce(QByteArray &out)
     if (raw.isEmpty() && m_file.error() != QFileDevice::NoError)
         return -1;
     const bool end = raw.isEmpty();
+    const bool first = !m_seenDecl;
+    m_seenDecl = true;
     if (m_codec) {
         QString text = m_codec->decode(raw);
         if (end)
             text += m_codec->finishDecoding();
-        if (!m_seenDecl) {
-            m_seenDecl = true;
+        if (first) {
+            const QString fault = declarationFault(text, m_codec->name(), true);
+            if (!fault.isEmpty()) {
+                out = cutAfterDeclaration(text, m_lines, m_fault, m_codec->name(), fault);
+                return 0;
+            }
             text = rewriteDeclaration(text);
         }
         if (m_codec->hasDecodingError()) {
@@ -173,6 +237,15 @@ int FileFeeder::produce(QByteArray &out)
         m_lines.add(text);
         out = parserBytes(text);
     } else {
+        if (first) {
+            const QString decl = declarationText(raw);
+            const QString fault = declarationFault(decl, QByteArray(), false);
+            if (!fault.isEmpty()) {
+                out = raw.startsWith("\xEF\xBB\xBF") ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+                out += cutAfterDeclaration(decl, m_lines, m_fault, TextCodec::declaredEncoding(decl), fault);
+                return 0;
+            }
+        }
         out = std::move(raw);
     }
     return end ? 0 : 1;
@@ -180,7 +253,7 @@ int FileFeeder::produce(QByteArray &out)
 
 QString FileFeeder::rewriteDeclaration(const QString &text)
 {
-    if (!text.startsWith(QLatin1String("<?xml")))
+    if (!TextCodec::startsWithDeclaration(text))
         return text;
     const qsizetype end = text.indexOf(QLatin1String("?>"));
     if (end < 0)
@@ -218,6 +291,18 @@ int TextFeeder::produce(QByteArray &out)
         m_highSurrogate = buf[len - 1];
         --len;
     }
+    if (!m_started) {
+        // The text is saved in the encoding its declaration names: one
+        // unknown here is a fault, as in a file.
+        m_started = true;
+        const QStringView text(buf, len);
+        const QString fault = declarationFault(text, QByteArray(), false);
+        if (!fault.isEmpty()) {
+            LineCounter lines;
+            out = cutAfterDeclaration(text.toString(), lines, m_fault, TextCodec::declaredEncoding(text), fault);
+            return 0;
+        }
+    }
     out = parserBytes(buf, len);
     return 1;
 }
@@ -228,25 +313,48 @@ QByteArray normalizeInput(const QByteArray &raw, bool ignoreCase, bool *decoded,
 {
     using namespace libxmlparse;
     QByteArray out;
-    const QByteArray enc = TextCodec::detect(raw.left(4096));
+    const QByteArray enc = TextCodec::detect(raw);
     std::unique_ptr<TextCodec> codec;
     if (!readAsIs(enc))
         codec = TextCodec::create(enc);
+    // an encoding declaration at fault: the input up to its end
+    const auto declarationAtFault = [&](const QString &text, const QByteArray &readAs, const QString &why) {
+        LineCounter lines;
+        DecodingFault f;
+        out += cutAfterDeclaration(text, lines, f, readAs, why);
+        if (fault)
+            *fault = f;
+    };
+    QString why;
     if (codec) {
-        QString text = FileFeeder::rewriteDeclaration(codec->decodeAll(raw));
-        if (codec->hasDecodingError()) {
-            LineCounter lines;
-            DecodingFault f;
-            cutAtFault(text, lines, f, codec->name());
-            out = parserBytes(text) + FAULT_BYTES;
-            if (fault)
-                *fault = f;
+        QString text = codec->decodeAll(raw);
+        why = declarationFault(text, codec->name(), true);
+        if (!why.isEmpty()) {
+            declarationAtFault(text, codec->name(), why);
         } else {
-            out = parserBytes(text);
+            text = FileFeeder::rewriteDeclaration(text);
+            if (codec->hasDecodingError()) {
+                LineCounter lines;
+                DecodingFault f;
+                cutAtFault(text, lines, f, codec->name());
+                out = parserBytes(text) + FAULT_BYTES;
+                if (fault)
+                    *fault = f;
+            } else {
+                out = parserBytes(text);
+            }
         }
         keepLeadingFeff(out);
     } else {
-        out = raw;
+        const QString decl = declarationText(raw);
+        why = declarationFault(decl, QByteArray(), false);
+        if (!why.isEmpty()) {
+            if (raw.startsWith("\xEF\xBB\xBF"))
+                out = "\xEF\xBB\xBF";
+            declarationAtFault(decl, TextCodec::declaredEncoding(decl), why);
+        } else {
+            out = raw;
+        }
     }
     if (decoded)
         *decoded = codec != nullptr;

@@ -173,6 +173,7 @@ protected:
 private:
     TextInputStream *m_in;
     char16_t m_highSurrogate = 0;
+    bool m_started = false; // the text's declaration was looked at
 };
 
 } // namespace libxmlparse

@@ -107,6 +107,10 @@ struct DecodingFault
     QByteArray encoding;
     int line = 0;
     int column = 0;
+    // What is wrong, where it is not bytes invalid in the encoding (an
+    // encoding declaration that names another encoding than the input is
+    // in, or one unknown here).
+    QString message;
     bool inDTD = false;    // the input is read as part of the DTD
     bool reported = false; // the parser has reported it
 };
@@ -115,7 +119,10 @@ struct DecodingFault
 // decoded to UTF-8 when they are in another encoding (the encoding
 // declaration then names UTF-8), names folded to lower case with ignoreCase.
 // An encoding declaration whose name is not a legal encoding name leaves the
-// bytes as they are, for the parser to refuse.
+// bytes as they are, for the parser to refuse. One that names an encoding
+// unknown here, or another encoding than a byte-order mark (or the 16- or
+// 32-bit bytes) gave, is a fault: the parser gets the input up to the end of
+// the declaration.
 QByteArray normalizeInput(const QByteArray &raw, bool ignoreCase, bool *decoded = nullptr,
                           DecodingFault *fault = nullptr);
 

@@ -1,5 +1,6 @@
 #include "arbolex/util/TextCodec.h"
 
+#include <QHash>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QtEndian>
@@ -9,6 +10,7 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <iconv.h>
@@ -28,25 +30,137 @@ QByteArray iconvName(const QByteArray &name)
     return name;
 }
 
-bool isUnicodeName(const QByteArray &upper)
+// An encoding name as an XML declaration may give it:
+// [A-Za-z] ([A-Za-z0-9._] | '-')*.
+bool isEncodingName(const QByteArray &name)
 {
-    return upper.startsWith("UTF-") || upper.startsWith("UTF8") || upper.startsWith("UTF16") || upper.startsWith("UTF32")
-        || upper == "UCS-2" || upper == "UCS-4";
+    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (name.isEmpty() || !letter(name[0]))
+        return false;
+    for (char c : name)
+        if (!letter(c) && !(c >= '0' && c <= '9') && c != '.' && c != '_' && c != '-')
+            return false;
+    return true;
+}
+
+using Kind = TextCodec::Kind;
+
+// The names known without asking iconv, in upper case.
+Kind tableKind(const QByteArray &upper)
+{
+    static const struct
+    {
+        const char *name;
+        Kind kind;
+    } names[] = {
+        {"UTF-8", Kind::Utf8},
+        {"UTF8", Kind::Utf8},
+        {"ISO-8859-1", Kind::Latin1},
+        {"ISO8859-1", Kind::Latin1},
+        {"ISO_8859-1", Kind::Latin1},
+        {"LATIN1", Kind::Latin1},
+        {"LATIN-1", Kind::Latin1},
+        {"L1", Kind::Latin1},
+        {"ISO-IR-100", Kind::Latin1},
+        {"CP819", Kind::Latin1},
+        {"IBM819", Kind::Latin1},
+        {"CSISOLATIN1", Kind::Latin1},
+        {"UTF-16", Kind::Utf16},
+        {"UTF16", Kind::Utf16},
+        {"ISO-10646-UCS-2", Kind::Utf16},
+        {"UTF-16LE", Kind::Utf16LE},
+        {"UTF16LE", Kind::Utf16LE},
+        {"UTF-16BE", Kind::Utf16BE},
+        {"UTF16BE", Kind::Utf16BE},
+        {"UTF-32", Kind::Utf32},
+        {"UTF32", Kind::Utf32},
+        {"ISO-10646-UCS-4", Kind::Utf32},
+        {"UCS-4", Kind::Utf32},
+        {"UCS4", Kind::Utf32},
+        {"UTF-32LE", Kind::Utf32LE},
+        {"UTF32LE", Kind::Utf32LE},
+        {"UTF-32BE", Kind::Utf32BE},
+        {"UTF32BE", Kind::Utf32BE},
+    };
+    for (const auto &n : names) {
+        if (upper == n.name)
+            return n.kind;
+    }
+    return Kind::Unknown;
+}
+
+// What iconv makes of an encoding that the table above does not list: each
+// byte value is converted on its own. Unknown when iconv does not convert it
+// both ways, or when a character of an XML declaration is not that ASCII
+// byte in it (UCS-2, EBCDIC, ...: a declaration read as ASCII cannot name
+// it); SingleByte when every byte gives one character at once or is
+// invalid; MultiByte otherwise (a byte that waits for more).
+Kind iconvKind(const QByteArray &name)
+{
+    const QByteArray sys = iconvName(name);
+    const iconv_t back = iconv_open(sys.constData(), "UTF-16LE");
+    if (back == iconv_t(-1))
+        return Kind::Unknown;
+    iconv_close(back);
+    const iconv_t cd = iconv_open("UTF-16LE", sys.constData());
+    if (cd == iconv_t(-1))
+        return Kind::Unknown;
+    const auto inDeclaration = [](int b) {
+        return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == ' ' || b == '\t'
+               || b == '\r' || b == '\n' || std::strchr("<?=>\"'-._:", b) != nullptr;
+    };
+    bool single = true;
+    bool ascii = true;
+    for (int b = 1; b < 256 && ascii; ++b) {
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        char in = char(b);
+        char *inPtr = &in;
+        size_t inLeft = 1;
+        char16_t out[8];
+        char *outPtr = reinterpret_cast<char *>(out);
+        size_t outLeft = sizeof out;
+        const size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+        const size_t atOnce = (sizeof out - outLeft) / 2;
+        if (r == size_t(-1) && errno == EILSEQ) {
+            ascii = !inDeclaration(b);
+            continue;
+        }
+        // what a byte held back gives at the end of the input
+        iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
+        const size_t all = (sizeof out - outLeft) / 2;
+        if (atOnce != 1)
+            single = false;
+        if (inDeclaration(b))
+            ascii = all == 1 && out[0] == char16_t(b);
+    }
+    iconv_close(cd);
+    if (!ascii)
+        return Kind::Unknown;
+    return single ? Kind::SingleByte : Kind::MultiByte;
 }
 
 int toCode(char c) { return uchar(c); }
 int toCode(QChar c) { return c.unicode(); }
 
-// The value of encoding="..." in an XML declaration at the start of `s`.
+template <class Str>
+bool startsWithXmlDeclaration(const Str &s, qsizetype n)
+{
+    auto at = [&](qsizetype i) -> int { return i < n ? int(toCode(s[i])) : -1; };
+    const int blank = at(5);
+    return at(0) == '<' && at(1) == '?' && at(2) == 'x' && at(3) == 'm' && at(4) == 'l'
+           && (blank == ' ' || blank == '\t' || blank == '\r' || blank == '\n');
+}
+
+// The value of encoding="..." in an XML declaration at the start of `s`:
+// "<?xml" and a blank, up to the '>' that ends it.
 template <class Str>
 QByteArray encodingInDeclaration(const Str &s, qsizetype n)
 {
     auto at = [&](qsizetype i) -> int { return i < n ? int(toCode(s[i])) : -1; };
-    qsizetype i = 0;
-    if (!(at(0) == '<' && at(1) == '?' && at(2) == 'x' && at(3) == 'm' && at(4) == 'l'))
+    if (!startsWithXmlDeclaration(s, n))
         return {};
-    i = 5;
-    const qsizetype end = qMin<qsizetype>(n, 512);
+    qsizetype i = 6;
+    const qsizetype end = n;
     while (i < end && at(i) != '>') {
         if (at(i) == 'e' && i + 8 <= end) {
             bool match = true;
@@ -165,12 +279,6 @@ qsizetype findKeptRange(QStringView text)
     return -1;
 }
 
-bool isByteEncoding(const QByteArray &name)
-{
-    const QByteArray upper = name.toUpper();
-    return upper == "UTF-8" || upper == "UTF8" || !isUnicodeName(upper);
-}
-
 enum class WideOrder { Unknown, Little, Big };
 
 WideOrder hostOrder()
@@ -212,46 +320,116 @@ TextCodec::TextCodec(const QByteArray &name) : m_name(name), d(std::make_unique<
 
 TextCodec::~TextCodec() = default;
 
-std::unique_ptr<TextCodec> TextCodec::create(const QByteArray &name)
+TextCodec::Kind TextCodec::kindOf(const QByteArray &name)
 {
     const QByteArray trimmed = name.trimmed();
-    if (trimmed.isEmpty())
-        return nullptr;
-    std::unique_ptr<TextCodec> codec(new TextCodec(trimmed));
+    if (!isEncodingName(trimmed))
+        return Kind::Unknown;
     const QByteArray upper = trimmed.toUpper();
-    // Plain "UTF-16"/"UTF-32" without a byte-order mark are read big-endian by
-    // iconv; Qt picks the byte order from the mark, which is what documents expect.
-    if (auto enc = QStringConverter::encodingForName(trimmed.constData());
-        enc && *enc != QStringConverter::System && upper != "UTF-16" && upper != "UTF-32") {
-        codec->d->qt = true;
-        codec->d->qtEncoding = *enc;
-    } else if (upper == "UTF-16" || upper == "UTF-32") {
-        codec->d->qt = true;
-        codec->d->qtEncoding = upper == "UTF-16" ? QStringConverter::Utf16 : QStringConverter::Utf32;
-    } else {
+    const Kind listed = tableKind(upper);
+    if (listed != Kind::Unknown)
+        return listed;
+    // iconv is asked once a name.
+    static std::mutex lock;
+    static QHash<QByteArray, Kind> asked;
+    std::lock_guard<std::mutex> guard(lock);
+    const auto found = asked.constFind(upper);
+    if (found != asked.constEnd())
+        return *found;
+    const Kind kind = iconvKind(trimmed);
+    asked.insert(upper, kind);
+    return kind;
+}
+
+int TextCodec::unitSize(Kind kind)
+{
+    switch (kind) {
+    case Kind::Unknown:
+        return 0;
+    case Kind::Utf16:
+    case Kind::Utf16LE:
+    case Kind::Utf16BE:
+        return 2;
+    case Kind::Utf32:
+    case Kind::Utf32LE:
+    case Kind::Utf32BE:
+        return 4;
+    default:
+        return 1;
+    }
+}
+
+bool TextCodec::sameEncoding(const QByteArray &a, const QByteArray &b)
+{
+    const Kind kind = kindOf(a);
+    if (kind == Kind::Unknown || kind != kindOf(b))
+        return false;
+    switch (kind) {
+    case Kind::SingleByte:
+    case Kind::MultiByte:
+        return iconvName(a.trimmed()).toUpper() == iconvName(b.trimmed()).toUpper();
+    default:
+        return true;
+    }
+}
+
+bool TextCodec::declarationAgrees(const QByteArray &declared, const QByteArray &readAs)
+{
+    if (sameEncoding(declared, readAs))
+        return true;
+    // plain UTF-16 and UTF-32 leave the byte order to the mark
+    const Kind d = kindOf(declared);
+    return (d == Kind::Utf16 || d == Kind::Utf32) && unitSize(d) == unitSize(readAs);
+}
+
+std::unique_ptr<TextCodec> TextCodec::create(const QByteArray &name)
+{
+    const Kind kind = kindOf(name);
+    if (kind == Kind::Unknown)
+        return nullptr;
+    const QByteArray trimmed = name.trimmed();
+    std::unique_ptr<TextCodec> codec(new TextCodec(trimmed));
+    codec->m_kind = kind;
+    Impl &d = *codec->d;
+    d.qt = true;
+    switch (kind) {
+    case Kind::Utf8:
+        d.qtEncoding = QStringConverter::Utf8;
+        break;
+    case Kind::Latin1:
+        d.qtEncoding = QStringConverter::Latin1;
+        break;
+    // Plain UTF-16 and UTF-32 take their byte order from a byte-order mark,
+    // as documents expect (iconv would read them big-endian).
+    case Kind::Utf16:
+        d.qtEncoding = QStringConverter::Utf16;
+        break;
+    case Kind::Utf16LE:
+        d.qtEncoding = QStringConverter::Utf16LE;
+        break;
+    case Kind::Utf16BE:
+        d.qtEncoding = QStringConverter::Utf16BE;
+        break;
+    case Kind::Utf32:
+        d.qtEncoding = QStringConverter::Utf32;
+        break;
+    case Kind::Utf32LE:
+        d.qtEncoding = QStringConverter::Utf32LE;
+        break;
+    case Kind::Utf32BE:
+        d.qtEncoding = QStringConverter::Utf32BE;
+        break;
+    default: {
+        d.qt = false;
         const QByteArray sys = iconvName(trimmed);
-        codec->d->toUtf16 = iconv_open("UTF-16LE", sys.constData());
-        codec->d->fromUtf16 = iconv_open(sys.constData(), "UTF-16LE");
-        if (codec->d->toUtf16 == iconv_t(-1) || codec->d->fromUtf16 == iconv_t(-1))
+        d.toUtf16 = iconv_open("UTF-16LE", sys.constData());
+        d.fromUtf16 = iconv_open(sys.constData(), "UTF-16LE");
+        if (d.toUtf16 == iconv_t(-1) || d.fromUtf16 == iconv_t(-1))
             return nullptr;
+        break;
     }
-    if (codec->d->qt) {
-        Impl &d = *codec->d;
-        switch (d.qtEncoding) {
-        case QStringConverter::Utf16:
-        case QStringConverter::Utf16LE:
-        case QStringConverter::Utf16BE:
-            d.wideUnit = 2;
-            break;
-        case QStringConverter::Utf32:
-        case QStringConverter::Utf32LE:
-        case QStringConverter::Utf32BE:
-            d.wideUnit = 4;
-            break;
-        default:
-            break;
-        }
     }
+    d.wideUnit = unitSize(kind) > 1 ? unitSize(kind) : 0;
     codec->reset();
     return codec;
 }
@@ -294,7 +472,7 @@ void TextCodec::reset()
 
 void TextCodec::setKeepInvalidBytes(bool on)
 {
-    m_keepBytes = on && (isByteEncoding(m_name) || d->wideUnit != 0);
+    m_keepBytes = on;
 }
 
 QByteArray TextCodec::toUtf8KeepingBytes(QStringView text)
@@ -583,18 +761,30 @@ QByteArray TextCodec::detect(const QByteArray &head)
     if (b(0) == 0x00 && b(1) == '<' && b(2) == 0x00 && b(3) == '?')
         return "UTF-16BE";
     const QByteArray declared = encodingInDeclaration(head, head.size());
-    if (!declared.isEmpty()) {
-        const QByteArray upper = declared.toUpper();
-        // A declaration read as ASCII cannot name a 16- or 32-bit encoding truthfully.
-        if (!upper.startsWith("UTF-16") && !upper.startsWith("UTF-32") && !upper.startsWith("UCS"))
-            return declared;
-    }
+    // A declaration read as ASCII cannot name a 16- or 32-bit encoding
+    // truthfully; an unknown name is handed on for the caller to say so.
+    if (!declared.isEmpty() && unitSize(declared) <= 1)
+        return declared;
     return "UTF-8";
+}
+
+bool TextCodec::holdsDeclarationEnd(QByteArrayView head, qsizetype from)
+{
+    if (head.size() < 6)
+        return false;
+    if (!startsWithXmlDeclaration(head, head.size()))
+        return true; // a mark, or no declaration
+    return head.indexOf('>', std::max<qsizetype>(from, 6)) >= 0;
 }
 
 QByteArray TextCodec::declaredEncoding(QStringView text)
 {
     return encodingInDeclaration(text, text.size());
+}
+
+bool TextCodec::startsWithDeclaration(QStringView text)
+{
+    return startsWithXmlDeclaration(text, text.size());
 }
 
 QString TextCodec::decode(const char *data, qsizetype size)
@@ -740,7 +930,7 @@ QString TextCodec::finishDecoding()
 QByteArray TextCodec::encode(QStringView text)
 {
     QByteArray out;
-    if (m_writeBom && !m_bomWritten && isUnicodeName(m_name.toUpper())) {
+    if (m_writeBom && !m_bomWritten && (m_kind == Kind::Utf8 || d->wideUnit != 0)) {
         m_bomWritten = true;
         const char16_t bom = 0xFEFF;
         out += encode(QStringView(&bom, 1));

@@ -21,17 +21,63 @@ public:
     TextCodec(const TextCodec &) = delete;
     TextCodec &operator=(const TextCodec &) = delete;
 
+    // What an encoding name stands for. This one table decides for reading
+    // (detection and decoding), writing, keeping bytes and the parse alike:
+    // a name it does not know is unknown everywhere. Names are matched as
+    // written, letter case aside; Qt's looser matching (which takes "UTF--8"
+    // for UTF-8) has no say. Besides the Unicode encodings and ISO-8859-1,
+    // the table knows what the system's iconv converts both ways and reads
+    // as ASCII where an XML declaration stands (letters, digits, blanks and
+    // the marks of a declaration), so that a declaration read as ASCII can
+    // name it.
+    enum class Kind {
+        Unknown,
+        Utf8,
+        Latin1,     // ISO-8859-1: each byte is the character of its value
+        SingleByte, // every byte on its own is one character or invalid
+        MultiByte,  // a character may take more than one byte (EUC-KR, Shift_JIS, GBK, Big5, ...)
+        Utf16,      // byte order from a byte-order mark
+        Utf16LE,
+        Utf16BE,
+        Utf32, // byte order from a byte-order mark
+        Utf32LE,
+        Utf32BE,
+    };
+    static Kind kindOf(const QByteArray &name);
+    // Bytes a unit: 2 in UTF-16, 4 in UTF-32, 1 in the other known encodings, 0 unknown.
+    static int unitSize(Kind kind);
+    static int unitSize(const QByteArray &name) { return unitSize(kindOf(name)); }
+    // True when the two names are the same encoding (letter case aside, and
+    // the names this table takes for one another).
+    static bool sameEncoding(const QByteArray &a, const QByteArray &b);
+    // True when an XML declaration that names `declared` tells the truth
+    // about text read in `readAs`: the same encoding, or the plain UTF-16 or
+    // UTF-32 whose byte order a mark gave (readAs "UTF-16LE", declared
+    // "UTF-16"). A declaration that names a byte order must name the one
+    // read; an unknown name agrees with nothing.
+    static bool declarationAgrees(const QByteArray &declared, const QByteArray &readAs);
+
     // A codec for the encoding name (case does not matter), or nullptr when
-    // the system knows no such encoding.
+    // the table above does not know it.
     static std::unique_ptr<TextCodec> create(const QByteArray &name);
 
     // The encoding of a document from its first bytes: a byte-order mark
-    // decides, else the encoding of an XML declaration, else "UTF-8".
+    // decides, else the encoding of an XML declaration, else "UTF-8". The
+    // declaration is looked at up to its end, however long: head must hold
+    // it (see holdsDeclarationEnd).
     static QByteArray detect(const QByteArray &head);
+    // True when head holds all that detect() looks at: a byte-order mark, or
+    // enough to tell that no XML declaration starts it, or the '>' that ends
+    // the declaration. Only from `from` on is searched for the '>' (a caller
+    // that reads in pieces passes the size the head had before the last one).
+    static bool holdsDeclarationEnd(QByteArrayView head, qsizetype from = 0);
 
     // The encoding named by an XML declaration at the start of text that is
-    // already decoded, or an empty name when there is none.
+    // already decoded, or an empty name when there is none. The declaration
+    // is found as detect() finds it in bytes: "<?xml" and a blank start it.
     static QByteArray declaredEncoding(QStringView text);
+    // True when text starts with an XML declaration ("<?xml" and a blank).
+    static bool startsWithDeclaration(QStringView text);
 
     QByteArray name() const { return m_name; }
 
@@ -112,6 +158,7 @@ private:
     explicit TextCodec(const QByteArray &name);
     struct Impl;
     QByteArray m_name;
+    Kind m_kind = Kind::Unknown;
     std::unique_ptr<Impl> d;
     bool m_hadBom = false;
     bool m_atStart = true;

@@ -20,8 +20,8 @@ constexpr qsizetype DrainSize = 1 << 15;
 
 bool isUnicodeEncoding(const QByteArray &name)
 {
-    const QByteArray n = name.toUpper();
-    return n.startsWith("UTF") || n.startsWith("UCS");
+    const TextCodec::Kind kind = TextCodec::kindOf(name);
+    return kind == TextCodec::Kind::Utf8 || TextCodec::unitSize(kind) > 1;
 }
 } // namespace
 

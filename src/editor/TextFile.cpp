@@ -24,13 +24,14 @@ enum class Direct { None, Utf8, Latin1 };
 
 Direct directFor(const QByteArray &encoding)
 {
-    const QByteArray e = encoding.toUpper();
-    if (e == "UTF-8" || e == "UTF8")
+    switch (TextCodec::kindOf(encoding)) {
+    case TextCodec::Kind::Utf8:
         return Direct::Utf8;
-    if (e == "ISO-8859-1" || e == "ISO8859-1" || e == "ISO_8859-1" || e == "LATIN1" || e == "LATIN-1" || e == "L1"
-        || e == "ISO-IR-100" || e == "CP819" || e == "IBM819")
+    case TextCodec::Kind::Latin1:
         return Direct::Latin1;
-    return Direct::None;
+    default:
+        return Direct::None;
+    }
 }
 
 bool isAscii(const char *p, qsizetype n)
@@ -62,56 +63,29 @@ bool endsInsideUtf8(const char *p, qsizetype n)
     return false;
 }
 
-bool isUnicodeName(const QByteArray &upper)
-{
-    return upper.startsWith("UTF-") || upper.startsWith("UTF8") || upper.startsWith("UTF16") || upper.startsWith("UTF32")
-           || upper.startsWith("UCS-");
-}
-
-// An encoding name in upper case without '-' and '_', for comparing names.
-QByteArray folded(const QByteArray &name)
-{
-    QByteArray f = name.trimmed().toUpper();
-    f.replace('-', QByteArray()).replace('_', QByteArray());
-    return f;
-}
-
-// A 16- or 32-bit encoding (2 or 4 bytes a unit), else 1.
-int unitSize(const QByteArray &name)
-{
-    const QByteArray f = folded(name);
-    if (f.startsWith("UTF16") || f == "UCS2" || f == "ISO10646UCS2" || f == "CSUNICODE")
-        return 2;
-    if (f.startsWith("UTF32") || f == "UCS4" || f == "ISO10646UCS4")
-        return 4;
-    return 1;
-}
-
-// True when a document read as readAs agrees with an XML declaration that
-// names declared: the same encoding, or the family of a byte-order mark
-// ("UTF-16" for UTF-16LE read after its mark).
-bool agrees(const QByteArray &declared, const QByteArray &readAs)
-{
-    const QByteArray d = folded(declared);
-    const QByteArray r = folded(readAs);
-    if (d == r)
-        return true;
-    const int unit = unitSize(declared);
-    if (unit == 1 || unit != unitSize(readAs))
-        return false;
-    // A declaration that names a byte order must name the one read.
-    return !(d.endsWith("LE") || d.endsWith("BE"));
-}
-
-// The text's XML declaration over its first lines (it may run over a few;
-// it lies within the first 512 characters).
-QByteArray declarationOf(const LineSnapshot &lines)
+// The XML declaration over the first lines of a text, joined by the line
+// end they will be written with: found up to its end as a read of those
+// bytes finds it (TextCodec::detect).
+QByteArray declarationOf(const LineSnapshot &lines, const QString &lineEnd)
 {
     QString head;
-    for (int i = 0; i < lines.size() && head.size() < 512; ++i) {
+    for (int i = 0; i < lines.size(); ++i) {
         if (i > 0)
-            head += QLatin1Char('\n');
-        head += lines.view(i).toString().left(512);
+            head += lineEnd;
+        const LineView line = lines.view(i);
+        // Enough to tell a declaration first, then up to the first '>',
+        // which ends it.
+        const qsizetype look = head.size() < 6 ? std::min<qsizetype>(line.size(), 6 - head.size()) : 0;
+        line.visit([&](auto v) { head += v.first(look); });
+        if (head.size() >= 6 && !TextCodec::startsWithDeclaration(head))
+            return {};
+        qsizetype end = look;
+        while (end < line.size() && line.at(end) != u'>')
+            ++end;
+        const bool closed = end < line.size();
+        line.visit([&](auto v) { head += v.sliced(look, (closed ? end + 1 : end) - look); });
+        if (closed)
+            break;
     }
     return TextCodec::declaredEncoding(head);
 }
@@ -160,19 +134,26 @@ TextFile::ReadResult TextFile::readDevice(QIODevice &device, qint64 size, Progre
     Direct direct = Direct::None;
     bool codecMayHold = false; // the codec may hold the start of a character
     QByteArray head;
-    QString start; // the first characters of the text, for its XML declaration
-    constexpr qsizetype START = 512;
+    // The first characters of the text, up to the end of its XML declaration.
+    QString start;
+    bool startDone = false;
+    auto addStart = [&](auto piece) {
+        if (startDone)
+            return;
+        const qsizetype from = start.size();
+        start += piece;
+        startDone = start.size() >= 6
+                    && (!TextCodec::startsWithDeclaration(start) || start.indexOf(u'>', std::max<qsizetype>(from, 6)) >= 0);
+    };
 
     auto process = [&](const char *p, qsizetype n) {
         if (direct == Direct::Latin1 || (direct == Direct::Utf8 && !codecMayHold && isAscii(p, n))) {
-            if (start.size() < START)
-                start += QString::fromLatin1(p, std::min(n, START - start.size()));
+            addStart(QLatin1StringView(p, n));
             splitter.feedLatin1(p, n);
             return;
         }
         const QString text = codec->decode(p, n);
-        if (start.size() < START)
-            start += QStringView(text).left(START - start.size());
+        addStart(QStringView(text));
         splitter.feed(text);
         if (direct == Direct::Utf8)
             codecMayHold = n >= 4 ? endsInsideUtf8(p, n) : (codecMayHold || !isAscii(p, n));
@@ -213,9 +194,11 @@ TextFile::ReadResult TextFile::readDevice(QIODevice &device, qint64 size, Progre
             }
         }
         if (!codec) {
-            // The encoding is decided on the first bytes (byte-order mark or declaration).
+            // The encoding is decided on the first bytes: a byte-order mark,
+            // or the XML declaration up to its end.
+            const qsizetype from = head.size();
             head.append(buffer, n);
-            if (head.size() >= 1024)
+            if (TextCodec::holdsDeclarationEnd(head, from))
                 startDecoding();
             continue;
         }
@@ -237,7 +220,7 @@ TextFile::ReadResult TextFile::readDevice(QIODevice &device, qint64 size, Progre
     // before the text can be saved).
     if (!r.unknownEncoding) {
         r.format.declared = TextCodec::declaredEncoding(start);
-        if (!r.format.declared.isEmpty() && !agrees(r.format.declared, r.format.encoding)) {
+        if (!r.format.declared.isEmpty() && !TextCodec::declarationAgrees(r.format.declared, r.format.encoding)) {
             r.bomDisagrees = r.format.byteOrderMark;
             r.bytesDisagree = !r.format.byteOrderMark;
         }
@@ -255,16 +238,22 @@ QByteArray TextFile::encodingForWrite(const LineSnapshot &lines, const TextForma
 {
     if (unknown)
         *unknown = false;
-    if (unitSize(format.encoding) > 1)
-        return format.encoding;
-    const QByteArray declared = declarationOf(lines);
+    const QByteArray declared = declarationOf(lines, format.lineEnd);
     // The declaration the text was read with: the text goes back as it came,
     // also where its byte-order mark or its bytes disagreed with it.
     if (declared == format.declared)
         return format.encoding;
-    if (declared.isEmpty())
+    if (declared.isEmpty()) {
+        // Without a declaration a byte-order mark decides, else it is UTF-8.
+        if (format.byteOrderMark && TextCodec::unitSize(format.encoding) > 1)
+            return format.encoding;
         return "UTF-8";
-    if (!TextCodec::create(declared) && unknown)
+    }
+    // A new declaration that still tells the truth about the encoding read
+    // ("UTF-16" over UTF-16LE) keeps it and its byte order.
+    if (TextCodec::declarationAgrees(declared, format.encoding))
+        return format.encoding;
+    if (TextCodec::kindOf(declared) == TextCodec::Kind::Unknown && unknown)
         *unknown = true;
     return declared;
 }
@@ -284,15 +273,22 @@ TextFile::WriteResult TextFile::encode(const LineSnapshot &lines, const TextForm
         return r;
     }
     codec->setKeepInvalidBytes(true);
-    const QByteArray upper = r.encoding.toUpper();
-    const bool unicode = isUnicodeName(upper);
+    using Kind = TextCodec::Kind;
+    const Kind kind = TextCodec::kindOf(r.encoding);
+    const bool unicode = kind == Kind::Utf8 || TextCodec::unitSize(kind) > 1;
     // A byte-order mark stays where there was one; plain UTF-16 and UTF-32 need one.
-    codec->setWriteByteOrderMark(unicode && (format.byteOrderMark || upper == "UTF-16" || upper == "UTF-32"));
+    codec->setWriteByteOrderMark(unicode && (format.byteOrderMark || kind == Kind::Utf16 || kind == Kind::Utf32));
     const Direct direct = directFor(r.encoding);
-    // Bytes kept from a file read in an 8-bit encoding (U+DC80-U+DCFF) have
-    // no place in UTF-16 or UTF-32: there they would be written as halves
-    // of characters.
-    const bool keptBytesHaveNoPlace = unitSize(format.encoding) == 1 && unitSize(r.encoding) > 1;
+    // Bytes kept from the file (U+DC80-U+DCFF) go back as the bytes they
+    // are. In the encoding they were read in they stand as they stood, and
+    // in UTF-8 or an encoding of single bytes each stays a byte of its own.
+    // Elsewhere they have no place: in an encoding of several bytes a
+    // character (EUC-KR, Shift_JIS, ...) a kept byte would join the bytes
+    // next to it into another character when read back, and in UTF-16 or
+    // UTF-32 it would be half of one.
+    const bool keptBytesHaveNoPlace = (kind == Kind::MultiByte || TextCodec::unitSize(kind) > 1)
+                                      && !TextCodec::sameEncoding(r.encoding, format.encoding);
+    const bool wideSource = TextCodec::unitSize(format.encoding) > 1;
 
     const int n = lines.size();
     const bool report = progress && n > SLOW_WRITE;
@@ -342,7 +338,12 @@ TextFile::WriteResult TextFile::encode(const LineSnapshot &lines, const TextForm
         if (!done && keptBytesHaveNoPlace && !text.isLatin1()) {
             const QStringView units(text.utf16(), text.size());
             for (qsizetype k = 0; k < units.size(); ++k) {
-                if (TextCodec::keptByteAt(units, k) >= 0) {
+                // Text read in UTF-16 or UTF-32 keeps bytes below 0x80 too.
+                const char16_t c = units[k].unicode();
+                const bool kept = TextCodec::keptByteAt(units, k) >= 0
+                                  || (wideSource && c >= 0xDC00 && c < 0xDC80
+                                      && (k == 0 || !QChar::isHighSurrogate(units[k - 1].unicode())));
+                if (kept) {
                     r.keptByteLine = i + 1;
                     r.error = QStringLiteral("Line %1 holds bytes kept from the file, which %2 cannot hold")
                                   .arg(i + 1)

@@ -47,7 +47,8 @@ public:
         // the file's byte-order mark (bomDisagrees) or, without a mark, its
         // bytes (bytesDisagree: a 16- or 32-bit encoding declared over 8-bit
         // bytes, or an 8-bit one over UTF-16 or UTF-32). The text was read
-        // in format.encoding and is written in it until the declaration changes.
+        // in format.encoding and is written in it until the declaration
+        // changes; then the declaration decides.
         bool bomDisagrees = false;
         bool bytesDisagree = false;
         qint64 bytes = 0;         // bytes read
@@ -62,9 +63,11 @@ public:
         bool outOfMemory = false; // the write ran out of memory
         // 1-based line holding a character the encoding cannot hold; 0 = none.
         int badLine = 0;
-        // 1-based line holding a byte kept from a file read in an 8-bit
-        // encoding, which the UTF-16 or UTF-32 now declared has no place for
-        // (written, it would turn into half a character); 0 = none.
+        // 1-based line holding a byte kept from the file, which the encoding
+        // now declared has no place for; 0 = none. Such an encoding takes
+        // several bytes a character (EUC-KR, Shift_JIS, ...: written, the byte
+        // would join its neighbours into another character) or is UTF-16 or
+        // UTF-32 (it would be half a character).
         int keptByteLine = 0;
         QByteArray encoding;      // the encoding written (or, when unknown, named)
         // The declaration names an encoding unknown here: nothing was written.
@@ -86,11 +89,14 @@ public:
     static WriteResult encode(const LineSnapshot &lines, const TextFormat &format, QIODevice &out,
                               ProgressSink *progress = nullptr);
 
-    // The encoding to write the text in: a UTF-16 or UTF-32 file keeps its
-    // encoding, and so does any text whose XML declaration still names what
-    // it named when the text was read (format.declared); otherwise the
-    // declaration decides, else UTF-8. unknown is set when the declaration
-    // names an encoding unknown here (which is then returned).
+    // The encoding to write the text in: a text whose XML declaration still
+    // names what it named when the text was read (format.declared) keeps the
+    // encoding it was read in, and so does one whose new declaration names
+    // that encoding too ("UTF-16" for UTF-16LE); otherwise the declaration
+    // decides, and without one a byte-order mark of UTF-16 or UTF-32 the
+    // text was read with, else UTF-8. The declaration is found as a read of
+    // the written bytes finds it. unknown is set when the declaration names
+    // an encoding unknown here (which is then returned).
     static QByteArray encodingForWrite(const LineSnapshot &lines, const TextFormat &format, bool *unknown = nullptr);
 
 private:

@@ -18,9 +18,7 @@ public:
     // read in encoding (empty: none, or one not known here). While the
     // declaration still names it, the text is written in encoding, also
     // where a byte-order mark or the bytes disagreed with the declaration;
-    // once the user changes the declaration, the new one decides, except in
-    // a UTF-16 or UTF-32 file, which keeps its encoding whatever the
-    // declaration says.
+    // once the user changes the declaration, the new one decides.
     QByteArray declared;
 
     bool operator==(const TextFormat &o) const

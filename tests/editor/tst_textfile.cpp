@@ -95,6 +95,8 @@ private slots:
     void writingFollowsTheDeclaration();
     void declarationAgainstTheMarkAndTheBytes_data();
     void declarationAgainstTheMarkAndTheBytes();
+    void changedDeclarationDecidesTheSave_data();
+    void changedDeclarationDecidesTheSave();
     void newTextGetsALineEndAfterEveryLine();
     void progress();
     void saveKeepsTheChangedMarkWhenTheTextMovedOn();
@@ -154,6 +156,28 @@ void TestTextFile::reading_data()
     QTest::newRow("utf-16 without mark") << QByteArray::fromHex("3c003f0078006d006c003f003e000a00ac00")
                                          << QStringList{"<?xml?>", QString(QChar(0xAC))} << "\n" << false
                                          << QByteArray("UTF-16LE");
+    // A declaration is found up to its end, its line ends counted as they
+    // stand, however far that is: in the first read piece and past it.
+    for (int breaks : {300, 5000}) {
+        const QByteArray bytes = "<?xml version=\"1.0\"" + QByteArray("\r\n").repeated(breaks)
+                                 + "encoding=\"ISO-8859-1\"?>\r\n<d>caf\xc3\xa9</d>";
+        QStringList lines{"<?xml version=\"1.0\""};
+        for (int i = 1; i < breaks; ++i)
+            lines << QString();
+        lines << "encoding=\"ISO-8859-1\"?>" << QString::fromUtf8("<d>caf\xc3\x83\xc2\xa9</d>");
+        QTest::addRow("declaration over %d CR LF line ends", breaks)
+            << bytes << lines << "\r\n" << false << QByteArray("ISO-8859-1");
+    }
+    QTest::newRow("declaration with a line end right after <?xml")
+        << QByteArray("<?xml\nversion=\"1.0\" encoding=\"ISO-8859-1\"?>\n<d>caf\xe9</d>")
+        << QStringList{"<?xml", "version=\"1.0\" encoding=\"ISO-8859-1\"?>", QString::fromUtf8("<d>caf\xc3\xa9</d>")}
+        << "\n" << false << QByteArray("ISO-8859-1");
+    // Only "<?xml" and a blank start a declaration: without one it is UTF-8.
+    QTest::newRow("stylesheet instruction naming an encoding")
+        << QByteArray("<?xml-stylesheet href=\"s.xsl\" type=\"text/xsl\" encoding=\"ISO-8859-1\"?>\n<d>caf\xe9</d>\n")
+        << QStringList{"<?xml-stylesheet href=\"s.xsl\" type=\"text/xsl\" encoding=\"ISO-8859-1\"?>",
+                       QStringLiteral("<d>caf") + QChar(0xDCE9) + QStringLiteral("</d>")}
+        << "\n" << true << QByteArray("UTF-8");
 }
 
 void TestTextFile::reading()
@@ -523,6 +547,8 @@ void TestTextFile::declarationAgainstTheMarkAndTheBytes_data()
     QTest::newRow("utf-16le mark, UTF-16LE declared") << "\xff\xfe" + le16(declaring("UTF-16LE")) << false << false;
     QTest::newRow("utf-16be mark, UTF-16LE declared") << "\xfe\xff" + be16(declaring("UTF-16LE")) << true << false;
     QTest::newRow("utf-16 mark, UTF-8 declared") << "\xff\xfe" + le16(declaring("UTF-8")) << true << false;
+    // A 16-bit encoding under a name this program does not know.
+    QTest::newRow("utf-16 mark, CSUNICODE declared") << "\xff\xfe" + le16(declaring("CSUNICODE")) << true << false;
     QTest::newRow("utf-16 without a mark, UTF-16 declared") << le16(declaring("UTF-16")) << false << false;
     QTest::newRow("utf-16 without a mark, ISO-8859-1 declared") << le16(declaring("ISO-8859-1")) << false << true;
     QTest::newRow("utf-32 mark, UCS-4 declared")
@@ -533,6 +559,9 @@ void TestTextFile::declarationAgainstTheMarkAndTheBytes_data()
     QTest::newRow("8-bit bytes, EUC-KR declared") << declaring("EUC-KR").toUtf8() << false << false;
     // An unknown encoding is said otherwise, and the text is not saved until it changes.
     QTest::newRow("unknown encoding") << declaring("x-nowhere").toUtf8() << false << false;
+    // Qt takes this name for UTF-8, the table of names does not: read as
+    // UTF-8 with the stray byte kept, and not saved under that name.
+    QTest::newRow("UTF--8 declared, a stray byte") << declaring("UTF--8").toUtf8() + "<b>\xe9</b>\n" << false << false;
 }
 
 void TestTextFile::declarationAgainstTheMarkAndTheBytes()
@@ -552,6 +581,112 @@ void TestTextFile::declarationAgainstTheMarkAndTheBytes()
     const TextFile::WriteResult w = m.write(path);
     QCOMPARE(w.ok, !r.unknownEncoding);
     QCOMPARE(readAll(path), bytes);
+}
+
+void TestTextFile::changedDeclarationDecidesTheSave_data()
+{
+    QTest::addColumn<QByteArray>("bytes");    // the file as read
+    QTest::addColumn<QString>("declared");    // the encoding the declaration is made to name
+    QTest::addColumn<QByteArray>("saved");    // the file saved; empty: the save is refused
+    QTest::addColumn<int>("keptByteLine");    // the refusal names this line
+    QTest::addColumn<bool>("unknown");        // the refusal says the encoding is unknown
+    const auto declaring = [](const char *encoding, const QByteArray &rest) {
+        return "<?xml version=\"1.0\" encoding=\"" + QByteArray(encoding) + "\"?>\n" + rest;
+    };
+    const auto le16 = [](const QString &s) {
+        return QByteArray(reinterpret_cast<const char *>(s.utf16()), s.size() * 2);
+    };
+    const auto be16 = [&](const QString &s) {
+        QByteArray b = le16(s);
+        for (qsizetype i = 0; i + 1 < b.size(); i += 2)
+            std::swap(b[i], b[i + 1]);
+        return b;
+    };
+
+    // Latin-1 bytes in a file read as UTF-8 are kept. In an encoding of
+    // several bytes a character they would join the next byte when read
+    // back ("M\xC4rz" would read "M\uD6A3z" in EUC-KR): the save is refused.
+    const QByteArray stray = "<d>M\xc4rz caf\xe9\xe9</d>\n";
+    for (const char *multi : {"EUC-KR", "Shift_JIS", "GBK", "Big5"})
+        QTest::addRow("kept bytes, made %s", multi) << declaring("UTF-8", stray) << QString::fromLatin1(multi)
+                                                   << QByteArray() << 2 << false;
+    // A single-byte encoding keeps them exactly: the natural repair of a
+    // Latin-1 file that claimed UTF-8.
+    QTest::newRow("kept bytes, made ISO-8859-1")
+        << declaring("UTF-8", stray) << "ISO-8859-1" << declaring("ISO-8859-1", stray) << 0 << false;
+    QTest::newRow("kept bytes, made windows-1252")
+        << declaring("UTF-8", stray) << "windows-1252" << declaring("windows-1252", stray) << 0 << false;
+    // The same encoding under another letter case: the bytes stand as they stood.
+    const QByteArray euc = "<d>\xff\xb0\xa1</d>\n";
+    QTest::newRow("kept byte in EUC-KR, made euc-kr")
+        << declaring("EUC-KR", euc) << "euc-kr" << declaring("euc-kr", euc) << 0 << false;
+    // A name Qt would take for UTF-8 (and then write U+FFFD for a kept
+    // byte) is unknown here, as on reading.
+    QTest::newRow("kept bytes, made UTF--8") << declaring("UTF-8", stray) << "UTF--8" << QByteArray() << 0 << true;
+    QTest::newRow("made CSUNICODE") << declaring("UTF-8", "<d/>\n") << "CSUNICODE" << QByteArray() << 0 << true;
+
+    // A UTF-16 file follows its changed declaration as other files do.
+    const QString text = QString::fromUtf8("<d>caf\xc3\xa9</d>\n");
+    const auto utf16 = [&](const char *encoding) {
+        return QString::fromLatin1(declaring(encoding, QByteArray())) + text;
+    };
+    QTest::newRow("utf-16 mark, made ISO-8859-1")
+        << "\xff\xfe" + le16(utf16("UTF-16")) << "ISO-8859-1" << declaring("ISO-8859-1", "<d>caf\xe9</d>\n") << 0
+        << false;
+    QTest::newRow("utf-16le mark, made UTF-16BE")
+        << "\xff\xfe" + le16(utf16("UTF-16LE")) << "UTF-16BE" << "\xfe\xff" + be16(utf16("UTF-16BE")) << 0 << false;
+    QTest::newRow("utf-16le mark, made UTF-16: the order stays")
+        << "\xff\xfe" + le16(utf16("UTF-16LE")) << "UTF-16" << "\xff\xfe" + le16(utf16("UTF-16")) << 0 << false;
+    QTest::newRow("utf-16 mark, made UTF-8")
+        << "\xff\xfe" + le16(utf16("UTF-16")) << "UTF-8" << "\xef\xbb\xbf" + declaring("UTF-8", text.toUtf8()) << 0
+        << false;
+    QTest::newRow("utf-16 mark, made an unknown name")
+        << "\xff\xfe" + le16(utf16("UTF-16")) << "x-nowhere" << QByteArray() << 0 << true;
+    // A unit of UTF-16 that is no character is kept byte by byte; another
+    // byte order has no place for such bytes.
+    QTest::newRow("utf-16le lone surrogate, made UTF-16BE")
+        << "\xff\xfe" + le16(utf16("UTF-16LE")) + QByteArray("\x41\xdc", 2) << "UTF-16BE" << QByteArray() << 3
+        << false;
+}
+
+// The declaration changed, the save writes what it names, or says why not;
+// what it writes reads back as the text that was saved.
+void TestTextFile::changedDeclarationDecidesTheSave()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, declared);
+    QFETCH(QByteArray, saved);
+    QFETCH(int, keptByteLine);
+    QFETCH(bool, unknown);
+    const QString path = m_dir.filePath(QStringLiteral("redeclared.xml"));
+    QVERIFY(writeAll(path, bytes));
+    TextModel m;
+    const TextFile::ReadResult r = m.read(path);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    const QString first = m.getLine(0);
+    const int start = int(first.indexOf(QLatin1String("encoding=\""))) + 10;
+    m.delete_section(0, start, 0, int(first.indexOf(u'"', start)), true);
+    m.insertString(0, start, declared);
+    const QStringList edited = linesOf(m);
+
+    const TextFile::WriteResult w = m.write(path);
+    if (saved.isEmpty()) {
+        QVERIFY(!w.ok);
+        QCOMPARE(w.keptByteLine, keptByteLine);
+        QCOMPARE(w.unknownEncoding, unknown);
+        QVERIFY2(w.error.contains(declared), qPrintable(w.error));
+        QCOMPARE(readAll(path), bytes);
+        QVERIFY(m.isDirty());
+        return;
+    }
+    QVERIFY2(w.ok, qPrintable(w.error));
+    QCOMPARE(readAll(path).toHex(' '), saved.toHex(' '));
+    TextModel back;
+    const TextFile::ReadResult again = back.read(path);
+    QVERIFY(again.ok);
+    QVERIFY(!again.bomDisagrees && !again.bytesDisagree && !again.unknownEncoding);
+    if (!r.keptBytes)
+        QCOMPARE(linesOf(back), edited);
 }
 
 void TestTextFile::newTextGetsALineEndAfterEveryLine()

@@ -100,10 +100,11 @@ private:
     QElapsedTimer m_clock;
 };
 
+// Plain UTF-16 and UTF-32 take their byte order from a byte-order mark.
 bool isUnicodeWithMark(const QByteArray &encoding)
 {
-    const QByteArray e = encoding.toUpper();
-    return e == "UTF-16" || e == "UTF-32";
+    const arbolex::TextCodec::Kind kind = arbolex::TextCodec::kindOf(encoding);
+    return kind == arbolex::TextCodec::Kind::Utf16 || kind == arbolex::TextCodec::Kind::Utf32;
 }
 
 } // namespace
@@ -664,7 +665,7 @@ bool FileIOThread::readLocalFile(const QString &path, qint64 max, QByteArray &by
 
 QString FileIOThread::decodeText(const QByteArray &bytes, bool *decodingErrors)
 {
-    std::unique_ptr<arbolex::TextCodec> codec = arbolex::TextCodec::create(arbolex::TextCodec::detect(bytes.left(4096)));
+    std::unique_ptr<arbolex::TextCodec> codec = arbolex::TextCodec::create(arbolex::TextCodec::detect(bytes));
     if (!codec)
         codec = arbolex::TextCodec::create("UTF-8");
     QString text = codec->decodeAll(bytes);

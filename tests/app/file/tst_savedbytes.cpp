@@ -141,7 +141,8 @@ void TestSavedBytes::encodingThatDisagreesIsKept_data()
     const QByteArray bom8 = "\xef\xbb\xbf";
     const QByteArray utf16Declared = "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<a>caf\xc3\xa9</a>\n";
     QTest::newRow("utf-8 bytes declaring utf-16")
-        << utf16Declared << "declares the encoding UTF-16, but its bytes are not in that encoding. It was read as UTF-8"
+        << utf16Declared
+        << "declares the encoding UTF-16, but its bytes are not in that encoding, so it is not well-formed. It was read as UTF-8"
         << QByteArray(utf16Declared).replace("\n<a>", "\nx<a>");
     const QByteArray latin1 = bom8 + "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<a>caf\xc3\xa9</a>\n";
     QTest::newRow("utf-8 mark, latin-1 declared")
@@ -208,6 +209,23 @@ void TestSavedBytes::editedDeclarationIsFollowed_data()
     QTest::newRow("a kept byte cannot go into UTF-16")
         << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a>caf\xe9</a>\n") << "UTF-16" << QByteArray()
         << "Line 2 holds bytes kept as they were read from the file, and UTF-16 cannot hold them";
+    // Nor into an encoding of several bytes a character, where it would join
+    // the next byte when read back.
+    const QByteArray stray = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<d>M\xc4rz caf\xe9\xe9</d>\n";
+    QTest::newRow("a kept byte cannot go into EUC-KR")
+        << stray << "EUC-KR" << QByteArray()
+        << "Line 2 holds bytes kept as they were read from the file, and EUC-KR cannot hold them";
+    // ISO-8859-1 takes it as it is: the repair of a Latin-1 file that said UTF-8.
+    QTest::newRow("kept bytes go into ISO-8859-1 as they are")
+        << stray << "ISO-8859-1" << QByteArray(stray).replace("UTF-8", "ISO-8859-1") << "";
+    // Qt would take the name for UTF-8; this program does not know it.
+    QTest::newRow("UTF--8 is not known")
+        << stray << "UTF--8" << QByteArray() << "names the encoding \"UTF--8\", which is not known here";
+    // A UTF-16 file follows its new declaration too.
+    const QString utf16Declared = QString::fromUtf8("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<a>café</a>\n");
+    QTest::newRow("utf-16 mark, made ISO-8859-1")
+        << QByteArray("\xff\xfe") + utf16le(utf16Declared) << "ISO-8859-1"
+        << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<a>caf\xe9</a>\n") << "";
 }
 
 void TestSavedBytes::editedDeclarationIsFollowed()

@@ -1,11 +1,14 @@
 #include "arbolex/om/Document.h"
 #include "arbolex/parser/DTD.h"
 #include "arbolex/parser/ElementDecl.h"
+#include "arbolex/parser/LibxmlParse.h"
 #include "arbolex/parser/XMLException.h"
 #include "arbolex/util/StringInputStream.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
@@ -81,6 +84,8 @@ private slots:
     void documentsAreNotTakenForDTDs();
     void undecodableTextFromTheEditor_data();
     void undecodableTextFromTheEditor();
+    void encodingDeclarationOnEveryPath_data();
+    void encodingDeclarationOnEveryPath();
 };
 
 void TestVerdicts::verdicts_data()
@@ -143,6 +148,26 @@ void TestVerdicts::verdicts_data()
     // ... and a unit of UTF-16 cut off at its end, as in the document
     QTest::newRow("UTF-16 cut off in an external entity") << "entity-utf16-cut.xml" << false << "not well-formed"
                                                           << 1 << "valid";
+
+    // An input presented in another encoding than its declaration names is
+    // not well-formed. libxml2 lets UTF-8 declared under a UTF-16 mark pass
+    // (it keeps reading UTF-16); the XML recommendation makes it an error.
+    QTest::newRow("UTF-16 mark, ISO-8859-1 declared") << "utf16-mark-latin1-declared.xml" << false
+                                                      << "not well-formed" << 1 << "not well-formed";
+    QTest::newRow("UTF-16LE mark, UTF-16BE declared") << "utf16le-mark-utf16be-declared.xml" << false
+                                                      << "not well-formed" << 1 << "not well-formed";
+    QTest::newRow("UTF-16BE mark, unknown encoding declared") << "utf16-mark-unknown-declared.xml" << false
+                                                              << "not well-formed" << 1 << "not well-formed";
+    QTest::newRow("UTF-16 mark, UTF-8 declared") << "utf16-mark-utf8-declared.xml" << false << "not well-formed" << 1
+                                                 << "valid";
+    QTest::newRow("UTF-16 without a mark, ISO-8859-1 declared") << "utf16-latin1-declared.xml" << false
+                                                                << "not well-formed" << 1 << "not well-formed";
+    // "<?xml-stylesheet" is no declaration: the document is UTF-8, and the
+    // Latin-1 byte of its text is not.
+    QTest::newRow("stylesheet instruction naming an encoding")
+        << "stylesheet-encoding.xml" << false << "not well-formed" << 5 << "not well-formed";
+    // A name the program cannot read or write, though libxml2 takes it for UTF-8.
+    QTest::newRow("UTF--8 declared") << "utf--8-declared.xml" << false << "not well-formed" << 1 << "valid";
 
     // IDs and IDREFs in the replacement text of an entity
     QTest::newRow("ID declared through an entity") << "id-in-entity.xml" << false << "valid" << 0 << "valid";
@@ -209,6 +234,12 @@ void TestVerdicts::undecodableTextFromTheEditor_data()
     // The editor's text has no byte-order mark: U+FEFF at its start is a
     // character before the root.
     QTest::newRow("U+FEFF before the root") << QChar(0xFEFF) + QStringLiteral("<d/>") << "not well-formed" << 1;
+    // The text is saved in the encoding its declaration names, and a name
+    // unknown here is one it cannot be saved in, however the parser takes it.
+    QTest::newRow("declaration naming ISO-8859-1")
+        << QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<d>caf\u00e9</d>") << "valid" << 0;
+    QTest::newRow("declaration naming UTF--8")
+        << QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF--8\"?>\n<d>caf\u00e9</d>") << "not well-formed" << 1;
 }
 
 void TestVerdicts::undecodableTextFromTheEditor()
@@ -219,6 +250,73 @@ void TestVerdicts::undecodableTextFromTheEditor()
     const Verdict v = verdictOf(*d, [&] { d->parse(in, QUrl(), true); });
     QTEST(v.verdict, "verdict");
     QTEST(v.line, "line");
+}
+
+// One verdict on an encoding declaration wherever the library reads the
+// input: a document file (Open, Validate), and an external entity, whose
+// bytes are read by URL and made ready by normalizeInput.
+void TestVerdicts::encodingDeclarationOnEveryPath_data()
+{
+    QTest::addColumn<QByteArray>("mark");   // "", "LE", "BE" (UTF-16 with its mark), "le" (UTF-16LE without)
+    QTest::addColumn<QByteArray>("declared");
+    QTest::addColumn<bool>("wellFormed");
+    QTest::newRow("UTF-16LE mark, UTF-16") << QByteArray("LE") << QByteArray("UTF-16") << true;
+    QTest::newRow("UTF-16BE mark, UTF-16BE") << QByteArray("BE") << QByteArray("UTF-16BE") << true;
+    QTest::newRow("UTF-16LE mark, ISO-10646-UCS-2") << QByteArray("LE") << QByteArray("ISO-10646-UCS-2") << true;
+    QTest::newRow("UTF-16LE mark, ISO-8859-1") << QByteArray("LE") << QByteArray("ISO-8859-1") << false;
+    QTest::newRow("UTF-16LE mark, UTF-16BE") << QByteArray("LE") << QByteArray("UTF-16BE") << false;
+    QTest::newRow("UTF-16BE mark, UTF-8") << QByteArray("BE") << QByteArray("UTF-8") << false;
+    QTest::newRow("UTF-16LE mark, unknown name") << QByteArray("LE") << QByteArray("x-nowhere") << false;
+    QTest::newRow("UTF-16LE mark, CSUNICODE") << QByteArray("LE") << QByteArray("CSUNICODE") << false;
+    QTest::newRow("UTF-16LE without a mark, ISO-8859-1") << QByteArray("le") << QByteArray("ISO-8859-1") << false;
+    QTest::newRow("8-bit, ISO-8859-1") << QByteArray() << QByteArray("ISO-8859-1") << true;
+    QTest::newRow("8-bit, UTF--8") << QByteArray() << QByteArray("UTF--8") << false;
+}
+
+void TestVerdicts::encodingDeclarationOnEveryPath()
+{
+    QFETCH(QByteArray, mark);
+    QFETCH(QByteArray, declared);
+    QFETCH(bool, wellFormed);
+    const auto bytesOf = [&](const QString &text) {
+        if (mark.isEmpty())
+            return declared.startsWith("ISO") ? text.toLatin1() : text.toUtf8();
+        QByteArray b(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        if (mark == "BE") {
+            for (qsizetype i = 0; i + 1 < b.size(); i += 2)
+                std::swap(b[i], b[i + 1]);
+            return "\xfe\xff" + b;
+        }
+        return mark == "LE" ? "\xff\xfe" + b : b;
+    };
+    const QString declaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>").arg(QLatin1String(declared));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile f(dir.filePath(name));
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    const QString dtd = QStringLiteral("<!DOCTYPE d [\n<!ELEMENT d (#PCDATA)>\n<!ENTITY e SYSTEM \"ent.xml\">\n]>\n");
+    QVERIFY(write(QStringLiteral("doc.xml"), bytesOf(declaration + u'\n' + dtd + QStringLiteral("<d>caf\u00e9</d>\n"))));
+    QVERIFY(write(QStringLiteral("ent.xml"), bytesOf(declaration + QStringLiteral("caf\u00e9"))));
+    QVERIFY(write(QStringLiteral("host.xml"), dtd.toUtf8() + "<d>&e;</d>\n"));
+
+    const QString expected = wellFormed ? QStringLiteral("valid") : QStringLiteral("not well-formed");
+    for (const QString &file : {QStringLiteral("doc.xml"), QStringLiteral("host.xml")}) {
+        DocumentRef d = makeRef<Document>();
+        const Verdict v = verdictOf(*d, [&] { d->parse(QUrl::fromLocalFile(dir.filePath(file))); });
+        QVERIFY2(v.verdict == expected, qPrintable(file + u' ' + v.verdict + u' ' + v.texts.join(u'|')));
+        if (!wellFormed) {
+            QCOMPARE(v.line, 1); // of the document, or of the entity its message names
+            QVERIFY2(v.texts.first().contains(QLatin1String(declared)), qPrintable(v.texts.first()));
+        }
+    }
+    // The entity's bytes as the library makes them ready for the parser.
+    QFile ent(dir.filePath(QStringLiteral("ent.xml")));
+    QVERIFY(ent.open(QIODevice::ReadOnly));
+    DecodingFault fault;
+    normalizeInput(ent.readAll(), false, nullptr, &fault);
+    QCOMPARE(fault.line > 0, !wellFormed);
 }
 
 QTEST_GUILESS_MAIN(TestVerdicts)

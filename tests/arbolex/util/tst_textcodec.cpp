@@ -23,6 +23,10 @@ private slots:
     void unmappableCharacterIsReported();
     void unknownEncoding();
     void declaredEncodingOfText();
+    void oneTableOfNames_data();
+    void oneTableOfNames();
+    void declarationAgainstTheEncodingRead_data();
+    void declarationAgainstTheEncodingRead();
 };
 
 void TestTextCodec::detect_data()
@@ -40,6 +44,16 @@ void TestTextCodec::detect_data()
     QTest::newRow("empty") << QByteArray() << QByteArray("UTF-8");
     QTest::newRow("declaration without encoding") << QByteArray("<?xml version='1.0'?><a encoding='x'/>") << QByteArray("UTF-8");
     QTest::newRow("lying utf-16 declaration") << QByteArray("<?xml version='1.0' encoding='UTF-16'?>") << QByteArray("UTF-8");
+    // Only "<?xml" and a blank start a declaration.
+    QTest::newRow("stylesheet instruction naming an encoding")
+        << QByteArray("<?xml-stylesheet href=\"s.xsl\" type=\"text/xsl\" encoding=\"ISO-8859-1\"?>\n<d/>")
+        << QByteArray("UTF-8");
+    QTest::newRow("declaration, line end after <?xml") << QByteArray("<?xml\r\nversion='1.0' encoding='EUC-KR'?>")
+                                                       << QByteArray("EUC-KR");
+    // However many line ends the declaration spreads over.
+    QTest::newRow("declaration over 600 CR LF line ends")
+        << QByteArray("<?xml version=\"1.0\"" + QByteArray("\r\n").repeated(600) + "encoding=\"ISO-8859-1\"?>\r\n<d/>")
+        << QByteArray("ISO-8859-1");
 }
 
 void TestTextCodec::detect()
@@ -283,6 +297,86 @@ void TestTextCodec::declaredEncodingOfText()
 {
     QCOMPARE(TextCodec::declaredEncoding(u"<?xml version=\"1.0\" encoding=\"EUC-KR\"?>"), QByteArray("EUC-KR"));
     QCOMPARE(TextCodec::declaredEncoding(u"<a/>"), QByteArray());
+}
+
+// Every part of the program asks the same table; a name it does not know
+// has no codec, and one it knows has a codec that keeps bytes.
+void TestTextCodec::oneTableOfNames_data()
+{
+    using Kind = TextCodec::Kind;
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<Kind>("kind");
+    QTest::newRow("UTF-8") << QByteArray("UTF-8") << Kind::Utf8;
+    QTest::newRow("utf8") << QByteArray("utf8") << Kind::Utf8;
+    // Qt's matching takes these for UTF-8; the parser does not read them so.
+    QTest::newRow("UTF--8") << QByteArray("UTF--8") << Kind::Unknown;
+    QTest::newRow("UTF_8") << QByteArray("UTF_8") << Kind::Unknown;
+    QTest::newRow("ISO-8859-1") << QByteArray("ISO-8859-1") << Kind::Latin1;
+    QTest::newRow("latin1") << QByteArray("latin1") << Kind::Latin1;
+    QTest::newRow("windows-1252") << QByteArray("windows-1252") << Kind::SingleByte;
+    QTest::newRow("US-ASCII") << QByteArray("US-ASCII") << Kind::SingleByte;
+    QTest::newRow("KOI8-R") << QByteArray("KOI8-R") << Kind::SingleByte;
+    QTest::newRow("EUC-KR") << QByteArray("EUC-KR") << Kind::MultiByte;
+    QTest::newRow("Shift_JIS") << QByteArray("Shift_JIS") << Kind::MultiByte;
+    QTest::newRow("GBK") << QByteArray("GBK") << Kind::MultiByte;
+    QTest::newRow("Big5") << QByteArray("Big5") << Kind::MultiByte;
+    QTest::newRow("ISO-2022-JP") << QByteArray("ISO-2022-JP") << Kind::MultiByte;
+    QTest::newRow("UTF-16") << QByteArray("UTF-16") << Kind::Utf16;
+    QTest::newRow("ISO-10646-UCS-2") << QByteArray("ISO-10646-UCS-2") << Kind::Utf16;
+    QTest::newRow("utf-16le") << QByteArray("utf-16le") << Kind::Utf16LE;
+    QTest::newRow("UTF-32BE") << QByteArray("UTF-32BE") << Kind::Utf32BE;
+    // 16-bit encodings of iconv under other names, and EBCDIC: a declaration
+    // read as ASCII cannot name them.
+    QTest::newRow("CSUNICODE") << QByteArray("CSUNICODE") << Kind::Unknown;
+    QTest::newRow("UCS-2") << QByteArray("UCS-2") << Kind::Unknown;
+    QTest::newRow("IBM037") << QByteArray("IBM037") << Kind::Unknown;
+    QTest::newRow("x-nowhere") << QByteArray("x-nowhere") << Kind::Unknown;
+    QTest::newRow("not an encoding name") << QByteArray("_UTF-8") << Kind::Unknown;
+}
+
+void TestTextCodec::oneTableOfNames()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(TextCodec::Kind, kind);
+    QCOMPARE(TextCodec::kindOf(name), kind);
+    auto codec = TextCodec::create(name);
+    QCOMPARE(codec != nullptr, kind != TextCodec::Kind::Unknown);
+    if (!codec || TextCodec::unitSize(kind) != 1)
+        return;
+    // A byte that is not valid where it stands is kept and written back.
+    codec->setKeepInvalidBytes(true);
+    QVERIFY(codec->keepsInvalidBytes());
+    const QByteArray bytes = "a\xff";
+    const QString text = codec->decodeAll(bytes);
+    if (codec->hasKeptBytes()) {
+        QCOMPARE(text.back(), QChar(0xDCFF));
+        QCOMPARE(codec->encode(text) + codec->finishEncoding(), bytes);
+    }
+}
+
+void TestTextCodec::declarationAgainstTheEncodingRead_data()
+{
+    QTest::addColumn<QByteArray>("declared");
+    QTest::addColumn<QByteArray>("readAs");
+    QTest::addColumn<bool>("agrees");
+    QTest::newRow("the same name") << QByteArray("EUC-KR") << QByteArray("EUC-KR") << true;
+    QTest::newRow("letter case") << QByteArray("euc-kr") << QByteArray("EUC-KR") << true;
+    QTest::newRow("names of UTF-8") << QByteArray("utf8") << QByteArray("UTF-8") << true;
+    QTest::newRow("plain UTF-16 over a little-endian mark") << QByteArray("UTF-16") << QByteArray("UTF-16LE") << true;
+    QTest::newRow("ISO-10646-UCS-2 over a big-endian mark") << QByteArray("ISO-10646-UCS-2") << QByteArray("UTF-16BE")
+                                                            << true;
+    QTest::newRow("UTF-16BE over a little-endian mark") << QByteArray("UTF-16BE") << QByteArray("UTF-16LE") << false;
+    QTest::newRow("ISO-8859-1 over UTF-16") << QByteArray("ISO-8859-1") << QByteArray("UTF-16LE") << false;
+    QTest::newRow("UTF-8 over UTF-16") << QByteArray("UTF-8") << QByteArray("UTF-16LE") << false;
+    QTest::newRow("UTF-32 over UTF-16") << QByteArray("UTF-32") << QByteArray("UTF-16LE") << false;
+    QTest::newRow("an unknown name") << QByteArray("CSUNICODE") << QByteArray("UTF-16LE") << false;
+}
+
+void TestTextCodec::declarationAgainstTheEncodingRead()
+{
+    QFETCH(QByteArray, declared);
+    QFETCH(QByteArray, readAs);
+    QTEST(TextCodec::declarationAgrees(declared, readAs), "agrees");
 }
 
 QTEST_GUILESS_MAIN(TestTextCodec)
