@@ -177,6 +177,7 @@ private slots:
     void caretSitsOnGlyphBoundaries_data();
     void caretSitsOnGlyphBoundaries();
     void scrollBarRanges();
+    void rowCutOffAtTheBottomIsColoured();
 
     // Mouse.
     void clicks_data();
@@ -390,6 +391,51 @@ void TestTextCanvas::scrollBarRanges()
     f.view->setText(QString(3000, u'y'));
     f.view->grab();
     QTRY_VERIFY(h->maximum() + width >= f.view->pixOf(0, 3000));
+}
+
+void TestTextCanvas::rowCutOffAtTheBottomIsColoured()
+{
+    // Every row shown has a tag name, drawn in the tag colour once the row
+    // is coloured; a row never coloured is drawn all in the colour of plain
+    // text (dark red).
+    QStringList book;
+    for (int i = 0; i < 200; ++i)
+        book << QStringLiteral("<para id=\"p%1\">Text of paragraph %1.</para>").arg(i);
+    Fixture f(QString(), QSize(1000, 600));
+    const int rowHeight = f.view->getFontHeight();
+    // The view's height leaves half a row at the bottom.
+    const int extra = rowHeight / 2 - f.view->viewport()->height() % rowHeight;
+    f.host.resize(1000, 600 + extra);
+    QTRY_COMPARE(f.view->viewport()->height() % rowHeight, rowHeight / 2);
+    const auto tagColouredRows = [&] {
+        const QImage img = f.shot();
+        QList<int> rows;
+        for (int row = 0; row * rowHeight < img.height(); ++row) {
+            bool tag = false;
+            for (int y = row * rowHeight; y < std::min(img.height(), (row + 1) * rowHeight) && !tag; ++y) {
+                for (int x = 0; x < 300 && !tag; ++x)
+                    tag = isBlue(img.pixel(x, y));
+            }
+            if (tag)
+                rows << f.view->getFirstLine() + row;
+        }
+        return rows;
+    };
+    const auto expected = [&] {
+        QList<int> rows;
+        const int shown = (f.view->viewport()->height() + rowHeight - 1) / rowHeight;
+        for (int row = 0; row < shown; ++row)
+            rows << f.view->getFirstLine() + row;
+        return rows;
+    };
+    // Opening a text, scrolling down, going to a line further down.
+    f.view->setText(book.join(u'\n'));
+    QCOMPARE(tagColouredRows(), expected());
+    press(f.view, "PgDn");
+    QCOMPARE(tagColouredRows(), expected());
+    f.view->Goto(120);
+    QCOMPARE(tagColouredRows(), expected());
+    QVERIFY(f.view->getLineInfo(f.view->getFirstLine() + expected().size() - 1)->isScanned());
 }
 
 // ---------------------------------------------------------------- mouse
