@@ -267,7 +267,7 @@ void TextCanvas::showCaretPosition()
 {
     if (host) {
         const TextModel::Caret &k = m_model.caret();
-        host->showCaretPosition(k.line + 1, k.column + 1);
+        host->showCaretPosition(k.line + 1, m_model.characterColumn(k.line, k.column) + 1);
     }
 }
 

@@ -158,6 +158,20 @@ int TextModel::previousColumn(int line, int column) const
     return int(getLineInfo(line)->text().previousBoundary(column));
 }
 
+int TextModel::characterColumn(int line, int column) const
+{
+    if (line < 0 || line >= getLineCount())
+        return column;
+    return int(getLineInfo(line)->text().charactersBefore(column));
+}
+
+int TextModel::columnOfCharacter(int line, int characters) const
+{
+    if (line < 0 || line >= getLineCount())
+        return characters;
+    return int(getLineInfo(line)->text().boundaryAfterCharacters(characters));
+}
+
 TextPosition TextModel::caretPositionFor(int line, int column) const
 {
     int l = line - 1;
@@ -169,7 +183,7 @@ TextPosition TextModel::caretPositionFor(int line, int column) const
             --l;
         c = lineLength(l);
     } else {
-        c = charStart(l, std::min(c, lineLength(l)));
+        c = columnOfCharacter(l, c);
     }
     return TextPosition(l, c);
 }
