@@ -51,8 +51,10 @@ public:
             return i;
         const char16_t *s = utf16();
         qsizetype seconds = 0; // second halves of pairs before i
+        // Without branches, so that a line of millions of characters is
+        // counted in a few milliseconds.
         for (qsizetype k = 1; k < i; ++k)
-            seconds += QChar::isLowSurrogate(s[k]) && QChar::isHighSurrogate(s[k - 1]);
+            seconds += ((s[k] & 0xFC00) == 0xDC00) & ((s[k - 1] & 0xFC00) == 0xD800);
         return i - seconds;
     }
     // The boundary after the first n characters; the end of the line when
