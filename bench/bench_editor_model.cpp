@@ -248,6 +248,42 @@ void BM_TypingOnA10MBLine(benchmark::State &state)
          shortLine * 1000, plainInsert * 1000);
 }
 
+void BM_ColumnsOnAWide10MBLine(benchmark::State &state)
+{
+    // One line of 10 MB of text stored in two bytes a character (Korean, and
+    // characters of two code units): the column the status line shows for a
+    // caret at its far end, and the place of a column number given there.
+    QString line;
+    line.reserve(10 * 1000 * 1000 + 64);
+    for (int i = 0; line.size() < 10 * 1000 * 1000; ++i)
+        line += QString::fromUtf8("<p n=\"%1\">\xed\x95\x9c\xea\xb8\x80 \xf0\x9f\x92\x80 text</p>").arg(i);
+    TextModel model;
+    model.setText(line);
+    const int end = model.getLine(0).size();
+    int characters = 0;
+    double shown = 0, placed = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        characters = model.characterColumn(0, end);
+        shown = seconds(t);
+        t.restart();
+        benchmark::DoNotOptimize(model.caretPositionFor(1, characters));
+        placed = seconds(t);
+        state.SetIterationTime(shown + placed);
+    }
+    // Baseline: one pass over the line's code units.
+    QElapsedTimer t;
+    t.start();
+    benchmark::DoNotOptimize(QStringView(line).count(u'\t'));
+    const double pass = seconds(t);
+    state.counters["shown_ms"] = shown * 1000;
+    state.counters["placed_ms"] = placed * 1000;
+    note("4d columns long line", "a 10 MB line of two-byte characters: the column at its end counted %.2f ms, that "
+                                 "column placed %.2f ms (one pass of QStringView::count over it %.2f ms)",
+         shown * 1000, placed * 1000, pass * 1000);
+}
+
 void BM_UndoRedoMixedEdits(benchmark::State &state)
 {
     PageView view;
@@ -386,6 +422,7 @@ BENCHMARK(BM_LoadAgainstPlainRead)->Iterations(3)->UseManualTime()->Unit(benchma
 BENCHMARK(BM_FullColouring)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Typing)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TypingOnA10MBLine)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColumnsOnAWide10MBLine)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UndoRedoMixedEdits)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PasteAndCut10000Lines)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchWithoutMatch)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);

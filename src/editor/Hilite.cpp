@@ -253,7 +253,7 @@ int Hilite::fillBuffer(int n)
 {
     const LineView text = lines->getLineInfo(n)->text();
     buffer.clear();
-    qsizetype col = 0;
+    qsizetype col = 0; // in characters: the second half of a pair takes no column
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c == u'\t') {
@@ -262,7 +262,7 @@ int Hilite::fillBuffer(int n)
             col += blanks;
         } else {
             buffer.append(c);
-            ++col;
+            col += !text.splitsPair(i);
         }
     }
     return int(buffer.size());

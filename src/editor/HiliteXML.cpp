@@ -44,7 +44,8 @@ template <class Ch, class Stop>
 bool HiliteXML::scanChars(const Ch *s, qsizetype n, qsizetype from, State &st, Stop &&stop)
 {
     // Columns are counted with tabs expanded. A tab acts as the blanks it
-    // stands for: it ends a word and nothing else.
+    // stands for: it ends a word and nothing else. Tab stops count
+    // characters: the second half of a pair takes no column there.
     bool data = st.data;
     bool quote = st.quote;
     bool inWord = st.inWord;
@@ -52,15 +53,18 @@ bool HiliteXML::scanChars(const Ch *s, qsizetype n, qsizetype from, State &st, S
     qsizetype wordIndex = st.wordIndex;
     qint64 dataStart = st.dataStart;
     qint64 col = st.col;
+    qint64 seconds = st.seconds;
     char16_t prev = st.prev;
     char16_t word[64];
     for (qsizetype i = from; i <= n; ++i) {
         char16_t c = i < n ? char16_t(s[i]) : 0;
         qint64 width = 1;
         if (c == u'\t') {
-            width = tabSize - col % tabSize;
+            width = tabSize - (col - seconds) % tabSize;
             c = u' ';
         }
+        if constexpr (sizeof(Ch) > 1)
+            seconds += QChar::isLowSurrogate(c) && QChar::isHighSurrogate(prev);
         if (data) {
             if (c == u'<' && prev != u'\\') {
                 if (col > dataStart)

@@ -30,6 +30,7 @@ private:
         qsizetype wordIndex = 0;
         qint64 dataStart = 0;
         qint64 col = 0;     // expanded column of the next character
+        qint64 seconds = 0; // second halves of pairs before it (for tab stops)
         char16_t prev = 0;  // the character before it
     };
 

@@ -42,6 +42,34 @@ public:
         i = std::min(i, m_size);
         return i <= 0 ? 0 : characterStart(i - 1);
     }
+    // Columns as the user counts them: the characters before i, a pair of
+    // code units counting one (i splitting a pair counts its first half).
+    qsizetype charactersBefore(qsizetype i) const
+    {
+        i = std::clamp<qsizetype>(i, 0, m_size);
+        if (!m_wide)
+            return i;
+        const char16_t *s = utf16();
+        qsizetype seconds = 0; // second halves of pairs before i
+        // Without branches, so that a line of millions of characters is
+        // counted in a few milliseconds.
+        for (qsizetype k = 1; k < i; ++k)
+            seconds += ((s[k] & 0xFC00) == 0xDC00) & ((s[k - 1] & 0xFC00) == 0xD800);
+        return i - seconds;
+    }
+    // The boundary after the first n characters; the end of the line when
+    // it holds fewer.
+    qsizetype boundaryAfterCharacters(qsizetype n) const
+    {
+        if (n <= 0)
+            return 0;
+        if (!m_wide)
+            return std::min(n, m_size);
+        qsizetype i = 0;
+        for (; n > 0 && i < m_size; --n)
+            i = nextBoundary(i);
+        return i;
+    }
     QString toString() const
     {
         return m_wide ? QString(reinterpret_cast<const QChar *>(m_data), m_size) : QString::fromLatin1(latin1(), m_size);

@@ -189,11 +189,16 @@ QString Ruler::detabbed(QStringView s, int tabSize)
         tabSize = 4;
     QString out;
     out.reserve(s.size() + 16);
-    for (QChar c : s) {
-        if (c == u'\t')
-            out.append(QString(tabSize - out.size() % tabSize, u' '));
-        else
+    qsizetype seconds = 0; // second halves of pairs so far: they take no column
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (c == u'\t') {
+            out.append(QString(tabSize - (out.size() - seconds) % tabSize, u' '));
+        } else {
+            if (i > 0 && c.isLowSurrogate() && s[i - 1].isHighSurrogate())
+                ++seconds;
             out.append(c);
+        }
     }
     return out;
 }
@@ -231,7 +236,7 @@ Ruler::Entry &Ruler::entryFor(int line, LineView *text)
     return e;
 }
 
-void Ruler::expandInto(Entry &e, const LineView &text, int start, int end, int column)
+void Ruler::expandInto(Entry &e, const LineView &text, int start, int end, int column, int pairs)
 {
     e.after.clear();
     e.columns.clear();
@@ -246,13 +251,18 @@ void Ruler::expandInto(Entry &e, const LineView &text, int start, int end, int c
     }
     e.columns.reserve(size_t(end - start) + 1);
     e.after.reserve(end - start + 16);
+    // Tab stops count characters: the second half of a pair takes no column.
+    qsizetype seconds = pairs;
     for (int i = start; i < end; ++i) {
         e.columns.push_back(int(e.after.size()));
         const QChar c = text.at(i);
-        if (c == u'\t')
-            e.after.append(QString(m_tabSize - int((column + e.after.size()) % m_tabSize), u' '));
-        else
+        if (c == u'\t') {
+            e.after.append(QString(m_tabSize - int((column + e.after.size() - seconds) % m_tabSize), u' '));
+        } else {
+            if (text.splitsPair(i))
+                ++seconds;
             e.after.append(c);
+        }
     }
     e.columns.push_back(int(e.after.size()));
 }
@@ -260,7 +270,7 @@ void Ruler::expandInto(Entry &e, const LineView &text, int start, int end, int c
 void Ruler::fillShort(Entry &e, const LineView &text)
 {
     e.before = text.toString();
-    expandInto(e, text, 0, int(text.size()), 0);
+    expandInto(e, text, 0, int(text.size()), 0, 0);
 }
 
 double Ruler::prefix(Entry &e, int expandedLength)
@@ -321,6 +331,9 @@ void Ruler::addBlock(Entry &e, const LineView &text)
         b.start = p.end;
         b.column = p.column + p.columns;
         b.x = p.x + p.width;
+        b.pairs = p.pairs;
+        for (int i = p.start + 1; i < p.end; ++i)
+            b.pairs += text.splitsPair(i);
     }
     const int size = int(text.size());
     b.end = std::min(size, b.start + BLOCK);
@@ -334,7 +347,7 @@ void Ruler::addBlock(Entry &e, const LineView &text)
     if (fastWidth(text, b.start, b.end, &b.width)) {
         b.columns = b.end - b.start;
     } else {
-        expandInto(e, text, b.start, b.end, b.column);
+        expandInto(e, text, b.start, b.end, b.column, b.pairs);
         b.columns = int(e.after.size());
         b.width = m_width(e.after, b.columns);
         e.current = int(e.blocks.size());
@@ -366,7 +379,7 @@ void Ruler::loadBlock(Entry &e, const LineView &text, int b)
     if (e.current == b)
         return;
     const Block &block = e.blocks[size_t(b)];
-    expandInto(e, text, block.start, block.end, block.column);
+    expandInto(e, text, block.start, block.end, block.column, block.pairs);
     e.current = b;
 }
 

@@ -56,6 +56,7 @@ public:
         int columns = 0;  // its length with tabs expanded
         double x = 0;     // the width of the line before it
         double width = 0; // its own width
+        int pairs = 0;    // the pairs of code units before start
     };
 
     // Width in pixels of the first length characters of text.
@@ -104,6 +105,7 @@ public:
     int width(const QString &expanded, int length) const;
 
     // s with each tab replaced by blanks up to the next multiple of tabSize.
+    // Tab stops count characters: a pair of code units is one column.
     static QString detabbed(QStringView s, int tabSize);
 
 protected:
@@ -136,7 +138,9 @@ private:
 
     Entry &entryFor(int line, LineView *text);
     void fillShort(Entry &e, const LineView &text);
-    void expandInto(Entry &e, const LineView &text, int start, int end, int column);
+    // Expands characters start to end of text into e; column is the
+    // expanded column of start, pairs the pairs of code units before it.
+    void expandInto(Entry &e, const LineView &text, int start, int end, int column, int pairs);
     double prefix(Entry &e, int expandedLength);
 
     // Long lines.

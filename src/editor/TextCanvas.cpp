@@ -267,7 +267,7 @@ void TextCanvas::showCaretPosition()
 {
     if (host) {
         const TextModel::Caret &k = m_model.caret();
-        host->showCaretPosition(k.line + 1, k.column + 1);
+        host->showCaretPosition(k.line + 1, m_model.characterColumn(k.line, k.column) + 1);
     }
 }
 
@@ -663,6 +663,9 @@ void TextCanvas::paintEvent(QPaintEvent *e)
     const int xmax = r.right() + 1;
     const int firstRow = std::max(r.top(), 0) / fontHeight;
     const int lastRow = r.bottom() / fontHeight;
+    // The rows counted in view are the whole ones; a row cut off at the
+    // bottom is drawn too and is coloured first like the others.
+    m_model.extendHilite(sy + lastRow);
     int widest = 0;
     for (int row = firstRow; row <= lastRow; ++row) {
         drawLine(p, sy + row, xmin, xmax);

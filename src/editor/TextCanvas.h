@@ -107,7 +107,9 @@ public:
     // ---- Caret and selection
     // The caret at a 1-based line and column, clamped into the text (a
     // column of 0 or less: the end of the line before); markError makes that
-    // line the error line. Any thread.
+    // line the error line. The column counts characters, as the parser's
+    // error positions and the status line do (a character beyond U+FFFF is
+    // one). Any thread.
     void setCaretPosition(int line, int column, bool markError = false);
     // The caret as (x = column, y = line), 0-based.
     QPoint getCaretPosition() const { return m_model.getCaretPosition(); }
@@ -216,7 +218,8 @@ public:
     void pause_cursor();
     void release_cursor();
     TextCursor *getTextCursor() const { return textCursor; }
-    // The caret's line and column (0-based) go to the host's status line, 1-based.
+    // The caret's line and column go to the host's status line, 1-based,
+    // the column counted in characters.
     void showCaretPosition();
     // The caret's place or visibility changed: redraw where it was and is.
     void caretChanged();

@@ -17,7 +17,8 @@ public:
     virtual bool isDocMode() const = 0;
     // True while the Component Manager holds a sub-document lock.
     virtual bool isSubDocumentLocked() const = 0;
-    // Shows the caret's 1-based line and column in the status line.
+    // Shows the caret's 1-based line and column (in characters) in the
+    // status line.
     virtual void showCaretPosition(int line, int column) = 0;
     // The document's text is now changed (true) or saved (false): the
     // document record marks its source view so.

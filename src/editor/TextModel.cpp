@@ -158,6 +158,20 @@ int TextModel::previousColumn(int line, int column) const
     return int(getLineInfo(line)->text().previousBoundary(column));
 }
 
+int TextModel::characterColumn(int line, int column) const
+{
+    if (line < 0 || line >= getLineCount())
+        return column;
+    return int(getLineInfo(line)->text().charactersBefore(column));
+}
+
+int TextModel::columnOfCharacter(int line, int characters) const
+{
+    if (line < 0 || line >= getLineCount())
+        return characters;
+    return int(getLineInfo(line)->text().boundaryAfterCharacters(characters));
+}
+
 TextPosition TextModel::caretPositionFor(int line, int column) const
 {
     int l = line - 1;
@@ -169,7 +183,7 @@ TextPosition TextModel::caretPositionFor(int line, int column) const
             --l;
         c = lineLength(l);
     } else {
-        c = charStart(l, std::min(c, lineLength(l)));
+        c = columnOfCharacter(l, c);
     }
     return TextPosition(l, c);
 }
@@ -183,31 +197,23 @@ bool TextModel::legalizeCursor()
 {
     Caret &k = m_caret;
     const int n = getLineCount();
-    bool changed = false;
-    if (k.line >= n) {
-        k.line = n - 1;
-        changed = true;
-    }
-    k.line = std::max(k.line, 0);
-    if (k.column > lineLength(k.line)) {
-        k.column = lineLength(k.line);
-        changed = true;
-    }
-    if (k.eactive) {
-        if (k.eline >= n || k.eline < 0 || k.ecolumn > lineLength(k.eline))
-            changed = true;
-    }
-    k.column = std::max(k.column, 0);
-    if (changed) {
-        k.eline = k.line;
-        k.ecolumn = k.column;
+    // The caret is clamped into the text, then taken off the middle of a
+    // character: a line that took the place of the caret's (a shorter text,
+    // a join) can hold a pair of code units where the column falls.
+    const int line = std::clamp(k.line, 0, n - 1);
+    const int column = charStart(line, std::clamp(k.column, 0, lineLength(line)));
+    const bool outside = line != k.line || k.column > lineLength(line) || k.column < 0;
+    const bool endOutside =
+        k.eactive && (k.eline >= n || k.eline < 0 || k.ecolumn > lineLength(k.eline) || k.ecolumn < 0);
+    if (outside || endOutside) {
+        k.line = k.eline = line;
+        k.column = k.ecolumn = column;
         dropSelection();
         caretMoved();
         return true;
     }
     // Neither the caret nor the selection's free end stays between the two
     // halves of a character.
-    const int column = charStart(k.line, k.column);
     const int ecolumn = k.eactive                                      ? charStart(k.eline, k.ecolumn)
                         : k.eline == k.line && k.ecolumn == k.column ? column
                                                                        : k.ecolumn;

@@ -115,7 +115,9 @@ public:
     // Caret and free end at p, no selection.
     void setPos(const TextPosition &p);
     // The 0-based place for a 1-based line and column, clamped into the
-    // text; a column of 0 or less means the end of the line before.
+    // text; a column of 0 or less means the end of the line before. The
+    // column counts characters, as the user and the parser count them (see
+    // characterColumn).
     TextPosition caretPositionFor(int line, int column) const;
     // setPos at caretPositionFor(line, column).
     void setCaretPosition(int line, int column);
@@ -135,6 +137,13 @@ public:
     // before column (within the line; the ends of the line stay).
     int nextColumn(int line, int column) const;
     int previousColumn(int line, int column) const;
+    // Columns shown to the user (the status line) and taken from the user
+    // and the parser (line and column numbers) count characters, a pair of
+    // code units as one: the characters before a column of a line, and the
+    // column after the first characters characters (the end of the line
+    // when it has fewer). Out of the text both give their argument.
+    int characterColumn(int line, int column) const;
+    int columnOfCharacter(int line, int characters) const;
 
     // ---- Journal and editing primitives
     void insert_char(int line, int column, QChar c);

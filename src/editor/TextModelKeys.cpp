@@ -359,5 +359,5 @@ void TextModel::makeTagging(const QString &start, const QString &end)
         }
         insert_section(el, ec, end, true);
     }
-    setCaretPosition(k.hline + 1, k.hcolumn + 1);
+    setPos(TextPosition(k.hline, k.hcolumn));
 }

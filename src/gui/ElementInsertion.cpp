@@ -355,7 +355,7 @@ void ElementInsertion::insertElementAtScreen(const ElementRef &e)
     const QPoint p = editor->getCaretPosition();
     editor->insertString(p.y(), p.x(), text);
     const TagText::Position caret = TagText::caretAfter(e.get(), text, {p.y(), p.x()});
-    editor->setCaretPosition(caret.line + 1, caret.column + 1);
+    editor->setPos(TextPosition(caret.line, caret.column));
     focusTarget();
 }
 

@@ -228,6 +228,6 @@ void EntityNotationLists::insertEntityAtDocument(Name *name)
     const QString text = u'&' + name->getName() + u';';
     const QPoint p = editor->getCaretPosition();
     editor->insertString(p.y(), p.x(), text);
-    editor->setCaretPosition(p.y() + 1, p.x() + int(text.size()) + 1);
+    editor->setPos(TextPosition(p.y(), p.x() + int(text.size())));
     target.focusTarget();
 }

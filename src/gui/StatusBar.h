@@ -36,7 +36,8 @@ public:
 
     // The message cell shows text, unless the progress bar is showing.
     virtual void setMessage(const QString &text);
-    // The column cell shows "Col. column", the line cell "Line line".
+    // The column cell shows "Col. column", the line cell "Line line"; the
+    // column counts characters (the view counts them).
     virtual void setCaretPosition(int column, int line);
 
     // Puts the progress bar in place of the message cell, with that range.

@@ -85,6 +85,10 @@ void TestHilite::scanLine_data()
     QTest::newRow("word before a quote") << "<a b\"c\">d" << 4 << "T1-2 C8-9 | data";
     QTest::newRow("tabs shift runs") << "\t<a>\tb" << 4 << "C0-4 T5-6 C7-9 | data";
     QTest::newRow("tab after text") << "ab\t<x>" << 8 << "C0-8 T9-10 | data";
+    // Tab stops count characters; runs count the code units of the expanded line.
+    QTest::newRow("tab after a character of two code units")
+        << QString::fromUtf8("💀\t<a>") << 4 << "C0-5 T6-7 | data";
+    QTest::newRow("tab after one in markup") << QString::fromUtf8("<a b='💀'\tc>") << 4 << "T1-2 T3-4 T13-14 | data";
     QTest::newRow("unicode names") << QString::fromUtf8("<été a1=\"v\">ü") << 4 << "T1-4 T5-7 C12-13 | data";
     QTest::newRow("empty line") << "" << 4 << " | data";
 }

@@ -49,6 +49,8 @@ private slots:
     void setTextSplitsLinesAndEmptiesJournal_data();
     void setTextSplitsLinesAndEmptiesJournal();
     void emptyJournal();
+    void caretLandsOnACharacterWhenItsLineGoes_data();
+    void caretLandsOnACharacterWhenItsLineGoes();
     void positionsOutsideTheTextChangeNothing();
     void bigRangesMoveInOneStep();
     void randomEditsUndoAndRedoExactly_data();
@@ -247,6 +249,67 @@ void TestJournal::emptyJournal()
     QCOMPARE(linesOf(m), QStringList({"abc"}));
     QVERIFY(!view.undo && !view.redo);
     QVERIFY(!m.isDirty());
+}
+
+void TestJournal::caretLandsOnACharacterWhenItsLineGoes_data()
+{
+    // The caret's line is gone (a shorter text, its line joined to the one
+    // above); the line that takes its place holds U+1F480, two code units,
+    // where the caret's column falls.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QPoint>("caret"); // (column, line)
+    QTest::addColumn<QPoint>("end");   // the selection's free end; the caret: no selection
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QPoint>("after");
+    QTest::addColumn<QString>("typed"); // the caret's line after typing y there
+
+    const QString skull = QString::fromUtf8("💀");
+    const QString two = skull + skull;
+    QTest::newRow("setText with fewer lines")
+        << QStringLiteral("0\n1\n2\nabcdef") << QPoint(3, 3) << QPoint(3, 3) << two << QPoint(2, 0)
+        << skull + u'y' + skull;
+    QTest::newRow("setText, the selection within the line that goes")
+        << QStringLiteral("0\n1\n2\nabcdef") << QPoint(3, 3) << QPoint(1, 3) << two << QPoint(2, 0)
+        << skull + u'y' + skull;
+    QTest::newRow("setText, the selection's free end on a line that goes")
+        << QStringLiteral("abc\n1\n2\nabcdef") << QPoint(2, 0) << QPoint(4, 3) << QStringLiteral("x") + skull
+        << QPoint(1, 0) << QStringLiteral("xy") + skull;
+    QTest::newRow("join_line of the caret's line into the one above")
+        << skull + QStringLiteral("\nabcd") << QPoint(1, 1) << QPoint(1, 1) << "join" << QPoint(0, 0)
+        << QStringLiteral("y") + skull + QStringLiteral("abcd");
+    QTest::newRow("join_line, the selection's free end on the joined line")
+        << skull + QStringLiteral("\nabcd") << QPoint(1, 1) << QPoint(3, 1) << "join" << QPoint(0, 0)
+        << QStringLiteral("y") + skull + QStringLiteral("abcd");
+}
+
+void TestJournal::caretLandsOnACharacterWhenItsLineGoes()
+{
+    QFETCH(QString, text);
+    QFETCH(QPoint, caret);
+    QFETCH(QPoint, end);
+    QFETCH(QString, change);
+    QFETCH(QPoint, after);
+    QFETCH(QString, typed);
+    TextModel m;
+    m.setText(text);
+    TextModel::Caret &k = m.caret();
+    k.line = caret.y();
+    k.column = caret.x();
+    k.eline = end.y();
+    k.ecolumn = end.x();
+    k.eactive = k.hactive = end != caret;
+    if (k.eactive)
+        m.setup_h();
+    if (change == u"join")
+        m.join_line(0, m.getLine(0).size());
+    else
+        m.setText(change);
+    QCOMPARE(m.getCaretPosition(), after);
+    QCOMPARE(QPoint(k.ecolumn, k.eline), after);
+    QVERIFY(!m.isSelectedText());
+    // Typing there keeps the character whole.
+    m.typeChar(u'y');
+    QCOMPARE(m.getLine(after.y()), typed);
 }
 
 void TestJournal::positionsOutsideTheTextChangeNothing()

@@ -61,6 +61,8 @@ void TestRuler::lengths_data()
     QTest::newRow("tab at column 4 is four blanks") << "abcd\te" << 5 << 56;
     QTest::newRow("two tabs at column 0") << "\t\tx" << 2 << 56;
     QTest::newRow("whole line with tabs") << "\tx" << 10000000 << 35;
+    // Tab stops count characters; a character of two code units is measured as two.
+    QTest::newRow("tab after a character of two code units") << QString::fromUtf8("💀\tb") << 3 << 35;
     QTest::newRow("empty line") << "" << 5 << 0;
 }
 
@@ -140,6 +142,8 @@ void TestRuler::detabbed_data()
     QTest::newRow("tab at column 1") << "a\tb" << 4 << "a   b";
     QTest::newRow("tab at column 4") << "abcd\te" << 4 << "abcd    e";
     QTest::newRow("tab size 8") << "\tx\ty" << 8 << "        x       y";
+    QTest::newRow("a character of two code units is one column")
+        << QString::fromUtf8("💀\tx💀💀\ty") << 4 << QString::fromUtf8("💀   x💀💀 y");
 }
 
 void TestRuler::detabbed()
@@ -203,6 +207,11 @@ void TestRuler::longLinesMeasureLikeWholeLines_data()
     pairs[511] = u'e';
     pairs[512] = QChar(0x0301);
     QTest::newRow("characters kept whole") << pairs << QList<int>{255, 257, 258, 511, 513, 1199};
+    // Tabs after characters of two code units, in every block.
+    QString mixed;
+    for (int i = 0; mixed.size() < 2500; ++i)
+        mixed += i % 3 ? QString::fromUtf8("a💀\tb") : QString::fromUtf8("💀💀\t\tW");
+    QTest::newRow("pairs and tabs across blocks") << mixed << QList<int>{2, 4, 255, 257, 259, 699, 1500, 2499};
 }
 
 void TestRuler::longLinesMeasureLikeWholeLines()

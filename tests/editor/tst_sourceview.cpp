@@ -6,12 +6,17 @@
 #include <QTest>
 
 #include "app/LoadedOrvex.h"
+#include "app/UserWindow.h"
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
+#include "editor/LineInfo.h"
 #include "editor/OrvexTextEditor.h"
 #include "editor/TextCanvas.h"
 #include "editor/TextCursor.h"
+#include "gui/ListErrorBox.h"
 #include "gui/StatusBar.h"
+#include "support/DocBookGenerator.h"
+#include "validate/ValMenu.h"
 
 #include <atomic>
 #include <functional>
@@ -47,6 +52,9 @@ private slots:
     void initTestCase();
     void theXmlTabEditsThroughTheView();
     void readAndWriteOnWorkers();
+    void openedBookIsColouredToTheLastRowShown();
+    void errorColumnsCountCharacters_data();
+    void errorColumnsCountCharacters();
 };
 
 void TestSourceView::initTestCase()
@@ -197,6 +205,96 @@ void TestSourceView::readAndWriteOnWorkers()
     QVERIFY(!failed.error.isEmpty());
     QVERIFY(record->isUpdated(Editor::DOC_MODE));
     QVERIFY(view->isDirty());
+}
+
+void TestSourceView::openedBookIsColouredToTheLastRowShown()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("book.xml"));
+    QVERIFY(DocBookGenerator::writeFile(path, 40000));
+    UserWindow w;
+    w.frame->resize(1000, 600);
+    QVERIFY(QTest::qWaitForWindowExposed(w.frame.get()));
+    QVERIFY(w.openFile(path));
+    w.orvex->changeEditingMode(Editor::DOC_MODE);
+    TextCanvas *view = w.view();
+    QTRY_VERIFY(view->isVisible());
+    QVERIFY(view->getLineCount() > 100);
+    // Every row shown, the one cut off at the bottom too, is coloured: each
+    // has a tag name in the tag colour; a row never coloured is all dark red.
+    const int rowHeight = view->getFontHeight();
+    const int shown = (view->viewport()->height() + rowHeight - 1) / rowHeight;
+    const QImage img = view->viewport()->grab().toImage();
+    for (int row = 0; row < shown; ++row) {
+        const int line = view->getFirstLine() + row;
+        if (!view->getLine(line).contains(u'<'))
+            continue;
+        bool tag = false;
+        for (int y = row * rowHeight; y < std::min(img.height(), (row + 1) * rowHeight) && !tag; ++y) {
+            for (int x = 0; x < img.width() && !tag; ++x) {
+                const QRgb c = img.pixel(x, y);
+                tag = qRed(c) < 40 && qGreen(c) < 40 && qBlue(c) > 215;
+            }
+        }
+        QVERIFY2(tag, qPrintable(QStringLiteral("row %1 of %2: %3").arg(row).arg(shown).arg(view->getLine(line))));
+        QVERIFY(view->getLineInfo(line)->isScanned());
+    }
+}
+
+void TestSourceView::errorColumnsCountCharacters_data()
+{
+    // libxml2 counts characters in its error positions: U+1F480, two code
+    // units in the view, is one column for the error list and the status
+    // line alike.
+    QTest::addColumn<QString>("line2"); // the line with the error
+    QTest::addColumn<int>("column");    // the error's column
+    QTest::addColumn<QString>("before"); // the text before the caret after a click on the error
+
+    const QString skull = QString::fromUtf8("💀");
+    QTest::newRow("not well-formed") << QStringLiteral("<p>") + skull + skull + QStringLiteral(" & x</p>") << 8
+                                     << QStringLiteral("<p>") + skull + skull + QStringLiteral(" &");
+    QTest::newRow("not valid") << QStringLiteral("<p>") + skull + skull + QStringLiteral("<q/></p>") << 10
+                               << QStringLiteral("<p>") + skull + skull + QStringLiteral("<q/>");
+}
+
+void TestSourceView::errorColumnsCountCharacters()
+{
+    QFETCH(QString, line2);
+    QFETCH(int, column);
+    QFETCH(QString, before);
+    UserWindow w;
+    w.answers = {0, 0, 0};
+    QVERIFY(QTest::qWaitForWindowExposed(w.frame.get()));
+    TextCanvas *view = w.view();
+    StatusBar *bar = w.orvex->getStatusBar();
+    view->setText(QStringLiteral("<!DOCTYPE doc [<!ELEMENT doc (p)*><!ELEMENT p (#PCDATA)>]>\n<doc>\n") + line2
+                  + QStringLiteral("\n</doc>\n"));
+    QSignalSpy done(w.orvex->valMenu, &ValMenu::validationFinished);
+    w.run("val");
+    QVERIFY(done.wait(60000));
+    const QList<arbolex::ErrorMsg> errors = w.orvex->ErrorBox->messages();
+    QVERIFY(!errors.isEmpty());
+    QCOMPARE(errors.first().getLine(), 3);
+    QCOMPARE(errors.first().getColumn(), column);
+
+    // A click on the error: the caret where the error is, the same column shown.
+    w.orvex->ErrorBox->clickedRow(0);
+    const QPoint caret = view->getCaretPosition();
+    QCOMPARE(caret.y(), 2);
+    QCOMPARE(view->getLine(2).left(caret.x()), before);
+    QTRY_COMPARE(bar->columnCell()->text().simplified(), QStringLiteral("Col. %1").arg(column));
+    QCOMPARE(bar->lineCell()->text().simplified(), QStringLiteral("Line 3"));
+
+    // Moving over the characters counts one column for each.
+    view->setFocus();
+    view->setCaretPosition(3, 4);
+    QTRY_COMPARE(bar->columnCell()->text().simplified(), QStringLiteral("Col. 4"));
+    QTest::keyClick(view, Qt::Key_Right);
+    QTRY_COMPARE(bar->columnCell()->text().simplified(), QStringLiteral("Col. 5"));
+    QTest::keyClick(view, Qt::Key_Right);
+    QTRY_COMPARE(bar->columnCell()->text().simplified(), QStringLiteral("Col. 6"));
+    QCOMPARE(view->getCaretPosition(), QPoint(7, 2));
 }
 
 QTEST_MAIN(TestSourceView)

@@ -177,6 +177,7 @@ private slots:
     void caretSitsOnGlyphBoundaries_data();
     void caretSitsOnGlyphBoundaries();
     void scrollBarRanges();
+    void rowCutOffAtTheBottomIsColoured();
 
     // Mouse.
     void clicks_data();
@@ -204,6 +205,8 @@ private slots:
     void focusOutsideTextMode();
     void caretPlacementByNumber_data();
     void caretPlacementByNumber();
+    void columnsShownAndTakenCountCharacters_data();
+    void columnsShownAndTakenCountCharacters();
     void searchScrollsToTheMatch();
 };
 
@@ -390,6 +393,51 @@ void TestTextCanvas::scrollBarRanges()
     f.view->setText(QString(3000, u'y'));
     f.view->grab();
     QTRY_VERIFY(h->maximum() + width >= f.view->pixOf(0, 3000));
+}
+
+void TestTextCanvas::rowCutOffAtTheBottomIsColoured()
+{
+    // Every row shown has a tag name, drawn in the tag colour once the row
+    // is coloured; a row never coloured is drawn all in the colour of plain
+    // text (dark red).
+    QStringList book;
+    for (int i = 0; i < 200; ++i)
+        book << QStringLiteral("<para id=\"p%1\">Text of paragraph %1.</para>").arg(i);
+    Fixture f(QString(), QSize(1000, 600));
+    const int rowHeight = f.view->getFontHeight();
+    // The view's height leaves half a row at the bottom.
+    const int extra = rowHeight / 2 - f.view->viewport()->height() % rowHeight;
+    f.host.resize(1000, 600 + extra);
+    QTRY_COMPARE(f.view->viewport()->height() % rowHeight, rowHeight / 2);
+    const auto tagColouredRows = [&] {
+        const QImage img = f.shot();
+        QList<int> rows;
+        for (int row = 0; row * rowHeight < img.height(); ++row) {
+            bool tag = false;
+            for (int y = row * rowHeight; y < std::min(img.height(), (row + 1) * rowHeight) && !tag; ++y) {
+                for (int x = 0; x < 300 && !tag; ++x)
+                    tag = isBlue(img.pixel(x, y));
+            }
+            if (tag)
+                rows << f.view->getFirstLine() + row;
+        }
+        return rows;
+    };
+    const auto expected = [&] {
+        QList<int> rows;
+        const int shown = (f.view->viewport()->height() + rowHeight - 1) / rowHeight;
+        for (int row = 0; row < shown; ++row)
+            rows << f.view->getFirstLine() + row;
+        return rows;
+    };
+    // Opening a text, scrolling down, going to a line further down.
+    f.view->setText(book.join(u'\n'));
+    QCOMPARE(tagColouredRows(), expected());
+    press(f.view, "PgDn");
+    QCOMPARE(tagColouredRows(), expected());
+    f.view->Goto(120);
+    QCOMPARE(tagColouredRows(), expected());
+    QVERIFY(f.view->getLineInfo(f.view->getFirstLine() + expected().size() - 1)->isScanned());
 }
 
 // ---------------------------------------------------------------- mouse
@@ -667,7 +715,8 @@ static void runKeyRow()
     QFETCH(QString, after);
     QFETCH(QPoint, caret);
     Fixture f(text);
-    f.view->setCaretPosition(from.y() + 1, from.x() + 1);
+    // from counts code units; the view is placed by characters.
+    f.view->setCaretPosition(from.y() + 1, f.view->model().characterColumn(from.y(), from.x()) + 1);
     for (const QString &part : keys.split(u' ')) {
         if (part.startsWith(u"type:"))
             QTest::keyClicks(f.view, part.mid(5));
@@ -964,6 +1013,59 @@ void TestTextCanvas::caretPlacementByNumber()
     QCOMPARE(f.view->getErrorLine(), -1);
     f.view->setCaretPosition(line, column, true);
     QCOMPARE(f.view->getErrorLine(), caret.y());
+}
+
+void TestTextCanvas::columnsShownAndTakenCountCharacters_data()
+{
+    // U+1F480 is one character in two code units: a column shown to the
+    // user or given by the user (a line and column number, a parser's error
+    // position) counts it once.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("column");   // the caret placed at line 1, this column
+    QTest::addColumn<QString>("keys"); // then these keys; "click:n" clicks at code unit n
+    QTest::addColumn<int>("unit");     // the caret's column in code units
+    QTest::addColumn<int>("shown");    // the column shown, 1-based
+
+    const QString skull = QString::fromUtf8("💀");
+    const QString line = QStringLiteral("abcd") + skull + QStringLiteral("ef");
+    QTest::newRow("placed before it") << line << 5 << "" << 4 << 5;
+    QTest::newRow("placed after it") << line << 6 << "" << 6 << 6;
+    QTest::newRow("placed further on") << line << 7 << "" << 7 << 7;
+    QTest::newRow("placed past the end") << line << 99 << "" << 8 << 8;
+    QTest::newRow("Right over it") << line << 5 << "Right" << 6 << 6;
+    QTest::newRow("Right over it and on") << line << 5 << "Right Right" << 7 << 7;
+    QTest::newRow("Left back over it") << line << 6 << "Left" << 4 << 5;
+    QTest::newRow("End of the line") << line << 1 << "End" << 8 << 8;
+    QTest::newRow("a click behind it") << line << 1 << "click:6" << 6 << 6;
+    QTest::newRow("two of them and a tab") << skull + u'\t' + skull + u'x' << 4 << "" << 5 << 4;
+    // A byte kept from a file is a lone second half: one character.
+    QTest::newRow("a kept byte") << QStringLiteral("a") + QChar(0xDCE9) + QStringLiteral("bc") << 3 << "Right"
+                                 << 3 << 4;
+}
+
+void TestTextCanvas::columnsShownAndTakenCountCharacters()
+{
+    QFETCH(QString, text);
+    QFETCH(int, column);
+    QFETCH(QString, keys);
+    QFETCH(int, unit);
+    QFETCH(int, shown);
+    Fixture f(text);
+    f.view->setCaretPosition(1, column);
+    if (keys.startsWith(u"click:")) {
+        quint64 time = 1000;
+        click(f.view, f.pointAt(0, keys.mid(6).toInt(), 0), time);
+    } else if (!keys.isEmpty()) {
+        press(f.view, keys);
+    }
+    QCOMPARE(f.caret().x(), unit);
+    QVERIFY(!f.editor.caretPositions.isEmpty());
+    QCOMPARE(f.editor.caretPositions.last().x(), shown);
+    QCOMPARE(f.editor.caretPositions.last().y(), f.caret().y() + 1);
+    // The column shown places the caret where it is.
+    const QPoint before = f.caret();
+    f.view->setCaretPosition(before.y() + 1, shown);
+    QCOMPARE(f.caret(), before);
 }
 
 void TestTextCanvas::searchScrollsToTheMatch()
