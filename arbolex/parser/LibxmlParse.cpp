@@ -119,7 +119,8 @@ void runParse(ParseJob &job)
     }
     if (!job.prefix.isEmpty()) {
         st.feeder->setPrefix(job.prefix);
-        st.prefixLen = int(QString::fromUtf8(job.prefix).size());
+        // libxml2 counts columns in characters, a pair of code units as one
+        st.prefixLen = int(QString::fromUtf8(job.prefix).toUcs4().size());
     }
     if (job.ignoreCase)
         st.feeder->setFolder(&st.folder);

@@ -47,6 +47,8 @@ private slots:
     void repeatedParsesKeepNoState();
     void replacedElementIds_data();
     void replacedElementIds();
+    void columnsAfterAStartTagWithPairs_data();
+    void columnsAfterAStartTagWithPairs();
 
 private:
     DocumentRef m_doc;
@@ -185,6 +187,42 @@ void TestSubDocument::replacedElementIds()
     for (const ErrorMsg &e : parser.getErrorMsg())
         errors << e.getText();
     QTEST(errors, "errors");
+}
+
+void TestSubDocument::columnsAfterAStartTagWithPairs_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("plain letters") << QStringLiteral("abc");
+    QTest::newRow("characters outside the BMP") << QStringLiteral("\U0001F600\U0001F600\U0001F600");
+}
+
+void TestSubDocument::columnsAfterAStartTagWithPairs()
+{
+    // The element's start tag is read in front of the edited text; the
+    // parser counts columns in characters, so the tag's length must be
+    // counted the same way, whatever its attribute values hold.
+    QFETCH(QString, value);
+    auto factory = std::make_shared<Factory>();
+    DocumentRef doc = makeRef<Document>(factory);
+    StringInputStream source(QStringLiteral("<!DOCTYPE d [<!ELEMENT d (s*)><!ELEMENT s (p*)><!ATTLIST s t CDATA #IMPLIED>"
+                                            "<!ELEMENT p EMPTY>]>\n<d><s t=\"%1\"><p/></s></d>\n")
+                                 .arg(value));
+    doc->parse(source, QUrl(), true);
+    QVERIFY(doc->getErrorMsg().isEmpty());
+    Element *host = doc->getRoot()->getChild(0);
+    Ref<Element> target(new ElementImpl(host->getTagName(), Element::ELEMENT));
+    target->setAttribute(Name::create(QStringLiteral("t")), value);
+
+    Parser parser;
+    // "q" is not declared: the error stands right after its tag.
+    StringInputStream in(QStringLiteral("<p/><q/>\n</s>\n"));
+    doc->getDTD()->clear();
+    parser.parseSubDocument(in, factory.get(), doc->getDTD().get(), doc->getRoot(), target.get(), true, host);
+    const QList<ErrorMsg> errors = parser.getErrorMsg();
+    QVERIFY(!errors.isEmpty());
+    QCOMPARE(errors.first().getText(), QStringLiteral("No declaration for element q"));
+    QCOMPARE(errors.first().getLine(), 1);
+    QCOMPARE(errors.first().getColumn(), 9);
 }
 
 QTEST_GUILESS_MAIN(TestSubDocument)
