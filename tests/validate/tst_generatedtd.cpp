@@ -142,6 +142,14 @@ const QMap<QString, QString> &refusedOnPurpose()
         // Its external entity ends in half a UTF-16 unit: xmllint drops the
         // byte without a word, the program says so rather than lose it.
         {QStringLiteral("parser/verdicts/entity-utf16-cut.xml"), QStringLiteral("Bytes invalid in the encoding UTF-16LE")},
+        // Encoding names xmllint takes loosely: the program reads and writes
+        // only names it knows, so that a save never writes bytes it cannot
+        // read back the same.
+        {QStringLiteral("parser/verdicts/utf--8-declared.xml"), QStringLiteral("Unsupported encoding UTF--8")},
+        // A UTF-16 byte order mark under a declaration of UTF-8: the entity
+        // is not in the encoding it declares, a fatal error in XML.
+        {QStringLiteral("parser/verdicts/utf16-mark-utf8-declared.xml"),
+         QStringLiteral("The input is in UTF-16LE but its encoding declaration names UTF-8")},
     };
     return files;
 }
