@@ -34,6 +34,14 @@ Direct directFor(const QByteArray &encoding)
     }
 }
 
+bool holdsKeptByte(QStringView text)
+{
+    for (qsizetype k = 0; k < text.size(); ++k)
+        if (TextCodec::keptByteAt(text, k) >= 0)
+            return true;
+    return false;
+}
+
 bool isAscii(const char *p, qsizetype n)
 {
     qsizetype i = 0;
@@ -289,6 +297,12 @@ TextFile::WriteResult TextFile::encode(const LineSnapshot &lines, const TextForm
     const bool keptBytesHaveNoPlace = (kind == Kind::MultiByte || TextCodec::unitSize(kind) > 1)
                                       && !TextCodec::sameEncoding(r.encoding, format.encoding);
     const bool wideSource = TextCodec::unitSize(format.encoding) > 1;
+    // In the encoding they were read in, kept bytes stand where they stood;
+    // but an edit next to one can put a byte beside it that it joins with
+    // into a character when read back. Such a line is read back before it is
+    // written.
+    const bool keptBytesMayJoin = kind == Kind::MultiByte && !keptBytesHaveNoPlace;
+    std::unique_ptr<TextCodec> reader;
 
     const int n = lines.size();
     const bool report = progress && n > SLOW_WRITE;
@@ -353,10 +367,26 @@ TextFile::WriteResult TextFile::encode(const LineSnapshot &lines, const TextForm
             }
         }
         if (!done) {
+            const qsizetype lineStart = buffer.size();
             if (text.isLatin1())
                 buffer += codec->encode(text.toString());
             else
                 buffer += codec->encode(QStringView(text.utf16(), text.size()));
+            if (keptBytesMayJoin && !text.isLatin1() && !codec->hasEncodingError()
+                && holdsKeptByte(QStringView(text.utf16(), text.size()))) {
+                if (!reader)
+                    reader = TextCodec::create(r.encoding);
+                reader->reset();
+                reader->setKeepInvalidBytes(true);
+                const QString back = reader->decodeAll(buffer.mid(lineStart));
+                if (back != QStringView(text.utf16(), text.size())) {
+                    r.keptByteLine = i + 1;
+                    r.error = QStringLiteral("Line %1 holds bytes kept from the file, which %2 cannot hold")
+                                  .arg(i + 1)
+                                  .arg(QString::fromLatin1(r.encoding));
+                    return r;
+                }
+            }
             if (withEnd)
                 buffer += codec->encode(format.lineEnd);
             if (codec->hasEncodingError()) {

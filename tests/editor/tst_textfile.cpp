@@ -97,6 +97,8 @@ private slots:
     void declarationAgainstTheMarkAndTheBytes();
     void changedDeclarationDecidesTheSave_data();
     void changedDeclarationDecidesTheSave();
+    void editNextToAKeptByte_data();
+    void editNextToAKeptByte();
     void newTextGetsALineEndAfterEveryLine();
     void progress();
     void saveKeepsTheChangedMarkWhenTheTextMovedOn();
@@ -687,6 +689,64 @@ void TestTextFile::changedDeclarationDecidesTheSave()
     QVERIFY(!again.bomDisagrees && !again.bytesDisagree && !again.unknownEncoding);
     if (!r.keptBytes)
         QCOMPARE(linesOf(back), edited);
+}
+
+void TestTextFile::editNextToAKeptByte_data()
+{
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::addColumn<QByteArray>("line");   // the second line of the file, holding a kept byte
+    QTest::addColumn<int>("at");            // where the edit goes in, in code units; -1: no edit
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("refused");
+    // A lead byte followed by '<' is not a character: it is kept. What is
+    // typed right after it may complete it into one.
+    QTest::newRow("Shift_JIS, '@' after a lead byte") << QByteArray("Shift_JIS") << QByteArray("<d>\x81</d>") << 4
+                                                      << "@" << true;
+    QTest::newRow("Big5, 'A' after a lead byte") << QByteArray("Big5") << QByteArray("<d>\xa4</d>") << 4 << "A"
+                                                 << true;
+    QTest::newRow("GBK, 'A' after a lead byte") << QByteArray("GBK") << QByteArray("<d>\x81</d>") << 4 << "A" << true;
+    // An edit that leaves the kept byte's neighbours alone, a blank that
+    // completes nothing, and no edit at all: saved, and read back the same.
+    QTest::newRow("Shift_JIS, edit away from it") << QByteArray("Shift_JIS") << QByteArray("<d>\x81</d>") << 1
+                                                  << "x" << false;
+    QTest::newRow("Big5, a blank after it") << QByteArray("Big5") << QByteArray("<d>\xa4</d>") << 4 << " " << false;
+    QTest::newRow("EUC-KR, kept byte at the end of the line, no edit")
+        << QByteArray("EUC-KR") << QByteArray("<d>x</d>\xb0") << -1 << "" << false;
+}
+
+// A save never writes a kept byte beside a byte it joins with: the file
+// would read back as another character. It is refused instead.
+void TestTextFile::editNextToAKeptByte()
+{
+    QFETCH(QByteArray, encoding);
+    QFETCH(QByteArray, line);
+    QFETCH(int, at);
+    QFETCH(QString, typed);
+    QFETCH(bool, refused);
+    const QByteArray bytes = "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>\n" + line + "\n";
+    const QString path = m_dir.filePath(QStringLiteral("kept-next.xml"));
+    QVERIFY(writeAll(path, bytes));
+    TextModel m;
+    const TextFile::ReadResult r = m.read(path);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QVERIFY(r.keptBytes);
+    if (at >= 0)
+        m.insertString(1, at, typed);
+    const QStringList edited = linesOf(m);
+
+    const TextFile::WriteResult w = m.write(path);
+    if (refused) {
+        QVERIFY(!w.ok);
+        QCOMPARE(w.keptByteLine, 2);
+        QCOMPARE(readAll(path), bytes);
+        return;
+    }
+    QVERIFY2(w.ok, qPrintable(w.error));
+    if (at < 0)
+        QCOMPARE(readAll(path), bytes);
+    TextModel back;
+    QVERIFY(back.read(path).ok);
+    QCOMPARE(linesOf(back), edited);
 }
 
 void TestTextFile::newTextGetsALineEndAfterEveryLine()
