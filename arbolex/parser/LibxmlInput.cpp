@@ -18,25 +18,13 @@ namespace {
 
 constexpr int CHUNK = 64 * 1024;
 
-// An encoding name as an XML declaration may give it:
-// [A-Za-z] ([A-Za-z0-9._] | '-')*.
-bool isEncodingName(const QByteArray &name)
-{
-    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-    if (name.isEmpty() || !letter(name[0]))
-        return false;
-    for (char c : name)
-        if (!letter(c) && !(c >= '0' && c <= '9') && c != '.' && c != '_' && c != '-')
-            return false;
-    return true;
-}
 
 // Input in this encoding goes to the parser as it is: UTF-8 (under either
 // of its names), and input whose declaration names no legal encoding, which
 // the parser then refuses.
 bool readAsIs(const QByteArray &encoding)
 {
-    return !isEncodingName(encoding) || TextCodec::kindOf(encoding) == TextCodec::Kind::Utf8;
+    return !TextCodec::isEncodingName(encoding) || TextCodec::kindOf(encoding) == TextCodec::Kind::Utf8;
 }
 
 // What is wrong with the encoding declaration at the start of text, read in
@@ -46,7 +34,7 @@ bool readAsIs(const QByteArray &encoding)
 QString declarationFault(QStringView text, const QByteArray &readAs, bool decoded)
 {
     const QByteArray declared = TextCodec::declaredEncoding(text);
-    if (declared.isEmpty() || !isEncodingName(declared))
+    if (declared.isEmpty() || !TextCodec::isEncodingName(declared))
         return {};
     if (TextCodec::kindOf(declared) == TextCodec::Kind::Unknown)
         return QStringLiteral("Unsupported encoding %1").arg(QString::fromLatin1(declared));

@@ -30,18 +30,6 @@ QByteArray iconvName(const QByteArray &name)
     return name;
 }
 
-// An encoding name as an XML declaration may give it:
-// [A-Za-z] ([A-Za-z0-9._] | '-')*.
-bool isEncodingName(const QByteArray &name)
-{
-    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-    if (name.isEmpty() || !letter(name[0]))
-        return false;
-    for (char c : name)
-        if (!letter(c) && !(c >= '0' && c <= '9') && c != '.' && c != '_' && c != '-')
-            return false;
-    return true;
-}
 
 using Kind = TextCodec::Kind;
 
@@ -320,10 +308,21 @@ TextCodec::TextCodec(const QByteArray &name) : m_name(name), d(std::make_unique<
 
 TextCodec::~TextCodec() = default;
 
+bool TextCodec::isEncodingName(const QByteArray &name)
+{
+    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (name.isEmpty() || !letter(name[0]))
+        return false;
+    for (char c : name)
+        if (!letter(c) && !(c >= '0' && c <= '9') && c != '.' && c != '_' && c != '-')
+            return false;
+    return true;
+}
+
 TextCodec::Kind TextCodec::kindOf(const QByteArray &name)
 {
     const QByteArray trimmed = name.trimmed();
-    if (!isEncodingName(trimmed))
+    if (!TextCodec::isEncodingName(trimmed))
         return Kind::Unknown;
     const QByteArray upper = trimmed.toUpper();
     const Kind listed = tableKind(upper);

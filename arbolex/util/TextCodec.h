@@ -44,6 +44,9 @@ public:
         Utf32BE,
     };
     static Kind kindOf(const QByteArray &name);
+    // True when name has the form an XML declaration may give an encoding:
+    // [A-Za-z] ([A-Za-z0-9._] | '-')*.
+    static bool isEncodingName(const QByteArray &name);
     // Bytes a unit: 2 in UTF-16, 4 in UTF-32, 1 in the other known encodings, 0 unknown.
     static int unitSize(Kind kind);
     static int unitSize(const QByteArray &name) { return unitSize(kindOf(name)); }
