@@ -101,7 +101,7 @@ void onError(void *, xmlErrorPtr err)
         return; // the stand-in document around the DTD
     if (otherFile && !inDTD) {
         // a problem in the text of an external entity: it names its file
-        text = QStringLiteral("%1: %2").arg(QUrl(QString::fromUtf8(err->file)).fileName(), text);
+        text = inEntityFile(QString::fromUtf8(err->file), text);
         addError(st, ErrorMsg(line, col > 0 ? col : 0, text, st->otherFile(err->file)), err->level == XML_ERR_FATAL,
                  false, QString());
     } else {
@@ -111,6 +111,11 @@ void onError(void *, xmlErrorPtr err)
     }
     if (st->stopPending)
         halt(st, ec);
+}
+
+QString inEntityFile(const QString &file, const QString &text)
+{
+    return QStringLiteral("%1: %2").arg(QUrl(file).fileName(), text);
 }
 
 QString State::messageText(const char *message)
@@ -202,7 +207,7 @@ void reportUnseenFaults(State *st)
         }
         // The text of an entity, placed at the reference it was last read
         // at when a problem was found in it before.
-        message = QStringLiteral("%1: %2").arg(QUrl(file).fileName(), message);
+        message = inEntityFile(file, message);
         const auto known = st->otherFiles.constFind(it.key());
         addError(st,
                  ErrorMsg(f.line, f.column, message,

@@ -29,6 +29,9 @@ namespace libxmlparse {
 // the part of the DTD it is in). fatal: the document is not well-formed.
 void addError(State *st, const ErrorMsg &e, bool fatal, bool inDTD, const QString &file);
 
+// The text of a problem in an external entity's file, which it names.
+QString inEntityFile(const QString &file, const QString &text);
+
 // Ends the parse without pulling the input from under libxml2 (which
 // xmlStopParser does, and libxml2 and the callback that stops may still read
 // from it): no event reaches us any more, and the read callback ends the

@@ -16,7 +16,6 @@
 #include "arbolex/util/TextCodec.h"
 
 #include <QStringList>
-#include <QUrl>
 
 #include <algorithm>
 #include <vector>
@@ -59,8 +58,7 @@ ErrorMsg errorAt(const RefRecord &r, const QString &text)
 {
     if (!r.otherFile)
         return ErrorMsg(r.pos.line, r.pos.col, text);
-    return ErrorMsg(r.pos.line, r.pos.col, QStringLiteral("%1: %2").arg(QUrl(r.otherFile->file).fileName(), text),
-                    r.otherFile);
+    return ErrorMsg(r.pos.line, r.pos.col, inEntityFile(r.otherFile->file, text), r.otherFile);
 }
 
 } // namespace

@@ -18,7 +18,6 @@ namespace {
 
 constexpr int CHUNK = 64 * 1024;
 
-
 // Input in this encoding goes to the parser as it is: UTF-8 (under either
 // of its names), and input whose declaration names no legal encoding, which
 // the parser then refuses.

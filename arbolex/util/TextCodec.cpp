@@ -30,7 +30,6 @@ QByteArray iconvName(const QByteArray &name)
     return name;
 }
 
-
 using Kind = TextCodec::Kind;
 
 // The names known without asking iconv, in upper case.

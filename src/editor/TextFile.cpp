@@ -329,6 +329,12 @@ TextFile::WriteResult TextFile::encode(const LineSnapshot &lines, const TextForm
         buffer.clear();
         return true;
     };
+    auto refuseKeptByte = [&](int line) {
+        r.keptByteLine = line;
+        r.error = QStringLiteral("Line %1 holds bytes kept from the file, which %2 cannot hold")
+                      .arg(line)
+                      .arg(QString::fromLatin1(r.encoding));
+    };
     auto failOnEncoding = [&](int line) {
         r.badLine = line;
         r.error = QStringLiteral("Line %1 holds a character that %2 cannot represent")
@@ -358,10 +364,7 @@ TextFile::WriteResult TextFile::encode(const LineSnapshot &lines, const TextForm
                                   || (wideSource && c >= 0xDC00 && c < 0xDC80
                                       && (k == 0 || !QChar::isHighSurrogate(units[k - 1].unicode())));
                 if (kept) {
-                    r.keptByteLine = i + 1;
-                    r.error = QStringLiteral("Line %1 holds bytes kept from the file, which %2 cannot hold")
-                                  .arg(i + 1)
-                                  .arg(QString::fromLatin1(r.encoding));
+                    refuseKeptByte(i + 1);
                     return r;
                 }
             }
@@ -380,10 +383,7 @@ TextFile::WriteResult TextFile::encode(const LineSnapshot &lines, const TextForm
                 reader->setKeepInvalidBytes(true);
                 const QString back = reader->decodeAll(buffer.mid(lineStart));
                 if (back != QStringView(text.utf16(), text.size())) {
-                    r.keptByteLine = i + 1;
-                    r.error = QStringLiteral("Line %1 holds bytes kept from the file, which %2 cannot hold")
-                                  .arg(i + 1)
-                                  .arg(QString::fromLatin1(r.encoding));
+                    refuseKeptByte(i + 1);
                     return r;
                 }
             }
