@@ -671,12 +671,16 @@ void TestFileCommands::unsavedChangesQuestion_data()
     QTest::addColumn<bool>("saveFails"); // the document's folder is gone
     QTest::addColumn<bool>("goesOn");
     QTest::addColumn<bool>("saved");
+    // The file holds a byte kept from it and the edit makes the declaration
+    // name an encoding that cannot hold it: the save is refused.
+    QTest::addColumn<bool>("refused");
     for (const char *command : {"open", "new", "quit"}) {
         const QString c = QString::fromLatin1(command);
-        QTest::addRow("%s, cancel", command) << c << 2 << false << false << false;
-        QTest::addRow("%s, discard", command) << c << 1 << false << true << false;
-        QTest::addRow("%s, save", command) << c << 0 << false << true << true;
-        QTest::addRow("%s, save fails", command) << c << 0 << true << false << false;
+        QTest::addRow("%s, cancel", command) << c << 2 << false << false << false << false;
+        QTest::addRow("%s, discard", command) << c << 1 << false << true << false << false;
+        QTest::addRow("%s, save", command) << c << 0 << false << true << true << false;
+        QTest::addRow("%s, save fails", command) << c << 0 << true << false << false << false;
+        QTest::addRow("%s, save refused for a kept byte", command) << c << 0 << false << false << false << true;
     }
 }
 
@@ -687,17 +691,27 @@ void TestFileCommands::unsavedChangesQuestion()
     QFETCH(bool, saveFails);
     QFETCH(bool, goesOn);
     QFETCH(bool, saved);
+    QFETCH(bool, refused);
     const QString folder = m_dir.filePath(QStringLiteral("question-") + QString::number(qHash(QTest::currentDataTag())));
     QDir().mkpath(folder);
     const QString path = folder + QStringLiteral("/doc.xml");
-    const QByteArray original = "<doc>\n  <p>one</p>\n</doc>\n";
+    const QByteArray original = refused ? QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<doc>\n  <p>M\xc4rz</p>\n</doc>\n")
+                                        : QByteArray("<doc>\n  <p>one</p>\n</doc>\n");
     QVERIFY(writeAll(path, original));
     const QString next = copy(QStringLiteral("dtd/note.xml"), QStringLiteral("next.xml"));
 
     Window w;
     ExitWatch exit;
     QVERIFY(w.openFile(path));
-    w.view()->insertString(1, 2, QStringLiteral("<p>zero</p>"));
+    if (refused) {
+        // "UTF-8" becomes "Shift_JIS" in the declaration
+        const int at = int(w.view()->model().getLine(0).indexOf(QLatin1String("UTF-8")));
+        w.view()->model().delete_section(0, at, 0, at + 5, true);
+        w.view()->insertString(0, at, QStringLiteral("Shift_JIS"));
+        w.view()->insertString(2, 2, QStringLiteral("<p>zero</p>"));
+    } else {
+        w.view()->insertString(1, 2, QStringLiteral("<p>zero</p>"));
+    }
     const QString edited = w.text();
     if (saveFails)
         QVERIFY(QDir(folder).removeRecursively());
@@ -715,10 +729,12 @@ void TestFileCommands::unsavedChangesQuestion()
     QCOMPARE(question.proposed, FileMenu::DOCSAVE);
     QVERIFY(!question.choice);
     QVERIFY(question.message.startsWith(QStringLiteral("doc.xml has unsaved changes.\nSave the XML text before ")));
-    if (saveFails) {
+    if (saveFails || refused) {
         QTRY_COMPARE(w.status(), FileIOThread::SAVE_FAILED);
         QCOMPARE(w.boxesWith(QStringLiteral("could not be saved")), 1);
     }
+    if (refused)
+        QCOMPARE(w.boxesWith(QStringLiteral("Shift_JIS cannot hold")), 1);
     if (saved) {
         QCOMPARE(QString::fromUtf8(readAll(path)), edited + u'\n');
     } else if (!saveFails) {
