@@ -12,6 +12,7 @@ packages=(
   g++ make cmake pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-image-formats-plugins libqt6multimedia6
   libxml2-dev libxml2-utils xml-core
+  libcurl4-openssl-dev
   fonts-nanum fonts-dejavu-core
   docbook-xml w3c-sgml-lib
   poppler-utils

@@ -59,16 +59,16 @@ bool isMarked(const char *uri)
     return uri && std::strncmp(uri, JUDGED_MARK, sizeof JUDGED_MARK - 1) == 0;
 }
 
+// A trust as a mark holds it: the level, '*' when the text holds local
+// text, and the origin of network text.
 QByteArray trustToken(const Trust &t)
 {
-    switch (t.level) {
-    case Trust::CATALOG:
-        return "c";
-    case Trust::LOCAL:
-        return "l";
-    default:
-        return 'n' + QUrl::toPercentEncoding(t.host);
-    }
+    QByteArray token(1, t.level == Trust::CATALOG ? 'c' : t.level == Trust::LOCAL ? 'l' : 'n');
+    if (t.holdsLocal)
+        token += '*';
+    if (t.level == Trust::NETWORK)
+        token += QUrl::toPercentEncoding(t.origin);
+    return token;
 }
 
 QByteArray markOf(EntityLoader::Verdict verdict, const Trust &trust, const QString &target)
@@ -95,22 +95,84 @@ bool unmark(const QString &uri, EntityLoader::Verdict *verdict, Trust *trust, QS
     if (verdict)
         *verdict = EntityLoader::Verdict(v);
     if (trust) {
-        if (token == u"c")
+        const bool holdsLocal = token.size() > 1 && token[1] == u'*';
+        const QStringView origin = token.mid(holdsLocal ? 2 : 1);
+        if (token[0] == u'c')
             *trust = Trust::catalog();
-        else if (token == u"l")
+        else if (token[0] == u'l')
             *trust = Trust::local();
         else
-            *trust = Trust::network(QUrl::fromPercentEncoding(token.mid(1).toLatin1()));
+            *trust = Trust::network(QUrl::fromPercentEncoding(origin.toLatin1()));
+        trust->holdsLocal = holdsLocal;
     }
     if (target)
         *target = uri.mid(second + 1);
     return true;
 }
 
+// Only a local file, or no place at all, makes a document local text.
+Trust documentTrust(const QUrl &place)
+{
+    if (place.isEmpty() || place.isLocalFile())
+        return Trust::local();
+    return Trust::network(isHttp(place) ? HttpFetch::originOf(place) : QString());
+}
+
+// A URL's dot segments removed, as RFC 3986 reads them, leaving every other
+// character as it was written (the catalog compares written text).
+QString withoutDotSegments(const QString &reference)
+{
+    const qsizetype scheme = reference.indexOf(QLatin1String("://"));
+    if (scheme < 0 && !reference.startsWith(QLatin1Char('/')))
+        return reference; // relative: nothing to read it against
+    const qsizetype pathStart = scheme < 0 ? 0 : reference.indexOf(QLatin1Char('/'), scheme + 3);
+    if (pathStart < 0)
+        return reference;
+    qsizetype pathEnd = reference.size();
+    for (const char c : {'?', '#'}) {
+        const qsizetype at = reference.indexOf(QLatin1Char(c), pathStart);
+        if (at >= 0 && at < pathEnd)
+            pathEnd = at;
+    }
+    const QStringView path = QStringView(reference).sliced(pathStart, pathEnd - pathStart);
+    if (!path.contains(u"/."))
+        return reference;
+    QList<QStringView> out;
+    const QList<QStringView> segments = path.split(QLatin1Char('/'));
+    for (qsizetype i = 0; i < segments.size(); ++i) {
+        const QStringView s = segments[i];
+        const bool last = i + 1 == segments.size();
+        if (s == u"." || s == u"..") {
+            if (s == u".." && out.size() > 1)
+                out.removeLast();
+            if (last)
+                out.append(QStringView());
+            continue;
+        }
+        out.append(s);
+    }
+    QString result = reference.left(pathStart);
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        if (i > 0)
+            result += QLatin1Char('/');
+        result += out[i];
+    }
+    result += QStringView(reference).sliced(pathEnd);
+    return result;
+}
+
 // What the parse reports of an external entity it cannot read.
 QString notLoaded(const QString &target, const QString &why)
 {
     return QStringLiteral("failed to load external entity \"%1\": %2").arg(target, why);
+}
+
+// The same for a reference that network text named with local text in it:
+// the reference is not quoted, as what it holds may be a local file's text.
+QString notLoadedHidden(EntityLoader::Verdict verdict)
+{
+    return QStringLiteral("failed to load an external entity whose reference holds local text: %1")
+        .arg(EntityLoader::reason(verdict, QStringLiteral("(not shown)")));
 }
 
 // The text of a resource, handed to the parser in pieces as a file is: the
@@ -202,11 +264,11 @@ const xmlChar *literalBefore(xmlParserInputPtr in, const xmlChar *p, const xmlCh
 
 EntityLoader::Trust EntityLoader::Trust::least(const Trust &a, const Trust &b)
 {
-    if (a.level != b.level)
-        return a.level < b.level ? a : b;
-    if (a.level == NETWORK && a.host != b.host)
-        return network(QString());
-    return a;
+    Trust t = a.level <= b.level ? a : b;
+    if (a.level == NETWORK && b.level == NETWORK && a.origin != b.origin)
+        t.origin.clear();
+    t.holdsLocal = a.holdsLocal || b.holdsLocal;
+    return t;
 }
 
 EntityLoader::Place EntityLoader::place(const Trust &reader, const QString &target, bool inCatalog)
@@ -224,23 +286,23 @@ EntityLoader::Place EntityLoader::place(const Trust &reader, const QString &targ
         return LOCAL_FILE;
     if (!isHttp(u))
         return OTHER_SCHEME;
-    const bool sameHost = reader.level == Trust::NETWORK && !reader.host.isEmpty() &&
-                          reader.host.compare(u.host(), Qt::CaseInsensitive) == 0;
-    return sameHost ? SAME_HOST : OTHER_HOST;
+    const bool sameOrigin =
+        reader.level == Trust::NETWORK && !reader.origin.isEmpty() && reader.origin == HttpFetch::originOf(u);
+    return sameOrigin ? SAME_ORIGIN : OTHER_ORIGIN;
 }
 
 EntityLoader::Verdict EntityLoader::rule(const Trust &reader, Kind kind, const QString &target, bool inCatalog)
 {
     // Who may read what. Text from the network names only what the catalog
-    // holds and what its own host serves; local text names local files and,
-    // for the DTD and its parts, any http URL. Entities in content come
-    // from the catalog or local files only, and from local files only for
-    // local text.
-    constexpr Verdict R = READ, LOCAL = REFUSED_LOCAL, HOST = REFUSED_OTHER_HOST, NET = REFUSED_NETWORK,
+    // holds and what its own origin serves, and not even that when it holds
+    // local text; local text names local files and, for the DTD and its
+    // parts, any http URL. Entities in content come from the catalog or
+    // local files only, and from local files only for local text.
+    constexpr Verdict R = READ, LOCAL = REFUSED_LOCAL, HOST = REFUSED_OTHER_ORIGIN, NET = REFUSED_NETWORK,
                       SCHEME = REFUSED_SCHEME, REL = REFUSED_UNRESOLVED, URI = REFUSED_NOT_A_URI;
     // clang-format off
     static constexpr Verdict table[3][2][7] = {
-        //                               catalog local file same host other host other scheme relative not a URI
+        //                               catalog local file same origin other origin other scheme relative not a URI
         { /* DTD, local text          */ {R,     R,         R,        R,         SCHEME,      REL,     URI},
           /* DTD, network text        */ {R,     LOCAL,     R,        HOST,      SCHEME,      REL,     URI} },
         { /* %entity, local text      */ {R,     R,         R,        R,         SCHEME,      REL,     URI},
@@ -249,7 +311,38 @@ EntityLoader::Verdict EntityLoader::rule(const Trust &reader, Kind kind, const Q
           /* &entity, network text    */ {R,     LOCAL,     NET,      NET,       SCHEME,      REL,     URI} },
     };
     // clang-format on
-    return table[kind][reader.level == Trust::NETWORK ? 1 : 0][place(reader, target, inCatalog)];
+    const bool network = reader.level == Trust::NETWORK;
+    const Place p = place(reader, target, inCatalog);
+    const Verdict v = table[kind][network ? 1 : 0][p];
+    if (v == READ && network && reader.holdsLocal && p == SAME_ORIGIN)
+        return REFUSED_LOCAL_TEXT;
+    return v;
+}
+
+bool EntityLoader::isCatalogText(const QString &answer)
+{
+    // the path exactly as readResource opens it
+    QString path;
+    if (QDir::isAbsolutePath(answer)) {
+        path = answer;
+    } else {
+        const QUrl u(answer);
+        if (!u.isLocalFile())
+            return false;
+        path = u.toLocalFile();
+    }
+    for (const QStringView segment : QStringView(path).split(QLatin1Char('/')))
+        if (segment == u"." || segment == u"..")
+            return false;
+    return true;
+}
+
+EntityLoader::Verdict EntityLoader::judge(const Trust &reader, Kind kind, const QString &target,
+                                          const QString &answer)
+{
+    if (answer.isEmpty())
+        return rule(reader, kind, target, false);
+    return rule(reader, kind, answer, isCatalogText(answer));
 }
 
 QString EntityLoader::reason(Verdict verdict, const QString &target)
@@ -257,8 +350,9 @@ QString EntityLoader::reason(Verdict verdict, const QString &target)
     switch (verdict) {
     case REFUSED_LOCAL:
         return QStringLiteral("a resource read over http may not name a local file");
-    case REFUSED_OTHER_HOST:
-        return QStringLiteral("a resource read over http may name only resources of its own host");
+    case REFUSED_OTHER_ORIGIN:
+        return QStringLiteral("a resource read over http may name only resources of its own origin "
+                              "(scheme, host and port)");
     case REFUSED_NETWORK:
         return QStringLiteral("entities in content are not read from the network");
     case REFUSED_SCHEME:
@@ -267,6 +361,8 @@ QString EntityLoader::reason(Verdict verdict, const QString &target)
         return QStringLiteral("cannot resolve the relative reference %1").arg(target);
     case REFUSED_NOT_A_URI:
         return QStringLiteral("the system identifier %1 is not a URI").arg(target);
+    case REFUSED_LOCAL_TEXT:
+        return QStringLiteral("text that holds text of a local file may not name a network resource");
     case REFUSED_UNJUDGED:
         return QStringLiteral("the parse left no verdict on reading %1").arg(target);
     default:
@@ -278,7 +374,7 @@ QString EntityLoader::reason(Verdict verdict, const QString &target)
 
 EntityLoader::EntityLoader(Client &client, const QUrl &documentBase, bool ignoreCase, const std::atomic<bool> *stop)
     : m_client(client),
-      m_documentTrust(isHttp(documentBase) ? Trust::network(documentBase.host()) : Trust::local()),
+      m_documentTrust(documentTrust(documentBase)),
       m_ignoreCase(ignoreCase),
       m_stop(stop),
       m_previous(tl_loader)
@@ -314,7 +410,7 @@ QString EntityLoader::catalogResolve(const QString &publicId, const QString &sys
         return QString();
     std::lock_guard<std::mutex> lock(g_catalogLock);
     const QByteArray pub = publicId.toUtf8();
-    const QByteArray sys = systemId.toUtf8();
+    const QByteArray sys = withoutDotSegments(systemId).toUtf8();
     xmlChar *r = xmlCatalogResolve(publicId.isEmpty() ? nullptr : BAD_CAST pub.constData(),
                                    systemId.isEmpty() ? nullptr : BAD_CAST sys.constData());
     if (!r && !systemId.isEmpty())
@@ -332,7 +428,7 @@ EntityLoader::Trust EntityLoader::trustOf(xmlParserCtxtPtr ctxt, int index) cons
 {
     const xmlParserInputPtr in = ctxt->inputTab[index];
     if (!in)
-        return Trust::network(QString());
+        return Trust::unknown();
     // what the loader read: the DTD, an external entity
     if (const PieceReader *r = readerOf(in))
         return r->trust;
@@ -343,10 +439,10 @@ EntityLoader::Trust EntityLoader::trustOf(xmlParserCtxtPtr ctxt, int index) cons
     // entity read before (to expand it in a literal) is read again under
     // its URI, an internal one has none.
     if (in->filename)
-        return m_readTrust.value(QString::fromUtf8(in->filename), Trust::network(QString()));
+        return m_readTrust.value(QString::fromUtf8(in->filename), Trust::unknown());
     // libxml2 2.9 reads an internal entity in place: the input's base is
     // ent->content.
-    return m_textTrust.value(in->base, Trust::network(QString()));
+    return m_textTrust.value(in->base, Trust::unknown());
 }
 
 // The least trusted of the texts on the parser's stack.
@@ -364,9 +460,9 @@ EntityLoader::Trust EntityLoader::entityTextTrust(const void *entity) const
 {
     const auto *pe = static_cast<const xmlEntity *>(entity);
     if (pe->etype == XML_INTERNAL_PARAMETER_ENTITY)
-        return m_textTrust.value(pe->content, Trust::network(QString()));
+        return m_textTrust.value(pe->content, Trust::unknown());
     const char *uri = reinterpret_cast<const char *>(pe->URI);
-    return uri ? m_readTrust.value(QString::fromUtf8(uri), Trust::network(QString())) : Trust::network(QString());
+    return uri ? m_readTrust.value(QString::fromUtf8(uri), Trust::unknown()) : Trust::unknown();
 }
 
 // What the parameter-entity references in [text, end) bring into a literal,
@@ -377,7 +473,7 @@ EntityLoader::Trust EntityLoader::expansionTrust(xmlParserCtxtPtr ctxt, const xm
 {
     // libxml2 gives up far sooner (an entity loop)
     if (depth > 64)
-        return Trust::network(QString());
+        return Trust::unknown();
     Trust t = Trust::catalog();
     for (const xmlChar *p = text; p < end; ++p) {
         if (*p != '%')
@@ -424,7 +520,7 @@ EntityLoader::Trust EntityLoader::literalTrust(xmlParserCtxtPtr ctxt)
                               ? literalBefore(in, in->cur, &end)
                               : nullptr;
     if (!open)
-        return Trust::network(QString()); // not where it is always read
+        return Trust::unknown(); // not where it is always read
     bool complete = true;
     return expansionTrust(ctxt, open, end, 0, complete);
 }
@@ -437,18 +533,22 @@ EntityLoader::Trust EntityLoader::literalTrust(xmlParserCtxtPtr ctxt)
 // one that cannot be told and gets the least trust.
 EntityLoader::Trust EntityLoader::externalTrust(xmlParserCtxtPtr ctxt, const unsigned char *systemId) const
 {
-    const Trust stack = stackTrust(ctxt);
+    // Who named it: every text being read. What the identifier holds: the
+    // text it was written in.
+    Trust t = stackTrust(ctxt);
     if (!systemId)
-        return stack;
+        return t;
     const xmlChar *end = nullptr;
     const xmlChar *open = ctxt->input ? literalBefore(ctxt->input, ctxt->input->cur, &end) : nullptr;
     const int length = xmlStrlen(systemId);
-    if (open && end - open == length && memcmp(open, systemId, size_t(length)) == 0)
-        return stack;
+    if (open && end - open == length && memcmp(open, systemId, size_t(length)) == 0) {
+        t.holdsLocal = currentTrust(ctxt).holdsLocal;
+        return t;
+    }
     const QByteArray literal(reinterpret_cast<const char *>(systemId));
     const QByteArray quoted[2] = {'"' + literal + '"', '\'' + literal + '\''};
     bool found = false;
-    Trust carried = Trust::network(QString());
+    Trust carried = Trust::unknown();
     for (auto it = m_textTrust.constBegin(); it != m_textTrust.constEnd(); ++it) {
         const auto *text = static_cast<const xmlChar *>(it.key());
         if (xmlStrstr(text, BAD_CAST quoted[0].constData()) || xmlStrstr(text, BAD_CAST quoted[1].constData())) {
@@ -456,7 +556,14 @@ EntityLoader::Trust EntityLoader::externalTrust(xmlParserCtxtPtr ctxt, const uns
             found = true;
         }
     }
-    return Trust::least(stack, carried);
+    t = Trust::least(t, carried);
+    t.holdsLocal = carried.holdsLocal;
+    return t;
+}
+
+EntityLoader::Trust EntityLoader::currentTrust(xmlParserCtxtPtr ctxt) const
+{
+    return ctxt->inputNr > 0 ? trustOf(ctxt, ctxt->inputNr - 1) : Trust::unknown();
 }
 
 // ---------------------------------------------------------------------------
@@ -550,8 +657,12 @@ void EntityLoader::declared(xmlParserCtxtPtr ctxt, const unsigned char *name, in
         if (!ent->content)
             return;
         // The text is as trusted as the texts it was made of: the ones
-        // being read, and those of the entities its literal expands.
-        m_textTrust.insert(ent->content, Trust::least(stackTrust(ctxt), literalTrust(ctxt)));
+        // being read, and those of the entities its literal expands. Its
+        // characters are those of the literal and of those entities.
+        const Trust expanded = literalTrust(ctxt);
+        Trust t = Trust::least(stackTrust(ctxt), expanded);
+        t.holdsLocal = currentTrust(ctxt).holdsLocal || expanded.holdsLocal;
+        m_textTrust.insert(ent->content, t);
         // Only a text that can hold a declaration needs its base.
         if (xmlStrchr(ent->content, '<')) {
             const QString base = literalBase(ctxt);
@@ -582,11 +693,8 @@ void EntityLoader::declared(xmlParserCtxtPtr ctxt, const unsigned char *name, in
     const QString publicId = ent->ExternalID ? QString::fromUtf8(reinterpret_cast<const char *>(ent->ExternalID)) : QString();
     const Kind kind = type == XML_EXTERNAL_PARAMETER_ENTITY ? PARAMETER_ENTITY : GENERAL_ENTITY;
     const QString reference = ent->URI ? target : written;
-    // (what the catalog holds is always read: it is asked only when that
-    // changes the verdict)
-    Verdict v = rule(trust, kind, target, false);
-    if (v != READ && !catalogResolve(publicId, reference).isEmpty())
-        v = rule(trust, kind, target, true);
+    // what is read is what the catalog answers, when it knows the reference
+    const Verdict v = judge(trust, kind, target, catalogResolve(publicId, reference));
     const QByteArray marked = markOf(v, trust, reference);
     xmlFree(const_cast<xmlChar *>(ent->URI));
     ent->URI = xmlStrdup(BAD_CAST marked.constData());
@@ -621,27 +729,31 @@ xmlParserInputPtr EntityLoader::load(const char *url, const char *id, xmlParserC
     QString where;
     if (isDTD) {
         where = catalogResolve(publicId, target);
-        verdict = rule(m_documentTrust, DOCUMENT_DTD, target, !where.isEmpty());
+        verdict = judge(m_documentTrust, DOCUMENT_DTD, target, where);
     } else if (unmark(asked, &verdict, &named, &target) && verdict == READ) {
         where = catalogResolve(publicId, target);
     }
-    const bool fromCatalog = !where.isEmpty();
+    const bool fromCatalog = !where.isEmpty() && isCatalogText(where);
 
     QString why;
     QByteArray data;
-    if (!readTarget(verdict, target, where, true, data, why, m_stop)) {
+    if (!readTarget(verdict, target, where, true, data, why, m_stop, &m_pins)) {
         if (isDTD)
             m_client.dtdNotRead(why);
+        else if (named.level == Trust::NETWORK && named.holdsLocal)
+            m_client.entityNotRead(ctxt, notLoadedHidden(verdict));
         else
             m_client.entityNotRead(ctxt, notLoaded(target, why));
         return nullptr;
     }
     // The text is trusted no more than the text that named it, nor than
-    // the place its bytes came from.
+    // the place its bytes came from; it holds what that place holds.
     const QUrl source = toUrl(where);
-    const Trust trust = Trust::least(named, fromCatalog ? Trust::catalog()
-                                            : isHttp(source) ? Trust::network(source.host())
-                                                             : Trust::local());
+    const Trust from = fromCatalog      ? Trust::catalog()
+                       : isHttp(source) ? Trust::network(HttpFetch::originOf(source))
+                                        : Trust::local();
+    Trust trust = Trust::least(named, from);
+    trust.holdsLocal = from.holdsLocal;
     if (!isDTD) {
         auto known = m_readTrust.find(asked);
         if (known == m_readTrust.end())
@@ -659,7 +771,7 @@ xmlParserInputPtr EntityLoader::load(const char *url, const char *id, xmlParserC
 }
 
 bool EntityLoader::readTarget(Verdict verdict, const QString &target, QString &where, bool network, QByteArray &data,
-                              QString &why, const std::atomic<bool> *stop)
+                              QString &why, const std::atomic<bool> *stop, HttpFetch::Pins *pins)
 {
     if (verdict != READ) {
         why = reason(verdict, target);
@@ -682,11 +794,11 @@ bool EntityLoader::readTarget(Verdict verdict, const QString &target, QString &w
         return false;
     }
     if (!where.isEmpty())
-        return readResource(url, data, &why, stop);
+        return readResource(url, data, &why, stop, nullptr, pins);
     // The origin of what the resource names is where it was read from in
-    // the end, after redirects.
+    // the end, after redirects (which stay on its origin).
     QUrl read;
-    const bool ok = readResource(url, data, &why, stop, &read);
+    const bool ok = readResource(url, data, &why, stop, &read, pins);
     where = isHttp(read) ? uriOf(read) : target;
     return ok;
 }
@@ -714,7 +826,7 @@ bool EntityLoader::readEntityText(const QString &uri, const QString &publicId, Q
     QString where = verdict == READ ? catalogResolve(publicId, target) : QString();
     QString error;
     QByteArray data;
-    bool ok = readTarget(verdict, target, where, false, data, error, nullptr);
+    bool ok = readTarget(verdict, target, where, false, data, error, nullptr, nullptr);
     if (ok) {
         const QByteArray encoding = TextCodec::detect(data);
         const std::unique_ptr<TextCodec> codec = TextCodec::create(encoding);
@@ -752,12 +864,13 @@ QString catalogLookup(const QString &publicId, const QString &systemId)
     return EntityLoader::catalogResolve(publicId, systemId);
 }
 
-bool readResource(const QUrl &url, QByteArray &data, QString *error, const std::atomic<bool> *stop, QUrl *readFrom)
+bool readResource(const QUrl &url, QByteArray &data, QString *error, const std::atomic<bool> *stop, QUrl *readFrom,
+                  HttpFetch::Pins *pins)
 {
     if (readFrom)
         *readFrom = url;
     if (isHttp(url))
-        return HttpFetch::fetch(url, data, error, stop, HttpFetch::DEFAULT_MAX_BYTES, readFrom);
+        return HttpFetch::fetch(url, data, error, stop, HttpFetch::DEFAULT_MAX_BYTES, readFrom, pins);
     if (!url.isLocalFile() && !url.scheme().isEmpty()) {
         if (error)
             *error = QStringLiteral("The scheme of %1 is not read").arg(url.toString());

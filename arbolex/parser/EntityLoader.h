@@ -4,6 +4,7 @@
 // them a parse may read. Library-internal: nothing outside arbolex includes
 // this header.
 
+#include "arbolex/parser/HttpFetch.h"
 #include "arbolex/parser/LibxmlParse.h"
 
 #include <QByteArray>
@@ -27,58 +28,82 @@ namespace arbolex {
 // Resources are looked up in the system catalog first, then read as local
 // files, then over http. What may be read follows the origin rule, and rule()
 // is the one place that answers it: whether a text trusted so far may read
-// that target. A text is trusted by where its bytes came from and by who
-// named it (Trust): the document by its own place; the DTD and each external
-// entity by the lesser of the trust of the text that declared it and of the
-// place its bytes came from; the replacement text of an internal parameter
-// entity by the trust of its declaration, whatever characters it was written
-// with. A declaration is as trusted as the least trusted text that took part
-// in it: every input on the parser's stack and every entity its literal
-// expands. Entities are judged once, when they are declared; the verdict
-// stays with libxml2's entity, also for later parses against the same DTD and
-// for the read after the parse. An entity without a verdict is not read.
+// that target. Where the catalog knows a reference, its answer is what is
+// read, and so what is judged (judge()). A text is trusted by where its
+// bytes came from and by who named it (Trust): the document by its own place
+// (only a local file, or none, is local); the DTD and each external entity by
+// the lesser of the trust of the text that declared it and of the place its
+// bytes came from; the replacement text of an internal parameter entity by
+// the trust of its declaration, whatever characters it was written with. A
+// declaration is as trusted as the least trusted text that took part in it:
+// every input on the parser's stack and every entity its literal expands.
+// Whether a text holds local text follows its characters instead: those of
+// the place it was read from, or of the literal it was written in and of the
+// entities that literal expands. Entities are judged once, when they are
+// declared; the verdict stays with libxml2's entity, also for later parses
+// against the same DTD and for the read after the parse. An entity without a
+// verdict is not read. Every request of a parse shares one HttpFetch::Pins.
 class EntityLoader
 {
 public:
     // What is asked for.
     enum Kind { DOCUMENT_DTD, PARAMETER_ENTITY, GENERAL_ENTITY };
     // Where the asked-for resource is, seen from the text that names it.
-    enum Place { IN_CATALOG, LOCAL_FILE, SAME_HOST, OTHER_HOST, OTHER_SCHEME, UNRESOLVED, NOT_A_URI };
+    enum Place { IN_CATALOG, LOCAL_FILE, SAME_ORIGIN, OTHER_ORIGIN, OTHER_SCHEME, UNRESOLVED, NOT_A_URI };
     enum Verdict {
         READ,
         REFUSED_LOCAL,       // a local file named by text read over http
-        REFUSED_OTHER_HOST,  // http on another host, named by text read over http
+        REFUSED_OTHER_ORIGIN, // http on another origin, named by text read over http
         REFUSED_NETWORK,     // an entity in content is never read from the network
         REFUSED_SCHEME,      // neither a local file nor http
         REFUSED_UNRESOLVED,  // a relative reference with nothing to resolve it against
         REFUSED_NOT_A_URI,   // a system identifier libxml2 makes no URI of
+        REFUSED_LOCAL_TEXT,  // a network resource named in network text that holds local text
         REFUSED_UNJUDGED,    // an entity whose declaration got no verdict
     };
 
     // How far a text is trusted. Text from the network may name only what
-    // the catalog holds and http on its own host; local text (and text the
-    // catalog supplies for a local reader) names local files and any http
-    // URL. Where texts of two hosts mix, the text has no host of its own.
+    // the catalog holds and http on its own origin (scheme, host and port);
+    // local text (and text the catalog supplies for a local reader) names
+    // local files and any http URL. Where texts of two origins mix, the text
+    // has no origin of its own. Apart from who named it, a text may hold
+    // characters of local text (written in a local file, the document's
+    // internal subset among them, or read from one): where network text took
+    // part too, such a text names nothing on the network, so that no request
+    // carries them.
     struct Trust
     {
         enum Level { NETWORK, LOCAL, CATALOG };
         Level level = NETWORK;
-        QString host; // NETWORK: the host the text came from; empty when none or several
+        QString origin; // NETWORK: the origin the text came from; empty when none or several
+        bool holdsLocal = true;
 
-        static Trust catalog() { return Trust{CATALOG, QString()}; }
-        static Trust local() { return Trust{LOCAL, QString()}; }
-        static Trust network(const QString &host) { return Trust{NETWORK, host.toLower()}; }
-        // The lesser of two trusts.
+        static Trust catalog() { return Trust{CATALOG, QString(), false}; }
+        static Trust local() { return Trust{LOCAL, QString(), true}; }
+        static Trust network(const QString &origin) { return Trust{NETWORK, origin, false}; }
+        // A text that cannot be told: trusted least, and taken to hold local text.
+        static Trust unknown() { return Trust{NETWORK, QString(), true}; }
+        // The lesser of two trusts, holding what either holds.
         static Trust least(const Trust &a, const Trust &b);
-        bool operator==(const Trust &o) const { return level == o.level && host == o.host; }
+        bool operator==(const Trust &o) const
+        {
+            return level == o.level && origin == o.origin && holdsLocal == o.holdsLocal;
+        }
     };
 
     // The origin rule: whether a text trusted as reader may read target (a
     // URL or an absolute path as text; empty: libxml2 made no URI of the
-    // system identifier), asked for as kind. inCatalog: the system catalog
-    // maps the reference; what it holds is always read.
+    // system identifier), asked for as kind. inCatalog: target is what the
+    // system catalog supplies; that is always read.
     static Verdict rule(const Trust &reader, Kind kind, const QString &target, bool inCatalog);
     static Place place(const Trust &reader, const QString &target, bool inCatalog);
+    // The rule for a reference the catalog answered as answer (empty: the
+    // catalog does not know it): the answer is judged, not the question.
+    // It is catalog text only when it is a local file whose path, as a read
+    // would open it, has no "." or ".." segment; anything else is judged as
+    // what it names.
+    static Verdict judge(const Trust &reader, Kind kind, const QString &target, const QString &answer);
+    static bool isCatalogText(const QString &answer);
     // Why a verdict refuses; quotes the reference, never a resource's text.
     static QString reason(Verdict verdict, const QString &target);
 
@@ -121,7 +146,8 @@ public:
     QHash<QByteArray, DecodingFault> &decodingFaults() { return m_faults; }
 
     // What the system catalog maps a public or system identifier to (a URL
-    // or path as text), or a null string.
+    // or path as text), or a null string. The system identifier is asked
+    // with its dot segments removed, as a URL reads.
     static QString catalogResolve(const QString &publicId, const QString &systemId);
 
     // The location an entity's URI (as a parse left it in libxml2's entity)
@@ -144,7 +170,7 @@ private:
     // the bytes came from in the end. False with the reason when it cannot
     // be read.
     static bool readTarget(Verdict verdict, const QString &target, QString &where, bool network, QByteArray &data,
-                           QString &why, const std::atomic<bool> *stop);
+                           QString &why, const std::atomic<bool> *stop, HttpFetch::Pins *pins);
 
     // Trust of the texts being read.
     Trust trustOf(_xmlParserCtxt *ctxt, int index) const;
@@ -154,6 +180,8 @@ private:
                          bool &complete);
     Trust literalTrust(_xmlParserCtxt *ctxt);
     Trust externalTrust(_xmlParserCtxt *ctxt, const unsigned char *systemId) const;
+    // The trust of the text the parser reads now.
+    Trust currentTrust(_xmlParserCtxt *ctxt) const;
 
     // Where the text of an input was written, to resolve relative
     // references against (empty: not known).
@@ -164,6 +192,8 @@ private:
     Trust m_documentTrust;
     bool m_ignoreCase = false;
     const std::atomic<bool> *m_stop = nullptr;
+    // Every request of the parse goes to the address its host had first.
+    HttpFetch::Pins m_pins;
     bool m_dtdPending = false;
     QSet<const void *> m_judged;
     QHash<QByteArray, DecodingFault> m_faults;

@@ -13,6 +13,7 @@
 
 #include "arbolex/om/Document.h"
 #include "arbolex/om/ErrorMsg.h"
+#include "arbolex/parser/HttpFetch.h"
 
 #include <QByteArray>
 #include <QList>
@@ -127,11 +128,11 @@ QByteArray normalizeInput(const QByteArray &raw, bool ignoreCase, bool *decoded 
                           DecodingFault *fault = nullptr);
 
 // Reads a local file or an http URL as an external DTD or entity would be
-// read (regular files only; http with the size cap and timeout of
-// httpFetch). False with a reason when it cannot be read. readFrom receives
-// the URL finally read (after redirects).
+// read (regular files only; http as HttpFetch reads it, sharing the
+// addresses of pins). False with a reason when it cannot be read. readFrom
+// receives the URL finally read (after redirects).
 bool readResource(const QUrl &url, QByteArray &data, QString *error, const std::atomic<bool> *stop = nullptr,
-                  QUrl *readFrom = nullptr);
+                  QUrl *readFrom = nullptr, HttpFetch::Pins *pins = nullptr);
 
 // Whether text (the head of a file) holds a start tag outside markup
 // declarations, comments, processing instructions and literals: the text

@@ -31,8 +31,11 @@
 #include "gui/MessageDialog.h"
 #include "gui/StatusBar.h"
 #include "gui/TOCTree.h"
+#include "support/CustomisedBook.h"
 #include "support/FileBytes.h"
+#include "support/LoopbackServer.h"
 #include "validate/DTDErrorDialog.h"
+#include "validate/GenerateDTDDialog.h"
 #include "editor/TextCanvas.h"
 #include "validate/SourceText.h"
 #include "validate/ValMenu.h"
@@ -139,6 +142,7 @@ private slots:
     void openAndValidate_data();
     void openAndValidate();
     void errorsInsideAnEntity();
+    void booksAsPeopleKeepThem();
     void emptyTextReportedAtLineOne();
     void importTag();
     void checkValidity_data();
@@ -719,6 +723,55 @@ void TestValMenu::errorsInsideAnEntity()
     QCOMPARE(done.first().first().toBool(), false);
     QTRY_COMPARE(SourceText::text(view()) + u'\n', SourceText::fileText(book));
     checkRowsAndClick();
+}
+
+// What the origin rule must leave working, through the window: a local book
+// with a local customisation layer over catalogued DocBook and chapters in
+// local files (Validate, Open and Validate, and Generate DTD, which reads
+// the chapters again), and a local document whose DTD is on a web server
+// with modules of its own there.
+void TestValMenu::booksAsPeopleKeepThem()
+{
+    QTemporaryDir dir;
+    const QString book = writeCustomisedBook(dir.path());
+    QVERIFY(!book.isEmpty());
+    view()->setText(SourceText::fileText(book));
+    record()->setURLXML(QUrl::fromLocalFile(book));
+    QVERIFY2(validate(), qPrintable(win.orvex->ErrorBox->rows().join(u'\n') + boxes.join(u'\n')));
+    QVERIFY(record()->getDocument()->getErrorMsg().isEmpty());
+
+    win.orvex->getAction(ValMenu::dtdgenAction)->trigger();
+    GenerateDTDDialog *dialog = val()->getGenerateDTDDialog();
+    QVERIFY(dialog);
+    const QString generated = dialog->getText();
+    // mine and xref stand only in the chapters' files
+    QVERIFY2(generated.contains(QLatin1String("<!ELEMENT mine ")) && generated.contains(QLatin1String("<!ELEMENT xref ")),
+             qPrintable(generated));
+    dialog->close();
+
+    ScriptedValMenu menu(win.orvex);
+    menu.chosen = book;
+    QSignalSpy done(&menu, &ValMenu::validationFinished);
+    ValMenu::OpenValAction(&menu).actionPerformed(QString());
+    QVERIFY(done.wait(60000));
+    QVERIFY2(done.first().first().toBool(), qPrintable(win.orvex->ErrorBox->rows().join(u'\n')));
+
+    LoopbackServer server;
+    server.serve("/modular.dtd", "<!ENTITY % base SYSTEM \"base.mod\">\n%base;\n");
+    server.serve("/base.mod", "<!ELEMENT d (e*)>\n<!ELEMENT e EMPTY>\n<!ENTITY % more SYSTEM \"more.mod\">\n%more;\n");
+    server.serve("/more.mod", "<!ATTLIST e n CDATA #REQUIRED>\n");
+    const QString doc = dir.filePath(QStringLiteral("net.xml"));
+    QVERIFY(writeAll(doc, QStringLiteral("<!DOCTYPE d SYSTEM \"http://127.0.0.1:%1/modular.dtd\">\n<d><e n=\"1\"/></d>\n")
+                              .arg(server.port())
+                              .toUtf8()));
+    view()->setText(SourceText::fileText(doc));
+    record()->setURLXML(QUrl::fromLocalFile(doc));
+    QVERIFY2(validate(), qPrintable(win.orvex->ErrorBox->rows().join(u'\n') + boxes.join(u'\n')));
+    QCOMPARE(server.requests(), (QList<QByteArray>{"/modular.dtd", "/base.mod", "/more.mod"}));
+    // and the DTD's own rules hold: n is required
+    view()->setText(QStringLiteral("<!DOCTYPE d SYSTEM \"http://127.0.0.1:%1/modular.dtd\">\n<d><e/></d>\n").arg(server.port()));
+    QVERIFY(!validate());
+    QCOMPARE(win.orvex->ErrorBox->rows().size(), 1);
 }
 
 void TestValMenu::emptyTextReportedAtLineOne()

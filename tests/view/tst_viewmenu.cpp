@@ -20,10 +20,13 @@
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
 #include "app/file/FileMenu.h"
+#include "arbolex/om/Element.h"
+#include "arbolex/util/Name.h"
 #include "editor/TextCanvas.h"
 #include "gui/ContentDialog.h"
 #include "gui/ElementDialog.h"
 #include "gui/StatusBar.h"
+#include "support/CustomisedBook.h"
 #include "support/FileBytes.h"
 #include "validate/ValMenu.h"
 #include "view/DTDTOCTree.h"
@@ -317,6 +320,32 @@ private slots:
         QCOMPARE(window->getDTDTree()->declVec.size(), 3);
         QCOMPARE(window->getDocument()->getDTD(), p.orvex->getDocument()->getDTD());
         QVERIFY(window->getDTDTree()->model());
+    }
+
+    // A local customisation layer over catalogued DocBook: the window reads
+    // the layer, DocBook from the catalog and the layer's own module.
+    void customisedBook()
+    {
+        QTemporaryDir dir;
+        const QString book = writeCustomisedBook(dir.path());
+        QVERIFY(!book.isEmpty());
+        Panel p = open<FileLoadingOrvex>();
+        QFile f(book);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        p.orvex->getMyEditor()->setText(QString::fromUtf8(f.readAll()));
+        p.orvex->xman->getTop()->setURLXML(QUrl::fromLocalFile(book));
+        QSignalSpy finished(p.orvex->viewMenu, &ViewMenu::dtdTreeFinished);
+        press(p.orvex, ViewMenu::dtdtreeAction, true);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+        ViewDTDDialog *window = p.orvex->viewMenu->getViewDTDDialog();
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->getContentLabel()->text(), QStringLiteral("DTD Tree : custom.dtd"));
+        QStringList declared;
+        for (const arbolex::ElementRef &e : window->getDTDTree()->declVec)
+            declared << e->getTagName()->toString();
+        for (const char *name : {"book", "chapter", "para", "mine"})
+            QVERIFY2(declared.contains(QLatin1String(name)), name);
+        QCOMPARE(p.orvex->xman->getTop()->getURLDTD(), QUrl::fromLocalFile(dir.filePath(QStringLiteral("custom.dtd"))));
     }
 
     // The DTD text is loaded on the GUI thread when a worker asks.

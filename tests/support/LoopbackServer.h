@@ -1,0 +1,133 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+// An http server on the loopback interface: fixed answers by path, and a
+// record of every request it got.
+class LoopbackServer
+{
+public:
+    explicit LoopbackServer(const char *address = "127.0.0.1", int port = 0)
+    {
+        m_fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        inet_pton(AF_INET, address, &a.sin_addr);
+        a.sin_port = htons(uint16_t(port));
+        socklen_t len = sizeof a;
+        if (m_fd < 0 || bind(m_fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || listen(m_fd, 16) != 0 ||
+            getsockname(m_fd, reinterpret_cast<sockaddr *>(&a), &len) != 0)
+            return;
+        m_port = ntohs(a.sin_port);
+        m_thread = std::thread([this] { run(); });
+    }
+    ~LoopbackServer()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+
+    int port() const { return m_port; }
+    void serve(const QByteArray &path, const QByteArray &body)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_bodies.insert(path, body);
+    }
+    // answers path with response as it stands, then closes the connection
+    void answerRaw(const QByteArray &path, const QByteArray &response)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_raw.insert(path, response);
+    }
+    void redirect(const QByteArray &path, const QByteArray &location)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_redirects.insert(path, location);
+    }
+    QList<QByteArray> requests() const
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_requests;
+    }
+    void clearRequests()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_requests.clear();
+    }
+
+private:
+    void run()
+    {
+        while (!m_stop) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0)
+                continue;
+            const int c = accept(m_fd, nullptr, nullptr);
+            if (c >= 0) {
+                answer(c);
+                close(c);
+            }
+        }
+    }
+    void answer(int c)
+    {
+        QByteArray in;
+        char buf[4096];
+        while (!in.contains("\r\n\r\n")) {
+            pollfd p{c, POLLIN, 0};
+            if (poll(&p, 1, 2000) <= 0)
+                return;
+            const ssize_t n = recv(c, buf, sizeof buf, 0);
+            if (n <= 0)
+                return;
+            in.append(buf, qsizetype(n));
+        }
+        const QList<QByteArray> words = in.left(in.indexOf("\r\n")).split(' ');
+        const QByteArray target = words.value(1);
+        QByteArray out;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_requests.append(target);
+            if (m_raw.contains(target))
+                out = m_raw.value(target);
+            else if (m_redirects.contains(target))
+                out = "HTTP/1.0 302 Found\r\nLocation: " + m_redirects.value(target) + "\r\nContent-Length: 0\r\n\r\n";
+            else if (m_bodies.contains(target))
+                out = "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
+                      QByteArray::number(m_bodies.value(target).size()) + "\r\n\r\n" + m_bodies.value(target);
+            else
+                out = "HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n";
+        }
+        for (qsizetype sent = 0; sent < out.size();) {
+            const ssize_t n = send(c, out.constData() + sent, size_t(out.size() - sent), MSG_NOSIGNAL);
+            if (n <= 0)
+                return;
+            sent += n;
+        }
+    }
+
+    int m_fd = -1;
+    int m_port = 0;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    mutable std::mutex m_lock;
+    QHash<QByteArray, QByteArray> m_bodies;
+    QHash<QByteArray, QByteArray> m_redirects;
+    QHash<QByteArray, QByteArray> m_raw;
+    QList<QByteArray> m_requests;
+};
