@@ -821,8 +821,10 @@ bool EntityLoader::readEntityText(const QString &uri, const QString &publicId, Q
 {
     install();
     text.clear();
-    Verdict verdict;
-    const QString target = location(uri, &verdict);
+    Verdict verdict = REFUSED_UNJUDGED;
+    Trust named = Trust::local();
+    QString target = uri;
+    unmark(uri, &verdict, &named, &target);
     QString where = verdict == READ ? catalogResolve(publicId, target) : QString();
     QString error;
     QByteArray data;
@@ -852,7 +854,7 @@ bool EntityLoader::readEntityText(const QString &uri, const QString &publicId, Q
         }
     }
     if (!ok && why)
-        *why = notLoaded(target, error);
+        *why = named.level == Trust::NETWORK && named.holdsLocal ? notLoadedHidden(verdict) : notLoaded(target, error);
     return ok;
 }
 
