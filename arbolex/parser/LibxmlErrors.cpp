@@ -78,9 +78,18 @@ void onError(void *, xmlErrorPtr err)
     if (err->code == XML_ERR_USER_STOP)
         return;
     auto *ec = static_cast<xmlParserCtxtPtr>(err->ctxt);
-    const char *const file = err->file;
+    const char *file = err->file;
     int line = err->line;
     int col = err->int2;
+    if (!ec && line <= 0 && st->main) {
+        // Raised outside a parser (while libxml2 declares something or
+        // converts bytes) and placed nowhere: where the parser reads now.
+        ec = st->main;
+        file = ec->input ? ec->input->filename : nullptr;
+        const Pos p = current(ec);
+        line = p.line;
+        col = p.col;
+    }
     QString text = st->messageText(err->message);
     bool fault = false;
     if (err->code == XML_ERR_INVALID_CHAR && text.startsWith(QLatin1String("Input is not proper UTF-8"))) {

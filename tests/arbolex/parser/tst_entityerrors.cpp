@@ -242,6 +242,19 @@ void TestEntityErrors::errorKinds_data()
         << QByteArray("<!ELEMENT b EMPTY><!ATTLIST b f NOTATION (gif) #IMPLIED>") << QByteArray("<b/>&part;")
         << QByteArray("<b/>") << QByteArray()
         << QStringList{":8:an unknown notation \"gif\"", ":8:declared for EMPTY element b"} << true;
+    // What libxml2 raises outside its parser, while it declares something.
+    // (xmllint prints the first as an error but passes the document.)
+    QTest::newRow("a predefined entity declared otherwise")
+        << QByteArray("<!ENTITY lt \"x\">") << QByteArray() << QByteArray() << QByteArray()
+        << QStringList{":4:invalid redeclaration of predefined entity"} << false;
+    QTest::newRow("a third ID attribute declared by a second ATTLIST")
+        << QByteArray("<!ELEMENT c EMPTY><!ATTLIST c i ID #IMPLIED j ID #IMPLIED><!ATTLIST c k ID #IMPLIED>")
+        << QByteArray("<c/>") << QByteArray() << QByteArray()
+        << QStringList{":4:Element c has too may ID attributes defined : j",
+                       ":4:Element c has 2 ID attribute defined in the internal subset : j",
+                       ":4:Element c has too many ID attributes defined : j",
+                       ":4:Element c has too may ID attributes defined : k",
+                       ":4:Element c has 3 ID attribute defined in the internal subset : k"} << true;
     QTest::newRow("errors in the entity and in the document")
         << QByteArray("<!ELEMENT b EMPTY><!ATTLIST b n CDATA #REQUIRED>") << QByteArray("<b/>&part;\n<b/>")
         << QByteArray("\n<b/>") << QByteArray()
