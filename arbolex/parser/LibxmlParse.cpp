@@ -136,7 +136,8 @@ void runParse(ParseJob &job)
     if (!ctxt)
         throw std::bad_alloc();
     st.main = ctxt;
-    ctxt->_private = &st;
+    // the root of the contexts of entity text (State::noteContext)
+    ctxt->_private = ctxt;
     int options = XML_PARSE_DTDLOAD | XML_PARSE_BIG_LINES | XML_PARSE_NONET;
     if (job.validate)
         options |= XML_PARSE_DTDVALID;

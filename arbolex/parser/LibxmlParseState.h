@@ -151,6 +151,24 @@ struct State : EntityLoader::Client
     };
     QHash<QByteArray, OtherFileAt> otherFiles;
 
+    // The parser contexts libxml2 runs for the text of entities, each by the
+    // context whose reference made it. A context's _private holds the
+    // context itself once it is noted here, and until then what the context
+    // that made it held (libxml2 copies it into each new context): a
+    // context is noted before it can make one (at its first reference) and
+    // no later than when its place is asked for.
+    QHash<const void *, xmlParserCtxtPtr> madeBy;
+    void noteContext(xmlParserCtxtPtr ctxt)
+    {
+        if (ctxt->_private == ctxt)
+            return;
+        madeBy.insert(ctxt, static_cast<xmlParserCtxtPtr>(ctxt->_private));
+        ctxt->_private = ctxt;
+    }
+    // The context whose reference made ctxt (noted), or none. Only the
+    // contexts of the entities being read are asked for: they are alive.
+    xmlParserCtxtPtr maker(xmlParserCtxtPtr ctxt) const { return madeBy.value(ctxt, nullptr); }
+
     bool stopRequested() const
     {
         return job.stop && job.stop->load(std::memory_order_relaxed);

@@ -255,6 +255,23 @@ void TestEntityErrors::errorKinds_data()
                        ":4:Element c has too many ID attributes defined : j",
                        ":4:Element c has too may ID attributes defined : k",
                        ":4:Element c has 3 ID attribute defined in the internal subset : k"} << true;
+    // The text of an internal entity stands at its reference, in the file
+    // that holds it.
+    QTest::newRow("an IDREF in an internal entity the entity refers to")
+        << b + "<!ENTITY t \"<b ref='c9'/>\">" << QByteArray("\n&part;") << QByteArray("<b/>\n&t;") << QByteArray()
+        << QStringList{"part.xml:2:IDREF attribute ref references an unknown ID \"c9\""} << true;
+    // An external entity read through an internal one is checked as one the
+    // document refers to.
+    QTest::newRow("an entity reached through an internal entity")
+        << b + "<!ENTITY t \"t &part; t\">" << QByteArray("&t;") << QByteArray("<b id='x3'/>\n<b id='x3'/><q/>")
+        << QByteArray()
+        << QStringList{"part.xml:2:ID x3 already defined", "part.xml:2:No declaration for element q"} << true;
+    QTest::newRow("an ID of the document given again in an entity reached through an internal entity")
+        << b + "<!ENTITY t \"t &part; t\">" << QByteArray("<b id='x1'/>\n&t;") << QByteArray("<b id='x1'/>")
+        << QByteArray() << QStringList{"part.xml:1:ID x1 already defined"} << true;
+    QTest::newRow("an ID of an entity reached through an internal entity given again in the document")
+        << b + "<!ENTITY t \"t &part; t\">" << QByteArray("&t;\n<b id='x1'/>") << QByteArray("<b id='x1'/>")
+        << QByteArray() << QStringList{":9:ID x1 already defined"} << true;
     QTest::newRow("errors in the entity and in the document")
         << QByteArray("<!ELEMENT b EMPTY><!ATTLIST b n CDATA #REQUIRED>") << QByteArray("<b/>&part;\n<b/>")
         << QByteArray("\n<b/>") << QByteArray()
@@ -278,7 +295,8 @@ void TestEntityErrors::errorKinds()
     QVERIFY(writeAll(dir.filePath(QStringLiteral("doc.xml")), doc));
     QVERIFY(writeAll(dir.filePath(QStringLiteral("part.xml")), part));
     QVERIFY(writeAll(dir.filePath(QStringLiteral("inner.xml")), inner));
-    const int ref = lineOf(doc, "&part;");
+    // the line of the first reference in the content
+    const int ref = 8 + int(body.left(std::max<qsizetype>(body.indexOf('&'), 0)).count('\n'));
 
     // the file, as Open and Validate and the library's read of a URL read it
     const auto parse = [](const std::function<void()> &f) {
