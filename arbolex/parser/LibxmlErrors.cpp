@@ -89,6 +89,14 @@ void onError(void *, xmlErrorPtr err)
         const Pos p = current(ec);
         line = p.line;
         col = p.col;
+    } else if (ec && ec != st->main && !file) {
+        // A problem in the text of an internal entity, which has no file
+        // (its lines count from the entity's text): at its reference.
+        ec = st->fileContext(ec);
+        file = ec->input ? ec->input->filename : nullptr;
+        const Pos p = current(ec);
+        line = p.line;
+        col = p.col;
     }
     QString text = st->messageText(err->message);
     bool fault = false;

@@ -89,13 +89,9 @@ void noteEntityIds(State *st, xmlParserCtxtPtr ctxt, const xmlChar *localname, c
     // document.
     Pos at = adjust(st, current(st->main));
     std::shared_ptr<const ErrorMsg::OtherFile> otherFile;
-    st->noteContext(ctxt);
-    for (xmlParserCtxtPtr c = ctxt; c && c != st->main; c = st->maker(c)) {
-        if (c->input && c->input->filename) {
-            at = current(c);
-            otherFile = st->otherFile(c->input->filename);
-            break;
-        }
+    if (xmlParserCtxtPtr named = st->fileContext(ctxt); named != st->main) {
+        at = current(named);
+        otherFile = st->otherFile(named->input->filename);
     }
     auto valueOf = [st](const xmlChar **a) {
         const QString value = TextCodec::fromUtf8(cstr(a[3]), int(a[4] - a[3]));

@@ -165,9 +165,20 @@ struct State : EntityLoader::Client
         madeBy.insert(ctxt, static_cast<xmlParserCtxtPtr>(ctxt->_private));
         ctxt->_private = ctxt;
     }
-    // The context whose reference made ctxt (noted), or none. Only the
-    // contexts of the entities being read are asked for: they are alive.
-    xmlParserCtxtPtr maker(xmlParserCtxtPtr ctxt) const { return madeBy.value(ctxt, nullptr); }
+    // Where the text ctxt reads stands: ctxt when it reads a file (an
+    // external entity's), else the nearest context that made it and does,
+    // else the document's parser. The text of an internal entity has no
+    // file of its own and stands at its reference. Asked only while ctxt
+    // runs: the contexts that made it are alive.
+    xmlParserCtxtPtr fileContext(xmlParserCtxtPtr ctxt)
+    {
+        noteContext(ctxt);
+        for (xmlParserCtxtPtr c = ctxt; c && c != main; c = madeBy.value(c, nullptr)) {
+            if (c->input && c->input->filename)
+                return c;
+        }
+        return main;
+    }
 
     bool stopRequested() const
     {

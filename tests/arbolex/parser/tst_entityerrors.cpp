@@ -260,6 +260,17 @@ void TestEntityErrors::errorKinds_data()
     QTest::newRow("an IDREF in an internal entity the entity refers to")
         << b + "<!ENTITY t \"<b ref='c9'/>\">" << QByteArray("\n&part;") << QByteArray("<b/>\n&t;") << QByteArray()
         << QStringList{"part.xml:2:IDREF attribute ref references an unknown ID \"c9\""} << true;
+    QTest::newRow("not well-formed inside an internal entity")
+        << b + "<!ENTITY t \"<b></c>\">" << QByteArray("\n&t;") << QByteArray() << QByteArray()
+        << QStringList{":9:Opening and ending tag mismatch: b line 1 and c", ":9:chunk is not well balanced",
+                       ":9:Entity 't' failed to parse"}
+        << true;
+    QTest::newRow("not well-formed inside an internal entity the entity refers to")
+        << b + "<!ENTITY t \"<b></c>\">" << QByteArray("\n&part;") << QByteArray("<b/>\n&t;") << QByteArray()
+        << QStringList{"part.xml:2:Opening and ending tag mismatch: b line 1 and c",
+                       "part.xml:2:chunk is not well balanced", "part.xml:2:Entity 't' failed to parse",
+                       ":9:Entity 'part' failed to parse"}
+        << true;
     // An external entity read through an internal one is checked as one the
     // document refers to.
     QTest::newRow("an entity reached through an internal entity")
