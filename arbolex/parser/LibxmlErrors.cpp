@@ -16,14 +16,14 @@ namespace libxmlparse {
 namespace {
 
 // The bytes of the input named file that could not be decoded, when that
-// input was decoded here.
+// input was decoded here. The document's own input is nameless when it has
+// no place.
 DecodingFault *faultOf(State *st, const char *file)
 {
-    if (!file)
-        return nullptr;
-    if (!st->mainFile.isEmpty() && st->mainFile == file)
+    const bool document = file ? !st->mainFile.isEmpty() && st->mainFile == file : st->mainFile.isEmpty();
+    if (document)
         return st->feeder->fault().line > 0 ? &st->feeder->fault() : nullptr;
-    if (!st->loader)
+    if (!file || !st->loader)
         return nullptr;
     auto it = st->loader->decodingFaults().find(QByteArray(file));
     return it != st->loader->decodingFaults().end() ? &it.value() : nullptr;
@@ -78,19 +78,45 @@ void onError(void *, xmlErrorPtr err)
     if (err->code == XML_ERR_USER_STOP)
         return;
     auto *ec = static_cast<xmlParserCtxtPtr>(err->ctxt);
+    const char *file = err->file;
+    int line = err->line;
+    int col = err->int2;
+    if (!ec && line <= 0 && st->main) {
+        // Raised outside a parser (while libxml2 declares something or
+        // converts bytes) and placed nowhere: where the parser reads now.
+        ec = st->main;
+        file = ec->input ? ec->input->filename : nullptr;
+        const Pos p = current(ec);
+        line = p.line;
+        col = p.col;
+    } else if (ec && ec != st->main && !file) {
+        // A problem in the text of an internal entity, which has no file
+        // (its lines count from the entity's text): at its reference.
+        ec = st->fileContext(ec);
+        file = ec->input ? ec->input->filename : nullptr;
+        const Pos p = current(ec);
+        line = p.line;
+        col = p.col;
+    }
     QString text = st->messageText(err->message);
+    bool fault = false;
     if (err->code == XML_ERR_INVALID_CHAR && text.startsWith(QLatin1String("Input is not proper UTF-8"))) {
         // the byte put in place of what could not be decoded
-        if (DecodingFault *f = faultOf(st, err->file)) {
+        if (DecodingFault *f = faultOf(st, file)) {
             text = f->message.isEmpty()
                        ? QStringLiteral("Bytes invalid in the encoding %1").arg(QString::fromLatin1(f->encoding))
                        : f->message;
             f->reported = true;
+            fault = true;
+            // where the fault stands (the parser is a character past the
+            // end of a declaration at fault)
+            line = f->line;
+            col = f->column;
+            if (f == &st->feeder->fault() && job.mode == ParseJob::SUB_DOCUMENT && line == 1)
+                col += st->prefixLen;
         }
     }
-    int line = err->line;
-    int col = err->int2;
-    const bool otherFile = err->file && (st->mainFile.isEmpty() || st->mainFile != err->file);
+    const bool otherFile = file && (st->mainFile.isEmpty() || st->mainFile != file);
     const bool inDTD = otherFile && ((ec && ec->inSubset != 0) || st->inExternalSubset);
     if (!otherFile && job.mode == ParseJob::SUB_DOCUMENT && line == 1) {
         if (col <= st->prefixLen)
@@ -101,15 +127,17 @@ void onError(void *, xmlErrorPtr err)
         return; // the stand-in document around the DTD
     if (otherFile && !inDTD) {
         // a problem in the text of an external entity: it names its file
-        text = inEntityFile(QString::fromUtf8(err->file), text);
-        addError(st, ErrorMsg(line, col > 0 ? col : 0, text, st->otherFile(err->file)), err->level == XML_ERR_FATAL,
+        text = inEntityFile(QString::fromUtf8(file), text);
+        addError(st, ErrorMsg(line, col > 0 ? col : 0, text, st->otherFile(file)), err->level == XML_ERR_FATAL,
                  false, QString());
     } else {
         // The file is named only for a problem of the DTD.
         addError(st, ErrorMsg(line, col > 0 ? col : 0, text), err->level == XML_ERR_FATAL, inDTD,
-                 inDTD ? QString::fromUtf8(err->file ? err->file : "") : QString());
+                 inDTD ? QString::fromUtf8(file ? file : "") : QString());
     }
-    if (st->stopPending)
+    // One fault, one row: what the parser says after it is about the bytes
+    // it was handed in the fault's place.
+    if (fault || st->stopPending)
         halt(st, ec);
 }
 

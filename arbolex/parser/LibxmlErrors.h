@@ -84,7 +84,9 @@ void guarded(State *st, F f)
 }
 
 // libxml2's structured error handler: the errors of the parse running on
-// the calling thread.
+// the calling thread, those its parsers raise and, while it runs, those
+// raised outside any parser (the thread's handler), which are placed where
+// the document's parser reads.
 void onError(void *, xmlErrorPtr err);
 
 // Bytes that could not be decoded where the parser never looked (an ignored

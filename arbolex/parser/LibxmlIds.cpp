@@ -83,12 +83,15 @@ void noteEntityIds(State *st, xmlParserCtxtPtr ctxt, const xmlChar *localname, c
     const ElementDecl *decl = st->job.dtd->findElementDecl(makeName(localname, prefix));
     if (!decl)
         return;
-    // the end of the start tag, as for the document's own elements
+    // The end of the start tag, as for the document's own elements, in the
+    // nearest input that has a file: the text of an internal entity has
+    // none and stands at its reference, in the entity's file or in the
+    // document.
     Pos at = adjust(st, current(st->main));
     std::shared_ptr<const ErrorMsg::OtherFile> otherFile;
-    if (ctxt->input && ctxt->input->filename) {
-        at = current(ctxt);
-        otherFile = st->otherFile(ctxt->input->filename);
+    if (xmlParserCtxtPtr named = st->fileContext(ctxt); named != st->main) {
+        at = current(named);
+        otherFile = st->otherFile(named->input->filename);
     }
     auto valueOf = [st](const xmlChar **a) {
         const QString value = TextCodec::fromUtf8(cstr(a[3]), int(a[4] - a[3]));

@@ -26,18 +26,19 @@ bool readAsIs(const QByteArray &encoding)
     return !TextCodec::isEncodingName(encoding) || TextCodec::kindOf(encoding) == TextCodec::Kind::Utf8;
 }
 
-// What is wrong with the encoding declaration at the start of text, read in
-// readAs: a name unknown here (the parser is not asked: it knows names this
-// program cannot read or write), or, where the input was decoded here,
-// another encoding than the one it is in. Empty when nothing is.
-QString declarationFault(QStringView text, const QByteArray &readAs, bool decoded)
+// What is wrong with the encoding declaration at the start of text: a name
+// unknown here (the parser is not asked: it knows names this program cannot
+// read or write), or another encoding than readAs, the one the input is
+// known to be in (empty: text handed over decoded, whose declaration only
+// says how it is to be saved). Empty when nothing is.
+QString declarationFault(QStringView text, const QByteArray &readAs)
 {
     const QByteArray declared = TextCodec::declaredEncoding(text);
     if (declared.isEmpty() || !TextCodec::isEncodingName(declared))
         return {};
     if (TextCodec::kindOf(declared) == TextCodec::Kind::Unknown)
         return QStringLiteral("Unsupported encoding %1").arg(QString::fromLatin1(declared));
-    if (decoded && !TextCodec::declarationAgrees(declared, readAs))
+    if (!readAs.isEmpty() && !TextCodec::declarationAgrees(declared, readAs))
         return QStringLiteral("The input is in %1 but its encoding declaration names %2")
             .arg(QString::fromLatin1(readAs), QString::fromLatin1(declared));
     return {};
@@ -138,6 +139,30 @@ QByteArray cutAfterDeclaration(QString text, LineCounter &lines, DecodingFault &
     return parserBytes(text) + DECLARATION_FAULT;
 }
 
+// When the encoding declaration at the start of text is at fault (see
+// declarationFault), what the parser reads instead: a UTF-8 byte-order mark
+// where the input has one, the input up to the end of the declaration, and
+// the fault. False when the declaration is not at fault.
+bool declarationAtFault(QStringView text, bool utf8Mark, const QByteArray &readAs, LineCounter &lines,
+                        DecodingFault &fault, QByteArray &out)
+{
+    const QString why = declarationFault(text, readAs);
+    if (why.isEmpty())
+        return false;
+    const QByteArray declared = TextCodec::declaredEncoding(text);
+    out = utf8Mark ? QByteArrayLiteral("\xEF\xBB\xBF") : QByteArray();
+    out += cutAfterDeclaration(text.toString(), lines, fault, readAs.isEmpty() ? declared : readAs, why);
+    return true;
+}
+
+// Decoded text as the parser is handed it: its encoding declaration names
+// UTF-8, the encoding it is in now. A name that is no encoding name at all
+// stays, for the parser to refuse as it does in the file.
+QString declarationForParser(const QString &text)
+{
+    return TextCodec::isEncodingName(TextCodec::declaredEncoding(text)) ? FileFeeder::rewriteDeclaration(text) : text;
+}
+
 } // namespace
 
 void LineCounter::add(QStringView text)
@@ -209,12 +234,9 @@ int FileFeeder::produce(QByteArray &out)
         if (end)
             text += m_codec->finishDecoding();
         if (first) {
-            const QString fault = declarationFault(text, m_codec->name(), true);
-            if (!fault.isEmpty()) {
-                out = cutAfterDeclaration(text, m_lines, m_fault, m_codec->name(), fault);
+            if (declarationAtFault(text, false, m_codec->name(), m_lines, m_fault, out))
                 return 0;
-            }
-            text = rewriteDeclaration(text);
+            text = declarationForParser(text);
         }
         if (m_codec->hasDecodingError()) {
             cutAtFault(text, m_lines, m_fault, m_codec->name());
@@ -224,15 +246,11 @@ int FileFeeder::produce(QByteArray &out)
         m_lines.add(text);
         out = parserBytes(text);
     } else {
-        if (first) {
-            const QString decl = declarationText(raw);
-            const QString fault = declarationFault(decl, QByteArray(), false);
-            if (!fault.isEmpty()) {
-                out = raw.startsWith("\xEF\xBB\xBF") ? QByteArray("\xEF\xBB\xBF") : QByteArray();
-                out += cutAfterDeclaration(decl, m_lines, m_fault, TextCodec::declaredEncoding(decl), fault);
-                return 0;
-            }
-        }
+        // The input is read as UTF-8, by its byte-order mark or for want of
+        // another encoding.
+        if (first && declarationAtFault(declarationText(raw), raw.startsWith("\xEF\xBB\xBF"), "UTF-8", m_lines,
+                                        m_fault, out))
+            return 0;
         out = std::move(raw);
     }
     return end ? 0 : 1;
@@ -282,13 +300,9 @@ int TextFeeder::produce(QByteArray &out)
         // The text is saved in the encoding its declaration names: one
         // unknown here is a fault, as in a file.
         m_started = true;
-        const QStringView text(buf, len);
-        const QString fault = declarationFault(text, QByteArray(), false);
-        if (!fault.isEmpty()) {
-            LineCounter lines;
-            out = cutAfterDeclaration(text.toString(), lines, m_fault, TextCodec::declaredEncoding(text), fault);
+        LineCounter lines;
+        if (declarationAtFault(QStringView(buf, len), false, QByteArray(), lines, m_fault, out))
             return 0;
-        }
     }
     out = parserBytes(buf, len);
     return 1;
@@ -304,45 +318,25 @@ QByteArray normalizeInput(const QByteArray &raw, bool ignoreCase, bool *decoded,
     std::unique_ptr<TextCodec> codec;
     if (!readAsIs(enc))
         codec = TextCodec::create(enc);
-    // an encoding declaration at fault: the input up to its end
-    const auto declarationAtFault = [&](const QString &text, const QByteArray &readAs, const QString &why) {
-        LineCounter lines;
-        DecodingFault f;
-        out += cutAfterDeclaration(text, lines, f, readAs, why);
-        if (fault)
-            *fault = f;
-    };
-    QString why;
+    LineCounter lines;
+    DecodingFault found;
     if (codec) {
         QString text = codec->decodeAll(raw);
-        why = declarationFault(text, codec->name(), true);
-        if (!why.isEmpty()) {
-            declarationAtFault(text, codec->name(), why);
-        } else {
-            text = FileFeeder::rewriteDeclaration(text);
+        if (!declarationAtFault(text, false, codec->name(), lines, found, out)) {
+            text = declarationForParser(text);
             if (codec->hasDecodingError()) {
-                LineCounter lines;
-                DecodingFault f;
-                cutAtFault(text, lines, f, codec->name());
+                cutAtFault(text, lines, found, codec->name());
                 out = parserBytes(text) + FAULT_BYTES;
-                if (fault)
-                    *fault = f;
             } else {
                 out = parserBytes(text);
             }
         }
         keepLeadingFeff(out);
-    } else {
-        const QString decl = declarationText(raw);
-        why = declarationFault(decl, QByteArray(), false);
-        if (!why.isEmpty()) {
-            if (raw.startsWith("\xEF\xBB\xBF"))
-                out = "\xEF\xBB\xBF";
-            declarationAtFault(decl, TextCodec::declaredEncoding(decl), why);
-        } else {
-            out = raw;
-        }
+    } else if (!declarationAtFault(declarationText(raw), raw.startsWith("\xEF\xBB\xBF"), "UTF-8", lines, found, out)) {
+        out = raw;
     }
+    if (fault && found.line > 0)
+        *fault = found;
     if (decoded)
         *decoded = codec != nullptr;
     if (ignoreCase) {

@@ -19,6 +19,7 @@
 #include "arbolex/parser/LibxmlTreeBuilder.h"
 
 #include <libxml/dict.h>
+#include <libxml/globals.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
@@ -135,7 +136,8 @@ void runParse(ParseJob &job)
     if (!ctxt)
         throw std::bad_alloc();
     st.main = ctxt;
-    ctxt->_private = &st;
+    // the root of the contexts of entity text (State::noteContext)
+    ctxt->_private = ctxt;
     int options = XML_PARSE_DTDLOAD | XML_PARSE_BIG_LINES | XML_PARSE_NONET;
     if (job.validate)
         options |= XML_PARSE_DTDVALID;
@@ -170,7 +172,21 @@ void runParse(ParseJob &job)
     if (job.mode == ParseJob::SUB_DOCUMENT && job.hostDTD)
         job.dtd = std::shared_ptr<DTD>(job.hostDTD, [](DTD *) {});
 
-    xmlParseDocument(ctxt);
+    {
+        // What libxml2 raises outside the parser context (declaring an
+        // entity, converting bytes, checking a declaration) goes to the
+        // thread's handler, standard error unless it is this parse's.
+        const xmlStructuredErrorFunc handler = xmlStructuredError;
+        void *const handlerContext = xmlStructuredErrorContext;
+        xmlSetStructuredErrorFunc(nullptr, onError);
+        struct RestoreHandler
+        {
+            xmlStructuredErrorFunc handler;
+            void *context;
+            ~RestoreHandler() { xmlSetStructuredErrorFunc(context, handler); }
+        } restoreHandler{handler, handlerContext};
+        xmlParseDocument(ctxt);
+    }
     reportUnseenFaults(&st);
     try {
         closeOpen(&st);

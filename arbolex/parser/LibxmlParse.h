@@ -119,11 +119,11 @@ struct DecodingFault
 // The bytes of a document or external entity as the parser reads them:
 // decoded to UTF-8 when they are in another encoding (the encoding
 // declaration then names UTF-8), names folded to lower case with ignoreCase.
-// An encoding declaration whose name is not a legal encoding name leaves the
-// bytes as they are, for the parser to refuse. One that names an encoding
-// unknown here, or another encoding than a byte-order mark (or the 16- or
-// 32-bit bytes) gave, is a fault: the parser gets the input up to the end of
-// the declaration.
+// An encoding declaration whose name is not a legal encoding name stays as
+// it is, for the parser to refuse. One that names an encoding unknown here,
+// or another encoding than a byte-order mark gave (UTF-8 too), or without a
+// mark the bytes (16- or 32-bit, or 8-bit, which are read as UTF-8), is a
+// fault: the parser gets the input up to the end of the declaration.
 QByteArray normalizeInput(const QByteArray &raw, bool ignoreCase, bool *decoded = nullptr,
                           DecodingFault *fault = nullptr);
 

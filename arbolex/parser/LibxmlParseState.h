@@ -151,6 +151,35 @@ struct State : EntityLoader::Client
     };
     QHash<QByteArray, OtherFileAt> otherFiles;
 
+    // The parser contexts libxml2 runs for the text of entities, each by the
+    // context whose reference made it. A context's _private holds the
+    // context itself once it is noted here, and until then what the context
+    // that made it held (libxml2 copies it into each new context): a
+    // context is noted before it can make one (at its first reference) and
+    // no later than when its place is asked for.
+    QHash<const void *, xmlParserCtxtPtr> madeBy;
+    void noteContext(xmlParserCtxtPtr ctxt)
+    {
+        if (ctxt->_private == ctxt)
+            return;
+        madeBy.insert(ctxt, static_cast<xmlParserCtxtPtr>(ctxt->_private));
+        ctxt->_private = ctxt;
+    }
+    // Where the text ctxt reads stands: ctxt when it reads a file (an
+    // external entity's), else the nearest context that made it and does,
+    // else the document's parser. The text of an internal entity has no
+    // file of its own and stands at its reference. Asked only while ctxt
+    // runs: the contexts that made it are alive.
+    xmlParserCtxtPtr fileContext(xmlParserCtxtPtr ctxt)
+    {
+        noteContext(ctxt);
+        for (xmlParserCtxtPtr c = ctxt; c && c != main; c = madeBy.value(c, nullptr)) {
+            if (c->input && c->input->filename)
+                return c;
+        }
+        return main;
+    }
+
     bool stopRequested() const
     {
         return job.stop && job.stop->load(std::memory_order_relaxed);

@@ -74,6 +74,17 @@ inline void reportInEntity(xmlParserCtxtPtr ctxt)
     ctxt->vctxt.finishDtd = XML_CTXT_FINISH_DTD_1;
 }
 
+// libxml2 checks the text of an internal entity in content after reading
+// it, in the context that refers to it, and reads it in a context that
+// checks nothing. An external entity that text refers to inherits that: its
+// elements would go unchecked and its IDs unfiled. It is checked as it is
+// read, as the text of one the document refers to is.
+inline void checkInEntity(State *st, xmlParserCtxtPtr ctxt)
+{
+    if (st && st->validating && !ctxt->validate && ctxt->input && ctxt->input->filename)
+        ctxt->validate = 1;
+}
+
 void onStartDocument(void *ctx)
 {
     State *st = tl_state;
@@ -180,6 +191,7 @@ void onStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, 
     auto *ctxt = static_cast<xmlParserCtxtPtr>(ctx);
     if (!isMain(st, ctx)) {
         reportInEntity(ctxt);
+        checkInEntity(st, ctxt);
         xmlSAX2StartElementNs(ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, nbDefaulted,
                               attributes);
         if (st)
@@ -473,6 +485,16 @@ void onReference(void *ctx, const xmlChar *name)
     });
 }
 
+// Every reference to an entity asks for it first: a context of entity
+// text is noted before it makes one for the entity's text.
+xmlEntityPtr onGetEntity(void *ctx, const xmlChar *name)
+{
+    State *st = tl_state;
+    if (st && !isMain(st, ctx))
+        guarded(st, [&] { st->noteContext(static_cast<xmlParserCtxtPtr>(ctx)); });
+    return xmlSAX2GetEntity(ctx, name);
+}
+
 void onEntityDecl(void *ctx, const xmlChar *name, int type, const xmlChar *publicId, const xmlChar *systemId,
                   xmlChar *content)
 {
@@ -519,6 +541,7 @@ void initSaxHandler(xmlSAXHandler &sax)
     sax.processingInstruction = onProcessingInstruction;
     sax.reference = onReference;
     sax.entityDecl = onEntityDecl;
+    sax.getEntity = onGetEntity;
     sax.serror = onError;
     sax.error = nullptr;
     sax.warning = nullptr;

@@ -143,6 +143,8 @@ private slots:
     void openAndValidate();
     void errorsInsideAnEntity();
     void booksAsPeopleKeepThem();
+    void encodingDeclarationOnEveryPath_data();
+    void encodingDeclarationOnEveryPath();
     void emptyTextReportedAtLineOne();
     void importTag();
     void checkValidity_data();
@@ -772,6 +774,63 @@ void TestValMenu::booksAsPeopleKeepThem()
     view()->setText(QStringLiteral("<!DOCTYPE d SYSTEM \"http://127.0.0.1:%1/modular.dtd\">\n<d><e/></d>\n").arg(server.port()));
     QVERIFY(!validate());
     QCOMPARE(win.orvex->ErrorBox->rows().size(), 1);
+}
+
+void TestValMenu::encodingDeclarationOnEveryPath_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    // Open: the warning that the file is not well-formed, its mark saying
+    // another encoding than its declaration
+    QTest::addColumn<bool>("markDisagrees");
+    QTest::addColumn<int>("fileRows"); // Open and Validate: the rows of the error list (-1: some)
+    QTest::addColumn<bool>("textValid"); // Validate: the text in the view
+    const auto utf16 = [](const QString &text) {
+        return QByteArray("\xff\xfe") + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    };
+    const QString latin1 = QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<d>caf\u00e9</d>\n");
+    QTest::newRow("UTF-8 mark, UTF-8 declared")
+        << QByteArray("\xef\xbb\xbf<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<d>caf\xc3\xa9</d>\n") << false << 0
+        << true;
+    // The text in the view was read in the encoding of the mark; the file
+    // is not well-formed, whatever its mark.
+    QTest::newRow("UTF-8 mark, ISO-8859-1 declared")
+        << QByteArray("\xef\xbb\xbf") + latin1.toUtf8() << true << 1 << true;
+    QTest::newRow("UTF-16 mark, ISO-8859-1 declared") << utf16(latin1) << true << 1 << true;
+    // A declaration giving no encoding name at all: the parser refuses it.
+    QTest::newRow("UTF-16 mark, no encoding name")
+        << utf16(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF 16\"?>\n<d>caf\u00e9</d>\n")) << false << -1
+        << false;
+}
+
+// The verdicts on a file's encoding declaration agree: the warning Open
+// gives, Open and Validate of the file (one row for the declaration), and
+// Validate of the text the view shows.
+void TestValMenu::encodingDeclarationOnEveryPath()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, markDisagrees);
+    QFETCH(int, fileRows);
+    QFETCH(bool, textValid);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("declared.xml"));
+    QVERIFY(writeAll(path, bytes));
+
+    ScriptedValMenu menu(win.orvex);
+    menu.chosen = path;
+    QSignalSpy done(&menu, &ValMenu::validationFinished);
+    ValMenu::OpenValAction(&menu).actionPerformed(QString());
+    QVERIFY(done.wait(60000));
+    QTRY_VERIFY(win.orvex->isListenerAttached());
+    QCOMPARE(boxes.filter(QStringLiteral("so it is not well-formed")).size(), markDisagrees ? 1 : 0);
+    QCOMPARE(done.first().first().toBool(), fileRows == 0);
+    const QStringList rows = win.orvex->ErrorBox->rows();
+    if (fileRows < 0)
+        QVERIFY(!rows.isEmpty());
+    else
+        QVERIFY2(rows.size() == fileRows, qPrintable(rows.join(u'\n')));
+    QCOMPARE(SourceText::text(view()).contains(QStringLiteral("caf\u00e9")), true);
+
+    QCOMPARE(validate(), textValid);
 }
 
 void TestValMenu::emptyTextReportedAtLineOne()

@@ -5,6 +5,7 @@
 #include "arbolex/util/StringInputStream.h"
 
 #include "support/FileBytes.h"
+#include "support/Xmllint.h"
 
 #include <QDir>
 #include <QFile>
@@ -192,51 +193,101 @@ void TestEntityErrors::errorKinds_data()
     QTest::addColumn<QByteArray>("part");   // part.xml
     QTest::addColumn<QByteArray>("inner");  // inner.xml
     QTest::addColumn<QStringList>("errors"); // "file:line:text"; none: valid
+    // xmllint --valid --noent rejects the document just when it has errors
+    QTest::addColumn<bool>("xmllintAgrees");
 
     const QByteArray b = "<!ELEMENT b EMPTY><!ATTLIST b n CDATA #IMPLIED id ID #IMPLIED ref IDREF #IMPLIED>";
     QTest::newRow("undeclared element") << b << QByteArray("\n&part;\n") << QByteArray("<b/>\n\n<x/>") << QByteArray()
-                                        << QStringList{"part.xml:3:No declaration for element x"};
+                                        << QStringList{"part.xml:3:No declaration for element x"} << true;
     QTest::newRow("a required attribute missing")
         << QByteArray("<!ELEMENT b EMPTY><!ATTLIST b n CDATA #REQUIRED>") << QByteArray("<b n='1'/>\n&part;")
         << QByteArray("\n<b/>") << QByteArray()
-        << QStringList{"part.xml:2:Element b does not carry attribute n"};
+        << QStringList{"part.xml:2:Element b does not carry attribute n"} << true;
     QTest::newRow("a content model broken")
         << QByteArray("<!ELEMENT s (b, b)>") + b << QByteArray("&part;") << QByteArray("<s>\n<b/>\n</s>")
-        << QByteArray() << QStringList{"part.xml:3:Element s content does not follow the DTD"};
+        << QByteArray() << QStringList{"part.xml:3:Element s content does not follow the DTD"} << true;
     QTest::newRow("an ID of the document given again in the entity")
         << b << QByteArray("<b id='x1'/>\n\n&part;") << QByteArray("<b/><b id='x1'/>") << QByteArray()
-        << QStringList{"part.xml:1:ID x1 already defined"};
+        << QStringList{"part.xml:1:ID x1 already defined"} << true;
     QTest::newRow("an ID of the entity given again in the document")
         << b << QByteArray("&part;\n<b id='x1'/>") << QByteArray("<b id='x1'/>") << QByteArray()
-        << QStringList{":9:ID x1 already defined"};
+        << QStringList{":9:ID x1 already defined"} << true;
     QTest::newRow("an IDREF whose ID is in the entity")
-        << b << QByteArray("<b ref='c1'/>&part;") << QByteArray("\n<b id='c1'/>") << QByteArray() << QStringList();
+        << b << QByteArray("<b ref='c1'/>&part;") << QByteArray("\n<b id='c1'/>") << QByteArray() << QStringList()
+        << true;
     QTest::newRow("an IDREF in the entity whose ID is in the document")
-        << b << QByteArray("&part;<b id='c1'/>") << QByteArray("\n<b ref='c1'/>") << QByteArray() << QStringList();
+        << b << QByteArray("&part;<b id='c1'/>") << QByteArray("\n<b ref='c1'/>") << QByteArray() << QStringList()
+        << true;
     QTest::newRow("an IDREF in the entity whose ID is nowhere")
         << b << QByteArray("\n&part;") << QByteArray("<b/>\n<b ref='c9'/>") << QByteArray()
-        << QStringList{"part.xml:2:IDREF attribute ref references an unknown ID \"c9\""};
+        << QStringList{"part.xml:2:IDREF attribute ref references an unknown ID \"c9\""} << true;
     QTest::newRow("an entity inside the entity")
         << QByteArray("<!ELEMENT b EMPTY><!ATTLIST b n CDATA #REQUIRED>") << QByteArray("\n&part;")
         << QByteArray("<b n='1'/>\n&inner;") << QByteArray("\n\n<b/><q/>")
-        << QStringList{"inner.xml:3:Element b does not carry attribute n", "inner.xml:3:No declaration for element q"};
+        << QStringList{"inner.xml:3:Element b does not carry attribute n", "inner.xml:3:No declaration for element q"}
+        << true;
     QTest::newRow("not well-formed inside the entity")
         << b << QByteArray("\n&part;") << QByteArray("<b/>\n<b></c>") << QByteArray()
         << QStringList{"part.xml:2:Opening and ending tag mismatch: b line 2 and c",
-                       "part.xml:2:chunk is not well balanced", ":9:Entity 'part' failed to parse"};
+                       "part.xml:2:chunk is not well balanced", ":9:Entity 'part' failed to parse"} << true;
+    // A fault is the only row: the parser reads no further. (xmllint reads
+    // the entity cut short before the bytes and accepts it.)
     QTest::newRow("bytes invalid in the entity's encoding")
         << b << QByteArray("\n&part;") << QByteArray("<?xml version='1.0' encoding='EUC-KR'?><b/>\ntext \xff\xff")
-        << QByteArray()
-        << QStringList{"part.xml:2:Bytes invalid in the encoding EUC-KR", ":9:Entity 'part' failed to parse"};
+        << QByteArray() << QStringList{"part.xml:2:Bytes invalid in the encoding EUC-KR"} << false;
+    QTest::newRow("8-bit bytes declaring UTF-32")
+        << b << QByteArray("\n&part;") << QByteArray("<?xml version='1.0' encoding='UTF-32'?><b/>") << QByteArray()
+        << QStringList{"part.xml:1:its encoding declaration names UTF-32"} << true;
     QTest::newRow("a problem of the DTD, once")
         << QByteArray("<!ELEMENT b EMPTY><!ATTLIST b f NOTATION (gif) #IMPLIED>") << QByteArray("<b/>&part;")
         << QByteArray("<b/>") << QByteArray()
-        << QStringList{":8:an unknown notation \"gif\"", ":8:declared for EMPTY element b"};
+        << QStringList{":8:an unknown notation \"gif\"", ":8:declared for EMPTY element b"} << true;
+    // What libxml2 raises outside its parser, while it declares something.
+    // (xmllint prints the first as an error but passes the document.)
+    QTest::newRow("a predefined entity declared otherwise")
+        << QByteArray("<!ENTITY lt \"x\">") << QByteArray() << QByteArray() << QByteArray()
+        << QStringList{":4:invalid redeclaration of predefined entity"} << false;
+    QTest::newRow("a third ID attribute declared by a second ATTLIST")
+        << QByteArray("<!ELEMENT c EMPTY><!ATTLIST c i ID #IMPLIED j ID #IMPLIED><!ATTLIST c k ID #IMPLIED>")
+        << QByteArray("<c/>") << QByteArray() << QByteArray()
+        << QStringList{":4:Element c has too may ID attributes defined : j",
+                       ":4:Element c has 2 ID attribute defined in the internal subset : j",
+                       ":4:Element c has too many ID attributes defined : j",
+                       ":4:Element c has too may ID attributes defined : k",
+                       ":4:Element c has 3 ID attribute defined in the internal subset : k"} << true;
+    // The text of an internal entity stands at its reference, in the file
+    // that holds it.
+    QTest::newRow("an IDREF in an internal entity the entity refers to")
+        << b + "<!ENTITY t \"<b ref='c9'/>\">" << QByteArray("\n&part;") << QByteArray("<b/>\n&t;") << QByteArray()
+        << QStringList{"part.xml:2:IDREF attribute ref references an unknown ID \"c9\""} << true;
+    QTest::newRow("not well-formed inside an internal entity")
+        << b + "<!ENTITY t \"<b></c>\">" << QByteArray("\n&t;") << QByteArray() << QByteArray()
+        << QStringList{":9:Opening and ending tag mismatch: b line 1 and c", ":9:chunk is not well balanced",
+                       ":9:Entity 't' failed to parse"}
+        << true;
+    QTest::newRow("not well-formed inside an internal entity the entity refers to")
+        << b + "<!ENTITY t \"<b></c>\">" << QByteArray("\n&part;") << QByteArray("<b/>\n&t;") << QByteArray()
+        << QStringList{"part.xml:2:Opening and ending tag mismatch: b line 1 and c",
+                       "part.xml:2:chunk is not well balanced", "part.xml:2:Entity 't' failed to parse",
+                       ":9:Entity 'part' failed to parse"}
+        << true;
+    // An external entity read through an internal one is checked as one the
+    // document refers to.
+    QTest::newRow("an entity reached through an internal entity")
+        << b + "<!ENTITY t \"t &part; t\">" << QByteArray("&t;") << QByteArray("<b id='x3'/>\n<b id='x3'/><q/>")
+        << QByteArray()
+        << QStringList{"part.xml:2:ID x3 already defined", "part.xml:2:No declaration for element q"} << true;
+    QTest::newRow("an ID of the document given again in an entity reached through an internal entity")
+        << b + "<!ENTITY t \"t &part; t\">" << QByteArray("<b id='x1'/>\n&t;") << QByteArray("<b id='x1'/>")
+        << QByteArray() << QStringList{"part.xml:1:ID x1 already defined"} << true;
+    QTest::newRow("an ID of an entity reached through an internal entity given again in the document")
+        << b + "<!ENTITY t \"t &part; t\">" << QByteArray("&t;\n<b id='x1'/>") << QByteArray("<b id='x1'/>")
+        << QByteArray() << QStringList{":9:ID x1 already defined"} << true;
     QTest::newRow("errors in the entity and in the document")
         << QByteArray("<!ELEMENT b EMPTY><!ATTLIST b n CDATA #REQUIRED>") << QByteArray("<b/>&part;\n<b/>")
         << QByteArray("\n<b/>") << QByteArray()
         << QStringList{":8:Element b does not carry attribute n", "part.xml:2:Element b does not carry attribute n",
-                       ":9:Element b does not carry attribute n"};
+                       ":9:Element b does not carry attribute n"} << true;
 }
 
 void TestEntityErrors::errorKinds()
@@ -246,6 +297,7 @@ void TestEntityErrors::errorKinds()
     QFETCH(QByteArray, part);
     QFETCH(QByteArray, inner);
     QFETCH(QStringList, errors);
+    QFETCH(bool, xmllintAgrees);
     QTemporaryDir dir;
     // the content of d starts on line 8
     const QByteArray doc = "<?xml version=\"1.0\"?>\n<!DOCTYPE d [\n<!ELEMENT d ANY>\n" + dtd
@@ -254,7 +306,8 @@ void TestEntityErrors::errorKinds()
     QVERIFY(writeAll(dir.filePath(QStringLiteral("doc.xml")), doc));
     QVERIFY(writeAll(dir.filePath(QStringLiteral("part.xml")), part));
     QVERIFY(writeAll(dir.filePath(QStringLiteral("inner.xml")), inner));
-    const int ref = lineOf(doc, "&part;");
+    // the line of the first reference in the content
+    const int ref = 8 + int(body.left(std::max<qsizetype>(body.indexOf('&'), 0)).count('\n'));
 
     // the file, as Open and Validate and the library's read of a URL read it
     const auto parse = [](const std::function<void()> &f) {
@@ -272,6 +325,12 @@ void TestEntityErrors::errorKinds()
     QVERIFY2(d->getErrorMsg().size() == errors.size(), qPrintable(listed(d->getErrorMsg())));
     for (const QString &row : errors)
         QVERIFY2(holds(d->getErrorMsg(), expected(row), ref), qPrintable(row + u'\n' + listed(d->getErrorMsg())));
+
+    if (haveXmllint()) {
+        const QString lint = xmllintRejects(dir.filePath(QStringLiteral("doc.xml")),
+                                            {"--valid", "--noent", "--noout", "--nonet"});
+        QVERIFY2(lint.isEmpty() == (errors.isEmpty() == xmllintAgrees), qPrintable(lint));
+    }
 
     // the text, as Validate reads what the view shows
     DocumentRef t = makeRef<Document>();

@@ -24,6 +24,7 @@ struct Verdict
 {
     QString verdict;
     int line = 0;
+    int column = 0;
     QStringList texts;
 };
 
@@ -40,8 +41,10 @@ Verdict verdictOf(Document &d, const std::function<void()> &parse)
     } catch (const ParseException &) {
         v.verdict = QStringLiteral("not well-formed");
     }
-    if (!d.getErrorMsg().isEmpty())
+    if (!d.getErrorMsg().isEmpty()) {
         v.line = d.getErrorMsg().first().getLine();
+        v.column = d.getErrorMsg().first().getColumn();
+    }
     for (const ErrorMsg &e : d.getErrorMsg())
         v.texts << e.getText();
     return v;
@@ -82,6 +85,8 @@ private slots:
     void verdicts();
     void documentsAreNotTakenForDTDs_data();
     void documentsAreNotTakenForDTDs();
+    void undecodableBytesAreTheOnlyRow_data();
+    void undecodableBytesAreTheOnlyRow();
     void undecodableTextFromTheEditor_data();
     void undecodableTextFromTheEditor();
     void encodingDeclarationOnEveryPath_data();
@@ -220,67 +225,135 @@ void TestVerdicts::documentsAreNotTakenForDTDs()
     QCOMPARE(d->getDTD() && d->getDTD()->findElementDecl(u"d") && !d->getDocType(), isDTD);
 }
 
+// The parser reads the text up to bytes that cannot be decoded and a byte
+// that is never UTF-8 in their place: it reports them there, and nothing
+// after them (it would be about that byte, not the file).
+void TestVerdicts::undecodableBytesAreTheOnlyRow_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("column");
+    QTest::newRow("Shift_JIS, in an element") << "shift_jis.xml" << 3 << 2;
+    QTest::newRow("EUC-JP, in an element") << "euc-jp.xml" << 3 << 2;
+    QTest::newRow("UTF-16, lone surrogate") << "utf16-lone-surrogate.xml" << 2 << 1;
+    QTest::newRow("Shift_JIS, in an external entity") << "entity-shift_jis.xml" << 3 << 1;
+    QTest::newRow("UTF-16 cut off, in an external entity") << "entity-utf16-cut.xml" << 1 << 4;
+}
+
+void TestVerdicts::undecodableBytesAreTheOnlyRow()
+{
+    QFETCH(QString, file);
+    DocumentRef d = makeRef<Document>();
+    const Verdict v = verdictOf(*d, [&] { d->parse(QUrl::fromLocalFile(dataDir + file)); });
+    QCOMPARE(v.verdict, QStringLiteral("not well-formed"));
+    QVERIFY2(v.texts.size() == 1, qPrintable(v.texts.join(u'|')));
+    QVERIFY2(v.texts.first().contains(QLatin1String("Bytes invalid in the encoding")), qPrintable(v.texts.first()));
+    QTEST(v.line, "line");
+    QTEST(v.column, "column");
+}
+
 void TestVerdicts::undecodableTextFromTheEditor_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("verdict");
     QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("says"); // what the first row says
+    QTest::addColumn<int>("rows");     // -1: any number
     // The editor keeps a byte it could not decode as U+DC80 + (byte - 0x80).
     QTest::newRow("undecodable byte kept by the editor")
-        << QStringLiteral("<d>\nok ") + QChar(0xDC82) + QChar(0xDCFF) + QStringLiteral("</d>") << "not well-formed" << 2;
+        << QStringLiteral("<d>\nok ") + QChar(0xDC82) + QChar(0xDCFF) + QStringLiteral("</d>") << "not well-formed" << 2
+        << "Bytes: 0x82 0xFF" << 1;
     QTest::newRow("lone high surrogate") << QStringLiteral("<d>\n\nx") + QChar(0xD800) + QStringLiteral("</d>")
-                                         << "not well-formed" << 3;
-    QTest::newRow("a surrogate pair is a character") << QStringLiteral("<d>\n\U0001F600</d>") << "valid" << 0;
+                                         << "not well-formed" << 3 << "Char 0xD800 out of allowed range" << -1;
+    QTest::newRow("a surrogate pair is a character") << QStringLiteral("<d>\n\U0001F600</d>") << "valid" << 0 << ""
+                                                     << 0;
     // The editor's text has no byte-order mark: U+FEFF at its start is a
     // character before the root.
-    QTest::newRow("U+FEFF before the root") << QChar(0xFEFF) + QStringLiteral("<d/>") << "not well-formed" << 1;
+    QTest::newRow("U+FEFF before the root") << QChar(0xFEFF) + QStringLiteral("<d/>") << "not well-formed" << 1
+                                            << "Start tag expected" << -1;
     // The text is saved in the encoding its declaration names, and a name
     // unknown here is one it cannot be saved in, however the parser takes it.
     QTest::newRow("declaration naming ISO-8859-1")
-        << QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<d>caf\u00e9</d>") << "valid" << 0;
+        << QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<d>caf\u00e9</d>") << "valid" << 0 << ""
+        << 0;
     QTest::newRow("declaration naming UTF--8")
-        << QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF--8\"?>\n<d>caf\u00e9</d>") << "not well-formed" << 1;
+        << QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF--8\"?>\n<d>caf\u00e9</d>") << "not well-formed" << 1
+        << "Unsupported encoding UTF--8" << 1;
 }
 
 void TestVerdicts::undecodableTextFromTheEditor()
 {
     QFETCH(QString, text);
-    DocumentRef d = makeRef<Document>();
-    StringInputStream in(text);
-    const Verdict v = verdictOf(*d, [&] { d->parse(in, QUrl(), true); });
-    QTEST(v.verdict, "verdict");
-    QTEST(v.line, "line");
+    QFETCH(QString, says);
+    QFETCH(int, rows);
+    // a text of its own, and one with a file's place
+    for (const bool named : {false, true}) {
+        DocumentRef d = makeRef<Document>();
+        StringInputStream in(text);
+        const Verdict v = verdictOf(*d, [&] {
+            d->parse(in, named ? QUrl::fromLocalFile(dataDir + QStringLiteral("edited.xml")) : QUrl(), !named);
+        });
+        QTEST(v.verdict, "verdict");
+        QTEST(v.line, "line");
+        QVERIFY2(says.isEmpty() || v.texts.value(0).contains(says), qPrintable(v.texts.join(u'|')));
+        if (rows >= 0)
+            QVERIFY2(v.texts.size() == rows, qPrintable(v.texts.join(u'|')));
+    }
 }
 
 // One verdict on an encoding declaration wherever the library reads the
-// input: a document file (Open, Validate), and an external entity, whose
-// bytes are read by URL and made ready by normalizeInput.
+// input: a document file (Open, Validate), an external entity, whose bytes
+// are read by URL and made ready by normalizeInput, and the text as the
+// editor holds it after reading the file (decoded, the declaration as it
+// stands: it says how the text is saved).
 void TestVerdicts::encodingDeclarationOnEveryPath_data()
 {
-    QTest::addColumn<QByteArray>("mark");   // "", "LE", "BE" (UTF-16 with its mark), "le" (UTF-16LE without)
+    // "": 8-bit bytes; "8": UTF-8 with its mark; "LE", "BE": UTF-16 with its
+    // mark; "le": UTF-16LE without one
+    QTest::addColumn<QByteArray>("mark");
     QTest::addColumn<QByteArray>("declared");
-    QTest::addColumn<bool>("wellFormed");
-    QTest::newRow("UTF-16LE mark, UTF-16") << QByteArray("LE") << QByteArray("UTF-16") << true;
-    QTest::newRow("UTF-16BE mark, UTF-16BE") << QByteArray("BE") << QByteArray("UTF-16BE") << true;
-    QTest::newRow("UTF-16LE mark, ISO-10646-UCS-2") << QByteArray("LE") << QByteArray("ISO-10646-UCS-2") << true;
-    QTest::newRow("UTF-16LE mark, ISO-8859-1") << QByteArray("LE") << QByteArray("ISO-8859-1") << false;
-    QTest::newRow("UTF-16LE mark, UTF-16BE") << QByteArray("LE") << QByteArray("UTF-16BE") << false;
-    QTest::newRow("UTF-16BE mark, UTF-8") << QByteArray("BE") << QByteArray("UTF-8") << false;
-    QTest::newRow("UTF-16LE mark, unknown name") << QByteArray("LE") << QByteArray("x-nowhere") << false;
-    QTest::newRow("UTF-16LE mark, CSUNICODE") << QByteArray("LE") << QByteArray("CSUNICODE") << false;
-    QTest::newRow("UTF-16LE without a mark, ISO-8859-1") << QByteArray("le") << QByteArray("ISO-8859-1") << false;
-    QTest::newRow("8-bit, ISO-8859-1") << QByteArray() << QByteArray("ISO-8859-1") << true;
-    QTest::newRow("8-bit, UTF--8") << QByteArray() << QByteArray("UTF--8") << false;
+    // The file: "valid"; "fault", the declaration at fault, the only row,
+    // at its end; "refused", the parser refuses the declaration.
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("textWellFormed");
+    QTest::newRow("UTF-16LE mark, UTF-16") << QByteArray("LE") << QByteArray("UTF-16") << "valid" << true;
+    QTest::newRow("UTF-16BE mark, UTF-16BE") << QByteArray("BE") << QByteArray("UTF-16BE") << "valid" << true;
+    QTest::newRow("UTF-16LE mark, ISO-10646-UCS-2") << QByteArray("LE") << QByteArray("ISO-10646-UCS-2") << "valid"
+                                                    << true;
+    QTest::newRow("UTF-16LE mark, ISO-8859-1") << QByteArray("LE") << QByteArray("ISO-8859-1") << "fault" << true;
+    QTest::newRow("UTF-16LE mark, UTF-16BE") << QByteArray("LE") << QByteArray("UTF-16BE") << "fault" << true;
+    QTest::newRow("UTF-16BE mark, UTF-8") << QByteArray("BE") << QByteArray("UTF-8") << "fault" << true;
+    QTest::newRow("UTF-16LE mark, unknown name") << QByteArray("LE") << QByteArray("x-nowhere") << "fault" << false;
+    QTest::newRow("UTF-16LE mark, CSUNICODE") << QByteArray("LE") << QByteArray("CSUNICODE") << "fault" << false;
+    QTest::newRow("UTF-16LE mark, no encoding name") << QByteArray("LE") << QByteArray("UTF 16") << "refused" << false;
+    QTest::newRow("UTF-16BE mark, no encoding name") << QByteArray("BE") << QByteArray("_UTF-16") << "refused"
+                                                     << false;
+    QTest::newRow("UTF-16LE without a mark, ISO-8859-1") << QByteArray("le") << QByteArray("ISO-8859-1") << "fault"
+                                                         << true;
+    // Text behind a UTF-8 mark is UTF-8, whatever the declaration says.
+    QTest::newRow("UTF-8 mark, UTF-8") << QByteArray("8") << QByteArray("UTF-8") << "valid" << true;
+    QTest::newRow("UTF-8 mark, ISO-8859-1") << QByteArray("8") << QByteArray("ISO-8859-1") << "fault" << true;
+    QTest::newRow("UTF-8 mark, UTF-16") << QByteArray("8") << QByteArray("UTF-16") << "fault" << true;
+    QTest::newRow("UTF-8 mark, unknown name") << QByteArray("8") << QByteArray("x-nowhere") << "fault" << false;
+    QTest::newRow("UTF-8 mark, no encoding name") << QByteArray("8") << QByteArray("UTF 8") << "refused" << false;
+    QTest::newRow("8-bit, ISO-8859-1") << QByteArray() << QByteArray("ISO-8859-1") << "valid" << true;
+    QTest::newRow("8-bit, UTF--8") << QByteArray() << QByteArray("UTF--8") << "fault" << false;
+    // 8-bit bytes (an ASCII declaration) are no 16- or 32-bit encoding.
+    QTest::newRow("8-bit, UTF-32") << QByteArray() << QByteArray("UTF-32") << "fault" << true;
+    QTest::newRow("8-bit, UTF-16LE") << QByteArray() << QByteArray("UTF-16LE") << "fault" << true;
 }
 
 void TestVerdicts::encodingDeclarationOnEveryPath()
 {
     QFETCH(QByteArray, mark);
     QFETCH(QByteArray, declared);
-    QFETCH(bool, wellFormed);
+    QFETCH(QString, file);
+    QFETCH(bool, textWellFormed);
     const auto bytesOf = [&](const QString &text) {
         if (mark.isEmpty())
             return declared.startsWith("ISO") ? text.toLatin1() : text.toUtf8();
+        if (mark == "8")
+            return "\xef\xbb\xbf" + text.toUtf8();
         QByteArray b(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
         if (mark == "BE") {
             for (qsizetype i = 0; i + 1 < b.size(); i += 2)
@@ -297,18 +370,26 @@ void TestVerdicts::encodingDeclarationOnEveryPath()
         return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
     };
     const QString dtd = QStringLiteral("<!DOCTYPE d [\n<!ELEMENT d (#PCDATA)>\n<!ENTITY e SYSTEM \"ent.xml\">\n]>\n");
-    QVERIFY(write(QStringLiteral("doc.xml"), bytesOf(declaration + u'\n' + dtd + QStringLiteral("<d>caf\u00e9</d>\n"))));
+    const QString text = declaration + u'\n' + dtd + QStringLiteral("<d>caf\u00e9</d>\n");
+    QVERIFY(write(QStringLiteral("doc.xml"), bytesOf(text)));
     QVERIFY(write(QStringLiteral("ent.xml"), bytesOf(declaration + QStringLiteral("caf\u00e9"))));
     QVERIFY(write(QStringLiteral("host.xml"), dtd.toUtf8() + "<d>&e;</d>\n"));
 
-    const QString expected = wellFormed ? QStringLiteral("valid") : QStringLiteral("not well-formed");
-    for (const QString &file : {QStringLiteral("doc.xml"), QStringLiteral("host.xml")}) {
+    const QString expected =
+        file == QLatin1String("valid") ? QStringLiteral("valid") : QStringLiteral("not well-formed");
+    for (const QString &name : {QStringLiteral("doc.xml"), QStringLiteral("host.xml")}) {
         DocumentRef d = makeRef<Document>();
-        const Verdict v = verdictOf(*d, [&] { d->parse(QUrl::fromLocalFile(dir.filePath(file))); });
-        QVERIFY2(v.verdict == expected, qPrintable(file + u' ' + v.verdict + u' ' + v.texts.join(u'|')));
-        if (!wellFormed) {
-            QCOMPARE(v.line, 1); // of the document, or of the entity its message names
-            QVERIFY2(v.texts.first().contains(QLatin1String(declared)), qPrintable(v.texts.first()));
+        const Verdict v = verdictOf(*d, [&] { d->parse(QUrl::fromLocalFile(dir.filePath(name))); });
+        QVERIFY2(v.verdict == expected, qPrintable(name + u' ' + v.verdict + u' ' + v.texts.join(u'|')));
+        if (file == QLatin1String("valid") && name == QLatin1String("doc.xml"))
+            QCOMPARE(d->getRoot()->getText(), QStringLiteral("caf\u00e9"));
+        if (file == QLatin1String("fault")) {
+            // one row, at the end of the declaration (of the document, or of
+            // the entity its message names)
+            QVERIFY2(v.texts.size() == 1 && v.texts.first().contains(QLatin1String(declared)),
+                     qPrintable(v.texts.join(u'|')));
+            QCOMPARE(v.line, 1);
+            QCOMPARE(v.column, declaration.size() + 1);
         }
     }
     // The entity's bytes as the library makes them ready for the parser.
@@ -316,7 +397,15 @@ void TestVerdicts::encodingDeclarationOnEveryPath()
     QVERIFY(ent.open(QIODevice::ReadOnly));
     DecodingFault fault;
     normalizeInput(ent.readAll(), false, nullptr, &fault);
-    QCOMPARE(fault.line > 0, !wellFormed);
+    QCOMPARE(fault.line > 0, file == QLatin1String("fault"));
+
+    // The text as the editor holds it.
+    DocumentRef t = makeRef<Document>();
+    StringInputStream in(text);
+    const Verdict v =
+        verdictOf(*t, [&] { t->parse(in, QUrl::fromLocalFile(dir.filePath(QStringLiteral("doc.xml"))), false); });
+    QVERIFY2((v.verdict == QLatin1String("valid")) == textWellFormed,
+             qPrintable(v.verdict + u' ' + v.texts.join(u'|')));
 }
 
 QTEST_GUILESS_MAIN(TestVerdicts)
