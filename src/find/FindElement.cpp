@@ -153,8 +153,8 @@ private:
     }
 
     // Finds the occurrences that end in the window, then keeps only the tail
-    // that a later occurrence may still begin in, and the character unit
-    // before it (whether an occurrence starts inside a pair).
+    // that a later occurrence may still begin in, with the code unit before
+    // it (which tells whether an occurrence starts inside a pair).
     void flush(bool last)
     {
         const qsizetype length = m_pattern.size();
