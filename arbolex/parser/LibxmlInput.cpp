@@ -5,6 +5,7 @@
 
 #include "arbolex/parser/LibxmlInput.h"
 
+#include "arbolex/util/SurrogatePairs.h"
 #include "arbolex/util/TextCodec.h"
 #include "arbolex/util/TextInputStream.h"
 
@@ -177,10 +178,7 @@ void LineCounter::add(QStringView text)
     line += int(breaks);
     // the column: characters after the last line end
     const qsizetype last = std::max(text.lastIndexOf(u'\n'), text.lastIndexOf(u'\r'));
-    const QStringView tail = text.mid(last + 1);
-    qsizetype chars = tail.size();
-    for (const QChar c : tail)
-        chars -= c.isLowSurrogate();
+    const qsizetype chars = characterCount(text.mid(last + 1));
     column = int((last < 0 ? column : 1) + chars);
     afterCR = text.back() == u'\r';
 }

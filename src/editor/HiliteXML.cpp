@@ -2,6 +2,8 @@
 
 #include "editor/LineInfo.h"
 
+#include "arbolex/util/SurrogatePairs.h"
+
 #include <array>
 #include <climits>
 #include <cstring>
@@ -64,7 +66,7 @@ bool HiliteXML::scanChars(const Ch *s, qsizetype n, qsizetype from, State &st, S
             c = u' ';
         }
         if constexpr (sizeof(Ch) > 1)
-            seconds += QChar::isLowSurrogate(c) && QChar::isHighSurrogate(prev);
+            seconds += arbolex::endsPair(prev, c);
         if (data) {
             if (c == u'<' && prev != u'\\') {
                 if (col > dataStart)

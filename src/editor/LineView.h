@@ -1,5 +1,7 @@
 #pragma once
 
+#include "arbolex/util/SurrogatePairs.h"
+
 #include <QChar>
 #include <QLatin1StringView>
 #include <QString>
@@ -27,8 +29,7 @@ public:
     // units (a surrogate pair), where no caret or edit may stand.
     bool splitsPair(qsizetype i) const
     {
-        return m_wide && i > 0 && i < m_size && QChar::isHighSurrogate(utf16()[i - 1])
-               && QChar::isLowSurrogate(utf16()[i]);
+        return m_wide && i > 0 && i < m_size && arbolex::endsPair(utf16()[i - 1], utf16()[i]);
     }
     // The boundary at i, or the nearest one before (or after) it when i
     // splits a character.
@@ -47,15 +48,12 @@ public:
     qsizetype charactersBefore(qsizetype i) const
     {
         i = std::clamp<qsizetype>(i, 0, m_size);
-        if (!m_wide)
-            return i;
-        const char16_t *s = utf16();
-        qsizetype seconds = 0; // second halves of pairs before i
-        // Without branches, so that a line of millions of characters is
-        // counted in a few milliseconds.
-        for (qsizetype k = 1; k < i; ++k)
-            seconds += ((s[k] & 0xFC00) == 0xDC00) & ((s[k - 1] & 0xFC00) == 0xD800);
-        return i - seconds;
+        return i - pairsIn(0, i);
+    }
+    // The pairs of code units whose second half lies in [from, to).
+    qsizetype pairsIn(qsizetype from, qsizetype to) const
+    {
+        return m_wide ? arbolex::pairEnds(utf16(), from, to) : 0;
     }
     // The boundary after the first n characters; the end of the line when
     // it holds fewer.

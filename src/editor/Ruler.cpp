@@ -3,6 +3,8 @@
 #include "editor/LineInfo.h"
 #include "editor/LineMan.h"
 
+#include "arbolex/util/SurrogatePairs.h"
+
 #include <QFontMetricsF>
 
 #include <algorithm>
@@ -195,7 +197,7 @@ QString Ruler::detabbed(QStringView s, int tabSize)
         if (c == u'\t') {
             out.append(QString(tabSize - (out.size() - seconds) % tabSize, u' '));
         } else {
-            if (i > 0 && c.isLowSurrogate() && s[i - 1].isHighSurrogate())
+            if (i > 0 && arbolex::endsPair(s[i - 1].unicode(), c.unicode()))
                 ++seconds;
             out.append(c);
         }
@@ -331,15 +333,12 @@ void Ruler::addBlock(Entry &e, const LineView &text)
         b.start = p.end;
         b.column = p.column + p.columns;
         b.x = p.x + p.width;
-        b.pairs = p.pairs;
-        for (int i = p.start + 1; i < p.end; ++i)
-            b.pairs += text.splitsPair(i);
+        b.pairs = p.pairs + int(text.pairsIn(p.start, p.end));
     }
     const int size = int(text.size());
     b.end = std::min(size, b.start + BLOCK);
     for (int k = 0; b.end < size && k < BLOCK_SLACK; ++k, ++b.end) {
-        const QChar c = text.at(b.end);
-        if (!c.isLowSurrogate() && !c.isMark())
+        if (!text.splitsPair(b.end) && !text.at(b.end).isMark())
             break;
     }
     // Text in characters of known advance adds up (a tab has none); the rest

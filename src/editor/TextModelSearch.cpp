@@ -55,18 +55,31 @@ bool TextModel::find(const QString &text, int origin, bool caseSensitive, int di
         } else {
             from = forwards ? 0 : line.size();
         }
+        // A match starts and ends between characters, never between the two
+        // halves of a pair (a kept byte searched for is not the second half
+        // of a character that happens to have the same code unit).
+        const auto whole = [&line, length](qsizetype at) {
+            return !line.splitsPair(at) && !line.splitsPair(at + length);
+        };
         qsizetype found = -1;
         if (forwards) {
-            if (from >= 0 && from + length <= line.size())
-                found = matcher.indexIn(charsOf(line), from);
+            if (from >= 0 && from + length <= line.size()) {
+                const QStringView chars = charsOf(line);
+                found = matcher.indexIn(chars, from);
+                while (found >= 0 && !whole(found))
+                    found = matcher.indexIn(chars, found + 1);
+            }
         } else {
             // The last match that begins at or before from. (A negative start
             // would count from the end of the line: there is no match then.)
             const qsizetype start = std::min(from, line.size() - length);
             if (start >= 0) {
                 const QStringView chars = charsOf(line);
-                if (matcher.indexIn(chars) >= 0)
+                if (matcher.indexIn(chars) >= 0) {
                     found = chars.lastIndexOf(QStringView(text), start, cs);
+                    while (found >= 0 && !whole(found))
+                        found = found > 0 ? chars.lastIndexOf(QStringView(text), found - 1, cs) : -1;
+                }
             }
         }
         if (found >= 0) {

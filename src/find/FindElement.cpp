@@ -8,6 +8,7 @@
 
 #include "arbolex/om/Attributes.h"
 #include "arbolex/util/Name.h"
+#include "arbolex/util/SurrogatePairs.h"
 #include "find/TreeEnumeration.h"
 
 using arbolex::Element;
@@ -55,6 +56,19 @@ QString lowered(const QString &text)
     return out;
 }
 
+// Whether text holds pattern starting and ending between characters, never
+// between the two halves of a pair.
+bool holds(QStringView text, QStringView pattern)
+{
+    if (!arbolex::mayMatchInsidePairs(pattern))
+        return text.contains(pattern);
+    for (qsizetype i = text.indexOf(pattern); i >= 0; i = text.indexOf(pattern, i + 1)) {
+        if (!arbolex::splitsPair(text, i) && !arbolex::splitsPair(text, i + pattern.size()))
+            return true;
+    }
+    return false;
+}
+
 int depthOf(const Element *e)
 {
     int d = 0;
@@ -74,7 +88,8 @@ class FindElement::TextIndex
 {
 public:
     TextIndex(const QString &pattern, bool lowerCase)
-        : m_pattern(pattern), m_matcher(pattern, Qt::CaseSensitive), m_lower(lowerCase)
+        : m_pattern(pattern), m_matcher(pattern, Qt::CaseSensitive), m_lower(lowerCase),
+          m_mayMatchInsidePairs(arbolex::mayMatchInsidePairs(pattern))
     {
     }
 
@@ -138,15 +153,20 @@ private:
     }
 
     // Finds the occurrences that end in the window, then keeps only the tail
-    // that a later occurrence may still begin in.
+    // that a later occurrence may still begin in, with the code unit before
+    // it (which tells whether an occurrence starts inside a pair).
     void flush(bool last)
     {
         const qsizetype length = m_pattern.size();
         size_t a = m_first;
-        for (qsizetype from = 0;;) {
+        for (qsizetype from = m_searchFrom;;) {
             const qsizetype i = m_matcher.indexIn(m_window, from);
             if (i < 0)
                 break;
+            from = i + 1;
+            if (m_mayMatchInsidePairs
+                && (arbolex::splitsPair(m_window, i) || arbolex::splitsPair(m_window, i + length)))
+                continue;
             const qint64 p = m_windowStart + i;
             while (m_spans[a].end <= p)
                 ++a;
@@ -154,11 +174,11 @@ private:
             while (m_spans[b].end < p + length)
                 ++b;
             mark(m_spans[a].node, m_spans[b].node);
-            from = i + 1;
         }
         if (last)
             return;
-        const qsizetype keep = std::min(length - 1, m_window.size());
+        const qsizetype keep = std::min(length, m_window.size());
+        m_searchFrom = std::max<qsizetype>(0, keep - (length - 1));
         const qsizetype drop = m_window.size() - keep;
         m_window.remove(0, drop);
         m_windowStart += drop;
@@ -203,7 +223,9 @@ private:
     QString m_pattern;
     QStringMatcher m_matcher;
     bool m_lower;
+    bool m_mayMatchInsidePairs;
     QString m_window;
+    qsizetype m_searchFrom = 0; // where occurrences not yet found may start
     qint64 m_windowStart = 0;
     std::vector<Span> m_spans;
     size_t m_first = 0;
@@ -332,8 +354,8 @@ void FindElement::doPause()
 bool FindElement::contains(const QString &text, const QString &exact, const QString &lower) const
 {
     if (caseSensitive)
-        return text.contains(exact);
-    return lowered(text).contains(lower);
+        return holds(text, exact);
+    return holds(lowered(text), lower);
 }
 
 inline bool FindElement::nameMatches(const arbolex::Name *name)

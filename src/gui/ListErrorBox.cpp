@@ -1,6 +1,7 @@
 #include "gui/ListErrorBox.h"
 
 #include <QEvent>
+#include <QLabel>
 #include <QListView>
 #include <QMainWindow>
 #include <QMouseEvent>
@@ -154,6 +155,27 @@ bool ListErrorBox::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
+void ListErrorBox::showNote(const QString &note)
+{
+    StatusBar *bar = orvex ? orvex->getStatusBar() : nullptr;
+    if (!bar)
+        return;
+    const QString shown = bar->messageCell()->text();
+    const bool noteShown = !m_note.isNull() && shown == m_note;
+    if (!note.isNull()) {
+        if (!noteShown)
+            m_underNote = shown;
+        bar->setMessage(note);
+        m_note = note;
+    } else {
+        // A row of the document itself: the note of an earlier row goes,
+        // and what the status line said before it comes back.
+        if (noteShown)
+            bar->setMessage(m_underNote);
+        m_note = QString();
+    }
+}
+
 void ListErrorBox::clicked(const QPoint &pos)
 {
     const QModelIndex index = listErrorBox ? listErrorBox->indexAt(pos) : QModelIndex();
@@ -177,10 +199,7 @@ void ListErrorBox::clickedRow(int row)
     const arbolex::ErrorMsg::OtherFile *other = m.getOtherFile();
     if (view && (!other || other->refLine > 0))
         view->setCaretPosition(m.getDocumentLine(), m.getDocumentColumn(), true);
-    const QString note = otherFileNote(m);
-    if (!note.isNull())
-        if (StatusBar *bar = orvex->getStatusBar())
-            bar->setMessage(note);
+    showNote(otherFileNote(m));
     if (QMainWindow *frame = orvex->getFrame()) {
         frame->activateWindow();
         frame->setFocus();

@@ -22,7 +22,7 @@ class QWidget;
 // view and puts the caret on that message's line and column. A message that
 // lies in another file (an external entity the document reads) takes the
 // caret to the reference to that file instead, and the status line says
-// where the error is.
+// where the error is, until a row of the document itself is clicked.
 //
 // Any thread: the rows change on the GUI thread, in call order.
 class ListErrorBox : public QObject
@@ -73,10 +73,15 @@ protected:
 
 private:
     void onGui(std::function<void()> fn);
+    // Shows the note of a row that lies in another file in the status line;
+    // for a null note (a row of the document) takes back one shown before.
+    void showNote(const QString &note);
 
     Editor *orvex;
     QPointer<QListView> listErrorBox;
     QStringListModel *modelListErrorBox;
     QList<arbolex::ErrorMsg> ErrorMsg;
     QPointer<QWidget> editor;
+    QString m_note;      // the note last shown in the status line, or null
+    QString m_underNote; // what the status line said before it
 };

@@ -15,6 +15,7 @@
 #include "app/Debug.h"
 #include "app/Orvex.h"
 #include "app/Util.h"
+#include "base/Action.h"
 #include "base/GuiThread.h"
 #include "base/OrvexBorder.h"
 #include "gui/AttributeTable.h"
@@ -140,11 +141,11 @@ protected:
         QTreeView::paintEvent(event);
     }
 
-    // "*" (on the keypad or typed) opens the selected row as Element >
-    // Expand All does: the row and four levels below it, with the tree's
-    // height looked at once, at the end. The view's own "*" would open
-    // every level below the row, a whole large document, checking the
-    // height at each row it opens.
+    // "*" (on the keypad or typed) is Element > Expand All: it runs that
+    // command, which opens the selected row and four levels below it, with
+    // the tree's height looked at once, at the end, and says so when no row
+    // is selected. The view's own "*" would open every level below the row,
+    // a whole large document, checking the height at each row it opens.
     void keyPressEvent(QKeyEvent *event) override
     {
         if (event->key() != Qt::Key_Asterisk || !pane || !model() || !itemsExpandable()) {
@@ -152,9 +153,9 @@ protected:
             return;
         }
         event->accept();
-        const QModelIndex at = pane->getSelectedIndex();
-        if (at.isValid())
-            pane->expandDescendents(pane->getModel()->nodeFromIndex(at));
+        Action *expand = pane->orvex ? pane->orvex->getAction(ElementDialog::expandTreeAction) : nullptr;
+        if (expand && expand->isEnabled())
+            expand->trigger();
     }
 
     void mousePressEvent(QMouseEvent *event) override

@@ -40,6 +40,8 @@ private slots:
     void find_data();
     void find();
     void repeatedSearchWalksAndWraps();
+    void findThenCut_data();
+    void findThenCut();
     void braces_data();
     void braces();
     void pasteSpreadsOverLines();
@@ -80,6 +82,25 @@ void TestTextSearch::find_data()
     QTest::newRow("empty pattern") << text << "" << 0 << false << 1 << QPoint(1, 1) << false << "none";
     QTest::newRow("never across a line end") << text << "ab\nxx" << 0 << false << 1 << QPoint(0, 0) << false
                                              << "none";
+
+    // U+1F4A9 is stored as U+D83D U+DCA9; U+DCA9 alone is the byte A9 kept
+    // from a file. A match starts and ends between characters.
+    const QString pile = QStringLiteral("\U0001F4A9");
+    const QString kept = QString(QChar(0xDCA9));
+    const QString high = QString(QChar(0xD83D));
+    for (const bool cs : {true, false}) {
+        const QString how = cs ? QStringLiteral(", case-sensitive") : QStringLiteral(", any case");
+        QTest::newRow(qPrintable("kept byte after a pair" + how))
+            << "x" + pile + "y" + kept << kept << 0 << cs << 1 << QPoint(0, 0) << false << "0:4-0:5";
+        QTest::newRow(qPrintable("kept byte before a pair, going up" + how))
+            << kept + " x" + pile << kept << 0 << cs << -1 << QPoint(5, 0) << false << "0:0-0:1";
+        QTest::newRow(qPrintable("only a pair's second half" + how))
+            << "a" + pile + "\n" + pile << kept << 0 << cs << 1 << QPoint(0, 0) << false << "none";
+        QTest::newRow(qPrintable("only a pair's first half" + how))
+            << pile + "b" << high << 0 << cs << 1 << QPoint(0, 0) << false << "none";
+        QTest::newRow(qPrintable("the whole pair" + how))
+            << kept + pile << pile << 0 << cs << 1 << QPoint(0, 0) << false << "0:1-0:3";
+    }
 }
 
 void TestTextSearch::find()
@@ -122,6 +143,36 @@ void TestTextSearch::repeatedSearchWalksAndWraps()
     // Typing replaces the match.
     m.typeChar(u'Z');
     QCOMPARE(m.getLine(0), QString("Z ab"));
+}
+
+void TestTextSearch::findThenCut_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("left");   // the line after the cut
+    QTest::addColumn<QString>("cutOut"); // what the cut put in the buffer
+    const QString pile = QStringLiteral("\U0001F4A9");
+    const QString kept = QString(QChar(0xDCA9));
+    QTest::newRow("a kept byte beside the character ending in its unit")
+        << pile + " " + kept + "!" << kept << pile + " !" << kept;
+    QTest::newRow("no kept byte: nothing is cut") << "a" + pile + "b" << kept << "a" + pile + "b" << "before";
+    QTest::newRow("the character itself") << kept + pile + kept << pile << kept + kept << pile;
+}
+
+void TestTextSearch::findThenCut()
+{
+    // What a search selects is what Cut takes out, and nothing more.
+    QFETCH(QString, line);
+    QFETCH(QString, pattern);
+    TextModel m;
+    m.setText(line);
+    TextClipboard::setText(QStringLiteral("before"));
+    m.find(pattern, 1, true, 1);
+    m.cut();
+    QTEST(m.getLine(0), "left");
+    QTEST(TextClipboard::text(), "cutOut");
+    m.undo();
+    QCOMPARE(m.getLine(0), line);
 }
 
 void TestTextSearch::braces_data()

@@ -89,6 +89,8 @@ private slots:
     void enumerationLookAhead();
     void pausingWalkGivesTheSameHits();
     void textAcrossManyWindows();
+    void halvesOfAPairAreNoText_data();
+    void halvesOfAPairAreNoText();
 
 private:
     arbolex::DocumentRef doc;
@@ -402,6 +404,68 @@ void TestFindElement::textAcrossManyWindows()
     for (const ElementRef &e : engine.findAll())
         found << label(e.get());
     QCOMPARE(found, QStringList({"r", "c"}));
+}
+
+void TestFindElement::halvesOfAPairAreNoText_data()
+{
+    // U+1F4A9 is held as U+D83D U+DCA9; U+DCA9 alone is a byte kept from a
+    // file, which a search may be given. A match starts and ends between
+    // characters. The long document puts the end of a window of the text
+    // search right behind the pair.
+    QTest::addColumn<bool>("longText");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("condition"); // the text, or the attribute value (kind 2)
+    QTest::addColumn<bool>("caseSensitive");
+    QTest::addColumn<QStringList>("hits");
+    const QString pile = QStringLiteral("\U0001F4A9");
+    const QString low = QString(QChar(0xDCA9));
+    const QString high = QString(QChar(0xD83D));
+    for (const bool cs : {true, false}) {
+        const QString how = cs ? QStringLiteral(", case on") : QStringLiteral(", case off");
+        QTest::newRow(qPrintable("element text, second half" + how)) << false << 0 << low << cs << QStringList{};
+        QTest::newRow(qPrintable("element text, first half" + how)) << false << 0 << high << cs << QStringList{};
+        QTest::newRow(qPrintable("element text, second half and more" + how))
+            << false << 0 << low + "y" << cs << QStringList{};
+        QTest::newRow(qPrintable("element text, the character" + how))
+            << false << 0 << pile << cs << QStringList{"r", "a", "b"};
+        QTest::newRow(qPrintable("text node, second half" + how)) << false << 1 << low << cs << QStringList{};
+        QTest::newRow(qPrintable("text node, the character and more" + how))
+            << false << 1 << pile + "y" << cs << QStringList{"#text:x" + pile + "y"};
+        QTest::newRow(qPrintable("attribute value, first half" + how)) << false << 2 << high << cs << QStringList{};
+        QTest::newRow(qPrintable("attribute value, the character" + how))
+            << false << 2 << pile << cs << QStringList{"c"};
+        QTest::newRow(qPrintable("across a window, second half" + how))
+            << true << 0 << low + "x" << cs << QStringList{};
+        QTest::newRow(qPrintable("across a window, the character" + how))
+            << true << 0 << pile + "x" << cs << QStringList{"r"};
+    }
+}
+
+void TestFindElement::halvesOfAPairAreNoText()
+{
+    QFETCH(bool, longText);
+    QFETCH(int, kind);
+    QFETCH(QString, condition);
+    QFETCH(bool, caseSensitive);
+    QFETCH(QStringList, hits);
+    const QString pile = QStringLiteral("\U0001F4A9");
+    const QString xml = longText ? "<r><a>" + QString((1 << 20) - 2, u'.') + pile + "</a><b>x</b></r>"
+                                 : "<r><a>x" + pile + "y</a><b>" + pile + "</b><c v=\"" + pile + "\">z</c></r>";
+    const arbolex::DocumentRef d = parse(xml);
+    QVERIFY(d->getRoot());
+    FindElement engine;
+    if (kind == 0)
+        engine.setCondition(d->getRoot(), QString(), condition);
+    else if (kind == 1)
+        engine.setCondition(d->getRoot(), QList<int>{FindElement::iPCDATA}, condition);
+    else
+        engine.setCondition(d->getRoot(), QString(), QString(), condition);
+    engine.setCaseSensitive(caseSensitive);
+    engine.setStartIncluded(true);
+    QStringList found;
+    for (const ElementRef &e : engine.findAll())
+        found << label(e.get());
+    QCOMPARE(found, hits);
 }
 
 QTEST_GUILESS_MAIN(TestFindElement)

@@ -39,6 +39,8 @@ private slots:
     void clickTakesTheCaretThere();
     void clickOnAnErrorInAnotherFile_data();
     void clickOnAnErrorInAnotherFile();
+    void statusNoteAfterClicks_data();
+    void statusNoteAfterClicks();
     void clicksWithoutAMessage();
 };
 
@@ -180,6 +182,63 @@ void TestListErrorBox::clickOnAnErrorInAnotherFile()
                       list->visualRect(list->model()->index(0, 0)).center());
     QCOMPARE(view->model().caret().line, 0);
     QCOMPARE(win.orvex->getStatusBar()->messageCell()->text(), QStringLiteral("before"));
+}
+
+void TestListErrorBox::statusNoteAfterClicks_data()
+{
+    // Clicks on the rows: "o" one in another file, "p" one in a second
+    // other file, "d" one of the document; "s" stands for something else
+    // writing the status line in between.
+    QTest::addColumn<QString>("clicks");
+    QTest::addColumn<QString>("status"); // afterwards: "o", "p", or the text
+    QTest::newRow("document row") << "d" << "Validation failed";
+    QTest::newRow("other file") << "o" << "o";
+    QTest::newRow("other file, then document") << "o d" << "Validation failed";
+    QTest::newRow("two other files, then document") << "o p d" << "Validation failed";
+    QTest::newRow("other file twice, then document") << "o o d d" << "Validation failed";
+    QTest::newRow("document, other file, document, other") << "d o d p" << "p";
+    QTest::newRow("a later status stays") << "o s d" << "later";
+    QTest::newRow("a later status is what comes back") << "o s p d" << "later";
+}
+
+void TestListErrorBox::statusNoteAfterClicks()
+{
+    QFETCH(QString, clicks);
+    QFETCH(QString, status);
+
+    LoadedOrvex::Window win = LoadedOrvex::open();
+    TextCanvas *view = win.orvex->getMyEditor();
+    view->setText(QStringLiteral("<!DOCTYPE d [<!ENTITY o SYSTEM \"o.xml\"><!ENTITY p SYSTEM \"p.xml\">]>\n"
+                                 "<d>&o;\n&p;</d>\n"));
+    const auto inFile = [](const QString &file, int refLine) {
+        return std::make_shared<const arbolex::ErrorMsg::OtherFile>(
+            arbolex::ErrorMsg::OtherFile{QUrl::fromLocalFile(file).toString(), refLine, 4});
+    };
+    const arbolex::ErrorMsg o(5, 2, QStringLiteral("o.xml: in o"), inFile(QStringLiteral("/tmp/o.xml"), 2));
+    const arbolex::ErrorMsg p(9, 1, QStringLiteral("p.xml: in p"), inFile(QStringLiteral("/tmp/p.xml"), 3));
+    ListErrorBox *box = win.orvex->ErrorBox;
+    box->setErrorMsg({o, arbolex::ErrorMsg(2, 3, QStringLiteral("in the document")), p});
+    StatusBar *bar = win.orvex->getStatusBar();
+    bar->setMessage(QStringLiteral("Validation failed"));
+    win.orvex->tpResult->setCurrentIndex(Editor::VALIDATION);
+    win.orvex->contentDialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(win.orvex->contentDialog));
+    QListView *list = box->getList();
+    for (const QString &click : clicks.split(u' ')) {
+        if (click == u"s") {
+            bar->setMessage(QStringLiteral("later"));
+            continue;
+        }
+        const int row = QStringLiteral("odp").indexOf(click);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          list->visualRect(list->model()->index(row, 0)).center());
+    }
+
+    if (status == u"o")
+        status = ListErrorBox::otherFileNote(o);
+    else if (status == u"p")
+        status = ListErrorBox::otherFileNote(p);
+    QCOMPARE(bar->messageCell()->text(), status);
 }
 
 void TestListErrorBox::clicksWithoutAMessage()

@@ -21,6 +21,7 @@
 #include "app/ElementView.h"
 #include "app/ElementViewFactory.h"
 #include "app/MenuAndButton.h"
+#include "app/OrvexResource.h"
 #include "app/TreeFixtures.h"
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
@@ -28,6 +29,7 @@
 #include "arbolex/util/Name.h"
 #include "arbolex/util/StringInputStream.h"
 #include "base/OrvexFont.h"
+#include "gui/ElementDialog.h"
 #include "gui/ElementTreeNode.h"
 #include "gui/MessageDialog.h"
 #include "gui/TOCPopupMenu.h"
@@ -606,36 +608,68 @@ void TestTOCTree::bulkCollapse()
 
 void TestTOCTree::asteriskKey_data()
 {
-    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
-    QTest::newRow("keypad") << Qt::KeyboardModifiers(Qt::KeypadModifier);
-    QTest::newRow("shifted 8") << Qt::KeyboardModifiers(Qt::ShiftModifier);
+    QTest::addColumn<QString>("how"); // "keypad", "shifted 8" or the command "Expand All"
+    QTest::addColumn<bool>("selected");
+    for (const bool selected : {true, false}) {
+        for (const char *how : {"keypad", "shifted 8", "Expand All"}) {
+            const QString name = QString::fromLatin1(how) + (selected ? "" : ", no row selected");
+            QTest::newRow(qPrintable(name)) << QString::fromLatin1(how) << selected;
+        }
+    }
 }
 
 void TestTOCTree::asteriskKey()
 {
-    // "*" on a row opens it as Expand All does: the row and four levels
-    // below it, laid out and in the history; deeper rows stay closed.
-    QFETCH(Qt::KeyboardModifiers, modifiers);
+    // "*" is Element > Expand All: on a row it opens the row and four levels
+    // below it, laid out and in the history, deeper rows staying closed;
+    // with no row selected it says so, and opens nothing.
+    QFETCH(QString, how);
+    QFETCH(bool, selected);
     const DocumentRef d = parsed(QStringLiteral("<r><a><b><c/></b><b2><c2/></b2></a><e><f><g><h><i><j/></i></h></g></f></e>"
                                                 "<k/></r>"));
     const QModelIndex rootRow = show(d);
+    w.orvex->changeEditingMode(Editor::TREE_MODE);
     TOCTree::TOCTreeModel *model = pane->getModel();
-    view->setCurrentIndex(rootRow);
+    if (selected)
+        view->setCurrentIndex(rootRow);
+    else
+        view->selectionModel()->clearSelection();
+    const auto openRows = [&] {
+        QStringList shown, open;
+        for (QModelIndex i = model->index(0, 0); i.isValid(); i = view->indexBelow(i)) {
+            shown << i.data().toString().trimmed();
+            if (view->isExpanded(i))
+                open << i.data().toString().trimmed();
+        }
+        return shown.join(u' ') + u'|' + open.join(u' ');
+    };
+    const QString before = openRows();
+    QStringList boxes;
+    MessageDialog::ScopedResponder responder([&boxes](const MessageDialog::Request &r) {
+        boxes << r.message;
+        return MessageDialog::Answer{};
+    });
     view->setFocus();
-    QTest::keyClick(view, Qt::Key_Asterisk, modifiers);
+    if (how == u"keypad")
+        QTest::keyClick(view, Qt::Key_Asterisk, Qt::KeypadModifier);
+    else if (how == u"shifted 8")
+        QTest::keyClick(view, Qt::Key_Asterisk, Qt::ShiftModifier);
+    else
+        w.orvex->getAction(ElementDialog::expandTreeAction)->trigger();
     QCoreApplication::processEvents();
-    QStringList shown, open;
-    for (QModelIndex i = model->index(0, 0); i.isValid(); i = view->indexBelow(i)) {
-        shown << i.data().toString().trimmed();
-        if (view->isExpanded(i))
-            open << i.data().toString().trimmed();
-    }
-    QCOMPARE(shown.join(u' '), QStringLiteral("r a b c b2 c2 e f g h i k"));
-    QCOMPARE(open.join(u' '), QStringLiteral("r a b b2 e f g h"));
-    QVERIFY(!view->isExpanded(pane->parseTreePathToJTreePath(at(d->getRoot(), "1/0/0/0/0"))));
+
     QStringList history;
     for (const ElementTreeNodeRef &n : pane->expandedHistory)
         history << n->toString().trimmed();
+    if (!selected) {
+        QCOMPARE(boxes, QStringList{OrvexResource::getMessage(QStringLiteral("orvex.msg.el.expand.not.selected"))});
+        QCOMPARE(openRows(), before);
+        QVERIFY(history.isEmpty());
+        return;
+    }
+    QVERIFY(boxes.isEmpty());
+    QCOMPARE(openRows(), QStringLiteral("r a b c b2 c2 e f g h i k|r a b b2 e f g h"));
+    QVERIFY(!view->isExpanded(pane->parseTreePathToJTreePath(at(d->getRoot(), "1/0/0/0/0"))));
     QCOMPARE(history.join(u' '), QStringLiteral("h g f e b2 b a"));
     QCOMPARE(view->currentIndex(), rootRow);
 }
