@@ -821,7 +821,9 @@ void TestValMenu::encodingDeclarationOnEveryPath()
     ValMenu::OpenValAction(&menu).actionPerformed(QString());
     QVERIFY(done.wait(60000));
     QTRY_VERIFY(win.orvex->isListenerAttached());
-    QCOMPARE(boxes.filter(QStringLiteral("so it is not well-formed")).size(), markDisagrees ? 1 : 0);
+    // the load's warning comes when the load ends, which the parse beside it
+    // may finish before
+    QTRY_COMPARE(boxes.filter(QStringLiteral("so it is not well-formed")).size(), markDisagrees ? 1 : 0);
     QCOMPARE(done.first().first().toBool(), fileRows == 0);
     const QStringList rows = win.orvex->ErrorBox->rows();
     if (fileRows < 0)
