@@ -7,9 +7,9 @@
 
 #include "arbolex/util/TextCodec.h"
 #include "arbolex/util/TextInputStream.h"
+#include "arbolex/util/XmlDeclaration.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 
 namespace arbolex {
 namespace libxmlparse {
@@ -32,7 +32,7 @@ bool readAsIs(const QByteArray &encoding)
 // another encoding than the one it is in. Empty when nothing is.
 QString declarationFault(QStringView text, const QByteArray &readAs, bool decoded)
 {
-    const QByteArray declared = TextCodec::declaredEncoding(text);
+    const QByteArray declared = XmlDeclaration::of(text).encoding();
     if (declared.isEmpty() || !TextCodec::isEncodingName(declared))
         return {};
     if (TextCodec::kindOf(declared) == TextCodec::Kind::Unknown)
@@ -48,10 +48,7 @@ QString declarationFault(QStringView text, const QByteArray &readAs, bool decode
 QString declarationText(const QByteArray &raw)
 {
     const qsizetype from = raw.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    if (!QByteArrayView(raw).sliced(from).startsWith("<?xml"))
-        return {};
-    const qsizetype end = raw.indexOf('>', from);
-    return QString::fromLatin1(raw.sliced(from, (end < 0 ? raw.size() : end + 1) - from));
+    return XmlDeclaration::of(QByteArrayView(raw).sliced(from)).text();
 }
 
 // What the parser reads in place of bytes that could not be decoded: a byte
@@ -127,9 +124,9 @@ QByteArray cutAfterDeclaration(QString text, LineCounter &lines, DecodingFault &
                                const QString &message)
 {
     text = FileFeeder::rewriteDeclaration(text);
-    const qsizetype end = text.indexOf(QLatin1String("?>"));
-    if (end >= 0)
-        text.truncate(end + 2);
+    const XmlDeclaration declaration = XmlDeclaration::of(text);
+    if (declaration.closed())
+        text.truncate(declaration.length());
     lines.add(text);
     fault.encoding = encoding;
     fault.line = lines.line;
@@ -173,14 +170,13 @@ bool FileFeeder::open(QString *error)
     // The encoding is decided on the head: a byte-order mark, or the XML
     // declaration up to its end, however long.
     m_head = m_file.read(CHUNK);
-    while (!TextCodec::holdsDeclarationEnd(m_head)) {
-        const QByteArray more = m_file.read(CHUNK);
+    XmlDeclaration declaration;
+    QByteArray more = m_head;
+    while (!declaration.feed(more)) {
+        more = m_file.read(CHUNK);
         if (more.isEmpty())
             break;
-        const qsizetype from = m_head.size();
         m_head += more;
-        if (TextCodec::holdsDeclarationEnd(m_head, from))
-            break;
     }
     const QByteArray enc = TextCodec::detect(m_head);
     if (!readAsIs(enc)) {
@@ -229,7 +225,7 @@ int FileFeeder::produce(QByteArray &out)
             const QString fault = declarationFault(decl, QByteArray(), false);
             if (!fault.isEmpty()) {
                 out = raw.startsWith("\xEF\xBB\xBF") ? QByteArray("\xEF\xBB\xBF") : QByteArray();
-                out += cutAfterDeclaration(decl, m_lines, m_fault, TextCodec::declaredEncoding(decl), fault);
+                out += cutAfterDeclaration(decl, m_lines, m_fault, XmlDeclaration::of(decl).encoding(), fault);
                 return 0;
             }
         }
@@ -240,21 +236,17 @@ int FileFeeder::produce(QByteArray &out)
 
 QString FileFeeder::rewriteDeclaration(const QString &text)
 {
-    if (!TextCodec::startsWithDeclaration(text))
+    const XmlDeclaration declaration = XmlDeclaration::of(text);
+    if (!declaration.closed() || declaration.encodingStart() < 0)
         return text;
-    const qsizetype end = text.indexOf(QLatin1String("?>"));
-    if (end < 0)
-        return text;
-    static const QRegularExpression enc(QStringLiteral("encoding\\s*=\\s*([\"'])[^\"']*\\1"));
-    QString decl = text.left(end);
-    const QRegularExpressionMatch m = enc.match(decl);
-    if (!m.hasMatch())
-        return text;
+    const qsizetype start = declaration.encodingStart();
+    const qsizetype length = declaration.encodingEnd() - start;
     QString repl = QStringLiteral("encoding=\"UTF-8\"");
-    if (repl.size() < m.capturedLength())
-        repl += QString(m.capturedLength() - repl.size(), QLatin1Char(' '));
-    decl.replace(m.capturedStart(), m.capturedLength(), repl);
-    return decl + text.mid(end);
+    if (repl.size() < length)
+        repl += QString(length - repl.size(), QLatin1Char(' '));
+    QString out = text;
+    out.replace(start, length, repl);
+    return out;
 }
 
 int TextFeeder::produce(QByteArray &out)
@@ -286,7 +278,7 @@ int TextFeeder::produce(QByteArray &out)
         const QString fault = declarationFault(text, QByteArray(), false);
         if (!fault.isEmpty()) {
             LineCounter lines;
-            out = cutAfterDeclaration(text.toString(), lines, m_fault, TextCodec::declaredEncoding(text), fault);
+            out = cutAfterDeclaration(text.toString(), lines, m_fault, XmlDeclaration::of(text).encoding(), fault);
             return 0;
         }
     }
@@ -338,7 +330,7 @@ QByteArray normalizeInput(const QByteArray &raw, bool ignoreCase, bool *decoded,
         if (!why.isEmpty()) {
             if (raw.startsWith("\xEF\xBB\xBF"))
                 out = "\xEF\xBB\xBF";
-            declarationAtFault(decl, TextCodec::declaredEncoding(decl), why);
+            declarationAtFault(decl, XmlDeclaration::of(decl).encoding(), why);
         } else {
             out = raw;
         }
