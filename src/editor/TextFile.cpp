@@ -91,29 +91,46 @@ QByteArray declarationOf(const LineSnapshot &lines, const QString &lineEnd)
 }
 
 // Finds the bytes each line was read from while a file is read, in the
-// byte encodings: a line's bytes run to the next CR or LF byte, which ends
-// it as its CR or LF character does (these encodings read those bytes as
-// ASCII, and no character has them among its bytes). A line whose text
-// writes other bytes keeps them (LineBytes); in an encoding whose bytes
-// depend on the bytes before them, every line does.
+// byte encodings: a line's bytes run to the next byte that reads as a line
+// end, which ends it as its CR or LF character does. A line whose text
+// writes other bytes keeps them (LineBytes), where they read back as the
+// line; in an encoding whose bytes depend on the bytes before them, every
+// line keeps its bytes.
 class ReadBytes
 {
 public:
-    ReadBytes(const QByteArray &encoding, bool every) : m_every(every), m_encoder(TextCodec::create(encoding))
+    ReadBytes(const QByteArray &encoding, bool every)
+        : m_every(every), m_encoder(TextCodec::create(encoding)), m_decoder(TextCodec::create(encoding))
     {
         m_encoder->setKeepInvalidBytes(true);
+        m_decoder->setKeepInvalidBytes(true);
+        // The bytes that read as CR or LF on their own (0x0A and 0x0D, and
+        // in some encodings others too).
+        for (int b = 0; b < 256; ++b) {
+            m_decoder->reset();
+            const char byte = char(b);
+            const QString c = m_decoder->decodeAll(QByteArray(&byte, 1));
+            m_endByte[b] = b == '\n' || b == '\r' || (!every && (c == u"\n" || c == u"\r"));
+        }
     }
 
-    // The next bytes read, and the text decoded so far from what was read.
-    void feed(const char *p, qsizetype n) { m_raw.append(p, n); }
+    // The bytes read, and the text decoded so far from them.
+    void feed(const char *p, qsizetype n)
+    {
+        if (!m_failed)
+            m_raw.append(p, n);
+    }
     void feedText(QStringView text)
     {
+        if (m_failed)
+            return;
         m_text += text;
         takeLines(false);
     }
     void finish()
     {
-        takeLines(true);
+        if (!m_failed)
+            takeLines(true);
     }
     std::shared_ptr<const LineBytes> result()
     {
@@ -123,12 +140,11 @@ public:
     }
 
 private:
-    static qsizetype lineEndIn(const char16_t *s, qsizetype n)
+    qsizetype endByteFrom(qsizetype b) const
     {
-        for (qsizetype i = 0; i < n; ++i)
-            if (s[i] == '\n' || s[i] == '\r')
-                return i;
-        return -1;
+        while (b < m_raw.size() && !m_endByte[uchar(m_raw[b])])
+            ++b;
+        return b;
     }
 
     void takeLines(bool end)
@@ -137,7 +153,7 @@ private:
         const qsizetype n = m_text.size();
         qsizetype t = 0; // in m_text
         qsizetype b = 0; // in m_raw
-        for (;;) {
+        while (t < n || m_afterCR) {
             if (m_afterCR) {
                 // a CR LF pair cut between two pieces
                 if (t >= n)
@@ -147,34 +163,38 @@ private:
                     ++t;
                     ++b;
                 }
+                continue;
             }
-            const qsizetype e = lineEndIn(s + t, n - t);
-            if (e < 0)
+            qsizetype e = t;
+            while (e < n && s[e] != '\n' && s[e] != '\r')
+                ++e;
+            if (e >= n)
                 break;
-            qsizetype bytesEnd = b;
-            while (bytesEnd < m_raw.size() && m_raw[bytesEnd] != '\n' && m_raw[bytesEnd] != '\r')
-                ++bytesEnd;
-            take(QStringView(s + t, e), QByteArrayView(m_raw).sliced(b, bytesEnd - b));
-            t += e + 1;
-            b = bytesEnd + 1;
-            if (s[t - 1] == '\r') {
-                if (t < n) {
-                    if (s[t] == '\n') {
-                        ++t;
-                        ++b;
-                    }
-                } else {
-                    m_afterCR = true;
-                }
+            const qsizetype bytesEnd = endByteFrom(b);
+            if (bytesEnd >= m_raw.size()) {
+                // the bytes and the text disagree on the line ends: no more bytes are kept
+                m_failed = true;
+                m_raw.clear();
+                m_text.clear();
+                return;
             }
+            qsizetype endLength = 1;
+            const bool pair = s[e] == '\r' && e + 1 < n && s[e + 1] == '\n';
+            if (pair)
+                endLength = 2;
+            take(QStringView(s + t, e - t), QByteArrayView(m_raw).sliced(b, bytesEnd - b),
+                 QStringView(s + e, endLength), QByteArrayView(m_raw).sliced(bytesEnd, std::min(endLength, m_raw.size() - bytesEnd)));
+            t = e + endLength;
+            b = bytesEnd + endLength;
+            m_afterCR = s[e] == '\r' && !pair && e + 1 >= n;
         }
         if (end && t < n)
-            take(QStringView(s + t, n - t), QByteArrayView(m_raw).sliced(b));
+            take(QStringView(s + t, n - t), QByteArrayView(m_raw).sliced(std::min(b, m_raw.size())), {}, {});
         m_text.remove(0, t);
         m_raw.remove(0, std::min(b, m_raw.size()));
     }
 
-    void take(QStringView text, QByteArrayView bytes)
+    void take(QStringView text, QByteArrayView bytes, QStringView endText, QByteArrayView endBytes)
     {
         const QString line = text.toString();
         bool ascii = true;
@@ -191,19 +211,33 @@ private:
             written += m_encoder->finishEncoding();
             plain = written == bytes && !m_encoder->hasEncodingError();
         }
+        if (!plain && !m_every) {
+            // Kept only where they give the line back, read as a read reads
+            // them (with the line end after them), so that a line is never
+            // saved as bytes that are not its own.
+            m_decoder->reset();
+            if (m_lines > 0)
+                m_decoder->markStarted();
+            plain = m_decoder->decodeAll(bytes.toByteArray() + endBytes.toByteArray()) != line + endText.toString();
+        }
         if (plain)
             m_bytes->addPlain(line);
         else
             m_bytes->add(line, bytes.toByteArray(), seen);
         ++seen;
+        ++m_lines;
     }
 
     bool m_every;
     std::unique_ptr<TextCodec> m_encoder;
+    std::unique_ptr<TextCodec> m_decoder;
+    bool m_endByte[256];
     std::shared_ptr<LineBytes> m_bytes = std::make_shared<LineBytes>();
     QByteArray m_raw;
     QString m_text;
     bool m_afterCR = false;
+    bool m_failed = false;
+    int m_lines = 0;           // lines taken
     QHash<size_t, int> m_seen; // lines met, by their text's hash
 };
 

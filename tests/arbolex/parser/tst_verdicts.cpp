@@ -267,7 +267,10 @@ void TestVerdicts::encodingDeclarationOnEveryPath_data()
     QTest::newRow("UTF-16LE mark, UTF-16BE") << QByteArray("LE") << QByteArray("UTF-16BE") << false;
     QTest::newRow("UTF-16BE mark, UTF-8") << QByteArray("BE") << QByteArray("UTF-8") << false;
     QTest::newRow("UTF-16LE mark, unknown name") << QByteArray("LE") << QByteArray("x-nowhere") << false;
-    QTest::newRow("UTF-16LE mark, CSUNICODE") << QByteArray("LE") << QByteArray("CSUNICODE") << false;
+    // 16-bit names agree with UTF-16 found from a mark or the first bytes, in either byte order.
+    QTest::newRow("UTF-16LE mark, CSUNICODE") << QByteArray("LE") << QByteArray("CSUNICODE") << true;
+    QTest::newRow("UTF-16BE mark, UCS-2") << QByteArray("BE") << QByteArray("UCS-2") << true;
+    QTest::newRow("UTF-16LE without a mark, UCS2") << QByteArray("le") << QByteArray("UCS2") << true;
     QTest::newRow("UTF-16LE without a mark, ISO-8859-1") << QByteArray("le") << QByteArray("ISO-8859-1") << false;
     QTest::newRow("8-bit, ISO-8859-1") << QByteArray() << QByteArray("ISO-8859-1") << true;
     QTest::newRow("8-bit, UTF--8") << QByteArray() << QByteArray("UTF--8") << false;
