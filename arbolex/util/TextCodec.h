@@ -37,7 +37,7 @@ public:
     }
 
     // A codec for the encoding name (case does not matter), or nullptr when
-    // the table above does not know it.
+    // the name table does not know it.
     static std::unique_ptr<TextCodec> create(const QByteArray &name);
 
     // The encoding of a document from its first bytes: a byte-order mark

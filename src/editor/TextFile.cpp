@@ -90,16 +90,18 @@ QByteArray declarationOf(const LineSnapshot &lines, const QString &lineEnd)
     return declaration.encoding();
 }
 
+} // namespace
+
 // Finds the bytes each line was read from while a file is read, in the
 // byte encodings: a line's bytes run to the next byte that reads as a line
 // end, which ends it as its CR or LF character does. A line whose text
 // writes other bytes keeps them (LineBytes), where they read back as the
 // line; in an encoding whose bytes depend on the bytes before them, every
 // line keeps its bytes.
-class ReadBytes
+class TextFile::LineBytesReader
 {
 public:
-    ReadBytes(const QByteArray &encoding, bool every)
+    LineBytesReader(const QByteArray &encoding, bool every)
         : m_every(every), m_encoder(TextCodec::create(encoding)), m_decoder(TextCodec::create(encoding))
     {
         m_encoder->setKeepInvalidBytes(true);
@@ -241,8 +243,6 @@ private:
     QHash<size_t, int> m_seen; // lines met, by their text's hash
 };
 
-} // namespace
-
 TextFile::ReadResult TextFile::read(const QString &path, ProgressSink *progress)
 {
     QFile file(path);
@@ -282,7 +282,7 @@ TextFile::ReadResult TextFile::readDevice(QIODevice &device, qint64 size, Progre
     LineList lines(size > 0 ? size : 0);
     LineSplitter splitter(lines);
     std::unique_ptr<TextCodec> codec;
-    std::unique_ptr<ReadBytes> readBytes;
+    std::unique_ptr<LineBytesReader> readBytes;
     Direct direct = Direct::None;
     bool codecMayHold = false; // the codec may hold the start of a character
     QByteArray head;
@@ -321,7 +321,7 @@ TextFile::ReadResult TextFile::readDevice(QIODevice &device, qint64 size, Progre
         case TextCodec::Kind::MultiByte:
         case TextCodec::Kind::Stateful:
             r.stateful = codec->kind() == TextCodec::Kind::Stateful;
-            readBytes = std::make_unique<ReadBytes>(codec->name(), r.stateful);
+            readBytes = std::make_unique<LineBytesReader>(codec->name(), r.stateful);
             break;
         default:
             break;

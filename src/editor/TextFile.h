@@ -112,6 +112,7 @@ public:
     static QByteArray encodingForWrite(const LineSnapshot &lines, const TextFormat &format, bool *unknown = nullptr);
 
 private:
+    class LineBytesReader;
     class LineWriter;
     static ReadResult readDevice(QIODevice &device, qint64 size, ProgressSink *progress);
 };
