@@ -4,6 +4,7 @@
 #include "arbolex/parser/LibxmlParse.h"
 #include "arbolex/util/TextCodec.h"
 #include "arbolex/util/UriText.h"
+#include "arbolex/util/XmlDeclaration.h"
 
 #include <libxml/catalog.h>
 #include <libxml/entities.h>
@@ -840,13 +841,12 @@ bool EntityLoader::readEntityText(const QString &uri, const QString &publicId, Q
             if (codec->hasDecodingError()) {
                 ok = false;
                 error = QStringLiteral("Bytes invalid in the encoding %1").arg(QString::fromLatin1(codec->name()));
-            } else if (decoded.startsWith(QLatin1String("<?xml")) && decoded.size() > 5 && decoded.at(5).isSpace()) {
-                const qsizetype end = decoded.indexOf(QLatin1String("?>"), 5);
-                if (end < 0) {
+            } else if (const XmlDeclaration declaration = XmlDeclaration::of(decoded); declaration.found()) {
+                if (!declaration.closed()) {
                     ok = false;
                     error = QStringLiteral("The text declaration of %1 is not closed").arg(target);
                 } else {
-                    text = decoded.mid(end + 2);
+                    text = decoded.mid(declaration.length());
                 }
             } else {
                 text = decoded;

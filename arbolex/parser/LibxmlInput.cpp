@@ -8,9 +8,9 @@
 #include "arbolex/util/SurrogatePairs.h"
 #include "arbolex/util/TextCodec.h"
 #include "arbolex/util/TextInputStream.h"
+#include "arbolex/util/XmlDeclaration.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 
 namespace arbolex {
 namespace libxmlparse {
@@ -34,7 +34,7 @@ bool readAsIs(const QByteArray &encoding)
 // says how it is to be saved). Empty when nothing is.
 QString declarationFault(QStringView text, const QByteArray &readAs)
 {
-    const QByteArray declared = TextCodec::declaredEncoding(text);
+    const QByteArray declared = XmlDeclaration::of(text).encoding();
     if (declared.isEmpty() || !TextCodec::isEncodingName(declared))
         return {};
     if (TextCodec::kindOf(declared) == TextCodec::Kind::Unknown)
@@ -50,10 +50,7 @@ QString declarationFault(QStringView text, const QByteArray &readAs)
 QString declarationText(const QByteArray &raw)
 {
     const qsizetype from = raw.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    if (!QByteArrayView(raw).sliced(from).startsWith("<?xml"))
-        return {};
-    const qsizetype end = raw.indexOf('>', from);
-    return QString::fromLatin1(raw.sliced(from, (end < 0 ? raw.size() : end + 1) - from));
+    return XmlDeclaration::of(QByteArrayView(raw).sliced(from)).text();
 }
 
 // What the parser reads in place of bytes that could not be decoded: a byte
@@ -129,9 +126,9 @@ QByteArray cutAfterDeclaration(QString text, LineCounter &lines, DecodingFault &
                                const QString &message)
 {
     text = FileFeeder::rewriteDeclaration(text);
-    const qsizetype end = text.indexOf(QLatin1String("?>"));
-    if (end >= 0)
-        text.truncate(end + 2);
+    const XmlDeclaration declaration = XmlDeclaration::of(text);
+    if (declaration.closed())
+        text.truncate(declaration.length());
     lines.add(text);
     fault.encoding = encoding;
     fault.line = lines.line;
@@ -150,7 +147,7 @@ bool declarationAtFault(QStringView text, bool utf8Mark, const QByteArray &readA
     const QString why = declarationFault(text, readAs);
     if (why.isEmpty())
         return false;
-    const QByteArray declared = TextCodec::declaredEncoding(text);
+    const QByteArray declared = XmlDeclaration::of(text).encoding();
     out = utf8Mark ? QByteArrayLiteral("\xEF\xBB\xBF") : QByteArray();
     out += cutAfterDeclaration(text.toString(), lines, fault, readAs.isEmpty() ? declared : readAs, why);
     return true;
@@ -161,7 +158,7 @@ bool declarationAtFault(QStringView text, bool utf8Mark, const QByteArray &readA
 // stays, for the parser to refuse as it does in the file.
 QString declarationForParser(const QString &text)
 {
-    return TextCodec::isEncodingName(TextCodec::declaredEncoding(text)) ? FileFeeder::rewriteDeclaration(text) : text;
+    return TextCodec::isEncodingName(XmlDeclaration::of(text).encoding()) ? FileFeeder::rewriteDeclaration(text) : text;
 }
 
 } // namespace
@@ -196,14 +193,13 @@ bool FileFeeder::open(QString *error)
     // The encoding is decided on the head: a byte-order mark, or the XML
     // declaration up to its end, however long.
     m_head = m_file.read(CHUNK);
-    while (!TextCodec::holdsDeclarationEnd(m_head)) {
-        const QByteArray more = m_file.read(CHUNK);
+    XmlDeclaration declaration;
+    QByteArray more = m_head;
+    while (!declaration.feed(more)) {
+        more = m_file.read(CHUNK);
         if (more.isEmpty())
             break;
-        const qsizetype from = m_head.size();
         m_head += more;
-        if (TextCodec::holdsDeclarationEnd(m_head, from))
-            break;
     }
     const QByteArray enc = TextCodec::detect(m_head);
     if (!readAsIs(enc)) {
@@ -256,21 +252,17 @@ int FileFeeder::produce(QByteArray &out)
 
 QString FileFeeder::rewriteDeclaration(const QString &text)
 {
-    if (!TextCodec::startsWithDeclaration(text))
+    const XmlDeclaration declaration = XmlDeclaration::of(text);
+    if (!declaration.closed() || declaration.encodingStart() < 0)
         return text;
-    const qsizetype end = text.indexOf(QLatin1String("?>"));
-    if (end < 0)
-        return text;
-    static const QRegularExpression enc(QStringLiteral("encoding\\s*=\\s*([\"'])[^\"']*\\1"));
-    QString decl = text.left(end);
-    const QRegularExpressionMatch m = enc.match(decl);
-    if (!m.hasMatch())
-        return text;
+    const qsizetype start = declaration.encodingStart();
+    const qsizetype length = declaration.encodingEnd() - start;
     QString repl = QStringLiteral("encoding=\"UTF-8\"");
-    if (repl.size() < m.capturedLength())
-        repl += QString(m.capturedLength() - repl.size(), QLatin1Char(' '));
-    decl.replace(m.capturedStart(), m.capturedLength(), repl);
-    return decl + text.mid(end);
+    if (repl.size() < length)
+        repl += QString(length - repl.size(), QLatin1Char(' '));
+    QString out = text;
+    out.replace(start, length, repl);
+    return out;
 }
 
 int TextFeeder::produce(QByteArray &out)

@@ -9,6 +9,7 @@
 #include "arbolex/parser/Entity.h"
 #include "arbolex/parser/Parser.h"
 #include "arbolex/util/Name.h"
+#include "arbolex/util/XmlDeclaration.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -161,13 +162,11 @@ void noteAttributeEntities(const xmlChar *begin, const xmlChar *end, QStringList
 void recordXmlDeclaration(State *st)
 {
     const QByteArray &rec = st->feeder->recorded();
-    qsizetype at = rec.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    if (rec.mid(at, 5) != "<?xml")
+    const qsizetype at = rec.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    const XmlDeclaration declaration = XmlDeclaration::of(QByteArrayView(rec).sliced(at));
+    if (!declaration.closed())
         return;
-    const qsizetype end = rec.indexOf("?>", at);
-    if (end < 0)
-        return;
-    const QString decl = QString::fromUtf8(rec.mid(at + 5, end - at - 5));
+    const QString decl = QString::fromUtf8(rec.mid(at + 5, declaration.length() - 7));
     Ref<Element> pi =
         st->job.factory->createElement(st->job.top, Element::PI, Name::create(QStringLiteral("xml")), QString(), 1, 1);
     static const QRegularExpression attr(QStringLiteral("(version|encoding|standalone)\\s*=\\s*([\"'])([^\"']*)\\2"));

@@ -1,6 +1,7 @@
 #include "arbolex/util/TextCodec.h"
 
-#include <QHash>
+#include "arbolex/util/XmlDeclaration.h"
+
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QtEndian>
@@ -10,7 +11,6 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
-#include <mutex>
 #include <optional>
 #include <utility>
 #include <iconv.h>
@@ -18,168 +18,6 @@
 namespace arbolex {
 
 namespace {
-
-// iconv reads EUC-KR strictly and turns the extended Korean codes of CP949
-// into other characters; CP949 is a superset that keeps every EUC-KR byte
-// sequence as it is.
-QByteArray iconvName(const QByteArray &name)
-{
-    const QByteArray upper = name.toUpper();
-    if (upper == "EUC-KR" || upper == "EUCKR" || upper == "KS_C_5601-1987" || upper == "KSC5601" || upper == "UHC")
-        return "CP949";
-    return name;
-}
-
-using Kind = TextCodec::Kind;
-
-// The names known without asking iconv, in upper case.
-Kind tableKind(const QByteArray &upper)
-{
-    static const struct
-    {
-        const char *name;
-        Kind kind;
-    } names[] = {
-        {"UTF-8", Kind::Utf8},
-        {"UTF8", Kind::Utf8},
-        {"ISO-8859-1", Kind::Latin1},
-        {"ISO8859-1", Kind::Latin1},
-        {"ISO_8859-1", Kind::Latin1},
-        {"LATIN1", Kind::Latin1},
-        {"LATIN-1", Kind::Latin1},
-        {"L1", Kind::Latin1},
-        {"ISO-IR-100", Kind::Latin1},
-        {"CP819", Kind::Latin1},
-        {"IBM819", Kind::Latin1},
-        {"CSISOLATIN1", Kind::Latin1},
-        {"UTF-16", Kind::Utf16},
-        {"UTF16", Kind::Utf16},
-        {"ISO-10646-UCS-2", Kind::Utf16},
-        {"UTF-16LE", Kind::Utf16LE},
-        {"UTF16LE", Kind::Utf16LE},
-        {"UTF-16BE", Kind::Utf16BE},
-        {"UTF16BE", Kind::Utf16BE},
-        {"UTF-32", Kind::Utf32},
-        {"UTF32", Kind::Utf32},
-        {"ISO-10646-UCS-4", Kind::Utf32},
-        {"UCS-4", Kind::Utf32},
-        {"UCS4", Kind::Utf32},
-        {"UTF-32LE", Kind::Utf32LE},
-        {"UTF32LE", Kind::Utf32LE},
-        {"UTF-32BE", Kind::Utf32BE},
-        {"UTF32BE", Kind::Utf32BE},
-    };
-    for (const auto &n : names) {
-        if (upper == n.name)
-            return n.kind;
-    }
-    return Kind::Unknown;
-}
-
-// What iconv makes of an encoding that the table above does not list: each
-// byte value is converted on its own. Unknown when iconv does not convert it
-// both ways, or when a character of an XML declaration is not that ASCII
-// byte in it (UCS-2, EBCDIC, ...: a declaration read as ASCII cannot name
-// it); SingleByte when every byte gives one character at once or is
-// invalid; MultiByte otherwise (a byte that waits for more).
-Kind iconvKind(const QByteArray &name)
-{
-    const QByteArray sys = iconvName(name);
-    const iconv_t back = iconv_open(sys.constData(), "UTF-16LE");
-    if (back == iconv_t(-1))
-        return Kind::Unknown;
-    iconv_close(back);
-    const iconv_t cd = iconv_open("UTF-16LE", sys.constData());
-    if (cd == iconv_t(-1))
-        return Kind::Unknown;
-    const auto inDeclaration = [](int b) {
-        return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == ' ' || b == '\t'
-               || b == '\r' || b == '\n' || std::strchr("<?=>\"'-._:", b) != nullptr;
-    };
-    bool single = true;
-    bool ascii = true;
-    for (int b = 1; b < 256 && ascii; ++b) {
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        char in = char(b);
-        char *inPtr = &in;
-        size_t inLeft = 1;
-        char16_t out[8];
-        char *outPtr = reinterpret_cast<char *>(out);
-        size_t outLeft = sizeof out;
-        const size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-        const size_t atOnce = (sizeof out - outLeft) / 2;
-        if (r == size_t(-1) && errno == EILSEQ) {
-            ascii = !inDeclaration(b);
-            continue;
-        }
-        // what a byte held back gives at the end of the input
-        iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
-        const size_t all = (sizeof out - outLeft) / 2;
-        if (atOnce != 1)
-            single = false;
-        if (inDeclaration(b))
-            ascii = all == 1 && out[0] == char16_t(b);
-    }
-    iconv_close(cd);
-    if (!ascii)
-        return Kind::Unknown;
-    return single ? Kind::SingleByte : Kind::MultiByte;
-}
-
-int toCode(char c) { return uchar(c); }
-int toCode(QChar c) { return c.unicode(); }
-
-template <class Str>
-bool startsWithXmlDeclaration(const Str &s, qsizetype n)
-{
-    auto at = [&](qsizetype i) -> int { return i < n ? int(toCode(s[i])) : -1; };
-    const int blank = at(5);
-    return at(0) == '<' && at(1) == '?' && at(2) == 'x' && at(3) == 'm' && at(4) == 'l'
-           && (blank == ' ' || blank == '\t' || blank == '\r' || blank == '\n');
-}
-
-// The value of encoding="..." in an XML declaration at the start of `s`:
-// "<?xml" and a blank, up to the '>' that ends it.
-template <class Str>
-QByteArray encodingInDeclaration(const Str &s, qsizetype n)
-{
-    auto at = [&](qsizetype i) -> int { return i < n ? int(toCode(s[i])) : -1; };
-    if (!startsWithXmlDeclaration(s, n))
-        return {};
-    qsizetype i = 6;
-    const qsizetype end = n;
-    while (i < end && at(i) != '>') {
-        if (at(i) == 'e' && i + 8 <= end) {
-            bool match = true;
-            static const char kw[] = "encoding";
-            for (int k = 0; k < 8; ++k)
-                match = match && at(i + k) == kw[k];
-            if (match) {
-                qsizetype j = i + 8;
-                while (j < end && (at(j) == ' ' || at(j) == '\t' || at(j) == '\r' || at(j) == '\n'))
-                    ++j;
-                if (at(j) != '=')
-                    return {};
-                ++j;
-                while (j < end && (at(j) == ' ' || at(j) == '\t' || at(j) == '\r' || at(j) == '\n'))
-                    ++j;
-                const int quote = at(j);
-                if (quote != '"' && quote != '\'')
-                    return {};
-                QByteArray value;
-                for (++j; j < end && at(j) != quote; ++j) {
-                    const int c = at(j);
-                    if (c <= ' ' || c > '~')
-                        return {};
-                    value += char(c);
-                }
-                return at(j) == quote ? value : QByteArray();
-            }
-        }
-        ++i;
-    }
-    return {};
-}
 
 // Number of bytes at the end of `in` that belong to a character whose
 // remaining bytes have not arrived yet.
@@ -285,6 +123,7 @@ struct TextCodec::Impl
     // iconv-handled encodings.
     iconv_t toUtf16 = iconv_t(-1);
     iconv_t fromUtf16 = iconv_t(-1);
+    iconv_t probe = iconv_t(-1); // looks at bytes around one that cannot be decoded
     QByteArray pendingBytes;   // an incomplete character at the end of the last input
     char16_t pendingHigh = 0;  // a high surrogate at the end of the last text
     // UTF-16 and UTF-32 are decoded here (Qt lets lone surrogates and
@@ -300,85 +139,14 @@ struct TextCodec::Impl
             iconv_close(toUtf16);
         if (fromUtf16 != iconv_t(-1))
             iconv_close(fromUtf16);
+        if (probe != iconv_t(-1))
+            iconv_close(probe);
     }
 };
 
 TextCodec::TextCodec(const QByteArray &name) : m_name(name), d(std::make_unique<Impl>()) {}
 
 TextCodec::~TextCodec() = default;
-
-bool TextCodec::isEncodingName(const QByteArray &name)
-{
-    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-    if (name.isEmpty() || !letter(name[0]))
-        return false;
-    for (char c : name)
-        if (!letter(c) && !(c >= '0' && c <= '9') && c != '.' && c != '_' && c != '-')
-            return false;
-    return true;
-}
-
-TextCodec::Kind TextCodec::kindOf(const QByteArray &name)
-{
-    const QByteArray trimmed = name.trimmed();
-    if (!TextCodec::isEncodingName(trimmed))
-        return Kind::Unknown;
-    const QByteArray upper = trimmed.toUpper();
-    const Kind listed = tableKind(upper);
-    if (listed != Kind::Unknown)
-        return listed;
-    // iconv is asked once a name.
-    static std::mutex lock;
-    static QHash<QByteArray, Kind> asked;
-    std::lock_guard<std::mutex> guard(lock);
-    const auto found = asked.constFind(upper);
-    if (found != asked.constEnd())
-        return *found;
-    const Kind kind = iconvKind(trimmed);
-    asked.insert(upper, kind);
-    return kind;
-}
-
-int TextCodec::unitSize(Kind kind)
-{
-    switch (kind) {
-    case Kind::Unknown:
-        return 0;
-    case Kind::Utf16:
-    case Kind::Utf16LE:
-    case Kind::Utf16BE:
-        return 2;
-    case Kind::Utf32:
-    case Kind::Utf32LE:
-    case Kind::Utf32BE:
-        return 4;
-    default:
-        return 1;
-    }
-}
-
-bool TextCodec::sameEncoding(const QByteArray &a, const QByteArray &b)
-{
-    const Kind kind = kindOf(a);
-    if (kind == Kind::Unknown || kind != kindOf(b))
-        return false;
-    switch (kind) {
-    case Kind::SingleByte:
-    case Kind::MultiByte:
-        return iconvName(a.trimmed()).toUpper() == iconvName(b.trimmed()).toUpper();
-    default:
-        return true;
-    }
-}
-
-bool TextCodec::declarationAgrees(const QByteArray &declared, const QByteArray &readAs)
-{
-    if (sameEncoding(declared, readAs))
-        return true;
-    // plain UTF-16 and UTF-32 leave the byte order to the mark
-    const Kind d = kindOf(declared);
-    return (d == Kind::Utf16 || d == Kind::Utf32) && unitSize(d) == unitSize(readAs);
-}
 
 std::unique_ptr<TextCodec> TextCodec::create(const QByteArray &name)
 {
@@ -419,11 +187,13 @@ std::unique_ptr<TextCodec> TextCodec::create(const QByteArray &name)
         break;
     default: {
         d.qt = false;
-        const QByteArray sys = iconvName(trimmed);
+        const QByteArray sys = EncodingTable::systemName(trimmed);
         d.toUtf16 = iconv_open("UTF-16LE", sys.constData());
         d.fromUtf16 = iconv_open(sys.constData(), "UTF-16LE");
-        if (d.toUtf16 == iconv_t(-1) || d.fromUtf16 == iconv_t(-1))
+        d.probe = iconv_open("UTF-16LE", sys.constData());
+        if (d.toUtf16 == iconv_t(-1) || d.fromUtf16 == iconv_t(-1) || d.probe == iconv_t(-1))
             return nullptr;
+        codec->m_stateful = kind == Kind::Stateful;
         break;
     }
     }
@@ -741,7 +511,7 @@ QByteArray TextCodec::encodeWideKeepingBytes(QStringView text)
     return out;
 }
 
-QByteArray TextCodec::detect(const QByteArray &head)
+QByteArray TextCodec::detect(QByteArrayView head)
 {
     const auto b = [&](int i) { return i < head.size() ? uchar(head[i]) : -1; };
     if (b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF)
@@ -754,35 +524,21 @@ QByteArray TextCodec::detect(const QByteArray &head)
         return "UTF-16BE";
     if (b(0) == 0xFF && b(1) == 0xFE)
         return "UTF-16LE";
+    // Without a mark, the first character of an XML document is '<'.
+    if (b(0) == '<' && b(1) == 0x00 && b(2) == 0x00 && b(3) == 0x00)
+        return "UTF-32LE";
+    if (b(0) == 0x00 && b(1) == 0x00 && b(2) == 0x00 && b(3) == '<')
+        return "UTF-32BE";
     if (b(0) == '<' && b(1) == 0x00 && b(2) == '?' && b(3) == 0x00)
         return "UTF-16LE";
     if (b(0) == 0x00 && b(1) == '<' && b(2) == 0x00 && b(3) == '?')
         return "UTF-16BE";
-    const QByteArray declared = encodingInDeclaration(head, head.size());
+    const QByteArray declared = XmlDeclaration::of(head).encoding();
     // A declaration read as ASCII cannot name a 16- or 32-bit encoding
     // truthfully; an unknown name is handed on for the caller to say so.
     if (!declared.isEmpty() && unitSize(declared) <= 1)
         return declared;
     return "UTF-8";
-}
-
-bool TextCodec::holdsDeclarationEnd(QByteArrayView head, qsizetype from)
-{
-    if (head.size() < 6)
-        return false;
-    if (!startsWithXmlDeclaration(head, head.size()))
-        return true; // a mark, or no declaration
-    return head.indexOf('>', std::max<qsizetype>(from, 6)) >= 0;
-}
-
-QByteArray TextCodec::declaredEncoding(QStringView text)
-{
-    return encodingInDeclaration(text, text.size());
-}
-
-bool TextCodec::startsWithDeclaration(QStringView text)
-{
-    return startsWithXmlDeclaration(text, text.size());
 }
 
 QString TextCodec::decode(const char *data, qsizetype size)
@@ -827,55 +583,7 @@ QString TextCodec::decode(const char *data, qsizetype size)
             }
         }
     } else {
-        QByteArray input;
-        const char *in = data;
-        size_t inLeft = size_t(size);
-        if (!d->pendingBytes.isEmpty()) {
-            input = d->pendingBytes + QByteArray(data, size);
-            d->pendingBytes.clear();
-            in = input.constData();
-            inLeft = size_t(input.size());
-        }
-        out.resize(qsizetype(inLeft) + 4);
-        char *outBuf = reinterpret_cast<char *>(out.data());
-        size_t outLeft = size_t(out.size()) * 2;
-        size_t used = 0;
-        while (inLeft > 0) {
-            char *inPtr = const_cast<char *>(in);
-            char *outPtr = outBuf + used;
-            size_t room = outLeft - used;
-            const size_t r = iconv(d->toUtf16, &inPtr, &inLeft, &outPtr, &room);
-            used = size_t(outPtr - outBuf);
-            in = inPtr;
-            if (r != size_t(-1))
-                break;
-            if (errno == E2BIG) {
-                out.resize(out.size() * 2 + 16);
-                outBuf = reinterpret_cast<char *>(out.data());
-                outLeft = size_t(out.size()) * 2;
-            } else if (errno == EINVAL) { // incomplete character: wait for more input
-                d->pendingBytes = QByteArray(in, qsizetype(inLeft));
-                break;
-            } else { // invalid byte: one replacement character (or the byte kept), then go on
-                const uchar bad = uchar(*in);
-                const bool keep = m_keepBytes && bad >= 0x80;
-                if (keep)
-                    m_keptBytes = true;
-                else
-                    m_decodeError = true;
-                if (outLeft - used < 2) {
-                    out.resize(out.size() * 2 + 16);
-                    outBuf = reinterpret_cast<char *>(out.data());
-                    outLeft = size_t(out.size()) * 2;
-                }
-                const char16_t repl = keep ? char16_t(0xDC00 + bad) : char16_t(0xFFFD);
-                memcpy(outBuf + used, &repl, 2);
-                used += 2;
-                ++in;
-                --inLeft;
-            }
-        }
-        out.resize(qsizetype(used / 2));
+        out = decodeSystem(QByteArrayView(data, size));
     }
     if (m_atStart && !out.isEmpty()) {
         m_atStart = false;
@@ -892,21 +600,33 @@ QString TextCodec::finishDecoding()
     QString out;
     if (d->wideUnit) {
         out = decodeWide(QByteArrayView(), true);
+    } else if (!d->qt) {
+        // A character cut off by the end: its first byte cannot be
+        // decoded, and the bytes after it are decoded again.
+        while (!d->pendingBytes.isEmpty()) {
+            const QByteArray rest = std::exchange(d->pendingBytes, QByteArray());
+            size_t used = 0;
+            QString held;
+            if (!m_stateful)
+                flushHeld(held, used);
+            held.resize(qsizetype(used / 2));
+            out += held;
+            out += undecodable(uchar(rest[0]));
+            out += decodeSystem(QByteArrayView(rest).sliced(1));
+        }
+        // What a converter still holds (a letter waiting for a mark) comes out.
+        size_t used = 0;
+        QString held;
+        flushHeld(held, used);
+        held.resize(qsizetype(used / 2));
+        out += held;
     } else if (m_keepBytes && !d->pendingBytes.isEmpty()) {
         // A character cut off by the end: its bytes are kept as they are.
-        for (const char b : std::as_const(d->pendingBytes)) {
-            if (uchar(b) >= 0x80) {
-                out += QChar(char16_t(0xDC00 + uchar(b)));
-                m_keptBytes = true;
-            } else {
-                out += QChar(0xFFFD);
-                m_decodeError = true;
-            }
-        }
+        for (const char b : std::as_const(d->pendingBytes))
+            out += undecodable(uchar(b));
         d->pendingBytes.clear();
-        if (d->qt)
-            d->qtDecoder->resetState();
-    } else if (d->qt && !d->pendingBytes.isEmpty()) {
+        d->qtDecoder->resetState();
+    } else if (!d->pendingBytes.isEmpty()) {
         // Whatever the decoder makes of the held-back bytes; what it still
         // holds is a character cut off by the end of the input.
         out = d->qtDecoder->decode(d->pendingBytes);
@@ -917,11 +637,142 @@ QString TextCodec::finishDecoding()
             out += QChar(0xFFFD);
         }
         d->qtDecoder->resetState();
-    } else if (!d->pendingBytes.isEmpty()) {
-        m_decodeError = true;
-        out = QString(d->pendingBytes.size(), QChar(0xFFFD));
-        d->pendingBytes.clear();
     }
+    return out;
+}
+
+QChar TextCodec::undecodable(uchar byte)
+{
+    if (m_keepBytes && byte >= 0x80) {
+        m_keptBytes = true;
+        return QChar(char16_t(0xDC00 + byte));
+    }
+    m_decodeError = true;
+    return QChar(0xFFFD);
+}
+
+void TextCodec::flushHeld(QString &out, size_t &used)
+{
+    if (size_t(out.size()) * 2 < used + 16)
+        out.resize(qsizetype(used / 2) + 16);
+    char *outPtr = reinterpret_cast<char *>(out.data()) + used;
+    size_t room = size_t(out.size()) * 2 - used;
+    iconv(d->toUtf16, nullptr, nullptr, &outPtr, &room);
+    used = size_t(outPtr - reinterpret_cast<char *>(out.data()));
+}
+
+// Where in in[from, to) a converter took the bytes of a sequence without
+// giving a character for them, decoding that stretch a character at a time
+// into out (at used); `to` when it took none. A converter may take such a
+// sequence and go on, so each step hands it one more byte until it gives a
+// character or refuses.
+qsizetype TextCodec::swallowedAt(QByteArrayView in, qsizetype from, qsizetype to, QString &out, size_t &used)
+{
+    iconv_t cd = d->probe;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    qsizetype pos = from;
+    while (pos < to) {
+        char16_t buf[8];
+        char *outPtr = reinterpret_cast<char *>(buf);
+        qsizetype taken = 0;
+        for (qsizetype k = 1; k <= 8 && pos + k <= to; ++k) {
+            char *inPtr = const_cast<char *>(in.data() + pos);
+            size_t inLeft = size_t(k);
+            size_t room = sizeof buf;
+            const size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &room);
+            taken = inPtr - (in.data() + pos);
+            if (r == size_t(-1) && errno == EINVAL && taken == 0)
+                continue; // the start of a character: one byte more
+            break;
+        }
+        if (taken == 0)
+            return pos;
+        if (outPtr == reinterpret_cast<char *>(buf)) {
+            // Held back to be joined to what follows, or taken for nothing.
+            size_t room = sizeof buf;
+            iconv(cd, nullptr, nullptr, &outPtr, &room);
+            if (outPtr == reinterpret_cast<char *>(buf))
+                return pos;
+        }
+        const qsizetype units = (outPtr - reinterpret_cast<char *>(buf)) / 2;
+        if (size_t(out.size()) * 2 < used + size_t(units) * 2)
+            out.resize(out.size() * 2 + 16);
+        std::memcpy(reinterpret_cast<char *>(out.data()) + used, buf, size_t(units) * 2);
+        used += size_t(units) * 2;
+        pos += taken;
+    }
+    return to;
+}
+
+// True when the converter finds a character, or the start of one, at the
+// start of in.
+bool TextCodec::startsCharacter(QByteArrayView in)
+{
+    iconv_t cd = d->probe;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char *inPtr = const_cast<char *>(in.data());
+    size_t inLeft = size_t(std::min<qsizetype>(in.size(), 16));
+    char16_t buf[8];
+    char *outPtr = reinterpret_cast<char *>(buf);
+    size_t room = sizeof buf;
+    const size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &room);
+    return r != size_t(-1) || errno != EILSEQ || inPtr != in.data();
+}
+
+QString TextCodec::decodeSystem(QByteArrayView input)
+{
+    QByteArray joined;
+    if (!d->pendingBytes.isEmpty()) {
+        joined = d->pendingBytes + input.toByteArray();
+        d->pendingBytes.clear();
+        input = joined;
+    }
+    const qsizetype n = input.size();
+    QString out(n + 4, Qt::Uninitialized);
+    size_t used = 0; // bytes of out
+    qsizetype at = 0;
+    while (at < n) {
+        const qsizetype from = at;
+        const size_t usedBefore = used;
+        char *inPtr = const_cast<char *>(input.data() + at);
+        size_t inLeft = size_t(n - at);
+        char *outBuf = reinterpret_cast<char *>(out.data());
+        char *outPtr = outBuf + used;
+        size_t room = size_t(out.size()) * 2 - used;
+        const size_t r = iconv(d->toUtf16, &inPtr, &inLeft, &outPtr, &room);
+        used = size_t(outPtr - outBuf);
+        at = inPtr - input.data();
+        if (r != size_t(-1))
+            break;
+        if (errno == E2BIG) {
+            out.resize(out.size() * 2 + 16);
+            continue;
+        }
+        if (errno == EINVAL) { // incomplete character: wait for more input
+            d->pendingBytes = input.sliced(at).toByteArray();
+            break;
+        }
+        qsizetype bad = at;
+        if (!m_stateful) {
+            // Some converters take the bytes of a sequence they have no
+            // character for without a word, and report the byte after them.
+            if (at > from && startsCharacter(input.sliced(at))) {
+                used = usedBefore;
+                bad = swallowedAt(input, from, at, out, used);
+                iconv(d->toUtf16, nullptr, nullptr, nullptr, nullptr);
+            } else {
+                // A character held back to be joined to a mark comes before the byte.
+                flushHeld(out, used);
+            }
+        }
+        bad = std::min(bad, n - 1);
+        if (size_t(out.size()) * 2 < used + 2)
+            out.resize(out.size() * 2 + 16);
+        reinterpret_cast<char16_t *>(out.data())[used / 2] = undecodable(uchar(input[bad])).unicode();
+        used += 2;
+        at = bad + 1;
+    }
+    out.resize(qsizetype(used / 2));
     return out;
 }
 

@@ -7,9 +7,12 @@
 #include <cstring>
 #include <memory>
 
+#include "arbolex/util/EncodingTable.h"
+
 namespace arbolex {
 
-// Converts between bytes in a named character encoding and text. A codec
+// Converts between bytes in a named character encoding and text, for the
+// encodings the name table (EncodingTable) knows. A codec
 // keeps state between calls in each direction, so a character whose bytes
 // are split across two reads, or a surrogate pair split across two writes,
 // comes out whole. Unicode encodings and ISO-8859-1 are converted by Qt, the
@@ -21,76 +24,48 @@ public:
     TextCodec(const TextCodec &) = delete;
     TextCodec &operator=(const TextCodec &) = delete;
 
-    // What an encoding name stands for. This one table decides for reading
-    // (detection and decoding), writing, keeping bytes and the parse alike:
-    // a name it does not know is unknown everywhere. Names are matched as
-    // written, letter case aside; Qt's looser matching (which takes "UTF--8"
-    // for UTF-8) has no say. Besides the Unicode encodings and ISO-8859-1,
-    // the table knows what the system's iconv converts both ways and reads
-    // as ASCII where an XML declaration stands (letters, digits, blanks and
-    // the marks of a declaration), so that a declaration read as ASCII can
-    // name it.
-    enum class Kind {
-        Unknown,
-        Utf8,
-        Latin1,     // ISO-8859-1: each byte is the character of its value
-        SingleByte, // every byte on its own is one character or invalid
-        MultiByte,  // a character may take more than one byte (EUC-KR, Shift_JIS, GBK, Big5, ...)
-        Utf16,      // byte order from a byte-order mark
-        Utf16LE,
-        Utf16BE,
-        Utf32, // byte order from a byte-order mark
-        Utf32LE,
-        Utf32BE,
-    };
-    static Kind kindOf(const QByteArray &name);
-    // True when name has the form an XML declaration may give an encoding:
-    // [A-Za-z] ([A-Za-z0-9._] | '-')*.
-    static bool isEncodingName(const QByteArray &name);
-    // Bytes a unit: 2 in UTF-16, 4 in UTF-32, 1 in the other known encodings, 0 unknown.
-    static int unitSize(Kind kind);
-    static int unitSize(const QByteArray &name) { return unitSize(kindOf(name)); }
-    // True when the two names are the same encoding (letter case aside, and
-    // the names this table takes for one another).
-    static bool sameEncoding(const QByteArray &a, const QByteArray &b);
-    // True when an XML declaration that names `declared` tells the truth
-    // about text read in `readAs`: the same encoding, or the plain UTF-16 or
-    // UTF-32 whose byte order a mark gave (readAs "UTF-16LE", declared
-    // "UTF-16"). A declaration that names a byte order must name the one
-    // read; an unknown name agrees with nothing.
-    static bool declarationAgrees(const QByteArray &declared, const QByteArray &readAs);
+    // The name table's answers, for the codec's users (see EncodingTable).
+    using Kind = EncodingTable::Kind;
+    static Kind kindOf(const QByteArray &name) { return EncodingTable::kindOf(name); }
+    static bool isEncodingName(const QByteArray &name) { return EncodingTable::isEncodingName(name); }
+    static int unitSize(Kind kind) { return EncodingTable::unitSize(kind); }
+    static int unitSize(const QByteArray &name) { return EncodingTable::unitSize(name); }
+    static bool sameEncoding(const QByteArray &a, const QByteArray &b) { return EncodingTable::sameEncoding(a, b); }
+    static bool declarationAgrees(const QByteArray &declared, const QByteArray &readAs)
+    {
+        return EncodingTable::declarationAgrees(declared, readAs);
+    }
 
     // A codec for the encoding name (case does not matter), or nullptr when
-    // the table above does not know it.
+    // the name table does not know it.
     static std::unique_ptr<TextCodec> create(const QByteArray &name);
 
     // The encoding of a document from its first bytes: a byte-order mark
-    // decides, else the encoding of an XML declaration, else "UTF-8". The
-    // declaration is looked at up to its end, however long: head must hold
-    // it (see holdsDeclarationEnd).
-    static QByteArray detect(const QByteArray &head);
-    // True when head holds all that detect() looks at: a byte-order mark, or
-    // enough to tell that no XML declaration starts it, or the '>' that ends
-    // the declaration. Only from `from` on is searched for the '>' (a caller
-    // that reads in pieces passes the size the head had before the last one).
-    static bool holdsDeclarationEnd(QByteArrayView head, qsizetype from = 0);
-
-    // The encoding named by an XML declaration at the start of text that is
-    // already decoded, or an empty name when there is none. The declaration
-    // is found as detect() finds it in bytes: "<?xml" and a blank start it.
-    static QByteArray declaredEncoding(QStringView text);
-    // True when text starts with an XML declaration ("<?xml" and a blank).
-    static bool startsWithDeclaration(QStringView text);
+    // decides, else the first bytes of "<?xml" in UTF-16 or of any character
+    // in UTF-32 (either byte order), else the encoding of an XML declaration
+    // (XmlDeclaration), else "UTF-8". head must hold the declaration up to
+    // its end (XmlDeclaration::holdsEnd).
+    static QByteArray detect(QByteArrayView head);
 
     QByteArray name() const { return m_name; }
+    Kind kind() const { return m_kind; }
 
     // Decodes the next piece of input. Bytes of an incomplete character at
     // the end are kept for the next call. A byte-order mark at the very
     // start is dropped and remembered (hadByteOrderMark).
+    // Bytes that cannot be decoded: in the byte encodings each byte that
+    // cannot start a character where it stands is one (and decoding goes on
+    // with the byte after it); a character a converter held back (to join
+    // a mark to it) comes out before it.
     QString decode(const char *data, qsizetype size);
     QString decode(const QByteArray &bytes) { return decode(bytes.constData(), bytes.size()); }
-    // Ends the input: bytes of a character left incomplete become U+FFFD.
+    // Ends the input: the first byte of a character left incomplete cannot
+    // be decoded, and decoding goes on after it; a character a converter
+    // held back comes out.
     QString finishDecoding();
+    // The start of the input was read elsewhere (a reader that passes plain
+    // ASCII around the codec): a U+FEFF from now on is a character.
+    void markStarted() { m_atStart = false; }
     // Decodes a whole input: decode(), then finishDecoding().
     QString decodeAll(const QByteArray &bytes)
     {
@@ -164,6 +139,7 @@ private:
     Kind m_kind = Kind::Unknown;
     std::unique_ptr<Impl> d;
     bool m_hadBom = false;
+    bool m_stateful = false;
     bool m_atStart = true;
     bool m_writeBom = false;
     bool m_bomWritten = false;
@@ -179,6 +155,11 @@ private:
     QByteArray encodeWideKeepingBytes(QStringView text);
     QByteArray encodeUtf8KeepingBytes(QStringView text);
     QByteArray encodeText(QStringView text);
+    QString decodeSystem(QByteArrayView in);
+    qsizetype swallowedAt(QByteArrayView in, qsizetype from, qsizetype to, QString &out, size_t &used);
+    bool startsCharacter(QByteArrayView in);
+    void flushHeld(QString &out, size_t &used);
+    QChar undecodable(uchar byte);
 };
 
 } // namespace arbolex

@@ -1,20 +1,25 @@
 #include "editor/TextFile.h"
 
+#include "editor/LineBytes.h"
 #include "editor/LineSnapshot.h"
 #include "editor/LineSplitter.h"
 #include "editor/ProgressSink.h"
 
 #include "arbolex/util/TextCodec.h"
+#include "arbolex/util/XmlDeclaration.h"
 
 #include <QFile>
+#include <QHash>
 #include <QSaveFile>
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <new>
 #include <stdexcept>
 
 using arbolex::TextCodec;
+using arbolex::XmlDeclaration;
 
 namespace {
 
@@ -32,14 +37,6 @@ Direct directFor(const QByteArray &encoding)
     default:
         return Direct::None;
     }
-}
-
-bool holdsKeptByte(QStringView text)
-{
-    for (qsizetype k = 0; k < text.size(); ++k)
-        if (TextCodec::keptByteAt(text, k) >= 0)
-            return true;
-    return false;
 }
 
 bool isAscii(const char *p, qsizetype n)
@@ -72,33 +69,179 @@ bool endsInsideUtf8(const char *p, qsizetype n)
 }
 
 // The XML declaration over the first lines of a text, joined by the line
-// end they will be written with: found up to its end as a read of those
-// bytes finds it (TextCodec::detect).
+// end they will be written with: found as a read of those bytes finds it.
 QByteArray declarationOf(const LineSnapshot &lines, const QString &lineEnd)
 {
-    QString head;
+    XmlDeclaration declaration;
     for (int i = 0; i < lines.size(); ++i) {
-        if (i > 0)
-            head += lineEnd;
-        const LineView line = lines.view(i);
-        // Enough to tell a declaration first, then up to the first '>',
-        // which ends it.
-        const qsizetype look = head.size() < 6 ? std::min<qsizetype>(line.size(), 6 - head.size()) : 0;
-        line.visit([&](auto v) { head += v.first(look); });
-        if (head.size() >= 6 && !TextCodec::startsWithDeclaration(head))
-            return {};
-        qsizetype end = look;
-        while (end < line.size() && line.at(end) != u'>')
-            ++end;
-        const bool closed = end < line.size();
-        line.visit([&](auto v) { head += v.sliced(look, (closed ? end + 1 : end) - look); });
-        if (closed)
+        if (i > 0 && declaration.feed(lineEnd))
+            break;
+        bool decided = false;
+        lines.view(i).visit([&](auto v) {
+            // A line of millions of characters: only its start can hold it.
+            for (qsizetype at = 0; at < v.size() && !decided; at += 4096)
+                decided = declaration.feed(QStringView(v.sliced(at, std::min<qsizetype>(4096, v.size() - at)).toString()));
+            if (v.isEmpty())
+                decided = declaration.decided();
+        });
+        if (decided)
             break;
     }
-    return TextCodec::declaredEncoding(head);
+    return declaration.encoding();
 }
 
 } // namespace
+
+// Finds the bytes each line was read from while a file is read, in the
+// byte encodings: a line's bytes run to the next byte that reads as a line
+// end, which ends it as its CR or LF character does. A line whose text
+// writes other bytes keeps them (LineBytes), where they read back as the
+// line; in an encoding whose bytes depend on the bytes before them, every
+// line keeps its bytes.
+class TextFile::LineBytesReader
+{
+public:
+    LineBytesReader(const QByteArray &encoding, bool every)
+        : m_every(every), m_encoder(TextCodec::create(encoding)), m_decoder(TextCodec::create(encoding))
+    {
+        m_encoder->setKeepInvalidBytes(true);
+        m_decoder->setKeepInvalidBytes(true);
+        // The bytes that read as CR or LF on their own (0x0A and 0x0D, and
+        // in some encodings others too).
+        for (int b = 0; b < 256; ++b) {
+            m_decoder->reset();
+            const char byte = char(b);
+            const QString c = m_decoder->decodeAll(QByteArray(&byte, 1));
+            m_endByte[b] = b == '\n' || b == '\r' || (!every && (c == u"\n" || c == u"\r"));
+        }
+    }
+
+    // The bytes read, and the text decoded so far from them.
+    void feed(const char *p, qsizetype n)
+    {
+        if (!m_failed)
+            m_raw.append(p, n);
+    }
+    void feedText(QStringView text)
+    {
+        if (m_failed)
+            return;
+        m_text += text;
+        takeLines(false);
+    }
+    void finish()
+    {
+        if (!m_failed)
+            takeLines(true);
+    }
+    std::shared_ptr<const LineBytes> result()
+    {
+        if (m_bytes->isEmpty())
+            return nullptr;
+        return std::move(m_bytes);
+    }
+
+private:
+    qsizetype endByteFrom(qsizetype b) const
+    {
+        while (b < m_raw.size() && !m_endByte[uchar(m_raw[b])])
+            ++b;
+        return b;
+    }
+
+    void takeLines(bool end)
+    {
+        const char16_t *s = reinterpret_cast<const char16_t *>(m_text.constData());
+        const qsizetype n = m_text.size();
+        qsizetype t = 0; // in m_text
+        qsizetype b = 0; // in m_raw
+        while (t < n || m_afterCR) {
+            if (m_afterCR) {
+                // a CR LF pair cut between two pieces
+                if (t >= n)
+                    break;
+                m_afterCR = false;
+                if (s[t] == '\n') {
+                    ++t;
+                    ++b;
+                }
+                continue;
+            }
+            qsizetype e = t;
+            while (e < n && s[e] != '\n' && s[e] != '\r')
+                ++e;
+            if (e >= n)
+                break;
+            const qsizetype bytesEnd = endByteFrom(b);
+            if (bytesEnd >= m_raw.size()) {
+                // the bytes and the text disagree on the line ends: no more bytes are kept
+                m_failed = true;
+                m_raw.clear();
+                m_text.clear();
+                return;
+            }
+            qsizetype endLength = 1;
+            const bool pair = s[e] == '\r' && e + 1 < n && s[e + 1] == '\n';
+            if (pair)
+                endLength = 2;
+            take(QStringView(s + t, e - t), QByteArrayView(m_raw).sliced(b, bytesEnd - b),
+                 QStringView(s + e, endLength), QByteArrayView(m_raw).sliced(bytesEnd, std::min(endLength, m_raw.size() - bytesEnd)));
+            t = e + endLength;
+            b = bytesEnd + endLength;
+            m_afterCR = s[e] == '\r' && !pair && e + 1 >= n;
+        }
+        if (end && t < n)
+            take(QStringView(s + t, n - t), QByteArrayView(m_raw).sliced(std::min(b, m_raw.size())), {}, {});
+        m_text.remove(0, t);
+        m_raw.remove(0, std::min(b, m_raw.size()));
+    }
+
+    void take(QStringView text, QByteArrayView bytes, QStringView endText, QByteArrayView endBytes)
+    {
+        const QString line = text.toString();
+        bool ascii = true;
+        for (const QChar c : text)
+            ascii = ascii && c.unicode() < 0x80;
+        // Lines of the same text are told apart by their order; a line of
+        // ASCII writes its bytes in these encodings, or is kept in every one.
+        int ignored = 0;
+        int &seen = ascii ? ignored : m_seen[qHash(line)];
+        bool plain = !m_every;
+        if (plain) {
+            m_encoder->reset();
+            QByteArray written = m_encoder->encode(line);
+            written += m_encoder->finishEncoding();
+            plain = written == bytes && !m_encoder->hasEncodingError();
+        }
+        if (!plain && !m_every) {
+            // Kept only where they give the line back, read as a read reads
+            // them (with the line end after them), so that a line is never
+            // saved as bytes that are not its own.
+            m_decoder->reset();
+            if (m_lines > 0)
+                m_decoder->markStarted();
+            plain = m_decoder->decodeAll(bytes.toByteArray() + endBytes.toByteArray()) != line + endText.toString();
+        }
+        if (plain)
+            m_bytes->addPlain(line);
+        else
+            m_bytes->add(line, bytes.toByteArray(), seen);
+        ++seen;
+        ++m_lines;
+    }
+
+    bool m_every;
+    std::unique_ptr<TextCodec> m_encoder;
+    std::unique_ptr<TextCodec> m_decoder;
+    bool m_endByte[256];
+    std::shared_ptr<LineBytes> m_bytes = std::make_shared<LineBytes>();
+    QByteArray m_raw;
+    QString m_text;
+    bool m_afterCR = false;
+    bool m_failed = false;
+    int m_lines = 0;           // lines taken
+    QHash<size_t, int> m_seen; // lines met, by their text's hash
+};
 
 TextFile::ReadResult TextFile::read(const QString &path, ProgressSink *progress)
 {
@@ -139,30 +282,28 @@ TextFile::ReadResult TextFile::readDevice(QIODevice &device, qint64 size, Progre
     LineList lines(size > 0 ? size : 0);
     LineSplitter splitter(lines);
     std::unique_ptr<TextCodec> codec;
+    std::unique_ptr<LineBytesReader> readBytes;
     Direct direct = Direct::None;
     bool codecMayHold = false; // the codec may hold the start of a character
     QByteArray head;
-    // The first characters of the text, up to the end of its XML declaration.
-    QString start;
-    bool startDone = false;
-    auto addStart = [&](auto piece) {
-        if (startDone)
-            return;
-        const qsizetype from = start.size();
-        start += piece;
-        startDone = start.size() >= 6
-                    && (!TextCodec::startsWithDeclaration(start) || start.indexOf(u'>', std::max<qsizetype>(from, 6)) >= 0);
-    };
+    // The XML declaration at the start of the text.
+    XmlDeclaration declaration;
 
     auto process = [&](const char *p, qsizetype n) {
         if (direct == Direct::Latin1 || (direct == Direct::Utf8 && !codecMayHold && isAscii(p, n))) {
-            addStart(QLatin1StringView(p, n));
+            declaration.feed(QByteArrayView(p, n));
+            // what comes through the codec later is not the start of the input
+            codec->markStarted();
             splitter.feedLatin1(p, n);
             return;
         }
         const QString text = codec->decode(p, n);
-        addStart(QStringView(text));
+        declaration.feed(QStringView(text));
         splitter.feed(text);
+        if (readBytes) {
+            readBytes->feed(p, n);
+            readBytes->feedText(text);
+        }
         if (direct == Direct::Utf8)
             codecMayHold = n >= 4 ? endsInsideUtf8(p, n) : (codecMayHold || !isAscii(p, n));
     };
@@ -175,12 +316,23 @@ TextFile::ReadResult TextFile::readDevice(QIODevice &device, qint64 size, Progre
         }
         codec->setKeepInvalidBytes(true);
         direct = directFor(codec->name());
+        switch (codec->kind()) {
+        case TextCodec::Kind::SingleByte:
+        case TextCodec::Kind::MultiByte:
+        case TextCodec::Kind::Stateful:
+            r.stateful = codec->kind() == TextCodec::Kind::Stateful;
+            readBytes = std::make_unique<LineBytesReader>(codec->name(), r.stateful);
+            break;
+        default:
+            break;
+        }
         process(head.constData(), head.size());
         head.clear();
     };
 
     char buffer[READ_BUF_LEN];
     qint64 counter = 0;
+    XmlDeclaration headScan;
     for (;;) {
         const qint64 n = device.read(buffer, READ_BUF_LEN);
         if (n < 0) {
@@ -204,9 +356,8 @@ TextFile::ReadResult TextFile::readDevice(QIODevice &device, qint64 size, Progre
         if (!codec) {
             // The encoding is decided on the first bytes: a byte-order mark,
             // or the XML declaration up to its end.
-            const qsizetype from = head.size();
             head.append(buffer, n);
-            if (TextCodec::holdsDeclarationEnd(head, from))
+            if (headScan.feed(QByteArrayView(buffer, n)))
                 startDecoding();
             continue;
         }
@@ -214,8 +365,14 @@ TextFile::ReadResult TextFile::readDevice(QIODevice &device, qint64 size, Progre
     }
     if (!codec)
         startDecoding();
-    splitter.feed(codec->finishDecoding());
+    const QString rest = codec->finishDecoding();
+    splitter.feed(rest);
     splitter.finish();
+    if (readBytes) {
+        readBytes->feedText(rest);
+        readBytes->finish();
+        r.format.lineBytes = readBytes->result();
+    }
 
     r.decodingErrors = codec->hasDecodingError();
     r.keptBytes = codec->hasKeptBytes();
@@ -227,7 +384,7 @@ TextFile::ReadResult TextFile::readDevice(QIODevice &device, qint64 size, Progre
     // because that is not known here (then the declaration must change
     // before the text can be saved).
     if (!r.unknownEncoding) {
-        r.format.declared = TextCodec::declaredEncoding(start);
+        r.format.declared = declaration.encoding();
         if (!r.format.declared.isEmpty() && !TextCodec::declarationAgrees(r.format.declared, r.format.encoding)) {
             r.bomDisagrees = r.format.byteOrderMark;
             r.bytesDisagree = !r.format.byteOrderMark;
@@ -266,13 +423,322 @@ QByteArray TextFile::encodingForWrite(const LineSnapshot &lines, const TextForma
     return declared;
 }
 
+namespace {
+
+// A code unit that keeps a byte the file held: U+DC00-U+DCFF with no high
+// surrogate before it (bytes below 0x80 only in text read as UTF-16 or UTF-32).
+bool keepsByte(QStringView text, qsizetype i)
+{
+    const char16_t c = text[i].unicode();
+    return c >= 0xDC00 && c <= 0xDCFF && (i == 0 || !QChar::isHighSurrogate(text[i - 1].unicode()));
+}
+
+bool holdsKeptUnit(QStringView text)
+{
+    const char16_t *s = text.utf16();
+    const qsizetype n = text.size();
+    unsigned any = 0; // a loop the compiler turns into vector code
+    for (qsizetype k = 0; k < n; ++k)
+        any |= (s[k] & 0xFF00) == 0xDC00;
+    if (!any)
+        return false;
+    for (qsizetype k = 0; k < n; ++k)
+        if (keepsByte(text, k))
+            return true;
+    return false;
+}
+
+// The first code unit where two texts differ (the shorter one's size when
+// one starts the other).
+qsizetype firstDifference(QStringView a, QStringView b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    qsizetype i = 0;
+    while (i < n && a[i] == b[i])
+        ++i;
+    return i;
+}
+
+} // namespace
+
+// Writing a text line by line. For each line the writer answers one
+// question: keep the bytes the line was read from, encode its text, or
+// encode it and read the bytes back; a line whose bytes would not give back
+// its text refuses the save.
+class TextFile::LineWriter
+{
+public:
+    LineWriter(const QByteArray &encoding, const TextFormat &format, WriteResult &result)
+        : m_r(result), m_kind(TextCodec::kindOf(encoding)), m_direct(directFor(encoding)),
+          m_lineEnd(format.lineEnd), m_lineEndBytes(format.lineEnd.toLatin1())
+    {
+        m_codec = TextCodec::create(encoding);
+        m_codec->setKeepInvalidBytes(true);
+        using Kind = TextCodec::Kind;
+        const bool unicode = m_kind == Kind::Utf8 || TextCodec::unitSize(m_kind) > 1;
+        const bool wide32 = TextCodec::unitSize(m_kind) == 4;
+        // A byte-order mark stays where there was one; plain UTF-16 needs
+        // one. UTF-32 is found by its first bytes: a mark is written only
+        // where the file read in UTF-32 had one.
+        bool mark = unicode && (format.byteOrderMark || m_kind == Kind::Utf16);
+        if (wide32)
+            mark = format.byteOrderMark && TextCodec::unitSize(format.encoding) == 4;
+        m_codec->setWriteByteOrderMark(mark);
+        m_stateful = m_kind == Kind::Stateful;
+        // Lines read from bytes their text would not write keep them, in the
+        // encoding they were read in.
+        if (format.lineBytes && TextCodec::sameEncoding(encoding, format.encoding))
+            m_taker.emplace(*format.lineBytes);
+        // The encodings iconv converts may give a character bytes that read
+        // back as another; Qt's encodings (and ours) give every character
+        // its own bytes.
+        m_mayReadOther = m_kind == Kind::SingleByte || m_kind == Kind::MultiByte;
+        m_reader = TextCodec::create(encoding);
+    }
+
+    QByteArray start() { return m_codec->encode(QStringView()); } // the byte-order mark, if any
+
+    // Appends line i (1-based lineNo) and its line end to out; false when
+    // the save is refused.
+    bool write(const LineView &text, int lineNo, bool withEnd, QByteArray &out)
+    {
+        if (m_direct != Direct::None && text.isLatin1()
+            && (m_direct == Direct::Latin1 || isAscii(text.latin1(), text.size()))) {
+            out.append(text.latin1(), text.size());
+            if (withEnd)
+                out.append(m_lineEndBytes);
+            return true;
+        }
+        QString owned;
+        if (text.isLatin1())
+            owned = text.toString();
+        const QStringView line = text.isLatin1() ? QStringView(owned) : QStringView(text.utf16(), text.size());
+        if (!withEnd)
+            m_lastText = line.toString();
+        if (m_taker) {
+            if (const QByteArray *kept = m_taker->next(line.toString())) {
+                if (m_stateful)
+                    endRun(out);
+                out += *kept;
+                if (withEnd)
+                    out += m_lineEndBytes; // the encodings that keep line bytes read it as ASCII
+                if (m_stateful) {
+                    m_whole += line;
+                    if (withEnd)
+                        m_whole += m_lineEnd;
+                }
+                return true;
+            }
+        }
+        if (m_stateful) {
+            // Written together with the edited lines next to it, then read
+            // back with the whole text.
+            if (m_run.isEmpty())
+                m_runLine = lineNo;
+            m_run += line;
+            m_whole += line;
+            if (withEnd) {
+                m_run += m_lineEnd;
+                m_whole += m_lineEnd;
+            }
+            return true;
+        }
+        const qsizetype lineStart = out.size();
+        out += m_codec->encode(line);
+        if (withEnd)
+            out += m_codec->encode(m_lineEnd);
+        if (m_codec->hasEncodingError()) {
+            unrepresentable(line.toString(), lineNo);
+            return false;
+        }
+        if (m_mayReadOther || holdsKeptUnit(line)) {
+            const QString back = read(QByteArrayView(out).sliced(lineStart));
+            QString expected = line.toString();
+            if (withEnd)
+                expected += m_lineEnd;
+            if (back != expected) {
+                readsBackOther(line.toString(), lineNo, firstDifference(back, expected));
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Ends the text: false when the save is refused.
+    bool finish(QByteArray &out)
+    {
+        if (m_stateful) {
+            endRun(out);
+            if (m_r.badLine)
+                return false;
+        }
+        out += m_codec->finishEncoding();
+        if (m_codec->hasEncodingError()) {
+            // a lone high surrogate at the very end
+            unrepresentable(m_lastText, std::max(1, m_lastLine));
+            return false;
+        }
+        if (m_stateful) {
+            // Read back as a whole, as a read does.
+            m_reader->reset();
+            m_reader->setKeepInvalidBytes(true);
+            const QString back = m_reader->decodeAll(out);
+            if (back != m_whole) {
+                const qsizetype at = firstDifference(back, m_whole);
+                placeInWhole(at);
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void setLastLine(int line) { m_lastLine = line; }
+
+    // Whole texts keep everything until the end: the read back needs it.
+    bool holdsWholeText() const { return m_stateful; }
+
+private:
+    QString read(QByteArrayView bytes)
+    {
+        m_reader->reset();
+        m_reader->setKeepInvalidBytes(true);
+        m_reader->markStarted();
+        QString back = m_reader->decode(bytes.data(), bytes.size());
+        back += m_reader->finishDecoding();
+        return back;
+    }
+
+    void endRun(QByteArray &out)
+    {
+        if (m_run.isEmpty())
+            return;
+        std::unique_ptr<TextCodec> runCodec = TextCodec::create(m_codec->name());
+        runCodec->setKeepInvalidBytes(true);
+        out += runCodec->encode(m_run);
+        out += runCodec->finishEncoding();
+        if (runCodec->hasEncodingError()) {
+            // the first line of the run that cannot be written
+            const QStringList runLines = splitRun();
+            for (int k = 0; k < runLines.size(); ++k) {
+                std::unique_ptr<TextCodec> probe = TextCodec::create(m_codec->name());
+                probe->setKeepInvalidBytes(true);
+                probe->encode(runLines[k]);
+                probe->finishEncoding();
+                if (probe->hasEncodingError()) {
+                    unrepresentable(runLines[k], m_runLine + k);
+                    break;
+                }
+            }
+            if (!m_r.badLine)
+                unrepresentable(runLines.value(0), m_runLine);
+        }
+        m_run.clear();
+    }
+
+    QStringList splitRun() const
+    {
+        QStringList parts = m_run.split(m_lineEnd);
+        return parts;
+    }
+
+    void placeInWhole(qsizetype at)
+    {
+        // the line and the place in it of unit `at` of the whole text
+        int line = 1;
+        qsizetype lineStart = 0;
+        for (qsizetype i = m_whole.indexOf(m_lineEnd); i >= 0 && i < at; i = m_whole.indexOf(m_lineEnd, i + 1)) {
+            ++line;
+            lineStart = i + m_lineEnd.size();
+        }
+        qsizetype lineEnd = m_whole.indexOf(m_lineEnd, lineStart);
+        if (lineEnd < 0)
+            lineEnd = m_whole.size();
+        readsBackOther(m_whole.mid(lineStart, lineEnd - lineStart), line, at - lineStart);
+    }
+
+    // The line's character at unit `at` (or, past its end, its last byte
+    // kept or its last character) is where the save is refused.
+    void refuseAt(const QString &line, int lineNo, qsizetype at)
+    {
+        if (at >= line.size()) {
+            at = line.size() - 1;
+            for (qsizetype k = line.size() - 1; k >= 0; --k)
+                if (keepsByte(line, k)) {
+                    at = k;
+                    break;
+                }
+        }
+        at = std::max<qsizetype>(at, 0);
+        const LineView view(reinterpret_cast<const char16_t *>(line.utf16()), line.size());
+        at = view.characterStart(at);
+        m_r.badLine = lineNo;
+        m_r.badColumn = int(view.charactersBefore(at)) + 1;
+        if (at < line.size()) {
+            if (keepsByte(line, at))
+                m_r.badByte = line[at].unicode() - 0xDC00;
+            else if (at + 1 < line.size() && line[at].isHighSurrogate() && line[at + 1].isLowSurrogate())
+                m_r.badCharacter = QChar::surrogateToUcs4(line[at], line[at + 1]);
+            else
+                m_r.badCharacter = line[at].unicode();
+        }
+    }
+
+    void readsBackOther(const QString &line, int lineNo, qsizetype at)
+    {
+        refuseAt(line, lineNo, at);
+        m_r.readsBackOther = true;
+        m_r.error = QStringLiteral("Line %1, column %2 would read back as other text in %3")
+                        .arg(m_r.badLine)
+                        .arg(m_r.badColumn)
+                        .arg(QString::fromLatin1(m_codec->name()));
+    }
+
+    void unrepresentable(const QString &line, int lineNo)
+    {
+        // the first character the encoding has no bytes for
+        qsizetype at = 0;
+        for (; at < line.size(); ++at) {
+            const qsizetype len = line[at].isHighSurrogate() && at + 1 < line.size() ? 2 : 1;
+            std::unique_ptr<TextCodec> probe = TextCodec::create(m_codec->name());
+            probe->setKeepInvalidBytes(true);
+            probe->encode(QStringView(line).sliced(at, len));
+            probe->finishEncoding();
+            if (probe->hasEncodingError())
+                break;
+            if (at + len == line.size())
+                break; // none alone: the last one, with what stands before it
+            at += len - 1;
+        }
+        refuseAt(line, lineNo, at);
+        m_r.error = QStringLiteral("Line %1, column %2 holds a character that %3 cannot represent")
+                        .arg(m_r.badLine)
+                        .arg(m_r.badColumn)
+                        .arg(QString::fromLatin1(m_codec->name()));
+    }
+
+    WriteResult &m_r;
+    TextCodec::Kind m_kind;
+    Direct m_direct;
+    QString m_lineEnd;
+    QByteArray m_lineEndBytes;
+    std::unique_ptr<TextCodec> m_codec;
+    std::unique_ptr<TextCodec> m_reader;
+    std::optional<LineBytes::Taker> m_taker;
+    bool m_stateful = false;
+    bool m_mayReadOther = false;
+    QString m_run;     // edited lines waiting to be written together
+    int m_runLine = 0; // the first of them
+    QString m_whole;   // the whole text, in an encoding read back as a whole
+    int m_lastLine = 0;
+    QString m_lastText; // the last line, when no line end follows it
+};
+
 TextFile::WriteResult TextFile::encode(const LineSnapshot &lines, const TextFormat &format, QIODevice &out,
                                        ProgressSink *progress)
 {
     WriteResult r;
     r.encoding = encodingForWrite(lines, format, &r.unknownEncoding);
-    std::unique_ptr<TextCodec> codec = TextCodec::create(r.encoding);
-    if (!codec) {
+    if (!TextCodec::create(r.encoding)) {
         // Written as anything else, the file would claim one encoding and hold another.
         r.unknownEncoding = true;
         r.error = QStringLiteral("The XML declaration names the encoding \"%1\", which is not known here. "
@@ -280,29 +746,7 @@ TextFile::WriteResult TextFile::encode(const LineSnapshot &lines, const TextForm
                       .arg(QString::fromLatin1(r.encoding));
         return r;
     }
-    codec->setKeepInvalidBytes(true);
-    using Kind = TextCodec::Kind;
-    const Kind kind = TextCodec::kindOf(r.encoding);
-    const bool unicode = kind == Kind::Utf8 || TextCodec::unitSize(kind) > 1;
-    // A byte-order mark stays where there was one; plain UTF-16 and UTF-32 need one.
-    codec->setWriteByteOrderMark(unicode && (format.byteOrderMark || kind == Kind::Utf16 || kind == Kind::Utf32));
-    const Direct direct = directFor(r.encoding);
-    // Bytes kept from the file (U+DC80-U+DCFF) go back as the bytes they
-    // are. In the encoding they were read in they stand as they stood, and
-    // in UTF-8 or an encoding of single bytes each stays a byte of its own.
-    // Elsewhere they have no place: in an encoding of several bytes a
-    // character (EUC-KR, Shift_JIS, ...) a kept byte would join the bytes
-    // next to it into another character when read back, and in UTF-16 or
-    // UTF-32 it would be half of one.
-    const bool keptBytesHaveNoPlace = (kind == Kind::MultiByte || TextCodec::unitSize(kind) > 1)
-                                      && !TextCodec::sameEncoding(r.encoding, format.encoding);
-    const bool wideSource = TextCodec::unitSize(format.encoding) > 1;
-    // In the encoding they were read in, kept bytes stand where they stood;
-    // but an edit next to one can put a byte beside it that it joins with
-    // into a character when read back. Such a line is read back before it is
-    // written.
-    const bool keptBytesMayJoin = kind == Kind::MultiByte && !keptBytesHaveNoPlace;
-    std::unique_ptr<TextCodec> reader;
+    LineWriter writer(r.encoding, format, r);
 
     const int n = lines.size();
     const bool report = progress && n > SLOW_WRITE;
@@ -310,10 +754,9 @@ TextFile::WriteResult TextFile::encode(const LineSnapshot &lines, const TextForm
     if (progress)
         progress->setProgressMaxValue(n);
 
-    const QByteArray lineEndBytes = format.lineEnd.toLatin1();
     QByteArray buffer;
     buffer.reserve(1 << 16);
-    buffer += codec->encode(QStringView()); // the byte-order mark, if any
+    buffer += writer.start();
     auto flush = [&]() -> bool {
         // A write may take only part of the bytes (a full disk, a size
         // limit); writing the rest then fails with the reason.
@@ -329,83 +772,73 @@ TextFile::WriteResult TextFile::encode(const LineSnapshot &lines, const TextForm
         buffer.clear();
         return true;
     };
-    auto refuseKeptByte = [&](int line) {
-        r.keptByteLine = line;
-        r.error = QStringLiteral("Line %1 holds bytes kept from the file, which %2 cannot hold")
-                      .arg(line)
-                      .arg(QString::fromLatin1(r.encoding));
-    };
-    auto failOnEncoding = [&](int line) {
-        r.badLine = line;
-        r.error = QStringLiteral("Line %1 holds a character that %2 cannot represent")
-                      .arg(line)
-                      .arg(QString::fromLatin1(r.encoding));
+    // The head of what is written must be read in the encoding written:
+    // looked at once it holds the declaration's end.
+    bool headChecked = false;
+    const auto checkHead = [&]() -> bool {
+        headChecked = true;
+        const QByteArray found = TextCodec::detect(buffer);
+        if (TextCodec::declarationAgrees(r.encoding, found) || TextCodec::sameEncoding(found, r.encoding))
+            return true;
+        // Read as it would be, the text differs: the first character that does.
+        std::unique_ptr<TextCodec> reader = TextCodec::create(found);
+        QString back;
+        if (reader) {
+            reader->setKeepInvalidBytes(true);
+            back = reader->decodeAll(buffer);
+        }
+        QString written;
+        int line = 0;
+        for (; line < n; ++line) {
+            written += lines.view(line).toString();
+            if (written.size() >= back.size())
+                break;
+            written += format.lineEnd;
+        }
+        const qsizetype at = firstDifference(back, written);
+        if (at >= std::min(back.size(), written.size()) && back.size() == written.size())
+            return true;
+        // the line and column of unit `at`
+        int lineNo = 1;
+        qsizetype lineStart = 0;
+        for (qsizetype i = written.indexOf(format.lineEnd); i >= 0 && i < at; i = written.indexOf(format.lineEnd, i + 1)) {
+            ++lineNo;
+            lineStart = i + format.lineEnd.size();
+        }
+        r.badLine = lineNo;
+        r.badColumn = int(at - lineStart) + 1;
+        const QString text = lines.view(lineNo - 1).toString();
+        if (at - lineStart < text.size())
+            r.badCharacter = text.at(at - lineStart).unicode();
+        r.readsBackOther = true;
+        r.error = QStringLiteral("Written in %1, the text would be read as %2")
+                      .arg(QString::fromLatin1(r.encoding), QString::fromLatin1(found));
+        return false;
     };
 
     int counter = 0;
     for (int i = 0; i < n; ++i) {
-        const LineView text = lines.view(i);
         const bool withEnd = i + 1 < n || format.finalLineEnd;
-        bool done = false;
-        if (direct != Direct::None && text.isLatin1()) {
-            if (direct == Direct::Latin1 || isAscii(text.latin1(), text.size())) {
-                buffer.append(text.latin1(), text.size());
-                if (withEnd)
-                    buffer.append(lineEndBytes);
-                done = true;
-            }
-        }
-        if (!done && keptBytesHaveNoPlace && !text.isLatin1()) {
-            const QStringView units(text.utf16(), text.size());
-            for (qsizetype k = 0; k < units.size(); ++k) {
-                // Text read in UTF-16 or UTF-32 keeps bytes below 0x80 too.
-                const char16_t c = units[k].unicode();
-                const bool kept = TextCodec::keptByteAt(units, k) >= 0
-                                  || (wideSource && c >= 0xDC00 && c < 0xDC80
-                                      && (k == 0 || !QChar::isHighSurrogate(units[k - 1].unicode())));
-                if (kept) {
-                    refuseKeptByte(i + 1);
-                    return r;
-                }
-            }
-        }
-        if (!done) {
-            const qsizetype lineStart = buffer.size();
-            if (text.isLatin1())
-                buffer += codec->encode(text.toString());
-            else
-                buffer += codec->encode(QStringView(text.utf16(), text.size()));
-            if (keptBytesMayJoin && !text.isLatin1() && !codec->hasEncodingError()
-                && holdsKeptByte(QStringView(text.utf16(), text.size()))) {
-                if (!reader)
-                    reader = TextCodec::create(r.encoding);
-                reader->reset();
-                reader->setKeepInvalidBytes(true);
-                const QString back = reader->decodeAll(buffer.mid(lineStart));
-                if (back != QStringView(text.utf16(), text.size())) {
-                    refuseKeptByte(i + 1);
-                    return r;
-                }
-            }
-            if (withEnd)
-                buffer += codec->encode(format.lineEnd);
-            if (codec->hasEncodingError()) {
-                failOnEncoding(i + 1);
-                return r;
-            }
-        }
-        if (buffer.size() >= (1 << 16) && !flush())
+        writer.setLastLine(i + 1);
+        if (!writer.write(lines.view(i), i + 1, withEnd, buffer))
             return r;
+        if (!headChecked && !writer.holdsWholeText() && XmlDeclaration::holdsEnd(buffer) && !checkHead())
+            return r;
+        if (buffer.size() >= (1 << 16) && !writer.holdsWholeText()) {
+            if (!headChecked && !checkHead())
+                return r;
+            if (!flush())
+                return r;
+        }
         if (report && ++counter > step) {
             progress->setProgressValue(i + 1);
             counter = 0;
         }
     }
-    buffer += codec->finishEncoding();
-    if (codec->hasEncodingError()) {
-        failOnEncoding(n);
+    if (!writer.finish(buffer))
         return r;
-    }
+    if (!headChecked && !checkHead())
+        return r;
     if (!flush())
         return r;
     if (report)

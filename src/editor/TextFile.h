@@ -51,6 +51,10 @@ public:
         // changes; then the declaration decides.
         bool bomDisagrees = false;
         bool bytesDisagree = false;
+        // The encoding's bytes for a character depend on the bytes before
+        // it (ISO-2022-JP, UTF-7, ...): lines that are not edited are saved
+        // as they were read; edited lines are written together and read back.
+        bool stateful = false;
         qint64 bytes = 0;         // bytes read
         LineList lines;           // at least one line when ok
     };
@@ -61,14 +65,17 @@ public:
         bool ok = false;
         QString error;            // why the write failed (plain English, for the log)
         bool outOfMemory = false; // the write ran out of memory
-        // 1-based line holding a character the encoding cannot hold; 0 = none.
+        // Where the save was refused: the first character that the bytes
+        // written would not give back when read (1-based line and column,
+        // the column in characters; line 0 = none). Either the encoding has
+        // no bytes for it, or the bytes it has read back as something else
+        // (readsBackOther: a character of another value, or a byte kept from
+        // the file that would join its neighbours).
         int badLine = 0;
-        // 1-based line holding a byte kept from the file, which the encoding
-        // now declared has no place for; 0 = none. Such an encoding takes
-        // several bytes a character (EUC-KR, Shift_JIS, ...: written, the byte
-        // would join its neighbours into another character) or is UTF-16 or
-        // UTF-32 (it would be half a character).
-        int keptByteLine = 0;
+        int badColumn = 0;
+        char32_t badCharacter = 0; // the character, when it is no kept byte
+        int badByte = -1;          // the byte kept from the file that stands there, or -1
+        bool readsBackOther = false;
         QByteArray encoding;      // the encoding written (or, when unknown, named)
         // The declaration names an encoding unknown here: nothing was written.
         bool unknownEncoding = false;
@@ -80,12 +87,17 @@ public:
     static ReadResult read(QIODevice &device, qint64 size, ProgressSink *progress = nullptr);
 
     // Writes through QSaveFile: the old file stays intact unless everything
-    // was written. A character that the encoding cannot hold fails the write,
+    // was written. Every line is written as bytes that read back as its
+    // text: a line the file held is written as the bytes it was read from,
+    // the others are encoded, and those whose bytes might read back as other
+    // text are read back (as a read would: in the context of the lines
+    // around them). A character that would not come back fails the write,
     // and so does a declaration that names an encoding unknown here. Bytes
     // kept on reading are written back as they were.
     static WriteResult write(const QString &path, const LineSnapshot &lines, const TextFormat &format,
                              ProgressSink *progress = nullptr);
-    // The bytes a write would produce (ok false on a character the encoding cannot hold).
+    // The bytes a write would produce (ok false, and not all of them, when
+    // the write is refused).
     static WriteResult encode(const LineSnapshot &lines, const TextFormat &format, QIODevice &out,
                               ProgressSink *progress = nullptr);
 
@@ -100,5 +112,7 @@ public:
     static QByteArray encodingForWrite(const LineSnapshot &lines, const TextFormat &format, bool *unknown = nullptr);
 
 private:
+    class LineBytesReader;
+    class LineWriter;
     static ReadResult readDevice(QIODevice &device, qint64 size, ProgressSink *progress);
 };

@@ -99,6 +99,10 @@ private slots:
     void changedDeclarationDecidesTheSave();
     void editNextToAKeptByte_data();
     void editNextToAKeptByte();
+    void unchangedLinesKeepTheirBytes_data();
+    void unchangedLinesKeepTheirBytes();
+    void savedTextReadsBackOrIsRefused_data();
+    void savedTextReadsBackOrIsRefused();
     void newTextGetsALineEndAfterEveryLine();
     void progress();
     void saveKeepsTheChangedMarkWhenTheTextMovedOn();
@@ -549,8 +553,12 @@ void TestTextFile::declarationAgainstTheMarkAndTheBytes_data()
     QTest::newRow("utf-16le mark, UTF-16LE declared") << "\xff\xfe" + le16(declaring("UTF-16LE")) << false << false;
     QTest::newRow("utf-16be mark, UTF-16LE declared") << "\xfe\xff" + be16(declaring("UTF-16LE")) << true << false;
     QTest::newRow("utf-16 mark, UTF-8 declared") << "\xff\xfe" + le16(declaring("UTF-8")) << true << false;
-    // A 16-bit encoding under a name this program does not know.
-    QTest::newRow("utf-16 mark, CSUNICODE declared") << "\xff\xfe" + le16(declaring("CSUNICODE")) << true << false;
+    // Other names of 16-bit encodings agree with UTF-16 found from a mark or
+    // the first bytes, in either byte order.
+    QTest::newRow("utf-16 mark, CSUNICODE declared") << "\xff\xfe" + le16(declaring("CSUNICODE")) << false << false;
+    QTest::newRow("utf-16be mark, UCS-2 declared") << "\xfe\xff" + be16(declaring("UCS-2")) << false << false;
+    QTest::newRow("utf-16be without a mark, UCS2 declared") << be16(declaring("UCS2")) << false << false;
+    QTest::newRow("utf-16le without a mark, UCS-2 declared") << le16(declaring("UCS-2")) << false << false;
     QTest::newRow("utf-16 without a mark, UTF-16 declared") << le16(declaring("UTF-16")) << false << false;
     QTest::newRow("utf-16 without a mark, ISO-8859-1 declared") << le16(declaring("ISO-8859-1")) << false << true;
     QTest::newRow("utf-32 mark, UCS-4 declared")
@@ -590,7 +598,7 @@ void TestTextFile::changedDeclarationDecidesTheSave_data()
     QTest::addColumn<QByteArray>("bytes");    // the file as read
     QTest::addColumn<QString>("declared");    // the encoding the declaration is made to name
     QTest::addColumn<QByteArray>("saved");    // the file saved; empty: the save is refused
-    QTest::addColumn<int>("keptByteLine");    // the refusal names this line
+    QTest::addColumn<int>("refusedLine");     // the refusal names this line
     QTest::addColumn<bool>("unknown");        // the refusal says the encoding is unknown
     const auto declaring = [](const char *encoding, const QByteArray &rest) {
         return "<?xml version=\"1.0\" encoding=\"" + QByteArray(encoding) + "\"?>\n" + rest;
@@ -607,17 +615,16 @@ void TestTextFile::changedDeclarationDecidesTheSave_data()
 
     // Latin-1 bytes in a file read as UTF-8 are kept. In an encoding of
     // several bytes a character they would join the next byte when read
-    // back ("M\xC4rz" would read "M\uD6A3z" in EUC-KR): the save is refused.
+    // back ("M\xC4rz" would read "M\uD6A3z" in EUC-KR), and in a byte
+    // encoding they would read back as characters, not as the bytes kept:
+    // the save is refused.
     const QByteArray stray = "<d>M\xc4rz caf\xe9\xe9</d>\n";
     for (const char *multi : {"EUC-KR", "Shift_JIS", "GBK", "Big5"})
         QTest::addRow("kept bytes, made %s", multi) << declaring("UTF-8", stray) << QString::fromLatin1(multi)
                                                    << QByteArray() << 2 << false;
-    // A single-byte encoding keeps them exactly: the natural repair of a
-    // Latin-1 file that claimed UTF-8.
-    QTest::newRow("kept bytes, made ISO-8859-1")
-        << declaring("UTF-8", stray) << "ISO-8859-1" << declaring("ISO-8859-1", stray) << 0 << false;
-    QTest::newRow("kept bytes, made windows-1252")
-        << declaring("UTF-8", stray) << "windows-1252" << declaring("windows-1252", stray) << 0 << false;
+    for (const char *single : {"ISO-8859-1", "windows-1252"})
+        QTest::addRow("kept bytes, made %s", single) << declaring("UTF-8", stray) << QString::fromLatin1(single)
+                                                    << QByteArray() << 2 << false;
     // The same encoding under another letter case: the bytes stand as they stood.
     const QByteArray euc = "<d>\xff\xb0\xa1</d>\n";
     QTest::newRow("kept byte in EUC-KR, made euc-kr")
@@ -625,7 +632,32 @@ void TestTextFile::changedDeclarationDecidesTheSave_data()
     // A name Qt would take for UTF-8 (and then write U+FFFD for a kept
     // byte) is unknown here, as on reading.
     QTest::newRow("kept bytes, made UTF--8") << declaring("UTF-8", stray) << "UTF--8" << QByteArray() << 0 << true;
-    QTest::newRow("made CSUNICODE") << declaring("UTF-8", "<d/>\n") << "CSUNICODE" << QByteArray() << 0 << true;
+    // A 16-bit name is plain UTF-16: a mark, in the machine's byte order.
+    QTest::newRow("made CSUNICODE") << declaring("UTF-8", "<d/>\n") << "CSUNICODE"
+                                    << "\xff\xfe" + le16(QString::fromLatin1(declaring("CSUNICODE", "<d/>\n"))) << 0
+                                    << false;
+    // UTF-32 is found by its first bytes: no mark, which some readers take
+    // for one of UTF-16.
+    const auto le32 = [](const QString &s) {
+        QByteArray b;
+        for (const uint c : s.toUcs4())
+            b += QByteArray(1, char(c & 0xFF)) + char((c >> 8) & 0xFF) + char((c >> 16) & 0xFF) + char(c >> 24);
+        return b;
+    };
+    const auto be32 = [&](const QString &s) {
+        QByteArray b = le32(s);
+        for (qsizetype i = 0; i + 3 < b.size(); i += 4) {
+            std::swap(b[i], b[i + 3]);
+            std::swap(b[i + 1], b[i + 2]);
+        }
+        return b;
+    };
+    const QByteArray plain = "<d>caf\xc3\xa9</d>\n";
+    for (const char *wide : {"UTF-32LE", "UTF-32"})
+        QTest::addRow("made %s", wide) << declaring("UTF-8", plain) << QString::fromLatin1(wide)
+                                       << le32(QString::fromUtf8(declaring(wide, plain))) << 0 << false;
+    QTest::newRow("made UTF-32BE") << declaring("UTF-8", plain) << "UTF-32BE"
+                                   << be32(QString::fromUtf8(declaring("UTF-32BE", plain))) << 0 << false;
 
     // A UTF-16 file follows its changed declaration as other files do.
     const QString text = QString::fromUtf8("<d>caf\xc3\xa9</d>\n");
@@ -658,7 +690,7 @@ void TestTextFile::changedDeclarationDecidesTheSave()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, declared);
     QFETCH(QByteArray, saved);
-    QFETCH(int, keptByteLine);
+    QFETCH(int, refusedLine);
     QFETCH(bool, unknown);
     const QString path = m_dir.filePath(QStringLiteral("redeclared.xml"));
     QVERIFY(writeAll(path, bytes));
@@ -674,7 +706,7 @@ void TestTextFile::changedDeclarationDecidesTheSave()
     const TextFile::WriteResult w = m.write(path);
     if (saved.isEmpty()) {
         QVERIFY(!w.ok);
-        QCOMPARE(w.keptByteLine, keptByteLine);
+        QCOMPARE(w.badLine, refusedLine);
         QCOMPARE(w.unknownEncoding, unknown);
         QVERIFY2(w.error.contains(declared), qPrintable(w.error));
         QCOMPARE(readAll(path), bytes);
@@ -687,8 +719,8 @@ void TestTextFile::changedDeclarationDecidesTheSave()
     const TextFile::ReadResult again = back.read(path);
     QVERIFY(again.ok);
     QVERIFY(!again.bomDisagrees && !again.bytesDisagree && !again.unknownEncoding);
-    if (!r.keptBytes)
-        QCOMPARE(linesOf(back), edited);
+    // Read back as the text saved, kept bytes as kept bytes.
+    QCOMPARE(linesOf(back), edited);
 }
 
 void TestTextFile::editNextToAKeptByte_data()
@@ -737,13 +769,178 @@ void TestTextFile::editNextToAKeptByte()
     const TextFile::WriteResult w = m.write(path);
     if (refused) {
         QVERIFY(!w.ok);
-        QCOMPARE(w.keptByteLine, 2);
+        // The kept byte that the typed character would join names the place.
+        QCOMPARE(w.badLine, 2);
+        QCOMPARE(w.badColumn, at);
+        QCOMPARE(w.badByte, int(uchar(line.at(at - 1))));
+        QVERIFY(w.readsBackOther);
         QCOMPARE(readAll(path), bytes);
         return;
     }
     QVERIFY2(w.ok, qPrintable(w.error));
     if (at < 0)
         QCOMPARE(readAll(path), bytes);
+    TextModel back;
+    QVERIFY(back.read(path).ok);
+    QCOMPARE(linesOf(back), edited);
+}
+
+namespace {
+QByteArray utf16le(const QString &s)
+{
+    return QByteArray(reinterpret_cast<const char *>(s.utf16()), s.size() * 2);
+}
+
+QByteArray declared(const char *encoding, const QByteArray &rest)
+{
+    return "<?xml version=\"1.0\" encoding=\"" + QByteArray(encoding) + "\"?>\n" + rest;
+}
+} // namespace
+
+void TestTextFile::unchangedLinesKeepTheirBytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("encoding"); // the encoding read
+    QTest::addColumn<bool>("stateful");    // opening says its bytes depend on the bytes before them
+    // Two byte sequences that decode to one character: each line keeps the
+    // one it was read from, also where two lines hold the same text.
+    QTest::newRow("Big5 A2 CC and A4 51") << declared("Big5", "<a>\xa2\xcc</a>\n<a>\xa4\x51</a>\n<a>\xa2\xcc</a>\n")
+                                          << "Big5" << false;
+    QTest::newRow("BIG5-HKSCS A2 A6") << declared("BIG5-HKSCS", "<a>\xa2\xa6 \xf9\xea</a>\n") << "BIG5-HKSCS" << false;
+    QTest::newRow("CP932 ED 40") << declared("CP932", "<a>\xed\x40</a>\n<a>\xfa\x5c</a>\n") << "CP932" << false;
+    QTest::newRow("Windows-31J ED 40") << declared("Windows-31J", "<a>\xed\x40</a>\n") << "Windows-31J" << false;
+    QTest::newRow("EUC-TW 8E A1 FA A1") << declared("EUC-TW", "<a>\x8e\xa1\xfa\xa1</a>\n") << "EUC-TW" << false;
+    // Only the bytes that cannot be decoded are kept: the byte after them
+    // starts the next character, and a character held back comes first.
+    QTest::newRow("GB18030 sequence cut short at the end")
+        << declared("GB18030", "<a/>\xa6\x35") << "GB18030" << false;
+    QTest::newRow("GB18030 sequence cut short by a line end")
+        << declared("GB18030", "<a>\xa6\x35\n</a>\n") << "GB18030" << false;
+    QTest::newRow("EUC-KR A2 E8 before <") << declared("EUC-KR", "<a>\xa2\xe8</a>\n") << "EUC-KR" << false;
+    QTest::newRow("windows-1255 F0 9F") << declared("windows-1255", "<a>\xf0\x9f</a>\n") << "windows-1255" << false;
+    QTest::newRow("windows-1258 41 81") << declared("windows-1258", "<a>A\x81</a>\n") << "windows-1258" << false;
+    QTest::newRow("windows-1258 letter at the very end") << declared("windows-1258", "<a/>A") << "windows-1258"
+                                                         << false;
+    // A U+FEFF where a read piece starts is a character, and no mark.
+    QTest::newRow("U+FEFF at a piece boundary")
+        << "<a>" + QByteArray(8189, 'x') + "\xef\xbb\xbf</a>\n" << "UTF-8" << false;
+    // A '>' inside the quoted name does not end the declaration.
+    QTest::newRow("'>' in the encoding name, UTF-16LE without a mark")
+        << utf16le(QStringLiteral("<?xml version=\"1.0\" encoding=\"a>b\"?><a/>\n")) << "UTF-16LE" << false;
+    // Encodings whose bytes depend on the bytes before them.
+    QTest::newRow("ISO-2022-JP escapes") << declared("ISO-2022-JP", "<a>\x1b(J\\x\x1b(B \x1b$@\x30\x21\x1b(B</a>\n<b/>\n")
+                                         << "ISO-2022-JP" << true;
+    QTest::newRow("ISO-2022-KR") << declared("ISO-2022-KR", "\x1b$)C<a>\x0e\x47\x51\x0f</a>\n<a>\x0e\x47\x51\x0f</a>\n")
+                                 << "ISO-2022-KR" << true;
+    QTest::newRow("UTF-7") << declared("UTF-7", "<a>caf+AOk-</a>\n<b a=\"x\"/>\n") << "UTF-7" << true;
+}
+
+// Saved unchanged, every line is written as the bytes it was read from;
+// then an edit on one line is saved and reads back as the text.
+void TestTextFile::unchangedLinesKeepTheirBytes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, encoding);
+    QFETCH(bool, stateful);
+    const QString path = m_dir.filePath(QStringLiteral("unchanged.xml"));
+    QVERIFY(writeAll(path, bytes));
+    TextModel m;
+    const TextFile::ReadResult r = m.read(path);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(r.format.encoding, encoding.toLatin1());
+    QCOMPARE(r.stateful, stateful);
+    QVERIFY(!r.decodingErrors);
+    QVERIFY(!r.format.byteOrderMark);
+    TextFile::WriteResult w = m.write(path);
+    QVERIFY2(w.ok, qPrintable(w.error));
+    QCOMPARE(readAll(path).toHex(' '), bytes.toHex(' '));
+
+    const int last = m.getLineCount() - 1;
+    m.insertString(last, 0, QStringLiteral("<!--x-->"));
+    const QStringList edited = linesOf(m);
+    w = m.write(path);
+    QVERIFY2(w.ok, qPrintable(w.error));
+    TextModel back;
+    QVERIFY(back.read(path).ok);
+    QCOMPARE(linesOf(back), edited);
+}
+
+void TestTextFile::savedTextReadsBackOrIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("line");     // the edit, 0-based
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("removed");  // code units taken out there
+    QTest::addColumn<QString>("typed"); // and text put in
+    // The refusal: 1-based line and column, and what stands there (a
+    // character, or a kept byte); line 0: saved and read back as the text.
+    QTest::addColumn<int>("badLine");
+    QTest::addColumn<int>("badColumn");
+    QTest::addColumn<uint>("badCharacter");
+    QTest::addColumn<int>("badByte");
+    const QByteArray sjis = declared("Shift_JIS", "<a>x</a>\n");
+    QTest::newRow("Shift_JIS, a typed backslash reads as a yen sign")
+        << sjis << 1 << 4 << 0 << "\\" << 2 << 5 << uint('\\') << -1;
+    QTest::newRow("Shift_JIS, a typed tilde reads as an overline")
+        << sjis << 1 << 3 << 0 << "~" << 2 << 4 << uint('~') << -1;
+    QTest::newRow("CP932, U+301C reads as U+FF5E")
+        << declared("CP932", "<a>x</a>\n") << 1 << 3 << 0 << QString(QChar(0x301C)) << 2 << 4 << 0x301Cu << -1;
+    QTest::newRow("EUC-JP, a yen sign reads as a backslash")
+        << declared("EUC-JP", "<a>x</a>\n") << 1 << 3 << 0 << QString(QChar(0xA5)) << 2 << 4 << 0xA5u << -1;
+    // On a line that holds a kept byte, the character that would change is named, not the byte.
+    QTest::newRow("Shift_JIS, a backslash beside a kept byte")
+        << declared("Shift_JIS", "<a>\x80</a>\n") << 1 << 5 << 0 << "\\" << 2 << 6 << uint('\\') << -1;
+    QTest::newRow("Shift_JIS, an edit away from a kept byte")
+        << declared("Shift_JIS", "<a>\x80</a>\n") << 1 << 0 << 0 << "x" << 0 << 0 << 0u << -1;
+    // Two kept bytes that an edit brings together would read as one character.
+    QTest::newRow("UTF-8, the blank between two kept bytes deleted")
+        << QByteArray("<a>\xc3 \xa9</a>\n") << 0 << 4 << 1 << "" << 1 << 4 << 0u << 0xC3;
+    QTest::newRow("UTF-16LE, the halves of a surrogate pair joined")
+        << QByteArray::fromHex("fffe3c0061003e003dd85a0000de3c002f0061003e000a00") << 0 << 5 << 1 << "" << 1 << 4
+        << 0u << 0x3D;
+    QTest::newRow("UTF-8, a character typed between two kept bytes")
+        << QByteArray("<a>\xc3 \xa9</a>\n") << 0 << 4 << 1 << "y" << 0 << 0 << 0u << -1;
+    // A character the encoding has no bytes for.
+    QTest::newRow("ISO-8859-1, a character it lacks")
+        << declared("ISO-8859-1", "<a>x</a>\n") << 1 << 4 << 0 << QString::fromUtf8("\xf0\x9f\x98\x80") << 2 << 5
+        << 0x1F600u << -1;
+}
+
+// Every save writes bytes that read back as the text in the view, kept
+// bytes as kept bytes, or is refused naming the first character that would
+// not, with its line and column; the file stays as it was.
+void TestTextFile::savedTextReadsBackOrIsRefused()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, line);
+    QFETCH(int, column);
+    QFETCH(int, removed);
+    QFETCH(QString, typed);
+    QFETCH(int, badLine);
+    QFETCH(int, badColumn);
+    QFETCH(uint, badCharacter);
+    QFETCH(int, badByte);
+    const QString path = m_dir.filePath(QStringLiteral("reads-back.xml"));
+    QVERIFY(writeAll(path, bytes));
+    TextModel m;
+    QVERIFY(m.read(path).ok);
+    if (removed > 0)
+        m.delete_section(line, column, line, column + removed, true);
+    if (!typed.isEmpty())
+        m.insertString(line, column, typed);
+    const QStringList edited = linesOf(m);
+    const TextFile::WriteResult w = m.write(path);
+    if (badLine > 0) {
+        QVERIFY(!w.ok);
+        QCOMPARE(w.badLine, badLine);
+        QCOMPARE(w.badColumn, badColumn);
+        QCOMPARE(uint(w.badCharacter), badCharacter);
+        QCOMPARE(w.badByte, badByte);
+        QVERIFY(!w.error.isEmpty());
+        QCOMPARE(readAll(path), bytes);
+        return;
+    }
+    QVERIFY2(w.ok, qPrintable(w.error));
     TextModel back;
     QVERIFY(back.read(path).ok);
     QCOMPARE(linesOf(back), edited);

@@ -100,11 +100,12 @@ private:
     QElapsedTimer m_clock;
 };
 
-// Plain UTF-16 and UTF-32 take their byte order from a byte-order mark.
+// Plain UTF-16 takes its byte order from a byte-order mark. UTF-32 is
+// found by its first bytes: a mark of UTF-32 little-endian starts as one of
+// UTF-16, and is read so elsewhere.
 bool isUnicodeWithMark(const QByteArray &encoding)
 {
-    const arbolex::TextCodec::Kind kind = arbolex::TextCodec::kindOf(encoding);
-    return kind == arbolex::TextCodec::Kind::Utf16 || kind == arbolex::TextCodec::Kind::Utf32;
+    return arbolex::TextCodec::kindOf(encoding) == arbolex::TextCodec::Kind::Utf16;
 }
 
 } // namespace
@@ -252,7 +253,8 @@ void FileIOThread::readFromFile()
             GuiThread::call([view] { view->model().setDirty(false); });
         }
         endRead(ok, progress);
-        if (ok && (r.decodingErrors || r.keptBytes || r.unknownEncoding || r.bomDisagrees || r.bytesDisagree))
+        if (ok && (r.decodingErrors || r.keptBytes || r.unknownEncoding || r.bomDisagrees || r.bytesDisagree
+                   || r.stateful))
             warnAboutDecoding(r);
         if (!ok)
             untitleAfterFailedRead();
@@ -394,6 +396,8 @@ void FileIOThread::warnAboutDecoding(const TextFile::ReadResult &r)
     }
     if (r.keptBytes)
         lines << message("orvex.msg.read.kept", name, readAs);
+    if (r.stateful)
+        lines << message("orvex.msg.read.stateful", name, readAs);
     if (r.decodingErrors)
         lines << message("orvex.msg.read.decoding", name);
     Util::showMessageBox(m_orvex, lines.join(u'\n'));
@@ -548,10 +552,22 @@ QString FileIOThread::reason(const TextFile::ReadResult &r)
 QString FileIOThread::reason(const TextFile::WriteResult &w)
 {
     const QString encoding = QString::fromLatin1(w.encoding);
-    if (w.keptByteLine > 0)
-        return message("orvex.msg.save.kept.bytes", QString::number(w.keptByteLine), encoding);
-    if (w.badLine > 0)
-        return message("orvex.msg.save.unrepresentable", QString::number(w.badLine), encoding);
+    if (w.badLine > 0) {
+        QString what;
+        if (w.badByte >= 0) {
+            what = message("orvex.text.save.kept.byte", QStringLiteral("%1").arg(w.badByte, 2, 16, QLatin1Char('0')).toUpper());
+        } else if (w.badCharacter != 0) {
+            const char32_t c = w.badCharacter;
+            what = message("orvex.text.save.character", QString::fromUcs4(&c, 1),
+                           QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper());
+        } else {
+            what = message("orvex.text.save.some.character");
+        }
+        return OrvexResource::getMessage(OrvexResource::ORVEX,
+                                         QLatin1String(w.readsBackOther ? "orvex.msg.save.reads.back"
+                                                                        : "orvex.msg.save.unrepresentable"),
+                                         w.badLine, w.badColumn, what, encoding);
+    }
     if (w.unknownEncoding)
         return message("orvex.msg.save.unknown.encoding", encoding);
     if (w.outOfMemory)

@@ -208,7 +208,7 @@ NewWizardText::EncodingFault NewWizardText::readsBack(const QString &text)
     // New text has the format the source view gives a new document.
     const TextFile::WriteResult w = TextFile::encode(written.snapshot(), TextFormat(), bytes);
     if (!w.ok)
-        return w.badLine > 0 && !w.unknownEncoding ? ENCODING_CHARACTERS : ENCODING_UNREADABLE;
+        return w.badLine > 0 && !w.unknownEncoding && !w.readsBackOther ? ENCODING_CHARACTERS : ENCODING_UNREADABLE;
     bytes.close();
     bytes.open(QIODevice::ReadOnly);
     TextFile::ReadResult r = TextFile::read(bytes, bytes.size());

@@ -734,7 +734,7 @@ void TestFileCommands::unsavedChangesQuestion()
         QCOMPARE(w.boxesWith(QStringLiteral("could not be saved")), 1);
     }
     if (refused)
-        QCOMPARE(w.boxesWith(QStringLiteral("Shift_JIS cannot hold")), 1);
+        QCOMPARE(w.boxesWith(QStringLiteral("kept from the file, which would read back from Shift_JIS as something else")), 1);
     if (saved) {
         QCOMPARE(QString::fromUtf8(readAll(path)), edited + u'\n');
     } else if (!saveFails) {

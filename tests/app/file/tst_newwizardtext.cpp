@@ -299,7 +299,7 @@ void TestNewWizardText::encodings_data()
     QTest::newRow("UTF-16, with a byte-order mark") << "UTF-16" << true;
     QTest::newRow("UTF-16LE, known by its first bytes") << "utf-16le" << true;
     QTest::newRow("UTF-32, with a byte-order mark") << "UTF-32" << true;
-    QTest::newRow("UTF-32LE: no mark, not recognised") << "UTF-32LE" << false;
+    QTest::newRow("UTF-32LE, known by its first bytes") << "UTF-32LE" << true;
     QTest::newRow("UTF-7: the declaration is not ASCII") << "UTF-7" << false;
     QTest::newRow("EBCDIC") << "IBM037" << false;
     QTest::newRow("unknown") << "klingon-8" << false;

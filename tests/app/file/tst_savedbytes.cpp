@@ -152,6 +152,11 @@ void TestSavedBytes::encodingThatDisagreesIsKept_data()
     QTest::newRow("utf-8 mark, gbk declared")
         << gbk << "starts with a byte-order mark of UTF-8 but declares the encoding GBK"
         << QByteArray(gbk).replace("\n<a>", "\nx<a>");
+    // An encoding whose bytes depend on the bytes before them: opening says so.
+    const QByteArray jis = "<?xml version=\"1.0\" encoding=\"ISO-2022-JP\"?>\n<a>\x1b$B\x46\x7c\x4b\x5c\x1b(B</a>\n";
+    QTest::newRow("iso-2022-jp")
+        << jis << "is in ISO-2022-JP, where the bytes of a character depend on the bytes before it"
+        << QByteArray(jis).replace("\n<a>", "\nx<a>");
     const QString utf8Declared = QString::fromUtf8("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a>café</a>\n");
     QTest::newRow("utf-16 mark, utf-8 declared")
         << QByteArray("\xff\xfe") + utf16le(utf8Declared)
@@ -204,20 +209,24 @@ void TestSavedBytes::editedDeclarationIsFollowed_data()
     QTest::newRow("utf-16 over utf-8 bytes, made UTF-16LE")
         << utf16 << "UTF-16LE"
         << utf16le(QString::fromUtf8("<?xml version=\"1.0\" encoding=\"UTF-16LE\"?>\n<a>café</a>\n")) << "";
-    // A byte that was not valid UTF-8 is kept as it is; UTF-16 has no place
-    // for a byte of its own, and the save says so.
+    // A byte that was not valid UTF-8 is kept as it is. Written into
+    // another encoding it would read back as something else than the byte
+    // kept: half a character in UTF-16, joined to the next byte in EUC-KR, a
+    // character of its own in ISO-8859-1. The save names the first one.
     QTest::newRow("a kept byte cannot go into UTF-16")
         << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a>caf\xe9</a>\n") << "UTF-16" << QByteArray()
-        << "Line 2 holds bytes kept as they were read from the file, and UTF-16 cannot hold them";
-    // Nor into an encoding of several bytes a character, where it would join
-    // the next byte when read back.
+        << "Line 2, column 7 holds the byte E9 kept from the file, which would read back from UTF-16 as something else";
     const QByteArray stray = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<d>M\xc4rz caf\xe9\xe9</d>\n";
-    QTest::newRow("a kept byte cannot go into EUC-KR")
-        << stray << "EUC-KR" << QByteArray()
-        << "Line 2 holds bytes kept as they were read from the file, and EUC-KR cannot hold them";
-    // ISO-8859-1 takes it as it is: the repair of a Latin-1 file that said UTF-8.
-    QTest::newRow("kept bytes go into ISO-8859-1 as they are")
-        << stray << "ISO-8859-1" << QByteArray(stray).replace("UTF-8", "ISO-8859-1") << "";
+    for (const char *other : {"EUC-KR", "ISO-8859-1"})
+        QTest::addRow("a kept byte cannot go into %s", other)
+            << stray << QString::fromLatin1(other) << QByteArray()
+            << QStringLiteral("Line 2, column 5 holds the byte C4 kept from the file, which would read back from %1 "
+                              "as something else")
+                   .arg(QLatin1String(other));
+    // A typed character that would read back as another is named too.
+    QTest::newRow("a backslash in Shift_JIS")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a>C:\\</a>\n") << "Shift_JIS" << QByteArray()
+        << "Line 2, column 6 holds the character \\ (U+005C), which would read back from Shift_JIS as something else";
     // Qt would take the name for UTF-8; this program does not know it.
     QTest::newRow("UTF--8 is not known")
         << stray << "UTF--8" << QByteArray() << "names the encoding \"UTF--8\", which is not known here";

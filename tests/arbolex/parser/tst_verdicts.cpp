@@ -324,7 +324,10 @@ void TestVerdicts::encodingDeclarationOnEveryPath_data()
     QTest::newRow("UTF-16LE mark, UTF-16BE") << QByteArray("LE") << QByteArray("UTF-16BE") << "fault" << true;
     QTest::newRow("UTF-16BE mark, UTF-8") << QByteArray("BE") << QByteArray("UTF-8") << "fault" << true;
     QTest::newRow("UTF-16LE mark, unknown name") << QByteArray("LE") << QByteArray("x-nowhere") << "fault" << false;
-    QTest::newRow("UTF-16LE mark, CSUNICODE") << QByteArray("LE") << QByteArray("CSUNICODE") << "fault" << false;
+    // 16-bit names agree with UTF-16 found from a mark or the first bytes, in either byte order.
+    QTest::newRow("UTF-16LE mark, CSUNICODE") << QByteArray("LE") << QByteArray("CSUNICODE") << "valid" << true;
+    QTest::newRow("UTF-16BE mark, UCS-2") << QByteArray("BE") << QByteArray("UCS-2") << "valid" << true;
+    QTest::newRow("UTF-16LE without a mark, UCS2") << QByteArray("le") << QByteArray("UCS2") << "valid" << true;
     QTest::newRow("UTF-16LE mark, no encoding name") << QByteArray("LE") << QByteArray("UTF 16") << "refused" << false;
     QTest::newRow("UTF-16BE mark, no encoding name") << QByteArray("BE") << QByteArray("_UTF-16") << "refused"
                                                      << false;

@@ -1,8 +1,10 @@
 #include <QTest>
 
 #include "arbolex/util/TextCodec.h"
+#include "arbolex/util/XmlDeclaration.h"
 
 using arbolex::TextCodec;
+using arbolex::XmlDeclaration;
 
 class TestTextCodec : public QObject
 {
@@ -22,7 +24,10 @@ private slots:
     void parseFeedWritesKeptBytes();
     void unmappableCharacterIsReported();
     void unknownEncoding();
-    void declaredEncodingOfText();
+    void declarationScanner_data();
+    void declarationScanner();
+    void onlyUndecodableBytesAreKept_data();
+    void onlyUndecodableBytesAreKept();
     void oneTableOfNames_data();
     void oneTableOfNames();
     void declarationAgainstTheEncodingRead_data();
@@ -38,6 +43,13 @@ void TestTextCodec::detect_data()
     QTest::newRow("utf-16be bom") << QByteArray("\xFE\xFF\0<\0a", 6) << QByteArray("UTF-16BE");
     QTest::newRow("utf-16le no bom") << QByteArray("<\0?\0x\0m\0l\0", 10) << QByteArray("UTF-16LE");
     QTest::newRow("utf-32le bom") << QByteArray("\xFF\xFE\0\0<\0\0\0", 8) << QByteArray("UTF-32LE");
+    // Without a mark, UTF-32 is told by the first character, '<'.
+    QTest::newRow("utf-32le no bom") << QByteArray("<\0\0\0?\0\0\0", 8) << QByteArray("UTF-32LE");
+    QTest::newRow("utf-32be no bom") << QByteArray("\0\0\0<\0\0\0?", 8) << QByteArray("UTF-32BE");
+    // A '>' inside the quoted name does not end the declaration; the name
+    // is handed on for the caller to find unknown.
+    QTest::newRow("'>' in the encoding name") << QByteArray("<?xml version=\"1.0\" encoding=\"a>b\"?><a/>")
+                                              << QByteArray("a>b");
     QTest::newRow("declared") << QByteArray("<?xml version=\"1.0\" encoding='EUC-KR'?><a/>") << QByteArray("EUC-KR");
     QTest::newRow("declared spaced") << QByteArray("<?xml version='1.0' encoding = \"ISO-8859-1\" ?>") << QByteArray("ISO-8859-1");
     QTest::newRow("no declaration") << QByteArray("<a/>") << QByteArray("UTF-8");
@@ -293,10 +305,110 @@ void TestTextCodec::unknownEncoding()
     QVERIFY(TextCodec::create("windows-1252"));
 }
 
-void TestTextCodec::declaredEncodingOfText()
+void TestTextCodec::declarationScanner_data()
 {
-    QCOMPARE(TextCodec::declaredEncoding(u"<?xml version=\"1.0\" encoding=\"EUC-KR\"?>"), QByteArray("EUC-KR"));
-    QCOMPARE(TextCodec::declaredEncoding(u"<a/>"), QByteArray());
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("length"); // of the declaration; 0: none
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::newRow("declaration") << "<?xml version=\"1.0\" encoding=\"EUC-KR\"?><a/>" << 39 << true
+                                 << QByteArray("EUC-KR");
+    QTest::newRow("single quotes, blanks") << "<?xml version='1.0' encoding = 'GBK' ?>\n" << 39 << true
+                                           << QByteArray("GBK");
+    QTest::newRow("'>' in the quoted name") << "<?xml version=\"1.0\" encoding=\"a>b\"?><a/>" << 36 << true
+                                            << QByteArray("a>b");
+    QTest::newRow("'?>' in a quoted value") << "<?xml version=\"1?>\" encoding=\"x\"?>" << 34 << true
+                                            << QByteArray("x");
+    QTest::newRow("no encoding") << "<?xml version=\"1.0\"?><a encoding='x'/>" << 21 << true << QByteArray();
+    QTest::newRow("broken off by '>'") << "<?xml version=\"1.0\" encoding=\"EUC-KR\">" << 38 << false
+                                       << QByteArray("EUC-KR");
+    QTest::newRow("broken off by '<'") << "<?xml version=\"1.0\" encoding=\"x\" <a/>" << 33 << false
+                                       << QByteArray("x");
+    QTest::newRow("not ended") << "<?xml version=\"1.0\" encoding=\"x\"" << 32 << false << QByteArray("x");
+    QTest::newRow("line end after <?xml") << "<?xml\r\nencoding=\"ISO-8859-1\"?>" << 30 << true
+                                          << QByteArray("ISO-8859-1");
+    QTest::newRow("stylesheet instruction") << "<?xml-stylesheet encoding=\"x\"?>" << 0 << false << QByteArray();
+    QTest::newRow("blank in the name") << "<?xml encoding=\"UTF 16\"?>" << 25 << true << QByteArray();
+    QTest::newRow("no declaration") << "<a/>" << 0 << false << QByteArray();
+}
+
+// The one scanner finds the same end and name fed characters or bytes, in
+// pieces of any size.
+void TestTextCodec::declarationScanner()
+{
+    QFETCH(QString, text);
+    QFETCH(int, length);
+    QFETCH(bool, closed);
+    QFETCH(QByteArray, encoding);
+    for (qsizetype step = 1; step <= text.size(); ++step) {
+        XmlDeclaration chars;
+        XmlDeclaration bytes;
+        const QByteArray latin1 = text.toLatin1();
+        for (qsizetype at = 0; at < text.size(); at += step) {
+            chars.feed(QStringView(text).mid(at, step));
+            bytes.feed(QByteArrayView(latin1).sliced(at, std::min(step, latin1.size() - at)));
+        }
+        for (const XmlDeclaration &d : {chars, bytes}) {
+            if (closed || length == 0)
+                QVERIFY(d.decided());
+            QCOMPARE(d.closed(), closed);
+            QCOMPARE(d.length(), qsizetype(length));
+            QCOMPARE(d.encoding(), encoding);
+        }
+    }
+    const XmlDeclaration whole = XmlDeclaration::of(text);
+    QCOMPARE(whole.length(), qsizetype(length));
+    QCOMPARE(whole.text(), text.first(length));
+    QCOMPARE(TextCodec::detect(text.toLatin1()), encoding.isEmpty() ? QByteArray("UTF-8") : encoding);
+}
+
+void TestTextCodec::onlyUndecodableBytesAreKept_data()
+{
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    const auto u = [](std::initializer_list<char16_t> l) {
+        return QString(reinterpret_cast<const QChar *>(l.begin()), qsizetype(l.size()));
+    };
+    // A sequence cut short: its first byte is kept, and the next byte starts
+    // a character, also at the very end.
+    QTest::newRow("GB18030 four bytes cut short at the end") << QByteArray("GB18030") << QByteArray("<a/>\xa6\x35")
+                                                             << u({'<', 'a', '/', '>', 0xDCA6, '5'});
+    QTest::newRow("GB18030 four bytes cut short by a line end")
+        << QByteArray("GB18030") << QByteArray("\xa6\x35\n<") << u({0xDCA6, '5', '\n', '<'});
+    // A converter that takes two bytes it has no character for, and blames the byte after them.
+    QTest::newRow("EUC-KR A2 E8, then <") << QByteArray("EUC-KR") << QByteArray("\xa2\xe8<a")
+                                          << u({0xDCA2, 0xDCE8, '<', 'a'});
+    QTest::newRow("EUC-KR A2 E8 after text") << QByteArray("EUC-KR") << QByteArray("<x>\n<a>\xa2\xe8</a>\n")
+                                             << QString::fromLatin1("<x>\n<a>") + u({0xDCA2, 0xDCE8}) + "</a>\n";
+    // A letter held back to be joined to a mark comes before the kept byte.
+    QTest::newRow("windows-1255 letter, then an undefined byte") << QByteArray("windows-1255") << QByteArray("\xf0\x9f")
+                                                                 << u({0x05E0, 0xDC9F});
+    QTest::newRow("windows-1258 letter, then an undefined byte") << QByteArray("windows-1258") << QByteArray("A\x81z")
+                                                                 << u({'A', 0xDC81, 'z'});
+    // ... and comes out at the end of the input.
+    QTest::newRow("windows-1258 letter at the end") << QByteArray("windows-1258") << QByteArray("<a/>A")
+                                                    << u({'<', 'a', '/', '>', 'A'});
+    QTest::newRow("Shift_JIS lead byte before <") << QByteArray("Shift_JIS") << QByteArray("\x81<\x82\xa0")
+                                                  << u({0xDC81, '<', 0x3042});
+}
+
+// Decoded in pieces of every size, keeping bytes.
+void TestTextCodec::onlyUndecodableBytesAreKept()
+{
+    QFETCH(QByteArray, encoding);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    for (qsizetype step = 1; step <= bytes.size(); ++step) {
+        auto dec = TextCodec::create(encoding);
+        dec->setKeepInvalidBytes(true);
+        QString back;
+        for (qsizetype at = 0; at < bytes.size(); at += step)
+            back += dec->decode(bytes.constData() + at, std::min(step, bytes.size() - at));
+        back += dec->finishDecoding();
+        QCOMPARE(back, text);
+        QVERIFY(!dec->hasDecodingError());
+    }
 }
 
 // Every part of the program asks the same table; a name it does not know
@@ -320,15 +432,18 @@ void TestTextCodec::oneTableOfNames_data()
     QTest::newRow("Shift_JIS") << QByteArray("Shift_JIS") << Kind::MultiByte;
     QTest::newRow("GBK") << QByteArray("GBK") << Kind::MultiByte;
     QTest::newRow("Big5") << QByteArray("Big5") << Kind::MultiByte;
-    QTest::newRow("ISO-2022-JP") << QByteArray("ISO-2022-JP") << Kind::MultiByte;
+    QTest::newRow("ISO-2022-JP") << QByteArray("ISO-2022-JP") << Kind::Stateful;
+    QTest::newRow("ISO-2022-KR") << QByteArray("ISO-2022-KR") << Kind::Stateful;
+    QTest::newRow("UTF-7") << QByteArray("UTF-7") << Kind::Stateful;
     QTest::newRow("UTF-16") << QByteArray("UTF-16") << Kind::Utf16;
     QTest::newRow("ISO-10646-UCS-2") << QByteArray("ISO-10646-UCS-2") << Kind::Utf16;
     QTest::newRow("utf-16le") << QByteArray("utf-16le") << Kind::Utf16LE;
     QTest::newRow("UTF-32BE") << QByteArray("UTF-32BE") << Kind::Utf32BE;
-    // 16-bit encodings of iconv under other names, and EBCDIC: a declaration
-    // read as ASCII cannot name them.
-    QTest::newRow("CSUNICODE") << QByteArray("CSUNICODE") << Kind::Unknown;
-    QTest::newRow("UCS-2") << QByteArray("UCS-2") << Kind::Unknown;
+    // Other names of 16-bit encodings: UTF-16, its byte order from a mark or the first bytes.
+    QTest::newRow("CSUNICODE") << QByteArray("CSUNICODE") << Kind::Utf16;
+    QTest::newRow("UCS-2") << QByteArray("UCS-2") << Kind::Utf16;
+    QTest::newRow("ucs2") << QByteArray("ucs2") << Kind::Utf16;
+    // EBCDIC: a declaration read as ASCII cannot name it.
     QTest::newRow("IBM037") << QByteArray("IBM037") << Kind::Unknown;
     QTest::newRow("x-nowhere") << QByteArray("x-nowhere") << Kind::Unknown;
     QTest::newRow("not an encoding name") << QByteArray("_UTF-8") << Kind::Unknown;
@@ -343,15 +458,22 @@ void TestTextCodec::oneTableOfNames()
     QCOMPARE(codec != nullptr, kind != TextCodec::Kind::Unknown);
     if (!codec || TextCodec::unitSize(kind) != 1)
         return;
-    // A byte that is not valid where it stands is kept and written back.
+    // A byte that is not valid where it stands is kept, one that is a
+    // character is read as one; either way it is written back as it was.
     codec->setKeepInvalidBytes(true);
-    QVERIFY(codec->keepsInvalidBytes());
     const QByteArray bytes = "a\xff";
     const QString text = codec->decodeAll(bytes);
-    if (codec->hasKeptBytes()) {
-        QCOMPARE(text.back(), QChar(0xDCFF));
-        QCOMPARE(codec->encode(text) + codec->finishEncoding(), bytes);
+    QVERIFY(!codec->hasDecodingError());
+    QCOMPARE(text.front(), QChar(u'a'));
+    QCOMPARE(codec->hasKeptBytes(), text.back() == QChar(0xDCFF));
+    if (!codec->hasKeptBytes()) {
+        QCOMPARE(text.size(), 2);
+        QVERIFY(!text.back().isSurrogate());
     }
+    if (kind == TextCodec::Kind::Stateful)
+        return; // written with what stands before it (see TextFile)
+    QCOMPARE(codec->encode(text) + codec->finishEncoding(), bytes);
+    QVERIFY(!codec->hasEncodingError());
 }
 
 void TestTextCodec::declarationAgainstTheEncodingRead_data()
@@ -369,7 +491,10 @@ void TestTextCodec::declarationAgainstTheEncodingRead_data()
     QTest::newRow("ISO-8859-1 over UTF-16") << QByteArray("ISO-8859-1") << QByteArray("UTF-16LE") << false;
     QTest::newRow("UTF-8 over UTF-16") << QByteArray("UTF-8") << QByteArray("UTF-16LE") << false;
     QTest::newRow("UTF-32 over UTF-16") << QByteArray("UTF-32") << QByteArray("UTF-16LE") << false;
-    QTest::newRow("an unknown name") << QByteArray("CSUNICODE") << QByteArray("UTF-16LE") << false;
+    QTest::newRow("UCS-2 over a little-endian mark") << QByteArray("UCS-2") << QByteArray("UTF-16LE") << true;
+    QTest::newRow("CSUNICODE over big-endian bytes") << QByteArray("CSUNICODE") << QByteArray("UTF-16BE") << true;
+    QTest::newRow("UCS2 over UTF-32") << QByteArray("UCS2") << QByteArray("UTF-32LE") << false;
+    QTest::newRow("an unknown name") << QByteArray("x-nowhere") << QByteArray("UTF-16LE") << false;
 }
 
 void TestTextCodec::declarationAgainstTheEncodingRead()

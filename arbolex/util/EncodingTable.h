@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+
+namespace arbolex {
+
+// What an encoding name stands for. This one table decides for reading
+// (detection and decoding), writing, keeping bytes and the parse alike: a
+// name it does not know is unknown everywhere. Names are matched as written,
+// letter case aside; Qt's looser matching (which takes "UTF--8" for UTF-8)
+// has no say. Besides the Unicode encodings and ISO-8859-1, the table knows
+// what the system's iconv converts both ways and reads as ASCII where an XML
+// declaration stands (letters, digits, blanks and the marks of a
+// declaration), so that a declaration read as ASCII can name it.
+class EncodingTable
+{
+public:
+    enum class Kind {
+        Unknown,
+        Utf8,
+        Latin1,     // ISO-8859-1: each byte is the character of its value
+        SingleByte, // every byte on its own is one character or invalid
+        MultiByte,  // a character may take more than one byte (EUC-KR, Shift_JIS, GBK, Big5, ...)
+        // The bytes of a character depend on the bytes before it: escape
+        // sequences or shifts switch between character sets (ISO-2022-JP,
+        // ISO-2022-KR, UTF-7, ...).
+        Stateful,
+        Utf16,      // byte order from a byte-order mark or the first bytes
+        Utf16LE,
+        Utf16BE,
+        Utf32,      // byte order from a byte-order mark or the first bytes
+        Utf32LE,
+        Utf32BE,
+    };
+
+    static Kind kindOf(const QByteArray &name);
+    // True when name has the form an XML declaration may give an encoding:
+    // [A-Za-z] ([A-Za-z0-9._] | '-')*.
+    static bool isEncodingName(const QByteArray &name);
+    // Bytes a unit: 2 in UTF-16, 4 in UTF-32, 1 in the other known encodings, 0 unknown.
+    static int unitSize(Kind kind);
+    static int unitSize(const QByteArray &name) { return unitSize(kindOf(name)); }
+    // True when the two names are the same encoding (letter case aside, and
+    // the names this table takes for one another).
+    static bool sameEncoding(const QByteArray &a, const QByteArray &b);
+    // True when an XML declaration that names `declared` tells the truth
+    // about text read in `readAs`: the same encoding, or the plain UTF-16 or
+    // UTF-32 whose byte order a mark or the first bytes gave (readAs
+    // "UTF-16LE", declared "UTF-16"). A declaration that names a byte order
+    // must name the one read; an unknown name agrees with nothing.
+    static bool declarationAgrees(const QByteArray &declared, const QByteArray &readAs);
+    // The name iconv converts an encoding of kind SingleByte, MultiByte or
+    // Stateful under.
+    static QByteArray systemName(const QByteArray &name);
+};
+
+} // namespace arbolex

@@ -1,0 +1,184 @@
+#include "arbolex/util/XmlDeclaration.h"
+
+namespace arbolex {
+
+namespace {
+
+bool isBlank(char16_t c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+} // namespace
+
+bool XmlDeclaration::feed(QStringView piece)
+{
+    if (m_decided)
+        return true;
+    m_text += piece;
+    scan();
+    return m_decided;
+}
+
+bool XmlDeclaration::feed(QByteArrayView piece)
+{
+    if (m_decided)
+        return true;
+    m_text += QLatin1StringView(piece.data(), piece.size());
+    scan();
+    return m_decided;
+}
+
+void XmlDeclaration::scan()
+{
+    const qsizetype n = m_text.size();
+    const char16_t *s = reinterpret_cast<const char16_t *>(m_text.constData());
+    if (!m_found) {
+        static const char16_t opening[] = u"<?xml";
+        for (; m_at < 5 && m_at < n; ++m_at) {
+            if (s[m_at] != opening[m_at]) {
+                m_decided = true;
+                m_text.clear();
+                return;
+            }
+        }
+        if (n < 6)
+            return;
+        if (!isBlank(s[5])) {
+            m_decided = true;
+            m_text.clear();
+            return;
+        }
+        m_found = true;
+        m_at = 6;
+    }
+    bool ended = false;
+    for (; m_at < n && !ended; ++m_at) {
+        const char16_t c = s[m_at];
+        if (m_quote) {
+            if (c == m_quote)
+                m_quote = 0;
+            else if (c == '<') {
+                ended = true;
+                --m_at; // not a part of it
+            }
+            continue;
+        }
+        if (c == '"' || c == '\'') {
+            m_quote = c;
+        } else if (c == '?') {
+            if (m_at + 1 >= n) {
+                m_end = n;
+                return; // the '>' may come next
+            }
+            if (s[m_at + 1] == '>') {
+                m_closed = true;
+                ++m_at;
+                ended = true;
+            }
+        } else if (c == '>') {
+            ended = true;
+        } else if (c == '<') {
+            ended = true;
+            --m_at; // not a part of it
+        }
+    }
+    m_end = m_at;
+    if (ended) {
+        m_decided = true;
+        m_text.truncate(m_end);
+        m_text.squeeze();
+    }
+}
+
+void XmlDeclaration::finish()
+{
+    if (!m_decided) {
+        m_decided = true;
+        m_end = m_text.size();
+    }
+}
+
+XmlDeclaration XmlDeclaration::of(QStringView text)
+{
+    XmlDeclaration d;
+    d.feed(text);
+    d.finish();
+    return d;
+}
+
+XmlDeclaration XmlDeclaration::of(QByteArrayView bytes)
+{
+    XmlDeclaration d;
+    d.feed(bytes);
+    d.finish();
+    return d;
+}
+
+XmlDeclaration::Attribute XmlDeclaration::findEncoding() const
+{
+    if (!m_found)
+        return {};
+    const QStringView s = QStringView(m_text).first(std::min(m_end, m_text.size()));
+    const qsizetype n = s.size();
+    const auto nameChar = [](char16_t c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == ':'
+               || c == '.' || c == '-';
+    };
+    qsizetype i = 5;
+    for (;;) {
+        while (i < n && isBlank(s[i].unicode()))
+            ++i;
+        const qsizetype name = i;
+        while (i < n && nameChar(s[i].unicode()))
+            ++i;
+        if (i == name)
+            return {};
+        const QStringView attr = s.sliced(name, i - name);
+        while (i < n && isBlank(s[i].unicode()))
+            ++i;
+        if (i >= n || s[i] != u'=')
+            return {};
+        ++i;
+        while (i < n && isBlank(s[i].unicode()))
+            ++i;
+        if (i >= n || (s[i] != u'"' && s[i] != u'\''))
+            return {};
+        const QChar quote = s[i];
+        const qsizetype value = ++i;
+        while (i < n && s[i] != quote)
+            ++i;
+        if (i >= n)
+            return {};
+        ++i;
+        if (attr == u"encoding")
+            return {name, value, i};
+    }
+}
+
+QByteArray XmlDeclaration::encoding() const
+{
+    const Attribute a = findEncoding();
+    if (a.start < 0)
+        return {};
+    QByteArray value;
+    for (qsizetype i = a.valueStart; i < a.end - 1; ++i) {
+        const char16_t c = m_text[i].unicode();
+        if (c <= ' ' || c > '~')
+            return {};
+        value += char(c);
+    }
+    return value;
+}
+
+qsizetype XmlDeclaration::encodingStart() const
+{
+    return findEncoding().start;
+}
+
+qsizetype XmlDeclaration::encodingEnd() const
+{
+    return findEncoding().end;
+}
+
+} // namespace arbolex

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+namespace arbolex {
+
+// Finds the XML declaration at the start of a text, fed in pieces as
+// characters or as bytes read as ASCII. Reading, writing and the parse all
+// find it here, so they agree on where it ends and what it names.
+//
+// A declaration is "<?xml" and a blank. It ends at the first "?>" outside a
+// quoted value; a '>' inside a quoted value ("a>b") does not end it. Where
+// the text breaks off first (a '>' outside quotes, a '<'), the declaration
+// ends there, not closed.
+class XmlDeclaration
+{
+public:
+    // Takes the next piece of the text. True once decided(): the pieces
+    // after that are not looked at.
+    bool feed(QStringView piece);
+    bool feed(QByteArrayView piece);
+    // True when what was fed tells whether a declaration starts the text
+    // and, if one does, where it ends.
+    bool decided() const { return m_decided; }
+    // The text starts with a declaration ("<?xml" and a blank).
+    bool found() const { return m_found; }
+    // The declaration ended with "?>".
+    bool closed() const { return m_closed; }
+    // The length of the declaration in the units fed (with its "?>"); 0
+    // when there is none. Until decided(), what was fed so far.
+    qsizetype length() const { return m_found ? m_end : 0; }
+    // The declaration as fed.
+    QString text() const { return m_found ? m_text.first(m_end) : QString(); }
+    // The value of its encoding pseudo-attribute, or an empty name when it
+    // has none (or one with a blank or a character outside ASCII in it).
+    QByteArray encoding() const;
+    // Where encoding="..." stands in the declaration, from the name to the
+    // closing quote; -1 when it has none.
+    qsizetype encodingStart() const;
+    qsizetype encodingEnd() const;
+
+    // The declaration at the start of a whole text; one that does not end
+    // in it ends with it.
+    static XmlDeclaration of(QStringView text);
+    static XmlDeclaration of(QByteArrayView bytes);
+    // True when the bytes hold all a scan of them needs (see decided()).
+    static bool holdsEnd(QByteArrayView bytes) { return XmlDeclaration().feed(bytes); }
+
+private:
+    void scan();
+    void finish();
+    struct Attribute
+    {
+        qsizetype start = -1;      // the name
+        qsizetype valueStart = -1; // after the opening quote
+        qsizetype end = -1;        // after the closing quote
+    };
+    Attribute findEncoding() const;
+
+    QString m_text;     // what was fed, up to the end of the declaration
+    qsizetype m_at = 0; // the next unit to look at
+    qsizetype m_end = 0;
+    char16_t m_quote = 0;
+    bool m_decided = false;
+    bool m_found = false;
+    bool m_closed = false;
+};
+
+} // namespace arbolex
