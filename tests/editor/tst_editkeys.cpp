@@ -1,18 +1,12 @@
 #include <QTest>
 
+#include "editor/ModelLines.h"
 #include "editor/TextModel.h"
 
 #include <functional>
 #include <map>
 
 namespace {
-QStringList linesOf(const TextModel &m)
-{
-    QStringList out;
-    for (int i = 0; i < m.getLineCount(); ++i)
-        out << m.getLine(i);
-    return out;
-}
 
 void place(TextModel &m, int line, int column)
 {

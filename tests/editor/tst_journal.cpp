@@ -1,6 +1,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include "editor/ModelLines.h"
 #include "editor/LineInfo.h"
 #include "editor/TextModel.h"
 #include "editor/TextModelView.h"
@@ -8,13 +9,6 @@
 #include <stdexcept>
 
 namespace {
-QStringList linesOf(const TextModel &m)
-{
-    QStringList out;
-    for (int i = 0; i < m.getLineCount(); ++i)
-        out << m.getLine(i);
-    return out;
-}
 
 class RecordingView : public TextModelView
 {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "editor/ModelLines.h"
 #include "editor/TextFile.h"
 #include "editor/TextModel.h"
 #include "support/FileBytes.h"
@@ -35,13 +36,6 @@ private:
 
 namespace {
 
-QStringList linesOf(const TextModel &m)
-{
-    QStringList out;
-    for (int i = 0; i < m.getLineCount(); ++i)
-        out << m.getLine(i);
-    return out;
-}
 
 // The names the system's converter lists, and the table's own.
 QList<QByteArray> encodingNames()

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "editor/ModelLines.h"
 #include "editor/LineMan.h"
 #include "editor/ProgressSink.h"
 #include "editor/TextFile.h"
@@ -14,13 +15,6 @@
 #include <functional>
 
 namespace {
-QStringList linesOf(const TextModel &m)
-{
-    QStringList out;
-    for (int i = 0; i < m.getLineCount(); ++i)
-        out << m.getLine(i);
-    return out;
-}
 
 // A text of the code units given.
 QString units(std::initializer_list<char16_t> u)

@@ -1,16 +1,10 @@
 #include <QTest>
 
+#include "editor/ModelLines.h"
 #include "editor/TextClipboard.h"
 #include "editor/TextModel.h"
 
 namespace {
-QStringList linesOf(const TextModel &m)
-{
-    QStringList out;
-    for (int i = 0; i < m.getLineCount(); ++i)
-        out << m.getLine(i);
-    return out;
-}
 
 void select(TextModel &m, int line, int column, int eline, int ecolumn)
 {
