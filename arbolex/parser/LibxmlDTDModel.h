@@ -4,7 +4,7 @@
 // element declarations with their content models and attribute lists, the
 // entities and the notations, in the codes of the object model. The parse
 // asks for it once the DTD has been read (LibxmlSax.cpp) or at its end
-// (LibxmlParse.cpp). Internal to the parser.
+// (LibxmlParseRun.cpp). Internal to the parser.
 
 #include <libxml/tree.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // The input of a parse. Whatever a document is read from, libxml2 reads
-// UTF-8 through a Feeder (through the read callback of LibxmlParse.cpp),
+// UTF-8 through a Feeder (through the read callback of LibxmlParseRun.cpp),
 // which decodes other encodings, folds names with ignoreCase, and keeps the
 // bytes of the prolog (to give the document type declaration its text as
 // written). The three kinds of input are the feeders below; the decoding

@@ -3,8 +3,9 @@
 // The parse engine on libxml2 behind Document, Parser and XMLInputStream.
 // Library-internal: nothing outside arbolex includes this header.
 //
-// runParse (LibxmlParse.cpp) drives libxml2; the parts it is made of have
-// files of their own in this folder: LibxmlInput (what libxml2 reads, also
+// runParse (LibxmlParse.cpp) runs a ParseRun (LibxmlParseRun.h), the parse
+// as one object, which drives libxml2; the parts it is made of have files of
+// their own in this folder: LibxmlInput (what libxml2 reads, also
 // normalizeInput and holdsStartTag), LibxmlPosition (names and places),
 // LibxmlParseState.h (the state of one parse), LibxmlErrors, LibxmlDTDModel,
 // LibxmlSax (the callbacks), LibxmlTreeBuilder, and LibxmlIds (IDs and

@@ -1,8 +1,8 @@
 #pragma once
 
 // The state of one parse, shared by the files the parse is made of. The
-// driver (LibxmlParse.cpp) makes it and points tl_state at it while libxml2
-// parses; the SAX callbacks (LibxmlSax.cpp) and the error handler
+// parse (ParseRun, LibxmlParseRun.h) owns it and points tl_state at it while
+// it runs; the SAX callbacks (LibxmlSax.cpp) and the error handler
 // (LibxmlErrors.cpp), which libxml2 calls without it, find it there and hand
 // it on to the tree builder (LibxmlTreeBuilder.cpp) and the ID checks
 // (LibxmlIds.cpp). Internal to the parser: nothing outside arbolex/parser/

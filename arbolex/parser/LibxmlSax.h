@@ -2,7 +2,7 @@
 
 // The SAX callbacks through which libxml2 tells the parse what it reads.
 // initSaxHandler puts them, with the error handler of LibxmlErrors.h, into
-// the handler the driver (LibxmlParse.cpp) gives libxml2. Each callback
+// the handler the parse (LibxmlParseRun.cpp) gives libxml2. Each callback
 // finds the parse through tl_state (LibxmlParseState.h), lets libxml2 do its
 // own work, and has the tree builder (LibxmlTreeBuilder.h) make the nodes.
 // Internal to the parser.

@@ -22,6 +22,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <stdexcept>
 #include <thread>
 
 using namespace arbolex;
@@ -157,6 +158,7 @@ private slots:
     void largeExternalInputs();
     void stopFromAnotherThread();
     void parallelParsesKeepTheirErrors();
+    void failureAfterTheParseLeavesNothingBehind();
 };
 
 void TestParseDocument::nodeKinds_data()
@@ -775,6 +777,44 @@ void TestParseDocument::parallelParsesKeepTheirErrors()
     QCOMPARE(b.size(), 40);
     QVERIFY(std::all_of(a.begin(), a.end(), [](int l) { return l == 4; }));
     QVERIFY(std::all_of(b.begin(), b.end(), [](int l) { return l == 8; }));
+}
+
+namespace {
+
+// Makes elements that refuse to take their children.
+class RefusingFactory : public CountingFactory
+{
+public:
+    struct Refusing : ElementImpl
+    {
+        using ElementImpl::ElementImpl;
+        void appendChildren(Ref<Element> *, std::size_t) override { throw std::runtime_error("refused"); }
+    };
+    Ref<Element> createElement(Element *, int type, Name *tag, const QString &text, int line, int column) override
+    {
+        Ref<Element> e(new Refusing(tag, type, line, column));
+        if (!text.isNull())
+            e->setText(text);
+        return e;
+    }
+};
+
+} // namespace
+
+// A failure of the factory's nodes where the parse ends (the elements left
+// open take their children) reaches the caller, and the parse leaves nothing
+// behind: libxml2's parser and document are freed (the leak check at the
+// end of the program tells), and the next parse on the thread is whole.
+void TestParseDocument::failureAfterTheParseLeavesNothingBehind()
+{
+    for (const QString &text : {QStringLiteral("<!DOCTYPE a [<!ELEMENT a ANY>]><a><b/>"), QStringLiteral("<a><b/>")}) {
+        DocumentRef d = makeRef<Document>(std::make_shared<RefusingFactory>());
+        StringInputStream in(text);
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, d->parse(in, QUrl(), true));
+    }
+    Outcome o = parseText(QString::fromUtf8(memoDoc));
+    QCOMPARE(o.exception, QString());
+    QVERIFY(o.doc->getErrorMsg().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestParseDocument)
