@@ -41,11 +41,10 @@ void addError(State *st, const ErrorMsg &e, bool fatal, bool inDTD, const QStrin
         QString where = file.isEmpty() ? QString() : QUrl(file).fileName();
         if (where.isEmpty())
             where = file;
+        // one arg() for all: a file name or a message may hold "%2"
         job.dtdErrorTexts.append(QStringLiteral("%1, Line %2, Column %3: %4")
-                                     .arg(where)
-                                     .arg(e.getLine())
-                                     .arg(e.getColumn())
-                                     .arg(e.getText()));
+                                     .arg(where, QString::number(e.getLine()), QString::number(e.getColumn()),
+                                          e.getText()));
     } else {
         job.errors.append(e);
         if (fatal) {

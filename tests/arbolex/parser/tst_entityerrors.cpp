@@ -141,6 +141,8 @@ private slots:
     void errorKinds();
     void subDocument_data();
     void subDocument();
+    void dtdFileNamesStayAsTheyAre_data();
+    void dtdFileNamesStayAsTheyAre();
 };
 
 void TestEntityErrors::splitBook_data()
@@ -384,6 +386,36 @@ void TestEntityErrors::subDocument()
         QVERIFY2(holds(parser.getErrorMsg(), expected(row), 2), qPrintable(row + u'\n' + listed(parser.getErrorMsg())));
     if (!errors.isEmpty())
         QCOMPARE(parser.getErrorMsg().first().getDocumentColumn(), 3);
+}
+
+// A problem of the DTD names the DTD's file as it is called, whatever signs
+// its name holds: nothing in it is taken for a place to fill in.
+void TestEntityErrors::dtdFileNamesStayAsTheyAre_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("an escaped slash") << QStringLiteral("..%2f.dtd");
+    QTest::newRow("every place of the message") << QStringLiteral("%1%2%3%4.dtd");
+    QTest::newRow("a percent sign alone") << QStringLiteral("100%.dtd");
+    QTest::newRow("a plain name") << QStringLiteral("plain.dtd");
+}
+
+void TestEntityErrors::dtdFileNamesStayAsTheyAre()
+{
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    QVERIFY(writeAll(dir.filePath(name), "<!ELEMENT d EMPTY>\n<!ELEMENT d (#PCDATA)>\n<!ELEMENT e %undeclared; >\n"));
+    QVERIFY(writeAll(dir.filePath(QStringLiteral("doc.xml")),
+                     "<!DOCTYPE d SYSTEM \"" + QUrl::toPercentEncoding(name) + "\">\n<d/>\n"));
+    DocumentRef d = makeRef<Document>();
+    QStringList messages;
+    try {
+        d->parse(QUrl::fromLocalFile(dir.filePath(QStringLiteral("doc.xml"))));
+    } catch (const DTDErrorException &e) {
+        messages = e.getMessages();
+    }
+    QVERIFY(!messages.isEmpty());
+    for (const QString &m : std::as_const(messages))
+        QVERIFY2(m.startsWith(name + QStringLiteral(", Line ")) && m.contains(QLatin1String(", Column ")), qPrintable(m));
 }
 
 QTEST_GUILESS_MAIN(TestEntityErrors)
