@@ -8,6 +8,8 @@
 
 #include <QUrl>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace arbolex {
@@ -27,6 +29,30 @@ DecodingFault *faultOf(State *st, const char *file)
         return nullptr;
     auto it = st->loader->decodingFaults().find(QByteArray(file));
     return it != st->loader->decodingFaults().end() ? &it.value() : nullptr;
+}
+
+// When the parser stands on something that is no character, what it says
+// of that where it looks for a character: bytes that are not UTF-8 (the
+// byte put in place of bytes that could not be decoded, or a byte of a text
+// that could not be decoded and was kept as it was), or the form of a lone
+// surrogate (a 16-bit unit that could not be decoded, kept as it was).
+bool atNoCharacter(xmlParserCtxtPtr ctxt, QString &text)
+{
+    const xmlParserInputPtr in = ctxt ? ctxt->input : nullptr;
+    if (!in || !in->cur || !in->end || in->cur >= in->end || *in->cur < 0x80)
+        return false;
+    int len = int(std::min<std::ptrdiff_t>(4, in->end - in->cur));
+    const int c = xmlGetUTF8Char(in->cur, &len);
+    if (c >= 0xD800 && c <= 0xDFFF) {
+        text = QStringLiteral("Char 0x%1 out of allowed range").arg(QString::number(c, 16).toUpper());
+        return true;
+    }
+    if (c >= 0)
+        return false;
+    text = QStringLiteral("Input is not proper UTF-8, indicate encoding !\nBytes:");
+    for (const xmlChar *p = in->cur; p < in->end && p < in->cur + 4; ++p)
+        text += QStringLiteral(" 0x") + QString::number(*p, 16).toUpper().rightJustified(2, u'0');
+    return true;
 }
 
 } // namespace
@@ -99,7 +125,15 @@ void onError(void *, xmlErrorPtr err)
     }
     QString text = st->messageText(err->message);
     bool fault = false;
-    if (err->code == XML_ERR_INVALID_CHAR && text.startsWith(QLatin1String("Input is not proper UTF-8"))) {
+    // Where the parser stands on what is no character, the problem is that,
+    // whatever the parser expected there: after the root element it says
+    // "Extra content", after a DTD's last declaration that the DTD goes on.
+    QString instead;
+    if (err->domain == XML_FROM_PARSER && err->level == XML_ERR_FATAL && err->code != XML_ERR_INVALID_CHAR &&
+        atNoCharacter(ec, instead))
+        text = instead;
+    if ((err->code == XML_ERR_INVALID_CHAR || !instead.isEmpty()) &&
+        text.startsWith(QLatin1String("Input is not proper UTF-8"))) {
         // the byte put in place of what could not be decoded
         if (DecodingFault *f = faultOf(st, file)) {
             text = f->message.isEmpty()

@@ -4,6 +4,7 @@
 #include "arbolex/parser/LibxmlParse.h"
 #include "arbolex/parser/XMLException.h"
 #include "arbolex/util/StringInputStream.h"
+#include "arbolex/util/TextCodec.h"
 
 #include <QFile>
 #include <QProcess>
@@ -91,6 +92,8 @@ private slots:
     void undecodableTextFromTheEditor();
     void encodingDeclarationOnEveryPath_data();
     void encodingDeclarationOnEveryPath();
+    void faultAtTheEndIsTheOnlyRow_data();
+    void faultAtTheEndIsTheOnlyRow();
 };
 
 void TestVerdicts::verdicts_data()
@@ -409,6 +412,95 @@ void TestVerdicts::encodingDeclarationOnEveryPath()
         verdictOf(*t, [&] { t->parse(in, QUrl::fromLocalFile(dir.filePath(QStringLiteral("doc.xml"))), false); });
     QVERIFY2((v.verdict == QLatin1String("valid")) == textWellFormed,
              qPrintable(v.verdict + u' ' + v.texts.join(u'|')));
+}
+
+// Bytes that cannot be decoded after the root element, or cut off at the end
+// of the input, give the one row a fault gives elsewhere, wherever the bytes
+// are read: a document file, the text of an external entity, a DTD (named by
+// a document, or read on its own), and the text as the editor holds it.
+void TestVerdicts::faultAtTheEndIsTheOnlyRow_data()
+{
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::addColumn<QByteArray>("tail"); // the bytes at the end, after the last markup, in hex
+    QTest::newRow("Shift_JIS, a lead byte cut off at the end") << QByteArray("Shift_JIS") << QByteArray("81");
+    QTest::newRow("Shift_JIS, FD after the markup") << QByteArray("Shift_JIS") << QByteArray("0AFD0A");
+    QTest::newRow("EUC-JP, a lead byte cut off at the end") << QByteArray("EUC-JP") << QByteArray("0AA4");
+    QTest::newRow("Big5, FF and more text after the markup") << QByteArray("Big5") << QByteArray("FF20200A0A");
+    QTest::newRow("UTF-16LE of odd length") << QByteArray("UTF-16LE") << QByteArray("D8");
+    QTest::newRow("UTF-16BE of odd length") << QByteArray("UTF-16BE") << QByteArray("000A00");
+}
+
+void TestVerdicts::faultAtTheEndIsTheOnlyRow()
+{
+    QFETCH(QByteArray, encoding);
+    QFETCH(QByteArray, tail);
+    tail = QByteArray::fromHex(tail);
+    const bool wide = encoding.startsWith("UTF-16");
+    const auto bytesOf = [&](const QString &text) {
+        if (!wide)
+            return text.toLatin1() + tail;
+        QByteArray b(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        if (encoding.endsWith("BE")) {
+            for (qsizetype i = 0; i + 1 < b.size(); i += 2)
+                std::swap(b[i], b[i + 1]);
+        }
+        return b + tail;
+    };
+    const QString declaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\n").arg(QLatin1String(encoding));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile f(dir.filePath(name));
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    QVERIFY(write(QStringLiteral("doc.xml"), bytesOf(declaration + QStringLiteral("<d/>\n"))));
+    QVERIFY(write(QStringLiteral("part.xml"), bytesOf(declaration + QStringLiteral("<d/>"))));
+    QVERIFY(write(QStringLiteral("host.xml"), "<!DOCTYPE h [\n<!ELEMENT h (d)>\n<!ELEMENT d EMPTY>\n"
+                                              "<!ENTITY part SYSTEM \"part.xml\">\n]>\n<h>&part;</h>\n"));
+    QVERIFY(write(QStringLiteral("d.dtd"), bytesOf(declaration + QStringLiteral("<!ELEMENT d EMPTY>\n"))));
+    QVERIFY(write(QStringLiteral("valid.xml"), "<!DOCTYPE d SYSTEM \"d.dtd\">\n<d/>\n"));
+
+    const QString fault = QStringLiteral("Bytes invalid in the encoding %1").arg(QLatin1String(encoding));
+    const auto oneRow = [&](const QString &what, const QStringList &texts) {
+        QVERIFY2(texts.size() == 1 && texts.first().contains(fault), qPrintable(what + u' ' + texts.join(u'|')));
+    };
+    for (const QString &name : {QStringLiteral("doc.xml"), QStringLiteral("host.xml")}) {
+        DocumentRef d = makeRef<Document>();
+        const Verdict v = verdictOf(*d, [&] { d->parse(QUrl::fromLocalFile(dir.filePath(name))); });
+        QCOMPARE(v.verdict, QStringLiteral("not well-formed"));
+        oneRow(name, v.texts);
+    }
+    for (const bool alone : {false, true}) {
+        DocumentRef d = makeRef<Document>();
+        QStringList texts;
+        try {
+            if (alone)
+                d->parseDTD(QUrl::fromLocalFile(dir.filePath(QStringLiteral("d.dtd"))));
+            else
+                d->parse(QUrl::fromLocalFile(dir.filePath(QStringLiteral("valid.xml"))));
+            QFAIL("the DTD is taken");
+        } catch (const DTDErrorException &e) {
+            QCOMPARE(e.getKind(), int(DTDErrorException::HAS_ERRORS));
+            for (const ErrorMsg &m : e.getErrors())
+                texts << m.getText();
+        }
+        oneRow(alone ? QStringLiteral("the DTD alone") : QStringLiteral("the DTD of a document"), texts);
+    }
+    // The editor's text of the file keeps the bytes it could not decode.
+    QFile file(dir.filePath(QStringLiteral("doc.xml")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const std::unique_ptr<TextCodec> codec = TextCodec::create(encoding);
+    codec->setKeepInvalidBytes(true);
+    const QString text = codec->decodeAll(file.readAll());
+    QVERIFY(codec->hasKeptBytes());
+    DocumentRef d = makeRef<Document>();
+    StringInputStream in(text);
+    const Verdict v = verdictOf(*d, [&] { d->parse(in, QUrl::fromLocalFile(file.fileName()), false); });
+    // one row, about the bytes, as one inside the root element gets
+    QVERIFY2(v.verdict == QLatin1String("not well-formed") && v.texts.size() == 1
+                 && (v.texts.first().contains(QLatin1String("Bytes: 0x"))
+                     || v.texts.first().contains(QLatin1String("out of allowed range"))),
+             qPrintable(v.texts.join(u'|')));
 }
 
 QTEST_GUILESS_MAIN(TestVerdicts)
