@@ -6,8 +6,9 @@ namespace arbolex {
 
 // An entity a DTD declares: a node of type ENTITY (11) in the DTD's
 // declaration tree, its tag the entity's name and its text the replacement
-// text of an internal entity (empty for an external one). Entity nodes in a
-// document's content share this text.
+// text of an internal general entity (empty for an external one, and for a
+// parameter entity, whose text is used up where the DTD refers to it).
+// Entity nodes in a document's content share this text.
 class Entity : public ElementImpl
 {
 public:
@@ -17,7 +18,8 @@ public:
            Name *notation);
 
     Name *getName() const { return getTagName(); }
-    // The replacement text of an internal entity; empty for an external one.
+    // The replacement text of an internal general entity; empty for an
+    // external or a parameter entity.
     QString getValue() const { return getText(); }
     int getKind() const { return m_kind; }
     bool isParameter() const { return m_kind == PARAMETER || m_kind == EXTERNAL_PARAMETER; }

@@ -768,6 +768,7 @@ xmlParserInputPtr EntityLoader::load(const char *url, const char *id, xmlParserC
         fault.inDTD = isDTD || (ctxt && ctxt->inSubset != 0);
         m_faults.insert(where.toUtf8(), fault);
     }
+    m_client.textHanded(url, text.size());
     return makeInput(ctxt, text, where, trust);
 }
 

@@ -118,6 +118,9 @@ public:
         virtual void entityNotRead(_xmlParserCtxt *ctxt, const QString &text) = 0;
         // Reading failed with an exception (memory ran out, ...).
         virtual void raised(std::exception_ptr e) = 0;
+        // The loader hands the parser size bytes of text for what libxml2
+        // asked for as asked (the URL it passed, as it passed it).
+        virtual void textHanded(const char *asked, qsizetype size) = 0;
     };
 
     // documentBase: the document's place (empty: none of its own).

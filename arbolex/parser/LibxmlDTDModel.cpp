@@ -171,26 +171,25 @@ std::shared_ptr<DTD> buildDTD(xmlDocPtr doc, bool ignoreCase)
             } else if (n->type == XML_ENTITY_DECL) {
                 auto *e = reinterpret_cast<xmlEntityPtr>(n);
                 int kind = Entity::INTERNAL;
-                QString value = str(e->content);
+                QString value;
                 Name *notation = nullptr;
                 switch (e->etype) {
                 case XML_EXTERNAL_GENERAL_PARSED_ENTITY:
                     kind = Entity::EXTERNAL_PARSED;
-                    value.clear();
                     break;
                 case XML_EXTERNAL_GENERAL_UNPARSED_ENTITY:
                     kind = Entity::UNPARSED;
                     notation = e->content ? Name::create(str(e->content)) : nullptr;
-                    value.clear();
                     break;
                 case XML_INTERNAL_PARAMETER_ENTITY:
+                    // its text has been used where the DTD refers to it
                     kind = Entity::PARAMETER;
                     break;
                 case XML_EXTERNAL_PARAMETER_ENTITY:
                     kind = Entity::EXTERNAL_PARAMETER;
-                    value.clear();
                     break;
                 default:
+                    value = str(e->content);
                     break;
                 }
                 auto *entity = new Entity(Name::create(str(e->name)), kind, value, str(e->ExternalID),

@@ -245,6 +245,35 @@ void State::raised(std::exception_ptr e)
     halt(this);
 }
 
+void State::textHanded(const char *asked, qsizetype size)
+{
+    const QByteArray name(asked ? asked : "");
+    if (!textsHanded.contains(name)) {
+        textsHanded.insert(name);
+        textRead += size;
+    }
+    if (!externalReferenced.isNull() && externalReferenced == name)
+        textExpanded += size;
+    externalReferenced = QByteArray();
+}
+
+void stopExpansion(State *st, xmlParserCtxtPtr ctxt)
+{
+    // The place is in the nearest input read from a file: the text of an
+    // internal entity has none of its own.
+    xmlParserInputPtr at = ctxt->input;
+    for (int i = ctxt->inputNr - 1; i >= 0 && !(at && at->filename); --i)
+        at = ctxt->inputTab[i];
+    const char *file = at ? at->filename : nullptr;
+    const bool otherFile = file && (st->mainFile.isEmpty() || st->mainFile != file);
+    const QString text = QStringLiteral("Parameter entities expand to too much text: more than %1 bytes and %2 times "
+                                        "the text read so far")
+                             .arg(QString::number(EXPANSION_ALLOWANCE), QString::number(EXPANSION_RATIO));
+    addError(st, ErrorMsg(at ? at->line : 0, at ? at->col : 0, text), true, otherFile,
+             otherFile ? QString::fromUtf8(file) : QString());
+    halt(st, ctxt);
+}
+
 void reportUnseenFaults(State *st)
 {
     if (st->halted || st->job.stopped)

@@ -89,6 +89,11 @@ void guarded(State *st, F f)
 // the document's parser reads.
 void onError(void *, xmlErrorPtr err);
 
+// Parameter entities have produced more text than a parse may
+// (State::expansionExceeded): says so where ctxt reads, in the DTD or the
+// document, and ends the parse.
+void stopExpansion(State *st, xmlParserCtxtPtr ctxt);
+
 // Bytes that could not be decoded where the parser never looked (an ignored
 // section of a DTD, the end of an input): reported all the same.
 void reportUnseenFaults(State *st);

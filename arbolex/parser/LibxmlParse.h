@@ -90,6 +90,12 @@ struct ParseJob
     // The general entities the given attribute values of the elements built
     // named, by element.
     Document::AttributeEntityTable attributeEntities;
+    // The bytes of text the parse read (the document and each external
+    // text once), those its parameter-entity references produced, and the
+    // most the second were of the first at any reference.
+    qint64 textRead = 0;
+    qint64 textExpanded = 0;
+    double expansionPeak = 0;
 };
 
 // Runs the parse the job describes and fills in its results. Raises

@@ -52,7 +52,10 @@ int readCallback(void *context, char *buffer, int len)
     if (st->stopPending)
         return -1;
     try {
-        return st->feeder->read(buffer, len);
+        const int n = st->feeder->read(buffer, len);
+        if (n > 0)
+            st->textRead += n;
+        return n;
     } catch (const std::bad_alloc &) {
         st->job.outOfMemory = true;
         return -1;
@@ -239,6 +242,9 @@ void ParseRun::finish()
         job.wellFormed = false;
     if (m_st.stopRequested())
         job.stopped = true;
+    job.textRead = m_st.textRead;
+    job.textExpanded = m_st.textExpanded;
+    job.expansionPeak = m_st.expansionPeak;
 
     if (m_st.keptDoc) {
         returnHostDocument();

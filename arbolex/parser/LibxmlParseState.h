@@ -42,6 +42,12 @@ namespace libxmlparse {
 // holds; all of a document's values together may grow by eight times that.
 constexpr qsizetype MAX_ATTRIBUTE_EXPANSION = 10 * 1024 * 1024;
 
+// All parameter-entity references of a parse together may produce no more
+// text than EXPANSION_ALLOWANCE bytes and EXPANSION_RATIO times the text the
+// parse has read so far (libxml2 checks each expansion on its own only).
+constexpr qint64 EXPANSION_ALLOWANCE = 1000000;
+constexpr qint64 EXPANSION_RATIO = 10;
+
 // An ID or IDREF value given in the document, and where: at pos of the
 // text parsed, or of otherFile when it stands in an external entity.
 struct RefRecord
@@ -61,6 +67,7 @@ struct State : EntityLoader::Client
     void dtdNotRead(const QString &why) override;
     void entityNotRead(xmlParserCtxtPtr ctxt, const QString &text) override;
     void raised(std::exception_ptr e) override;
+    void textHanded(const char *asked, qsizetype size) override;
 
     ParseJob &job;
     std::unique_ptr<EntityLoader> loader;
@@ -124,6 +131,25 @@ struct State : EntityLoader::Client
     bool stopPending = false;
     bool halted = false;
     int prefixLen = 0;
+
+    // What the parse has read (the document as the parser reads it, and
+    // each text the loader handed over, once), and what parameter-entity
+    // references have produced (each one, every time).
+    qint64 textRead = 0;
+    qint64 textExpanded = 0;
+    double expansionPeak = 0; // the most textExpanded / textRead has been at a reference
+    QSet<QByteArray> textsHanded; // by the name libxml2 asked for them
+    // libxml2 asks once more for an internal parameter entity it has just
+    // declared (by the same name pointer), to keep the literal with it: no
+    // reference.
+    const xmlChar *justDeclared = nullptr;
+    // An external parameter entity just referenced whose text is not in
+    // memory: the loader hands it over next, by this name.
+    QByteArray externalReferenced;
+    bool expansionExceeded() const
+    {
+        return textExpanded > EXPANSION_ALLOWANCE + EXPANSION_RATIO * textRead;
+    }
 
     // The last few messages libxml2 gave and their texts: a document often
     // repeats a handful of problems thousands of times, and each repeat

@@ -34,6 +34,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstring>
 
 namespace arbolex {
@@ -414,7 +415,11 @@ void onComment(void *ctx, const xmlChar *value)
 {
     State *st = tl_state;
     auto *ctxt = static_cast<xmlParserCtxtPtr>(ctx);
-    if (!isMain(st, ctx) || ctxt->inSubset) {
+    // The comments of a DTD are kept nowhere: no view shows them, and a DTD
+    // can make any number of them out of one entity.
+    if (ctxt->inSubset)
+        return;
+    if (!isMain(st, ctx)) {
         xmlSAX2Comment(ctx, value);
         return;
     }
@@ -495,11 +500,44 @@ xmlEntityPtr onGetEntity(void *ctx, const xmlChar *name)
     return xmlSAX2GetEntity(ctx, name);
 }
 
+// Every reference to a parameter entity asks for it first, in markup, in
+// literals and as the keyword of a conditional section: the text it
+// produces is counted there, and once the parse's references have produced
+// too much, no entity is given any more.
+xmlEntityPtr onGetParameterEntity(void *ctx, const xmlChar *name)
+{
+    xmlEntityPtr ent = xmlSAX2GetParameterEntity(ctx, name);
+    State *st = tl_state;
+    if (!st)
+        return ent;
+    if (st->halted)
+        return nullptr;
+    const bool declaring = name == st->justDeclared;
+    st->justDeclared = nullptr;
+    st->externalReferenced = QByteArray();
+    if (!ent || declaring)
+        return ent;
+    if (ent->content) {
+        st->textExpanded += ent->length > 0 ? ent->length : xmlStrlen(ent->content);
+    } else if (ent->etype == XML_EXTERNAL_PARAMETER_ENTITY && ent->URI) {
+        // read by the loader next: counted as it hands the text over
+        guarded(st, [&] { st->externalReferenced = QByteArray(cstr(ent->URI)); });
+    }
+    if (st->textRead > 0)
+        st->expansionPeak = std::max(st->expansionPeak, double(st->textExpanded) / double(st->textRead));
+    if (!st->expansionExceeded())
+        return ent;
+    guarded(st, [&] { stopExpansion(st, static_cast<xmlParserCtxtPtr>(ctx)); });
+    return nullptr;
+}
+
 void onEntityDecl(void *ctx, const xmlChar *name, int type, const xmlChar *publicId, const xmlChar *systemId,
                   xmlChar *content)
 {
     xmlSAX2EntityDecl(ctx, name, type, publicId, systemId, content);
     State *st = tl_state;
+    if (st && type == XML_INTERNAL_PARAMETER_ENTITY)
+        st->justDeclared = name;
     if (st && st->loader)
         guarded(st, [&] { st->loader->declared(static_cast<xmlParserCtxtPtr>(ctx), name, type); });
 }
@@ -542,6 +580,7 @@ void initSaxHandler(xmlSAXHandler &sax)
     sax.reference = onReference;
     sax.entityDecl = onEntityDecl;
     sax.getEntity = onGetEntity;
+    sax.getParameterEntity = onGetParameterEntity;
     sax.serror = onError;
     sax.error = nullptr;
     sax.warning = nullptr;

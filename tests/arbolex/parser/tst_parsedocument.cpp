@@ -156,6 +156,8 @@ private slots:
     void securityInputsEndQuickly();
     void largeExternalInputs_data();
     void largeExternalInputs();
+    void parameterEntityExpansionIsBounded_data();
+    void parameterEntityExpansionIsBounded();
     void stopFromAnotherThread();
     void parallelParsesKeepTheirErrors();
     void failureAfterTheParseLeavesNothingBehind();
@@ -777,6 +779,82 @@ void TestParseDocument::parallelParsesKeepTheirErrors()
     QCOMPARE(b.size(), 40);
     QVERIFY(std::all_of(a.begin(), a.end(), [](int l) { return l == 4; }));
     QVERIFY(std::all_of(b.begin(), b.end(), [](int l) { return l == 8; }));
+}
+
+// All parameter-entity references of a parse together produce at most
+// 1,000,000 bytes and ten times the text read so far: a DTD that makes much
+// text out of a little is stopped at the reference that crosses the bound,
+// whichever way its references stand, and real amounts of text pass.
+void TestParseDocument::parameterEntityExpansionIsBounded_data()
+{
+    QTest::addColumn<QByteArray>("dtd");    // big.dtd, the external subset
+    QTest::addColumn<QByteArray>("subset"); // the internal subset
+    QTest::addColumn<QByteArray>("entity"); // part.ent
+    QTest::addColumn<bool>("stopped");
+
+    const QByteArray text(100 * 1000, 'x');
+    const QByteArray big = "<!ENTITY % big \"" + text + "\">\n";
+    // (libxml2 takes an entity that is a comment alone once only)
+    const QByteArray comment = "<!ENTITY % big \"<!--" + text + "--><!ENTITY filler ''>\">\n";
+    const auto lines = [](int n, const char *line) {
+        QByteArray out;
+        for (int i = 0; i < n; ++i)
+            out += QByteArray(line).replace("#", QByteArray::number(i)) + '\n';
+        return out;
+    };
+    QTest::newRow("an entity copied into declarations")
+        << big + lines(100, "<!ENTITY % r# \"%big;\">") << QByteArray() << QByteArray() << true;
+    QTest::newRow("an entity copied into general entities")
+        << big + lines(100, "<!ENTITY g# \"%big;\">") << QByteArray() << QByteArray() << true;
+    QTest::newRow("an entity holding a comment, referenced in markup")
+        << comment + lines(100, "%big;") << QByteArray() << QByteArray() << true;
+    QTest::newRow("the same in the internal subset") << QByteArray() << comment + lines(100, "%big;") << QByteArray()
+                                                     << true;
+    QTest::newRow("conditional-section keywords")
+        << "<!ENTITY % kw \"INCLUDE" + QByteArray(100 * 1000, ' ') + "\">\n" + lines(100, "<![%kw;[ ]]>")
+        << QByteArray() << QByteArray() << true;
+    QTest::newRow("an external entity read at each reference")
+        << "<!ENTITY % part SYSTEM \"part.ent\">\n" + lines(100, "%part;") << QByteArray()
+        << "<!--" + text + "--><!ENTITY filler ''>" << true;
+    // what passes: a little made into much once, and much text made into
+    // ten times as much
+    QTest::newRow("a few references") << big + lines(5, "<!ENTITY % r# \"%big;\">") << QByteArray() << QByteArray()
+                                      << false;
+    QTest::newRow("ten times the text read")
+        << "<!ENTITY % big \"" + QByteArray(300 * 1000, 'x') + "\">\n" + lines(13, "<!ENTITY % r# \"%big;\">")
+        << QByteArray() << QByteArray() << false;
+}
+
+void TestParseDocument::parameterEntityExpansionIsBounded()
+{
+    QFETCH(QByteArray, dtd);
+    QFETCH(QByteArray, subset);
+    QFETCH(QByteArray, entity);
+    QFETCH(bool, stopped);
+    QTemporaryDir dir;
+    QVERIFY(writeAll(dir.filePath(QStringLiteral("big.dtd")), dtd));
+    QVERIFY(writeAll(dir.filePath(QStringLiteral("part.ent")), entity));
+    QVERIFY(writeAll(dir.filePath(QStringLiteral("doc.xml")),
+                     "<!DOCTYPE d SYSTEM \"big.dtd\" [\n<!ELEMENT d EMPTY>\n" + subset + "]>\n<d/>\n"));
+    DocumentRef d = makeRef<Document>();
+    QList<ErrorMsg> errors;
+    try {
+        d->parse(QUrl::fromLocalFile(dir.filePath(QStringLiteral("doc.xml"))));
+        errors = d->getErrorMsg();
+    } catch (const DTDErrorException &e) {
+        errors = e.getErrors();
+    } catch (const ParseException &) {
+        errors = d->getErrorMsg();
+    }
+    if (!stopped) {
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.value(0).toString()));
+        return;
+    }
+    QVERIFY2(errors.size() == 1 && errors.first().getText().contains(QLatin1String("Parameter entities expand")),
+             qPrintable(errors.value(0).toString()));
+    // where the bound was crossed, long before the end
+    const QByteArray &where = dtd.isEmpty() ? subset : dtd;
+    QVERIFY2(errors.first().getLine() < where.count('\n') / 2, qPrintable(errors.first().toString()));
 }
 
 namespace {
