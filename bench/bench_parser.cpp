@@ -6,13 +6,21 @@
 // Then documents of 20,000 and 160,000 distinct element names (a quarter of
 // them 40 characters long, differing only in their last characters): the
 // time per name must not grow with the number of names.
+//
+// Last, the text parameter-entity references produce against the text read:
+// for the DTDs of the system catalog (the highest ratio at any reference
+// must stay well below the bound of ten), and for two DTDs that make much
+// out of little, which the bound stops, with the peak memory of the parse.
 
 #include "support/BenchWindow.h"
 #include "support/DocBookGenerator.h"
 
 #include "app/ElementViewFactory.h"
 #include "arbolex/om/Document.h"
+#include "arbolex/parser/LibxmlParse.h"
+#include "arbolex/parser/XMLException.h"
 #include "arbolex/util/Name.h"
+#include "arbolex/util/StringInputStream.h"
 
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
@@ -209,6 +217,101 @@ std::pair<long, long> peakKb(const QString &path, bool ours)
     return {r[0], r[1]};
 }
 
+// The text read and produced by parameter-entity references while a
+// document naming the DTD is parsed.
+arbolex::ParseJob expansionOf(const char *root, const char *publicId, const char *systemId)
+{
+    const QString text = QStringLiteral("<!DOCTYPE %1 PUBLIC \"%2\" \"%3\"><%1/>")
+                             .arg(QLatin1String(root), QLatin1String(publicId), QLatin1String(systemId));
+    arbolex::StringInputStream in(text);
+    arbolex::DocumentRef d = arbolex::makeRef<arbolex::Document>();
+    ElementViewFactory factory;
+    arbolex::ParseJob job;
+    job.text = &in;
+    job.noName = true;
+    job.top = d.get();
+    job.factory = &factory;
+    arbolex::runParse(job);
+    return job;
+}
+
+// A DTD that makes much text out of one 1 MB entity, parsed in a child
+// process of its own: the memory the parse added at its peak, in KB (-1:
+// the parse was not stopped at the bound).
+long hostileAddedKb(const QByteArray &dtd)
+{
+    const QString dir = QDir::tempPath();
+    const QString dtdPath = dir + QStringLiteral("/orvex-bench-hostile.dtd");
+    const QString docPath = dir + QStringLiteral("/orvex-bench-hostile.xml");
+    QFile f(dtdPath);
+    QFile doc(docPath);
+    const QByteArray docText = "<!DOCTYPE d SYSTEM \"orvex-bench-hostile.dtd\" [<!ELEMENT d EMPTY>]><d/>";
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(dtd) != dtd.size() ||
+        !doc.open(QIODevice::WriteOnly | QIODevice::Truncate) || doc.write(docText) != docText.size())
+        return -1;
+    f.close();
+    doc.close();
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        if (FILE *c = fopen("/proc/self/clear_refs", "w")) {
+            fputs("5", c);
+            fclose(c);
+        }
+        const long before = statusKb("VmRSS:");
+        bool stopped = false;
+        try {
+            arbolex::DocumentRef d = arbolex::makeRef<arbolex::Document>(std::make_shared<ElementViewFactory>());
+            d->parse(QUrl::fromLocalFile(docPath));
+        } catch (const arbolex::DTDErrorException &e) {
+            stopped = e.getErrors().size() == 1 &&
+                      e.getErrors().first().getText().contains(QLatin1String("Parameter entities expand"));
+        } catch (...) {
+        }
+        long r = stopped ? statusKb("VmHWM:") - before : -1;
+        (void)!write(fds[1], &r, sizeof r);
+        _exit(0);
+    }
+    close(fds[1]);
+    long r = -1;
+    (void)!read(fds[0], &r, sizeof r);
+    close(fds[0]);
+    waitpid(pid, nullptr, 0);
+    return r;
+}
+
+void printExpansion(long copiesKb, long commentsKb)
+{
+    printf("\n%-48s %10s %10s %7s %7s\n", "parameter entities of", "read B", "made B", "x end", "x peak");
+    static const char *const dtds[][3] = {
+        {"article", "-//OASIS//DTD DocBook XML V4.5//EN", "http://www.oasis-open.org/docbook/xml/4.5/docbookx.dtd"},
+        {"html", "-//W3C//DTD XHTML 1.0 Strict//EN", "http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd"},
+        {"html", "-//W3C//DTD XHTML 1.0 Transitional//EN",
+         "http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd"},
+        {"html", "-//W3C//DTD XHTML 1.1//EN", "http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd"},
+        {"math", "-//W3C//DTD MathML 2.0//EN", "http://www.w3.org/Math/DTD/mathml2/mathml2.dtd"},
+        {"html", "-//W3C//DTD XHTML 1.1 plus MathML 2.0//EN",
+         "http://www.w3.org/Math/DTD/mathml2/xhtml-math11-f.dtd"},
+        {"math", "-//W3C//DTD MathML 3.0//EN", "http://www.w3.org/Math/DTD/mathml3/mathml3.dtd"},
+        {"svg", "-//W3C//DTD SVG 1.1//EN", "http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd"},
+    };
+    for (const auto &dtd : dtds) {
+        const arbolex::ParseJob job = expansionOf(dtd[0], dtd[1], dtd[2]);
+        printf("%-48s %10lld %10lld %7.2f %7.2f%s\n", dtd[1], (long long)job.textRead, (long long)job.textExpanded,
+               job.textRead > 0 ? double(job.textExpanded) / double(job.textRead) : 0.0, job.expansionPeak,
+               job.dtdNotFound || !job.dtdErrors.isEmpty() ? "  (DTD not read)" : "");
+    }
+    std::printf("  (target: x peak below 3.2; the parse is stopped past 1,000,000 bytes and 10 x)\n");
+
+    printf("\n%-48s %12s\n", "hostile DTD", "added KB");
+    printf("%-48s %12ld\n", "1 MB entity copied by 1,000 declarations", copiesKb);
+    printf("%-48s %12ld\n", "1 MB comment entity referenced 3,000 times", commentsKb);
+    std::printf("  (-1: not stopped at the bound)\n");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -222,6 +325,15 @@ int main(int argc, char **argv)
     std::map<int, std::pair<std::pair<long, long>, std::pair<long, long>>> peaks;
     for (int mb : {10, 50, 100})
         peaks[mb] = {peakKb(bookPath(mb), false), peakKb(bookPath(mb), true)};
+    const QByteArray text(1000 * 1000, 'x');
+    QByteArray copies = "<!ENTITY % big \"" + text + "\">\n";
+    for (int i = 0; i < 1000; ++i)
+        copies += "<!ENTITY % r" + QByteArray::number(i) + " \"%big;\">\n";
+    QByteArray comments = "<!ENTITY % big \"<!--" + text + "--><!ENTITY filler ''>\">\n";
+    for (int i = 0; i < 3000; ++i)
+        comments += "%big;\n";
+    const long copiesKb = hostileAddedKb(copies);
+    const long commentsKb = hostileAddedKb(comments);
 
     // Both sides read the DTD once before the timing runs.
     parseWithLibxml2(bookPath(10));
@@ -257,5 +369,7 @@ int main(int argc, char **argv)
     const double baseSmall = g_seconds["names-libxml2/20000"] / 20000;
     const double baseLarge = g_seconds["names-libxml2/160000"] / 160000;
     printf("  libxml2 alone, the same:                             %.2f\n", baseSmall > 0 ? baseLarge / baseSmall : 0.0);
+
+    printExpansion(copiesKb, commentsKb);
     return 0;
 }
