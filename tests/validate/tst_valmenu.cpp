@@ -733,10 +733,10 @@ void TestValMenu::openAndValidate()
 void TestValMenu::verdictIsTheLastWord_data()
 {
     QTest::addColumn<QString>("file");
-    QTest::addColumn<QString>("verdict");
-    QTest::newRow("valid") << fixture("article.xml") << statusKeyText("orvex.msg.val.success.valid");
-    QTest::newRow("invalid") << fixture("article-invalid.xml") << statusKeyText("orvex.msg.val.fail");
-    QTest::newRow("not well-formed") << fixture("malformed.xml") << statusKeyText("orvex.msg.val.fail");
+    QTest::addColumn<QString>("verdict"); // its message key
+    QTest::newRow("valid") << fixture("article.xml") << "orvex.msg.val.success.valid";
+    QTest::newRow("invalid") << fixture("article-invalid.xml") << "orvex.msg.val.fail";
+    QTest::newRow("not well-formed") << fixture("malformed.xml") << "orvex.msg.val.fail";
 }
 
 // Open and validate loads the file and parses it side by side; however the
@@ -759,7 +759,7 @@ void TestValMenu::verdictIsTheLastWord()
     QTRY_VERIFY_WITH_TIMEOUT(done.count() == 1, 30000);
     QTRY_VERIFY(win.orvex->isListenerAttached());
     QCoreApplication::processEvents();
-    QCOMPARE(win.status(), verdict);
+    QCOMPARE(win.status(), OrvexResource::getMessage(verdict));
     QTRY_COMPARE(SourceText::text(view()) + u'\n', SourceText::fileText(file));
 }
 

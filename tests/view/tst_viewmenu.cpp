@@ -391,6 +391,36 @@ private slots:
         QCOMPARE(server.requests(), QList<QByteArray>());
     }
 
+    // The DTD read on its own is looked up by its public identifier first;
+    // a public identifier that could not stand between double quotes is
+    // left out rather than let change what is read.
+    void parseDTDByPublicIdentifier_data()
+    {
+        QTest::addColumn<QString>("publicId");
+        QTest::addColumn<QString>("declared"); // an element the DTD read declares
+        QTest::addColumn<QString>("absent");   // one it must not
+        QTest::newRow("in the catalog") << "-//OASIS//DTD DocBook XML V4.5//EN" << "sect1" << "spoofed";
+        QTest::newRow("with a double quote")
+            << "-//X//DTD X//EN\" \"" + QUrl::fromLocalFile(QStringLiteral(ORVEX_TEST_DATA "/parser/memo.dtd")).toString()
+            << "spoofed" << "memo";
+    }
+
+    void parseDTDByPublicIdentifier()
+    {
+        QFETCH(QString, publicId);
+        QFETCH(QString, declared);
+        QFETCH(QString, absent);
+        QTemporaryDir dir;
+        const QString spoof = dir.filePath(QStringLiteral("spoof.dtd"));
+        QVERIFY(writeAll(spoof, "<!ELEMENT article (spoofed)>\n<!ELEMENT spoofed EMPTY>\n"));
+        const arbolex::DocumentRef d = ViewMenu::parseDTD(QUrl::fromLocalFile(spoof), publicId);
+        QVERIFY(d && d->getDTD());
+        QStringList names;
+        for (arbolex::Name *n : d->getTagNames())
+            names << n->toString();
+        QVERIFY2(names.contains(declared) && !names.contains(absent), qPrintable(names.join(u' ')));
+    }
+
     // A DTD sent two bytes a second, for the DTD tree window and for the
     // DTD tab: the window takes input while it is read, unticking the item
     // or Stop ends the read, nothing is shown of it and nothing is left
