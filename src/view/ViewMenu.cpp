@@ -200,8 +200,12 @@ void ViewMenu::stopDTDTree()
     if (!m_pending)
         return;
     dropPending();
-    // A result that still comes is not shown.
+    // A result that still comes is not shown; when no window shows, the
+    // item says so.
     ++m_lastRun;
+    QAction *item = orvex->getCheckMenuItem(dtdtreeAction);
+    if (item && !(viewDTDDialog && viewDTDDialog->isVisible()))
+        item->setChecked(false);
     setStatus(OrvexResource::getMessage(QStringLiteral("orvex.msg.dtd.stopped")));
     emit dtdTreeFinished(false);
 }

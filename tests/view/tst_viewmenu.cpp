@@ -481,6 +481,8 @@ private slots:
         } else {
             QCOMPARE(int(finished.size()), 1);
             QCOMPARE(finished.first().first().toBool(), false);
+            // No window shows: the item is unticked.
+            QVERIFY(!p.orvex->getCheckMenuItem(ViewMenu::dtdtreeAction)->isChecked());
             QVERIFY(!p.orvex->viewMenu->getViewDTDDialog() || !p.orvex->viewMenu->getViewDTDDialog()->isVisible());
         }
     }

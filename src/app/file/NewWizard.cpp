@@ -6,7 +6,6 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -45,7 +44,6 @@
 #include <cstdio>
 #include <exception>
 #include <new>
-#include <thread>
 
 using arbolex::Name;
 
