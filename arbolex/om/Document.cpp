@@ -213,6 +213,7 @@ void Document::reset()
     m_dtd.reset();
     m_docType = nullptr;
     m_dtdURL = QString();
+    m_dtdPublicId = QString();
     m_tagNames.clear();
     m_attributeEntities.clear();
     m_validated = false;
@@ -228,6 +229,7 @@ void Document::finish(Job &job)
     m_errors = job.errors;
     m_docType = job.docType;
     m_dtdURL = job.dtdURL;
+    m_dtdPublicId = job.publicId;
     m_tagNames = job.tagNames;
     m_attributeEntities = std::move(job.attributeEntities);
     m_dtd = job.dtd;
@@ -307,12 +309,13 @@ void Document::parse(TextInputStream &in, const QUrl &baseURL, bool noName)
     parseDocument(job);
 }
 
-void Document::parseDTD(const QUrl &url)
+void Document::parseDTD(const QUrl &url, const QString &publicId)
 {
     reset();
     ParseJob job;
     job.mode = ParseJob::DTD_FILE;
     job.url = url;
+    job.publicId = publicId;
     job.base = url;
     job.ignoreCase = m_ignoreCase;
     job.stopOnError = m_stopOnError;
@@ -338,6 +341,7 @@ void Document::parseDocType(TextInputStream &in)
         return;
     m_docType = Name::create(m_ignoreCase ? p.name.toLower() : p.name);
     m_dtdURL = p.systemId;
+    m_dtdPublicId = p.publicId;
     if (!p.systemId.isEmpty() && m_baseURL.isEmpty() && !QDir::isAbsolutePath(p.systemId) &&
         QUrl(p.systemId).isRelative())
         throw DTDErrorException(DTDErrorException::SAVE_FIRST,

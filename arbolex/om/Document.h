@@ -67,8 +67,11 @@ public:
     // baseURL unless noName says the document has no place of its own.
     void parse(TextInputStream &in, const QUrl &baseURL, bool noName);
     // Reads a DTD file on its own: getDTD gives it, getTagNames its declared
-    // element names.
-    void parseDTD(const QUrl &url);
+    // element names. With a public identifier the DTD is looked up in the
+    // system catalog by it first, as the parse of a document that names the
+    // DTD by both does, so that what is read is what that parse validates
+    // against.
+    void parseDTD(const QUrl &url, const QString &publicId = QString());
     // Reads the document type declaration only (the name, the DTD location
     // as written) without reading the DTD. Raises DTDErrorException (3) for
     // a relative DTD when there is no base URL.
@@ -89,6 +92,8 @@ public:
     // The DTD's location exactly as the declaration writes it (null: none).
     const QString &getDTDURL() const { return m_dtdURL; }
     void setDTDURL(const QString &url) { m_dtdURL = url; }
+    // The DTD's public identifier as the declaration writes it (null: none).
+    const QString &getDTDPublicId() const { return m_dtdPublicId; }
 
     // The problems of the last parse; empty when there was none.
     const QList<ErrorMsg> &getErrorMsg() const { return m_errors; }
@@ -132,6 +137,7 @@ private:
     AttributeEntityTable m_attributeEntities;
     QUrl m_baseURL;
     QString m_dtdURL;
+    QString m_dtdPublicId;
     Name *m_docType = nullptr;
     bool m_stopOnError = false;
     bool m_ignoreCase = false;

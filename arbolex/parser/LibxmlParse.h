@@ -42,6 +42,9 @@ struct ParseJob
     Mode mode = DOCUMENT;
 
     // Input: a file (url) or a text stream (text, with base and noName).
+    // DTD_FILE: url is the DTD, and publicId (when set) its public
+    // identifier, which the system catalog is asked first, as for the DTD
+    // a document names.
     QUrl url;
     TextInputStream *text = nullptr;
     QUrl base;
@@ -85,6 +88,7 @@ struct ParseJob
     std::shared_ptr<DTD> dtd;
     Name *docType = nullptr;
     QString dtdURL;
+    // DOCUMENT: the DTD's public identifier as the declaration writes it.
     QString publicId;
     QList<Name *> tagNames;
     // The general entities the given attribute values of the elements built

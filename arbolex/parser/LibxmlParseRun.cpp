@@ -40,6 +40,22 @@ struct FreeDoc
     void operator()(xmlDocPtr doc) const { xmlFreeDoc(doc); }
 };
 
+// Whether text is a public identifier that can stand between double quotes:
+// not empty, and only of the characters a public identifier may hold.
+bool isPublicIdText(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    static const QLatin1String marks("-'()+,./:=?;!*#@$_% \r\n");
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool alnum = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9');
+        if (!alnum && !marks.contains(c))
+            return false;
+    }
+    return true;
+}
+
 int readCallback(void *context, char *buffer, int len)
 {
     auto *st = static_cast<State *>(context);
@@ -139,9 +155,15 @@ bool ParseRun::openInput(QString &inputName)
 {
     ParseJob &job = m_job;
     if (job.mode == ParseJob::DTD_FILE) {
+        // The stand-in document names the DTD as a document would: by its
+        // public identifier too, so that the catalog is asked for it first.
+        // A public identifier holds no double quote; one that is not made
+        // of the characters a public identifier may hold is left out.
         const QString u = EntityLoader::uriOf(job.url);
-        m_st.feeder = std::make_unique<BytesFeeder>(
-            QStringLiteral("<!DOCTYPE arbolex-dtd SYSTEM \"%1\"><arbolex-dtd/>").arg(u).toUtf8());
+        const QString doctype = isPublicIdText(job.publicId)
+                                    ? QStringLiteral("<!DOCTYPE arbolex-dtd PUBLIC \"%1\" \"%2\">").arg(job.publicId, u)
+                                    : QStringLiteral("<!DOCTYPE arbolex-dtd SYSTEM \"%1\">").arg(u);
+        m_st.feeder = std::make_unique<BytesFeeder>((doctype + QStringLiteral("<arbolex-dtd/>")).toUtf8());
         job.dtdURL = job.url.toString();
         // errors of the stand-in document are told apart by its empty name
         inputName.clear();

@@ -292,6 +292,7 @@ Orvex::Orvex(QMainWindow *f) : Editor(f)
 {
     mab = new MenuAndButton(this);
     ioMan = new IOMan(this);
+    connect(ioMan, &IOMan::dtdLoadsChanged, this, &Orvex::updateStopButton);
     m_exit = new ExitAction(this);
     m_gc = new GCAction(this);
     if (f)
@@ -471,7 +472,8 @@ void Orvex::updateElementMenu(const arbolex::Element *e)
 void Orvex::setValidating(bool running)
 {
     onGui([this, running] {
-        enableItem(stopButton, running);
+        m_validating = running;
+        updateStopButton();
         if (validatingLabel)
             validatingLabel->setPixmap(
                 OrvexIcon::pixmap(running ? OrvexIcon::validatingIcon : OrvexIcon::stopValidatingIcon));
@@ -487,6 +489,34 @@ void Orvex::setValidating(bool running)
                            mab->newwizardButton, mab->openvalButton, mab->saveButton, mab->printButton})
             enableItem(a, !running);
     });
+}
+
+bool Orvex::waitsForDTD() const
+{
+    return (ioMan && ioMan->isLoadingDTD()) || (viewMenu && viewMenu->isLoading());
+}
+
+void Orvex::updateStopButton()
+{
+    enableItem(stopButton, m_validating || waitsForDTD());
+}
+
+void Orvex::stopDTDReads()
+{
+    bool stopped = false;
+    if (ioMan && ioMan->isLoadingDTD()) {
+        ioMan->stopDTDLoads();
+        // The tab holds no DTD: selecting it again reads it again.
+        xman->getTop()->loadDTD = false;
+        stopped = true;
+    }
+    if (viewMenu && viewMenu->isLoading()) {
+        viewMenu->stopDTDTree();
+        stopped = true;
+    }
+    if (stopped)
+        setStatus(QStringLiteral("orvex.msg.dtd.stopped"));
+    updateStopButton();
 }
 
 arbolex::DocumentRef Orvex::getDocument() const

@@ -135,6 +135,13 @@ public:
     // Switches the element commands by the kind of the selected node.
     void updateElementMenu(const arbolex::Element *e);
     void setValidating(bool running);
+    // Stop is enabled while a validation runs or the window waits for a
+    // DTD (the DTD tab's text, the DTD tree's DTD), and ends them all.
+    // GUI thread.
+    void updateStopButton();
+    bool waitsForDTD() const;
+    // Ends the reads of the DTD tab and the DTD tree window, saying so.
+    void stopDTDReads();
 
     // The parsed document of the record.
     arbolex::DocumentRef getDocument() const;
@@ -197,4 +204,6 @@ public:
 private:
     ExitAction *m_exit;
     GCAction *m_gc;
+    // The validating state (setValidating), GUI thread.
+    bool m_validating = false;
 };

@@ -34,7 +34,7 @@ XMLDocument::~XMLDocument() = default;
 void XMLDocument::initNewFile()
 {
     resetForms();
-    urlDTD = QUrl();
+    setURLDTD(QUrl());
     loadDTD = false;
     allTagNames.clear();
     importedNames.clear();
@@ -60,7 +60,7 @@ void XMLDocument::initNewFile()
 
 void XMLDocument::initSaveAs()
 {
-    urlDTD = QUrl();
+    setURLDTD(QUrl());
     loadDTD = false;
     allTagNames.clear();
     setDocument(nullptr);

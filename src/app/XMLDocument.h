@@ -48,7 +48,14 @@ public:
     // or the program's name when there is none.
     void setURLXML(const QUrl &url);
     QUrl getURLDTD() const { return urlDTD; }
-    void setURLDTD(const QUrl &url) { urlDTD = url; }
+    // The DTD's public identifier as the document type declaration gives it
+    // (null: none); it goes with the DTD's location and is set with it.
+    QString getDTDPublicId() const { return dtdPublicId; }
+    void setURLDTD(const QUrl &url, const QString &publicId = QString())
+    {
+        urlDTD = url;
+        dtdPublicId = publicId;
+    }
     // Writes "Noname is true|false" on standard output and returns the flag.
     bool isNoname() const;
 
@@ -141,6 +148,7 @@ private:
     Editor *orvex;
     QUrl urlXML;
     QUrl urlDTD;
+    QString dtdPublicId;
     bool noname = true;
     std::atomic<bool> updatedTree{false};
     std::atomic<bool> updatedDOC{false};

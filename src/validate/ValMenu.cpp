@@ -104,6 +104,8 @@ ValMenu::StopValidateAction::StopValidateAction(ValMenu *o) : Action(stopvalActi
 void ValMenu::StopValidateAction::actionPerformed(const QString &)
 {
     owner->stopValidation();
+    // Stop ends whatever the window waits for, the DTD reads too.
+    owner->orvex->stopDTDReads();
 }
 
 ValMenu::OpenValAction::OpenValAction(ValMenu *o) : Action(openvalAction, o), owner(o) {}
@@ -125,8 +127,15 @@ void ValMenu::OpenValAction::actionPerformed(const QString &)
     record->setURLXML(url);
     orvex->removeAllListeners(orvex->getEditor());
     ValidateAction(owner, VALINFILE, url, true).run();
+    // The verdict is the last word: it waits for the load beside it.
+    const std::shared_ptr<Run> run = owner->parsingThread;
+    run->waitsForLoad = true;
     orvex->setEnableTab(Editor::DTD_MODE, false);
-    owner->load(file);
+    QPointer<ValMenu> self(owner);
+    owner->load(file, [self, run] {
+        if (self)
+            self->loadEnded(run);
+    });
 }
 
 ValMenu::SubValidateAction::SubValidateAction(ValMenu *o) : Action(subvalAction, o), owner(o) {}
@@ -215,10 +224,10 @@ QString ValMenu::showFileDialog()
                                         QString(), QStringLiteral("XML (*.xml)"));
 }
 
-void ValMenu::load(const QString &file)
+void ValMenu::load(const QString &file, std::function<void()> ended)
 {
     if (orvex->ioMan) {
-        orvex->ioMan->load(orvex, file, orvex->getMyEditor());
+        orvex->ioMan->load(orvex, file, orvex->getMyEditor(), std::move(ended));
         return;
     }
     // Reads the file into the source view on a thread of its own, with
@@ -227,13 +236,15 @@ void ValMenu::load(const QString &file)
     StatusBar *bar = orvex->getStatusBar();
     if (!view) {
         orvex->addAllListeners(orvex->getEditor());
+        if (ended)
+            ended();
         return;
     }
     if (bar)
         bar->setProgressBar(0, QFileInfo(file).size());
     QPointer<TextCanvas> target(view);
     QPointer<ValMenu> self(this);
-    QThread *thread = QThread::create([self, target, bar, file] {
+    QThread *thread = QThread::create([self, target, bar, file, ended = std::move(ended)] {
         bool ok = false;
         QString error;
         if (target) {
@@ -241,7 +252,7 @@ void ValMenu::load(const QString &file)
             ok = r.ok;
             error = FileIOThread::reason(r);
         }
-        GuiThread::post([self, target, bar, ok, error] {
+        GuiThread::post([self, target, bar, ok, error, ended] {
             if (!self)
                 return;
             Orvex *o = self->orvex;
@@ -259,6 +270,8 @@ void ValMenu::load(const QString &file)
                 std::fflush(stderr);
             }
             o->addAllListeners(o->getEditor());
+            if (ended)
+                ended();
         });
     });
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
@@ -342,6 +355,11 @@ ValMenu::Request ValMenu::takeRequest(int openType, const QUrl &url) const
     r.stopOnError = record->isStopOnError();
     r.language = Orvex::lang;
     return r;
+}
+
+DocumentRef ValMenu::treeOf(const Outcome &o)
+{
+    return o.failure == NONE ? o.doc : DocumentRef();
 }
 
 DocumentRef ValMenu::newDocument()
@@ -498,14 +516,28 @@ bool ValMenu::applyScreen2(const Outcome &o)
     endOfParsing();
     XMLDocument *record = orvex->xman->getTop();
     StatusBar *bar = orvex->getStatusBar();
+    if (o.failure == STOPPED) {
+        // The user stopped it: no tree, and no verdict.
+        setStatusKey(STOPPED_KEY);
+        if (bar)
+            bar->setValidated(false);
+        return false;
+    }
     DocumentRef previous = record->getDocument();
-    orvex->setDocument(o.doc);
+    const DocumentRef tree = treeOf(o);
+    orvex->setDocument(tree);
     if (o.result) {
         if (bar)
             bar->setSynchronized(true);
         orvex->setEnableTab(Editor::TREE_MODE, true);
     }
-    showValResult(o.doc, o.result, true);
+    if (tree) {
+        showValResult(o.doc, o.result, true);
+    } else {
+        // The errors, and nothing of the tree the parse stopped in.
+        showValResult(o.doc, false, false);
+        setStatusKey(VAL_FAIL);
+    }
     record->setAllTagNames(o.doc->getTagNames());
     if (bar) {
         if (o.result) {
@@ -529,19 +561,25 @@ bool ValMenu::applyFile(const Outcome &o, bool ignoreError)
     // never turns the validated indicator on.
     StatusBar *bar = orvex->getStatusBar();
     const bool wasValidated = bar && bar->isValidated();
+    // Past errors, a document with validity errors is kept; one that is not
+    // well-formed leaves no tree.
+    const DocumentRef tree = treeOf(o);
     if (o.result) {
         orvex->setDocument(o.doc);
         if (bar)
             bar->setSynchronized(true);
         orvex->setEnableTab(Editor::TREE_MODE, true);
     } else {
-        orvex->setDocument(ignoreError ? o.doc : DocumentRef());
+        orvex->setDocument(ignoreError ? tree : DocumentRef());
     }
     if (!ignoreError) {
         showValResult(o.doc, o.result, false);
     } else {
         record->setAllTagNames(o.doc->getTagNames());
-        showValResult(o.doc, o.result, true);
+        if (tree)
+            showValResult(o.doc, o.result, true);
+        else
+            showValResult(o.doc, false, false);
     }
     if (bar && !wasValidated)
         bar->setValidated(false);
@@ -564,7 +602,7 @@ bool ValMenu::parseXMLInScreen()
     return apply([&] { return applyScreen(request, o); });
 }
 
-bool ValMenu::parseXMLInScreen2()
+bool ValMenu::parseXMLInScreen2(const ParseRunner &runner)
 {
     Request request;
     DocumentRef doc;
@@ -573,7 +611,12 @@ bool ValMenu::parseXMLInScreen2()
         doc = createDocument();
         return true;
     });
-    const Outcome o = runParse(request, doc);
+    Outcome o;
+    const auto parse = [&] { o = runParse(request, doc); };
+    if (runner)
+        runner(parse, doc);
+    else
+        parse();
     return apply([&] { return applyScreen2(o); });
 }
 
@@ -682,30 +725,58 @@ void ValMenu::startValidation(int openType, const QUrl &openFile, bool ignoreErr
                 run->park->release();
                 return;
             }
-            self->finish(run, o);
-            // The worker whose tree the window took waits until another
-            // tree takes its place; the one before it ends.
-            const bool taken = o.doc && self->orvex->getDocument() == o.doc;
-            if (taken) {
-                if (self->m_parked)
-                    self->m_parked->release();
-                self->m_parked = run->park;
-                self->m_parkedThread = run->thread;
-            } else {
-                run->park->release();
-            }
-            // A tree the window did not take (a failed parse, a stopped or
-            // replaced run) is freed off the GUI thread rather than when
-            // the next validation starts.
-            arbolex::DocumentRef done = std::move(run->doc);
-            o.doc.reset();
-            self->releaseDocument(std::move(done));
+            self->arrived(run, std::move(o));
         });
         park->wait();
     });
     run->thread = thread;
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start(openType == VALINSCREEN ? QThread::HighestPriority : QThread::InheritPriority);
+}
+
+void ValMenu::arrived(const std::shared_ptr<Run> &run, Outcome o)
+{
+    if (run->waitsForLoad && !run->loaded) {
+        run->held = std::move(o);
+        return;
+    }
+    conclude(run, std::move(o));
+}
+
+void ValMenu::loadEnded(const std::shared_ptr<Run> &run)
+{
+    run->loaded = true;
+    // A run stopped meanwhile still has the last word, unless another took
+    // its place.
+    if (run->stopped && !parsingThread)
+        setStatusKey(STOPPED_KEY);
+    if (run->held) {
+        Outcome o = std::move(*run->held);
+        run->held.reset();
+        conclude(run, std::move(o));
+    }
+}
+
+void ValMenu::conclude(const std::shared_ptr<Run> &run, Outcome o)
+{
+    finish(run, o);
+    // The worker whose tree the window took waits until another tree takes
+    // its place; the one before it ends.
+    const bool taken = o.doc && orvex->getDocument() == o.doc;
+    if (taken) {
+        if (m_parked)
+            m_parked->release();
+        m_parked = run->park;
+        m_parkedThread = run->thread;
+    } else {
+        run->park->release();
+    }
+    // A tree the window did not take (a failed parse, a stopped or replaced
+    // run) is freed off the GUI thread rather than when the next validation
+    // starts.
+    arbolex::DocumentRef done = std::move(run->doc);
+    o.doc.reset();
+    releaseDocument(std::move(done));
 }
 
 void ValMenu::finish(const std::shared_ptr<Run> &run, const Outcome &o)
@@ -763,10 +834,15 @@ void ValMenu::stopValidation()
 {
     if (!parsingThread)
         return;
+    const bool running = isRunning();
     if (parsingThread->doc)
         parsingThread->doc->requestStop();
+    parsingThread->stopped = running;
     parsingThread.reset();
     orvex->setValidating(false);
+    // No verdict stands for a stopped run; the record keeps what it held.
+    if (running)
+        setStatusKey(STOPPED_KEY);
     std::puts("Stop Parsing!");
     std::fflush(stdout);
     Util::gc();

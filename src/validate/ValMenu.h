@@ -35,6 +35,12 @@ class SubDocDialog;
 // thread, which applies it only while its run is still the current one:
 // Stop asks the parse to end, forgets the run and leaves the window at
 // once. The worker touches no widget and no record.
+//
+// Only a parse that ended normally (the document read to its end and
+// well-formed, whatever its validity errors) leaves a tree in the record;
+// any other parse leaves none to show, write or save (treeOf). Open and
+// validate applies its verdict only once the load of the file into the
+// source view has ended, so that the verdict is the status line's last word.
 class ValMenu : public QObject
 {
     Q_OBJECT
@@ -60,6 +66,8 @@ public:
     static inline const QString DTD_NOT_FOUND = QStringLiteral("Specified DTD could not be found.");
     static inline const QString SAVE_FIRST = QStringLiteral("You must save changes before validating a document with DTD");
     static inline const QString NO_DOCUMENT = QStringLiteral("Before you do this, you must validate the document");
+    // The status line's text after Stop (message key).
+    static inline const QString STOPPED_KEY = QStringLiteral("orvex.msg.val.stopped");
 
     // How a parse ended.
     enum Failure { NONE, PARSE, STOP_ON_ERROR, DTD_ERROR, OUT_OF_MEMORY, STOPPED, OTHER };
@@ -162,7 +170,12 @@ public:
     // shown on the GUI thread). True when the parse ended normally without
     // errors.
     bool parseXMLInScreen();
-    bool parseXMLInScreen2();
+    // runner, when given, runs the parse (a function) of the document it is
+    // handed and returns once it has ended: the new-document wizard runs it
+    // on a worker while its window waits, and stops that document's parse on
+    // Cancel.
+    using ParseRunner = std::function<void(const std::function<void()> &parse, const arbolex::DocumentRef &doc)>;
+    bool parseXMLInScreen2(const ParseRunner &runner = {});
     bool parseXMLInFile(const QUrl &url) { return parseXMLInFile(url, false); }
     bool parseXMLInFile(const QUrl &url, bool ignoreError);
     // The document at url whatever its errors; none when it could not be
@@ -190,13 +203,17 @@ public:
     virtual arbolex::DocumentRef createDocument() const;
     // Parses on the calling thread (any thread).
     static Outcome runParse(const Request &request, const arbolex::DocumentRef &doc);
+    // The tree an outcome leaves: its document when the parse ended normally,
+    // none when it was not well-formed, stopped or ended early otherwise.
+    static arbolex::DocumentRef treeOf(const Outcome &o);
 
     // What open-and-validate asks of the file commands. saveDirtyDocument
     // answers 2 when the user cancels; showFileDialog the chosen file (empty
-    // for none); load reads the file into the source view.
+    // for none); load reads the file into the source view and calls ended on
+    // the GUI thread once the load has ended, whatever happened.
     virtual int saveDirtyDocument();
     virtual QString showFileDialog();
-    virtual void load(const QString &file);
+    virtual void load(const QString &file, std::function<void()> ended);
     // Makes a DTD from the parsed document and shows it in the Generate
     // DTD window (made on first use).
     virtual void generateDTD(const arbolex::DocumentRef &document);
@@ -250,6 +267,13 @@ public:
         arbolex::DocumentRef doc;
         QPointer<QThread> thread;
         std::shared_ptr<Park> park = std::make_shared<Park>();
+        // Open and validate: the outcome waits for the load of the file into
+        // the source view (waitsForLoad until loaded), held meanwhile.
+        bool waitsForLoad = false;
+        bool loaded = false;
+        std::optional<Outcome> held;
+        // Stop ended the run.
+        bool stopped = false;
     };
     // The running or last run; none at first and after Stop.
     std::shared_ptr<Run> parsingThread;
@@ -267,7 +291,13 @@ private:
     bool applyFile(const Outcome &o, bool ignoreError);
     // Applies a parse on the GUI thread (at once when called there).
     bool apply(std::function<bool()> fn);
-    // The worker's outcome is back on the GUI thread.
+    // The worker's outcome is back on the GUI thread: applied now, or held
+    // until the run's load has ended.
+    void arrived(const std::shared_ptr<Run> &run, Outcome o);
+    // The load of an open-and-validate run has ended.
+    void loadEnded(const std::shared_ptr<Run> &run);
+    // Applies the outcome and lets the worker go.
+    void conclude(const std::shared_ptr<Run> &run, Outcome o);
     void finish(const std::shared_ptr<Run> &run, const Outcome &o);
     void setStatusKey(const QString &key);
     // Lets go of the document the record held before: on a thread of its

@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include "app/Orvex.h"
+#include "app/OrvexResource.h"
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
 #include "arbolex/parser/XMLException.h"
@@ -158,7 +159,7 @@ void ViewMenu::setStatus(const QString &text)
 
 // --- "dtdTree" ---
 
-arbolex::DocumentRef ViewMenu::parseDTD(const QUrl &url, arbolex::DocumentRef d)
+arbolex::DocumentRef ViewMenu::parseDTD(const QUrl &url, const QString &publicId, arbolex::DocumentRef d)
 {
     if (url.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(DTD_FAILED));
@@ -171,7 +172,7 @@ arbolex::DocumentRef ViewMenu::parseDTD(const QUrl &url, arbolex::DocumentRef d)
         d->setFullParse(true);
         d->setIgnoreCase(false);
         d->setStopOnError(false);
-        d->parseDTD(url);
+        d->parseDTD(url, publicId);
         return d;
     } catch (const arbolex::XMLException &e) {
         std::fprintf(stderr, "d.load() : %s\n", qPrintable(e.message()));
@@ -182,11 +183,39 @@ arbolex::DocumentRef ViewMenu::parseDTD(const QUrl &url, arbolex::DocumentRef d)
     return nullptr;
 }
 
+void ViewMenu::dropPending()
+{
+    if (!m_pending)
+        return;
+    for (const Worker &w : std::as_const(m_workers)) {
+        if (w.id == m_pending && w.thread && w.doc)
+            w.doc->requestStop();
+    }
+    m_pending = 0;
+    orvex->updateStopButton();
+}
+
+void ViewMenu::stopDTDTree()
+{
+    if (!m_pending)
+        return;
+    dropPending();
+    // A result that still comes is not shown; when no window shows, the
+    // item says so.
+    ++m_lastRun;
+    QAction *item = orvex->getCheckMenuItem(dtdtreeAction);
+    if (item && !(viewDTDDialog && viewDTDDialog->isVisible()))
+        item->setChecked(false);
+    setStatus(OrvexResource::getMessage(QStringLiteral("orvex.msg.dtd.stopped")));
+    emit dtdTreeFinished(false);
+}
+
 void ViewMenu::showDTDTree()
 {
+    // A press replaces the run before it, whose read is no longer wanted.
+    dropPending();
     const quint64 id = ++m_lastRun;
     if (!isTicked(orvex, dtdtreeAction)) {
-        m_pending = 0;
         if (viewDTDDialog)
             viewDTDDialog->hide();
         emit dtdTreeFinished(false);
@@ -214,6 +243,9 @@ void ViewMenu::showDTDTree()
         }
     }
     const QUrl url = record->getURLDTD();
+    // The DTD is looked up as the document's parse looks it up, so that the
+    // tree shows what a validation checks against.
+    const QString publicId = record->getDTDPublicId();
     const arbolex::DocumentRef doc = orvex->getDocument();
     if (doc && viewDTDDialog && !url.isEmpty() && viewDTDDialog->getURLDTD() == url) {
         showTree(id, doc, url);
@@ -231,16 +263,17 @@ void ViewMenu::showDTDTree()
     }
     QPointer<ViewMenu> self(this);
     const arbolex::DocumentRef target = arbolex::makeRef<arbolex::Document>();
-    QThread *thread = QThread::create([self, id, url, target] {
-        arbolex::DocumentRef parsed = parseDTD(url, target);
+    QThread *thread = QThread::create([self, id, url, publicId, target] {
+        arbolex::DocumentRef parsed = parseDTD(url, publicId, target);
         GuiThread::post([self, id, parsed, url] {
             if (self)
                 self->showTree(id, parsed, url);
         });
     });
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    m_workers.append({thread, target});
+    m_workers.append({id, thread, target});
     thread->start();
+    orvex->updateStopButton();
 }
 
 void ViewMenu::showTree(quint64 id, const arbolex::DocumentRef &doc, const QUrl &url)
@@ -249,6 +282,7 @@ void ViewMenu::showTree(quint64 id, const arbolex::DocumentRef &doc, const QUrl 
     if (id != m_lastRun)
         return;
     m_pending = 0;
+    orvex->updateStopButton();
     ViewDTDDialog *window = dtdDialog();
     if (!doc || !doc->getDTD()) {
         setStatus(NO_DTD);

@@ -21,7 +21,8 @@ class ViewDTDDialog;
 // "dtdTree" reads the document record and loads the DTD text on the GUI
 // thread, parses the DTD on a worker and builds and shows the tree back on
 // the GUI thread. Each press is a run with its own id: only the newest
-// press is applied, an older worker's result is dropped.
+// press is applied, an older worker's result is dropped and its read ends.
+// Unticking the item, or Stop, ends the read of the run that waits.
 class ViewMenu : public QObject
 {
     Q_OBJECT
@@ -102,11 +103,16 @@ public:
     ViewDTDDialog *dtdDialog();
     // True while a "dtdTree" run waits for its DTD parse.
     bool isLoading() const { return m_pending != 0; }
+    // Ends the read of the run that waits, if any: nothing of it is shown,
+    // and the status line says so.
+    void stopDTDTree();
 
     // Parses the DTD at url on its own into d (a new document when none is
-    // given), on any thread: the document, or none after writing why to
-    // standard error.
-    static arbolex::DocumentRef parseDTD(const QUrl &url, arbolex::DocumentRef d = nullptr);
+    // given), on any thread, looking it up in the system catalog by its
+    // public identifier first as a document's parse does: the document, or
+    // none after writing why to standard error.
+    static arbolex::DocumentRef parseDTD(const QUrl &url, const QString &publicId = QString(),
+                                         arbolex::DocumentRef d = nullptr);
 
     Orvex *orvex;
     QPointer<ViewDTDDialog> viewDTDDialog;
@@ -122,11 +128,14 @@ private:
     // says there is none.
     void showTree(quint64 id, const arbolex::DocumentRef &doc, const QUrl &url);
     void setStatus(const QString &text);
+    // Drops the waiting run: its worker is asked to end its read.
+    void dropPending();
 
     quint64 m_lastRun = 0;
     quint64 m_pending = 0;
     struct Worker
     {
+        quint64 id = 0;
         QPointer<QThread> thread;
         arbolex::DocumentRef doc;
     };

@@ -10,12 +10,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 // An http server on the loopback interface: fixed answers by path, and a
-// record of every request it got.
+// record of every request it got. A path served slowly is answered on a
+// thread of its own, a few bytes a second, while the server answers others.
 class LoopbackServer
 {
 public:
@@ -38,6 +41,8 @@ public:
         m_stop = true;
         if (m_thread.joinable())
             m_thread.join();
+        for (std::thread &t : m_slow)
+            t.join();
         if (m_fd >= 0)
             close(m_fd);
     }
@@ -46,6 +51,7 @@ public:
     void serve(const QByteArray &path, const QByteArray &body)
     {
         std::lock_guard<std::mutex> lock(m_lock);
+        m_slowBodies.remove(path);
         m_bodies.insert(path, body);
     }
     // answers path with response as it stands, then closes the connection
@@ -54,6 +60,17 @@ public:
         std::lock_guard<std::mutex> lock(m_lock);
         m_raw.insert(path, response);
     }
+    // answers path with body at bytesPerSecond (the headers at once)
+    void serveSlowly(const QByteArray &path, const QByteArray &body, int bytesPerSecond = 2)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_bodies.remove(path);
+        m_slowBodies.insert(path, {body, bytesPerSecond});
+    }
+    // Slow answers still being sent, and those the client broke off by
+    // closing the connection before the body was all sent.
+    int slowAnswersOpen() const { return m_slowOpen; }
+    int slowAnswersCut() const { return m_slowCut; }
     void redirect(const QByteArray &path, const QByteArray &location)
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -78,23 +95,22 @@ private:
             if (poll(&p, 1, 50) <= 0)
                 continue;
             const int c = accept(m_fd, nullptr, nullptr);
-            if (c >= 0) {
-                answer(c);
+            if (c >= 0 && !answer(c))
                 close(c);
-            }
         }
     }
-    void answer(int c)
+    // True when the connection was handed to a slow answer's thread.
+    bool answer(int c)
     {
         QByteArray in;
         char buf[4096];
         while (!in.contains("\r\n\r\n")) {
             pollfd p{c, POLLIN, 0};
             if (poll(&p, 1, 2000) <= 0)
-                return;
+                return false;
             const ssize_t n = recv(c, buf, sizeof buf, 0);
             if (n <= 0)
-                return;
+                return false;
             in.append(buf, qsizetype(n));
         }
         const QList<QByteArray> words = in.left(in.indexOf("\r\n")).split(' ');
@@ -103,6 +119,12 @@ private:
         {
             std::lock_guard<std::mutex> lock(m_lock);
             m_requests.append(target);
+            if (m_slowBodies.contains(target)) {
+                const Slow slow = m_slowBodies.value(target);
+                ++m_slowOpen;
+                m_slow.emplace_back([this, c, slow] { answerSlowly(c, slow); });
+                return true;
+            }
             if (m_raw.contains(target))
                 out = m_raw.value(target);
             else if (m_redirects.contains(target))
@@ -116,9 +138,42 @@ private:
         for (qsizetype sent = 0; sent < out.size();) {
             const ssize_t n = send(c, out.constData() + sent, size_t(out.size() - sent), MSG_NOSIGNAL);
             if (n <= 0)
-                return;
+                return false;
             sent += n;
         }
+        return false;
+    }
+
+    struct Slow
+    {
+        QByteArray body;
+        int bytesPerSecond = 2;
+    };
+    // Sends the headers, then the body a byte at a time at the rate asked,
+    // until it is sent, the client closes the connection or the server ends.
+    void answerSlowly(int c, const Slow &slow)
+    {
+        const QByteArray head = "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
+                                QByteArray::number(slow.body.size()) + "\r\n\r\n";
+        bool cut = send(c, head.constData(), size_t(head.size()), MSG_NOSIGNAL) != ssize_t(head.size());
+        const int gapMs = 1000 / std::max(1, slow.bytesPerSecond);
+        for (qsizetype at = 0; !cut && at < slow.body.size() && !m_stop;) {
+            // the client's end of the connection is watched while waiting
+            pollfd p{c, POLLIN, 0};
+            if (poll(&p, 1, gapMs) > 0) {
+                char ignored[256];
+                if (recv(c, ignored, sizeof ignored, 0) <= 0)
+                    cut = true;
+                continue;
+            }
+            if (send(c, slow.body.constData() + at, 1, MSG_NOSIGNAL) != 1)
+                cut = true;
+            ++at;
+        }
+        if (cut)
+            ++m_slowCut;
+        --m_slowOpen;
+        close(c);
     }
 
     int m_fd = -1;
@@ -129,5 +184,9 @@ private:
     QHash<QByteArray, QByteArray> m_bodies;
     QHash<QByteArray, QByteArray> m_redirects;
     QHash<QByteArray, QByteArray> m_raw;
+    QHash<QByteArray, Slow> m_slowBodies;
     QList<QByteArray> m_requests;
+    std::vector<std::thread> m_slow; // touched by the server's thread only, then joined
+    std::atomic<int> m_slowOpen{0};
+    std::atomic<int> m_slowCut{0};
 };

@@ -89,16 +89,37 @@ public:
     bool failing = false;
     int saveDirtyDocument() override { return dirtyAnswer; }
     QString showFileDialog() override { return chosen; }
-    void load(const QString &file) override
+    void load(const QString &file, std::function<void()> ended) override
     {
         loaded << file;
-        ValMenu::load(file);
+        if (holdLoad)
+            heldLoad = [this, file, ended] { ValMenu::load(file, ended); };
+        else
+            ValMenu::load(file, std::move(ended));
     }
 
     int dirtyAnswer = 0;
     QString chosen;
     QStringList loaded;
+    // The load is started only when the test runs heldLoad.
+    bool holdLoad = false;
+    std::function<void()> heldLoad;
 };
+
+// A document whose DTD a server sends two bytes a second.
+QByteArray slowDocument(const LoopbackServer &server)
+{
+    return "<?xml version=\"1.0\"?>\n<!DOCTYPE d SYSTEM \"http://127.0.0.1:" + QByteArray::number(server.port()) +
+           "/slow.dtd\">\n<d/>\n";
+}
+const QByteArray SLOW_DTD = "<!-- sent two bytes a second -->\n<!ELEMENT d EMPTY>\n";
+
+// A document with a DOCTYPE that is not well-formed: the parser recovers a
+// tree in which body's text has moved into em.
+const QByteArray MISMATCHED = "<?xml version=\"1.0\"?>\n"
+                              "<!DOCTYPE doc [<!ELEMENT doc ANY><!ELEMENT title ANY><!ELEMENT em ANY>"
+                              "<!ELEMENT body ANY>]>\n"
+                              "<doc>\n<title>Title <em>x</title>\n<body>important body text</body>\n</doc>\n";
 
 // A large valid document with an internal DTD.
 QString largeText(int items)
@@ -128,6 +149,7 @@ private slots:
     void fixAndValidateAgain_data();
     void fixAndValidateAgain();
     void stopDuringLargeValidation();
+    void stopWhileTheDTDIsRead();
     void stopWithoutOrAfterARun();
     void editDuringParseLeavesNotSynchronised();
     void laterRunReplacesEarlier();
@@ -141,6 +163,10 @@ private slots:
     void treeToTextFailureKeepsSource();
     void openAndValidate_data();
     void openAndValidate();
+    void verdictIsTheLastWord_data();
+    void verdictIsTheLastWord();
+    void notWellFormedLeavesNoTree_data();
+    void notWellFormedLeavesNoTree();
     void errorsInsideAnEntity();
     void booksAsPeopleKeepThem();
     void encodingDeclarationOnEveryPath_data();
@@ -403,8 +429,48 @@ void TestValMenu::stopDuringLargeValidation()
     QCoreApplication::processEvents();
     QCOMPARE(applied.count(), 0);
     QCOMPARE(record()->getDocument(), previous);
-    QCOMPARE(bar->messageCell()->text(), QStringLiteral("before"));
+    // No verdict: the status line says the run was stopped.
+    QCOMPARE(bar->messageCell()->text(), statusKeyText("orvex.msg.val.stopped"));
     QVERIFY(win.orvex->ErrorBox->rows().isEmpty());
+}
+
+// A validation waiting for a DTD that comes two bytes a second: Stop ends
+// the read, the worker ends, and the status line no longer says the earlier
+// verdict.
+void TestValMenu::stopWhileTheDTDIsRead()
+{
+    LoopbackServer server;
+    server.serveSlowly("/slow.dtd", SLOW_DTD);
+    showFile("notes.xml", false);
+    QVERIFY(validate());
+    StatusBar *bar = win.orvex->getStatusBar();
+    QCOMPARE(bar->messageCell()->text(), statusKeyText("orvex.msg.val.success.wf"));
+    const DocumentRef previous = record()->getDocument();
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("slow.xml"));
+    QVERIFY(writeAll(path, slowDocument(server)));
+    view()->setText(SourceText::fileText(path));
+    record()->setURLXML(QUrl::fromLocalFile(path));
+    QSignalSpy applied(val(), &ValMenu::validationFinished);
+    win.orvex->getAction(ValMenu::valAction)->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(server.slowAnswersOpen(), 1, 30000);
+    // The window takes edits meanwhile.
+    view()->insertString(2, 0, QStringLiteral(" "));
+    QVERIFY(win.orvex->stopButton->isEnabled());
+    win.orvex->getAction(ValMenu::stopvalAction)->trigger();
+
+    QCOMPARE(bar->messageCell()->text(), statusKeyText("orvex.msg.val.stopped"));
+    QVERIFY(!bar->isValidated());
+    QVERIFY(!win.orvex->stopButton->isEnabled());
+    // The read is broken off and nothing is left running.
+    QTRY_COMPARE_WITH_TIMEOUT(server.slowAnswersOpen(), 0, 30000);
+    QCOMPARE(server.slowAnswersCut(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!val()->hasWorkers(), 30000);
+    QCoreApplication::processEvents();
+    QCOMPARE(applied.count(), 0);
+    QCOMPARE(record()->getDocument(), previous);
+    QCOMPARE(bar->messageCell()->text(), statusKeyText("orvex.msg.val.stopped"));
 }
 
 void TestValMenu::stopWithoutOrAfterARun()
@@ -662,6 +728,91 @@ void TestValMenu::openAndValidate()
     // What was validated is the file, not the text on screen: the validated
     // indicator stays off, whatever the parse found.
     QVERIFY(!win.orvex->getStatusBar()->isValidated());
+}
+
+void TestValMenu::verdictIsTheLastWord_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("verdict"); // its message key
+    QTest::newRow("valid") << fixture("article.xml") << "orvex.msg.val.success.valid";
+    QTest::newRow("invalid") << fixture("article-invalid.xml") << "orvex.msg.val.fail";
+    QTest::newRow("not well-formed") << fixture("malformed.xml") << "orvex.msg.val.fail";
+}
+
+// Open and validate loads the file and parses it side by side; however the
+// two end, the status line's last word is the verdict. Here the load starts
+// only after the parse has ended.
+void TestValMenu::verdictIsTheLastWord()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, verdict);
+    ScriptedValMenu menu(win.orvex);
+    menu.chosen = file;
+    menu.holdLoad = true;
+    QSignalSpy done(&menu, &ValMenu::validationFinished);
+    ValMenu::OpenValAction(&menu).actionPerformed(QString());
+    QVERIFY(menu.heldLoad);
+    // the parse has ended (its outcome applied, or held for the load)
+    QTRY_VERIFY_WITH_TIMEOUT(done.count() == 1 || (menu.parsingThread && menu.parsingThread->held), 30000);
+    menu.heldLoad();
+    QVERIFY(win.settle());
+    QTRY_VERIFY_WITH_TIMEOUT(done.count() == 1, 30000);
+    QTRY_VERIFY(win.orvex->isListenerAttached());
+    QCoreApplication::processEvents();
+    QCOMPARE(win.status(), OrvexResource::getMessage(verdict));
+    QTRY_COMPARE(SourceText::text(view()) + u'\n', SourceText::fileText(file));
+}
+
+void TestValMenu::notWellFormedLeavesNoTree_data()
+{
+    QTest::addColumn<QString>("path"); // how the text is parsed
+    QTest::addColumn<bool>("doctype");
+    for (const char *path : {"open and validate", "validate", "wizard's parse"}) {
+        QTest::addRow("%s, with a DOCTYPE", path) << QString::fromLatin1(path) << true;
+        QTest::addRow("%s, without", path) << QString::fromLatin1(path) << false;
+    }
+}
+
+// A parse that is not well-formed leaves no tree on any path: the structure
+// tab stays disabled, the record holds no document, and Write Tree to Text
+// leaves the text as it was.
+void TestValMenu::notWellFormedLeavesNoTree()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, doctype);
+    QByteArray bytes = MISMATCHED;
+    if (!doctype)
+        bytes.remove(bytes.indexOf("<!DOCTYPE"), bytes.indexOf("<doc>") - bytes.indexOf("<!DOCTYPE"));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("mismatched.xml"));
+    QVERIFY(writeAll(file, bytes));
+
+    ScriptedValMenu menu(win.orvex);
+    if (path == QLatin1String("open and validate")) {
+        menu.chosen = file;
+        QSignalSpy done(&menu, &ValMenu::validationFinished);
+        ValMenu::OpenValAction(&menu).actionPerformed(QString());
+        QVERIFY(done.wait(60000));
+        QVERIFY(win.settle());
+        QTRY_VERIFY(win.orvex->isListenerAttached());
+    } else {
+        view()->setText(QString::fromUtf8(bytes));
+        record()->setURLXML(QUrl::fromLocalFile(file));
+        if (path == QLatin1String("validate"))
+            QVERIFY(!validate());
+        else
+            QVERIFY(!val()->parseXMLInScreen2());
+    }
+    QVERIFY(!record()->getDocument());
+    QVERIFY(!win.orvex->tpane->isTabEnabled(Editor::TREE_MODE));
+    QVERIFY(!win.orvex->ErrorBox->rows().isEmpty());
+    QCOMPARE(win.status(), statusKeyText("orvex.msg.val.fail"));
+
+    const QString shown = SourceText::text(view());
+    boxes.clear();
+    win.orvex->getAction(ValMenu::tree2DocAction)->trigger();
+    QCOMPARE(SourceText::text(view()), shown);
+    QCOMPARE(boxes, QStringList{statusKeyText("orvex.msg.tree2doc.nodocument")});
 }
 
 void TestValMenu::errorsInsideAnEntity()

@@ -3,7 +3,9 @@
 // loaded, the tree walked from article into section), a second time, two
 // quick presses and unticked; "position"; the result display and the reset
 // for another document reaching the DTD window; loading the DTD from a
-// worker.
+// worker; the DTD the catalog gives for a public identifier, not the one
+// the system identifier names; a DTD that comes two bytes a second, whose
+// read unticking or Stop ends.
 
 #include <QAction>
 #include <QFile>
@@ -19,6 +21,7 @@
 #include "app/LoadedOrvex.h"
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
+#include "app/file/FileIOThread.h"
 #include "app/file/FileMenu.h"
 #include "arbolex/om/Element.h"
 #include "arbolex/util/Name.h"
@@ -28,6 +31,7 @@
 #include "gui/StatusBar.h"
 #include "support/CustomisedBook.h"
 #include "support/FileBytes.h"
+#include "support/LoopbackServer.h"
 #include "validate/ValMenu.h"
 #include "view/DTDTOCTree.h"
 #include "view/ViewDTDDialog.h"
@@ -346,6 +350,141 @@ private slots:
         for (const char *name : {"book", "chapter", "para", "mine"})
             QVERIFY2(declared.contains(QLatin1String(name)), name);
         QCOMPARE(p.orvex->xman->getTop()->getURLDTD(), QUrl::fromLocalFile(dir.filePath(QStringLiteral("custom.dtd"))));
+    }
+
+    // A document names DocBook by its public identifier and a spoofed DTD
+    // on a server by its system identifier. The parse reads DocBook from the
+    // catalog; the DTD tab and the DTD tree show that DTD too, and nothing
+    // asks the server.
+    void publicIdentifierFirst()
+    {
+        LoopbackServer server;
+        server.serve("/spoof.dtd", "<!ELEMENT article (spoofed)>\n<!ELEMENT spoofed EMPTY>\n");
+        QTemporaryDir dir;
+        const QString doc = dir.filePath(QStringLiteral("article.xml"));
+        QVERIFY(writeAll(doc, "<?xml version=\"1.0\"?>\n"
+                              "<!DOCTYPE article PUBLIC \"-//OASIS//DTD DocBook XML V4.5//EN\" \"http://127.0.0.1:"
+                                  + QByteArray::number(server.port())
+                                  + "/spoof.dtd\">\n"
+                                    "<article><title>T</title><para>p</para></article>\n"));
+        Panel p = open<FileLoadingOrvex>();
+        QFile f(doc);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        p.orvex->getMyEditor()->setText(QString::fromUtf8(f.readAll()));
+        p.orvex->xman->getTop()->setURLXML(QUrl::fromLocalFile(doc));
+
+        // View > DTD Tree: the DTD tab's text is read first, then the tree.
+        QSignalSpy finished(p.orvex->viewMenu, &ViewMenu::dtdTreeFinished);
+        press(p.orvex, ViewMenu::dtdtreeAction, true);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!p.orvex->ioMan->isLoadingDTD(), 30000);
+        QTRY_VERIFY(p.orvex->getEditor()->toPlainText().contains(QLatin1String("DocBook XML DTD V4.5")));
+        QStringList declared;
+        for (const arbolex::ElementRef &e : p.orvex->viewMenu->getViewDTDDialog()->getDTDTree()->declVec)
+            declared << e->getTagName()->toString();
+        QVERIFY(declared.contains(QStringLiteral("sect1")));
+        QVERIFY(!declared.contains(QStringLiteral("spoofed")));
+        QCOMPARE(server.requests(), QList<QByteArray>());
+
+        // And the parse, as before.
+        QVERIFY(p.orvex->valMenu->parseXMLInScreen());
+        QCOMPARE(server.requests(), QList<QByteArray>());
+    }
+
+    // The DTD read on its own is looked up by its public identifier first;
+    // a public identifier that could not stand between double quotes is
+    // left out rather than let change what is read.
+    void parseDTDByPublicIdentifier_data()
+    {
+        QTest::addColumn<QString>("publicId");
+        QTest::addColumn<QString>("declared"); // an element the DTD read declares
+        QTest::addColumn<QString>("absent");   // one it must not
+        QTest::newRow("in the catalog") << "-//OASIS//DTD DocBook XML V4.5//EN" << "sect1" << "spoofed";
+        QTest::newRow("with a double quote")
+            << "-//X//DTD X//EN\" \"" + QUrl::fromLocalFile(QStringLiteral(ORVEX_TEST_DATA "/parser/memo.dtd")).toString()
+            << "spoofed" << "memo";
+    }
+
+    void parseDTDByPublicIdentifier()
+    {
+        QFETCH(QString, publicId);
+        QFETCH(QString, declared);
+        QFETCH(QString, absent);
+        QTemporaryDir dir;
+        const QString spoof = dir.filePath(QStringLiteral("spoof.dtd"));
+        QVERIFY(writeAll(spoof, "<!ELEMENT article (spoofed)>\n<!ELEMENT spoofed EMPTY>\n"));
+        const arbolex::DocumentRef d = ViewMenu::parseDTD(QUrl::fromLocalFile(spoof), publicId);
+        QVERIFY(d && d->getDTD());
+        QStringList names;
+        for (arbolex::Name *n : d->getTagNames())
+            names << n->toString();
+        QVERIFY2(names.contains(declared) && !names.contains(absent), qPrintable(names.join(u' ')));
+    }
+
+    // A DTD sent two bytes a second, for the DTD tree window and for the
+    // DTD tab: the window takes input while it is read, unticking the item
+    // or Stop ends the read, nothing is shown of it and nothing is left
+    // running.
+    void slowDTDStops_data()
+    {
+        QTest::addColumn<bool>("tab");   // the DTD tab's text, else the DTD tree
+        QTest::addColumn<bool>("untick"); // untick View > DTD Tree, else Stop
+        QTest::newRow("DTD tree, unticked") << false << true;
+        QTest::newRow("DTD tree, Stop") << false << false;
+        QTest::newRow("DTD tab, Stop") << true << false;
+    }
+
+    void slowDTDStops()
+    {
+        QFETCH(bool, tab);
+        QFETCH(bool, untick);
+        LoopbackServer server;
+        server.serveSlowly("/slow.dtd", "<!-- sent two bytes a second -->\n<!ELEMENT d EMPTY>\n");
+        const QString dtd = QStringLiteral("http://127.0.0.1:%1/slow.dtd").arg(server.port());
+        QTemporaryDir dir;
+        const QString doc = dir.filePath(QStringLiteral("slow.xml"));
+        const QString text = QStringLiteral("<!DOCTYPE d SYSTEM \"%1\">\n<d/>\n").arg(dtd);
+        QVERIFY(writeAll(doc, text.toUtf8()));
+        Panel p = open<FileLoadingOrvex>();
+        p.orvex->getMyEditor()->setText(text);
+        XMLDocument *record = p.orvex->xman->getTop();
+        record->setURLXML(QUrl::fromLocalFile(doc));
+        QSignalSpy finished(p.orvex->viewMenu, &ViewMenu::dtdTreeFinished);
+        if (tab) {
+            p.orvex->getAction(FileMenu::reloadDTDAction)->trigger();
+        } else {
+            record->loadDTD = true;
+            record->setURLDTD(QUrl(dtd));
+            press(p.orvex, ViewMenu::dtdtreeAction, true);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(server.slowAnswersOpen(), 1, 30000);
+        // The window takes input meanwhile.
+        p.orvex->getMyEditor()->insertString(1, 0, QStringLiteral(" "));
+        QCOMPARE(p.orvex->getMyEditor()->getLine(1), QStringLiteral(" <d/>"));
+        if (untick) {
+            press(p.orvex, ViewMenu::dtdtreeAction, false);
+        } else {
+            QVERIFY(p.orvex->stopButton->isEnabled());
+            p.orvex->getAction(ValMenu::stopvalAction)->trigger();
+            QCOMPARE(status(p.orvex), OrvexResource::getMessage(QStringLiteral("orvex.msg.dtd.stopped")));
+        }
+        QVERIFY(!p.orvex->stopButton->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(server.slowAnswersOpen(), 0, 30000);
+        QCOMPARE(server.slowAnswersCut(), 1);
+        QVERIFY(!p.orvex->viewMenu->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!p.orvex->ioMan->isBusy() && !p.orvex->ioMan->isLoadingDTD(), 30000);
+        QTest::qWait(100);
+        if (tab) {
+            QCOMPARE(p.orvex->getEditor()->toPlainText(), QString());
+            // Not read: selecting the tab again reads it again.
+            QVERIFY(!record->loadDTD);
+        } else {
+            QCOMPARE(int(finished.size()), 1);
+            QCOMPARE(finished.first().first().toBool(), false);
+            // No window shows: the item is unticked.
+            QVERIFY(!p.orvex->getCheckMenuItem(ViewMenu::dtdtreeAction)->isChecked());
+            QVERIFY(!p.orvex->viewMenu->getViewDTDDialog() || !p.orvex->viewMenu->getViewDTDDialog()->isVisible());
+        }
     }
 
     // The DTD text is loaded on the GUI thread when a worker asks.

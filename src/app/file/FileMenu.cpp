@@ -492,14 +492,13 @@ bool FileMenu::prepareDTD(const QUrl &documentUrl, DTDLoad &load)
         return false;
     }
     load.docType = d->getDocType();
-    if (load.dtd.isLocalFile()) {
+    load.publicId = d->getDTDPublicId();
+    // The text shown is the DTD the parse reads: the system catalog's copy
+    // when it knows the public identifier or the location (the public
+    // identifier is asked first), else the file or the http resource named.
+    load.from = Catalog::resolve(load.publicId, load.dtd.toString(QUrl::FullyEncoded));
+    if (load.from.isEmpty() && (load.dtd.isLocalFile() || load.dtd.scheme() == QLatin1String("http")))
         load.from = load.dtd;
-    } else {
-        // A DTD that the system catalog knows is read from its local copy.
-        load.from = Catalog::resolve(QString(), load.dtd.toString());
-        if (load.from.isEmpty() && load.dtd.scheme() == QLatin1String("http"))
-            load.from = load.dtd;
-    }
     return true;
 }
 
@@ -519,7 +518,7 @@ void FileMenu::startDTD(const DTDLoad &load)
     } else if (StatusBar *bar = orvex->getStatusBar()) {
         bar->setMessage(message("orvex.msg.dtd.scheme", load.dtd.toString()));
     }
-    record->setURLDTD(load.dtd);
+    record->setURLDTD(load.dtd, load.publicId);
     record->setDocType(load.docType);
 }
 

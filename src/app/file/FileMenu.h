@@ -240,6 +240,7 @@ private:
     struct DTDLoad
     {
         QUrl dtd;
+        QString publicId;
         QUrl from;
         arbolex::Name *docType = nullptr;
     };

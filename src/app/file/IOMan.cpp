@@ -54,11 +54,15 @@ IOMan::~IOMan()
     }
 }
 
-void IOMan::load(Orvex *orvex, const QString &file, TextCanvas *view)
+void IOMan::load(Orvex *orvex, const QString &file, TextCanvas *view, std::function<void()> ended)
 {
     auto *t = new FileIOThread(orvex, file, view);
     t->setType(FileIOThread::READ_FILE);
     t->setCanvas(true);
+    if (ended) {
+        QMutexLocker guard(&m_lock);
+        m_whenEnded.insert(t, std::move(ended));
+    }
     start(t, true);
 }
 
@@ -108,9 +112,22 @@ bool IOMan::isBusy() const
 
 void IOMan::stopDTDLoads()
 {
+    {
+        QMutexLocker guard(&m_lock);
+        for (FileIOThread *t : std::as_const(m_dtdLoads))
+            t->requestStop();
+    }
+    emit dtdLoadsChanged();
+}
+
+bool IOMan::isLoadingDTD() const
+{
     QMutexLocker guard(&m_lock);
-    for (FileIOThread *t : std::as_const(m_dtdLoads))
-        t->requestStop();
+    for (const FileIOThread *t : m_dtdLoads) {
+        if (!t->isStopRequested())
+            return true;
+    }
+    return false;
 }
 
 void IOMan::waitForIdle()
@@ -147,18 +164,23 @@ void IOMan::order(FileIOThread *t, bool onDocument)
 
 bool IOMan::start(FileIOThread *t, bool onDocument)
 {
-    QMutexLocker guard(&m_lock);
-    if (m_closing) {
-        delete t;
-        return false;
+    {
+        QMutexLocker guard(&m_lock);
+        if (m_closing) {
+            m_whenEnded.remove(t);
+            delete t;
+            return false;
+        }
+        order(t, onDocument);
+        m_threads.append(t);
+        // The thread object belongs to the GUI thread, where its end is handled.
+        if (t->thread() != thread())
+            t->moveToThread(thread());
+        connect(t, &QThread::finished, this, [this, t, onDocument] { ended(t, onDocument); }, Qt::QueuedConnection);
+        t->start(QThread::LowPriority);
     }
-    order(t, onDocument);
-    m_threads.append(t);
-    // The thread object belongs to the GUI thread, where its end is handled.
-    if (t->thread() != thread())
-        t->moveToThread(thread());
-    connect(t, &QThread::finished, this, [this, t, onDocument] { ended(t, onDocument); }, Qt::QueuedConnection);
-    t->start(QThread::LowPriority);
+    if (!onDocument)
+        emit dtdLoadsChanged();
     return true;
 }
 
@@ -205,6 +227,7 @@ bool IOMan::runSynchronously(FileIOThread *t)
 void IOMan::ended(FileIOThread *t, bool onDocument)
 {
     bool nowIdle = false;
+    std::function<void()> whenEnded;
     {
         QMutexLocker guard(&m_lock);
         if (!m_threads.removeOne(t))
@@ -212,11 +235,16 @@ void IOMan::ended(FileIOThread *t, bool onDocument)
         m_dtdLoads.removeOne(t);
         if (onDocument)
             nowIdle = --m_documentRequests == 0;
+        whenEnded = m_whenEnded.take(t);
     }
     t->wait();
     delete t;
     if (QEventLoop *waiter = m_waiters.take(t))
         waiter->quit();
+    if (whenEnded)
+        whenEnded();
+    if (!onDocument)
+        emit dtdLoadsChanged();
     if (nowIdle)
         emit idle();
 }

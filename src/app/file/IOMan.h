@@ -7,6 +7,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 #include "arbolex/om/Document.h"
@@ -32,8 +33,9 @@ public:
     // Ends the DTD loads and waits for every request.
     ~IOMan() override;
 
-    // A file into the source view.
-    void load(Orvex *orvex, const QString &file, TextCanvas *view);
+    // A file into the source view; ended, when given, is called on the GUI
+    // thread once the request has ended, whatever happened.
+    void load(Orvex *orvex, const QString &file, TextCanvas *view, std::function<void()> ended = {});
     // A file into a text area (fromDTD: the DTD tab's).
     void load(Orvex *orvex, const QString &file, QPlainTextEdit *editor, bool fromDTD);
     // An http resource into a text area, fetched on the worker.
@@ -50,6 +52,8 @@ public:
     bool isBusy() const;
     // Ends the DTD loads that run.
     void stopDTDLoads();
+    // True while a DTD load runs that was not asked to end.
+    bool isLoadingDTD() const;
     // Returns once no request on the document waits or runs. On the GUI
     // thread, events other than input are handled meanwhile.
     void waitForIdle();
@@ -57,6 +61,8 @@ public:
 signals:
     // The last request on the document has ended.
     void idle();
+    // A DTD load has started or ended.
+    void dtdLoadsChanged();
 
 private:
     // Queues and starts t; document requests wait for the one before them.
@@ -76,4 +82,6 @@ private:
     bool m_closing = false;
     // Synchronous saves on the GUI thread wait in these loops (GUI thread only).
     QHash<FileIOThread *, QEventLoop *> m_waiters;
+    // What is called when a request has ended, by request (under m_lock).
+    QHash<FileIOThread *, std::function<void()>> m_whenEnded;
 };

@@ -1,5 +1,6 @@
 #include "app/file/JWizard.h"
 
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -10,7 +11,9 @@
 #include "app/file/WizardPage.h"
 #include "base/OrvexFont.h"
 
+#include <atomic>
 #include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -123,7 +126,13 @@ void JWizard::Next()
     printLine(QStringLiteral("Next : %1").arg(step));
     if (!isLast()) {
         WizardPage *shown = getWizardPage(step);
-        if (shown && !shown->stop()) {
+        const bool left = !shown || shown->stop();
+        // Cancelled while the page waited: the wizard closes.
+        if (cancelled) {
+            QDialog::done(QDialog::Rejected);
+            return;
+        }
+        if (!left) {
             printLine(QStringLiteral("Error : ") + shown->getErrorMsg());
             return;
         }
@@ -179,11 +188,59 @@ void JWizard::Finish()
     WizardPage *shown = getWizardPage(step);
     if (!shown || shown->stop())
         QDialog::done(QDialog::Accepted);
+    else if (cancelled)
+        QDialog::done(QDialog::Rejected);
 }
 
 void JWizard::Cancel()
 {
+    if (busy) {
+        // The wizard closes once the work has ended.
+        if (!cancelled) {
+            cancelled = true;
+            if (stopWork)
+                stopWork();
+        }
+        return;
+    }
     QDialog::done(QDialog::Rejected);
+}
+
+bool JWizard::runBusy(const std::function<void()> &work, const std::function<void()> &stop)
+{
+    if (busy)
+        return false;
+    busy = true;
+    cancelled = false;
+    stopWork = stop;
+    // Nothing but Cancel can be pressed meanwhile.
+    const QList<QWidget *> held{previous, next, finish, cardPanel};
+    QList<bool> wasEnabled;
+    for (QWidget *w : held) {
+        wasEnabled << (w && w->isEnabled());
+        if (w)
+            w->setEnabled(false);
+    }
+    QEventLoop loop;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        work();
+        done.store(true);
+        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    });
+    loop.exec();
+    // The loop may have been left before the work ended (the program quits):
+    // the work is asked to end rather than waited for to the end.
+    if (!done.load() && stop)
+        stop();
+    worker.join();
+    for (qsizetype i = 0; i < held.size(); ++i) {
+        if (held.at(i))
+            held.at(i)->setEnabled(wasEnabled.at(i));
+    }
+    busy = false;
+    stopWork = nullptr;
+    return !cancelled;
 }
 
 void JWizard::reject()

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class QPushButton;
 class QStackedWidget;
 class WizardPage;
@@ -14,6 +16,11 @@ class WizardPage;
 // passed over, what to do on arrival and whether the wizard may finish on
 // it. Escape and the window's close button act as Cancel. The caller adds
 // the pages, calls showPage once and then exec.
+//
+// A page that must wait for work (reading a DTD, parsing the new text) runs
+// it with runBusy: the work runs on a worker while the wizard keeps taking
+// input with only Cancel enabled; Cancel then asks the work to stop, and the
+// wizard closes once the work has ended.
 class JWizard : public QDialog
 {
     Q_OBJECT
@@ -48,6 +55,15 @@ public:
     // Gives the keyboard focus to Next (after a page's own dialog closed).
     virtual void setFocusOnNext();
 
+    // Runs work on a worker and returns once it has ended; meanwhile the
+    // wizard handles every event, its buttons but Cancel and its pages
+    // disabled. Cancel, Escape or the close button call stop (any thread's
+    // work is asked to end by it) and close the wizard after the work has
+    // ended. True when the work ran without Cancel.
+    bool runBusy(const std::function<void()> &work, const std::function<void()> &stop);
+    // Cancel was pressed while work ran.
+    bool isCancelled() const { return cancelled; }
+
     // The 1-based position of the page shown.
     int getStep() const { return step; }
     int pageCount() const { return int(pages.size()); }
@@ -71,4 +87,8 @@ protected:
     QPushButton *finish = nullptr;
     QPushButton *cancel = nullptr;
     QStackedWidget *cardPanel = nullptr;
+    // runBusy is waiting for its work; what stops it.
+    bool busy = false;
+    bool cancelled = false;
+    std::function<void()> stopWork;
 };

@@ -6,7 +6,6 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -45,7 +44,6 @@
 #include <cstdio>
 #include <exception>
 #include <new>
-#include <thread>
 
 using arbolex::Name;
 
@@ -200,10 +198,14 @@ QString NewWizard::canonicalPath(const QString &file)
 
 NewWizard::ParsedDTD NewWizard::parseDTD(const QUrl &url, bool ignoreCase)
 {
+    return parseDTD(url, ignoreCase, arbolex::makeRef<arbolex::Document>());
+}
+
+NewWizard::ParsedDTD NewWizard::parseDTD(const QUrl &url, bool ignoreCase, const arbolex::DocumentRef &d)
+{
     using namespace arbolex;
     ParsedDTD parsed;
     Name::clearTagNames();
-    DocumentRef d = makeRef<Document>();
     Document::setLanguage(Orvex::lang);
     d->setFullParse(true);
     d->setIgnoreCase(ignoreCase);
@@ -406,6 +408,9 @@ bool NewWizard::DTDPage::stop()
     }
     if (loaded)
         return true;
+    // Cancelled while the DTD was read: the wizard closes without a question.
+    if (wizard->isCancelled())
+        return false;
     return Util::showConfirmDialog(o, message("orvex.msg.newwiz.dtdpage.incorrect.dtd2"),
                                    QStringLiteral("Validating DTD"), 0)
            == 0;
@@ -415,15 +420,9 @@ bool NewWizard::DTDPage::loadDTD(const QUrl &url)
 {
     const bool ignoreCase = NewWizard::orvex ? !NewWizard::orvex->xman->getTop()->isCaseSensitive() : false;
     ParsedDTD parsed;
-    QEventLoop loop;
-    std::thread worker([&] {
-        parsed = parseDTD(url, ignoreCase);
-        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
-    });
-    // The page waits with the window drawn; input waits too.
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker.join();
-    if (!parsed.dtd)
+    const arbolex::DocumentRef d = arbolex::makeRef<arbolex::Document>();
+    const bool ran = wizard->runBusy([&] { parsed = parseDTD(url, ignoreCase, d); }, [d] { d->requestStop(); });
+    if (!ran || !parsed.dtd)
         return false;
     wizard->elementName = parsed.elementName;
     wizard->rootName = parsed.rootName;
@@ -761,9 +760,13 @@ bool NewWizard::CreateXMLPage::createNewFile(const QString &docType)
     if (!saved)
         record->setUpdated(Editor::DOC_MODE, true);
 
-    if (wizard->createTree && o->valMenu)
-        o->valMenu->parseXMLInScreen2();
-    else
+    if (wizard->createTree && o->valMenu) {
+        // The new text is parsed while the wizard waits; Cancel ends the parse
+        // and the document stays text only.
+        o->valMenu->parseXMLInScreen2([this](const std::function<void()> &parse, const arbolex::DocumentRef &doc) {
+            wizard->runBusy(parse, [doc] { doc->requestStop(); });
+        });
+    } else
         o->setEnableTab(Editor::TREE_MODE, false);
     return true;
 }

@@ -12,6 +12,7 @@
 
 #include "app/file/JWizard.h"
 #include "app/file/WizardPage.h"
+#include "arbolex/om/Document.h"
 
 class FileMenu;
 class NewWizardText;
@@ -76,8 +77,9 @@ public:
         bool stop() override;
         // Lets the user choose the DTD file.
         void browse();
-        // Reads the DTD at url off the GUI thread while the page waits, and
-        // keeps its element names, root candidates and DTD.
+        // Reads the DTD at url off the GUI thread while the wizard waits
+        // (Cancel ends the read), and keeps its element names, root
+        // candidates and DTD.
         bool loadDTD(const QUrl &url);
 
         NewWizard *wizard;
@@ -177,6 +179,8 @@ public:
         QList<arbolex::Name *> rootName;
     };
     static ParsedDTD parseDTD(const QUrl &url, bool ignoreCase);
+    // The same into d, whose parse the caller may stop (any thread).
+    static ParsedDTD parseDTD(const QUrl &url, bool ignoreCase, const arbolex::DocumentRef &d);
     // The root element list: the candidates first, then the other names.
     static QStringList rootChoices(const QList<arbolex::Name *> &elementName, const QList<arbolex::Name *> &rootName);
     // The canonical path of file, also of one that does not exist yet (its

@@ -2,7 +2,8 @@
 // Save and Save As in both forms with byte-identical round trips and failed
 // targets, the unsaved-changes question, loads and saves on one document in
 // order, quitting, the DTD tab's text from files, the catalog and an http
-// server on the loopback address, Reload DTD and importing tag names.
+// server on the loopback address, Reload DTD and importing tag names; a file
+// that is not well-formed, opened and validated, written back from no tree.
 
 #include <QAction>
 #include <QApplication>
@@ -265,6 +266,7 @@ private slots:
     void reloadDTD();
     void importTagNames();
     void openAndValidateGoesThroughTheFileCommands();
+    void notWellFormedFileKeepsItsBytes();
     void aUserOpensADocumentAndItsDTD();
 
 private:
@@ -1460,6 +1462,35 @@ void TestFileCommands::openAndValidateGoesThroughTheFileCommands()
     QTRY_COMPARE(w.text(), QString::fromUtf8(readAll(path)).trimmed());
     QCOMPARE(w.record()->getURLXML(), QUrl::fromLocalFile(path));
     QTRY_VERIFY(!w.orvex->valMenu->hasWorkers());
+}
+
+// Open and Validate of a file with a DOCTYPE and a tag mismatch, then Write
+// Tree to Text (answered Yes) and Save: the verdict is the status line's
+// last word, no tree is shown or written, and the file keeps its bytes.
+void TestFileCommands::notWellFormedFileKeepsItsBytes()
+{
+    const QByteArray bytes = "<?xml version=\"1.0\"?>\n"
+                             "<!DOCTYPE doc [<!ELEMENT doc ANY><!ELEMENT title ANY><!ELEMENT em ANY>"
+                             "<!ELEMENT body ANY>]>\n"
+                             "<doc>\n<title>Title <em>x</title>\n<body>important body text</body>\n</doc>\n";
+    const QString path = m_dir.filePath(QStringLiteral("mismatched.xml"));
+    QVERIFY(writeAll(path, bytes));
+    Window w;
+    QSignalSpy done(w.orvex->valMenu, &ValMenu::validationFinished);
+    w.files << path;
+    w.run("openval");
+    QVERIFY(done.wait(60000));
+    QVERIFY(w.settle());
+    QTRY_VERIFY(w.orvex->isListenerAttached());
+    QCOMPARE(w.status(), OrvexResource::getMessage(QStringLiteral("orvex.msg.val.fail")));
+    QVERIFY(!w.orvex->tpane->isTabEnabled(Editor::TREE_MODE));
+    QVERIFY(!w.doc());
+
+    w.answers << 0;
+    w.run("treeToDoc");
+    QCOMPARE(w.text() + u'\n', QString::fromUtf8(bytes));
+    QVERIFY(w.save());
+    QCOMPARE(readAll(path), bytes);
 }
 
 // As a user sees it: the program as it starts, a DocBook article opened

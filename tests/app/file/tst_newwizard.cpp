@@ -2,7 +2,8 @@
 // of document, the root candidates a DTD proposes (also after going back and
 // forth and after a DTD that fails), the pages that refuse bad values, and
 // what Finish leaves: the file written, named and shown as a tree, or an
-// untitled text after a cancelled or failed save, or an empty document.
+// untitled text after a cancelled or failed save, or an empty document;
+// Cancel while a DTD module comes two bytes a second.
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -35,6 +36,7 @@
 #include "support/FileBytes.h"
 #include "support/FilePermissionsApply.h"
 #include "support/FileSizeLimit.h"
+#include "support/LoopbackServer.h"
 #include "support/Xmllint.h"
 
 #include <algorithm>
@@ -155,6 +157,8 @@ private slots:
     void failedSaveSaysWhy();
     void latin1File();
     void emptyDocument();
+    void cancelWhileReading_data();
+    void cancelWhileReading();
     void commandOpensWizard();
 };
 
@@ -690,6 +694,77 @@ void TestNewWizard::latin1File()
     QVERIFY(bytes.contains("Description : caf\xe9\n"));
     QVERIFY(win.orvex->getDocument());
     QVERIFY(win.orvex->getDocument()->getErrorMsg().isEmpty());
+}
+
+void TestNewWizard::cancelWhileReading_data()
+{
+    QTest::addColumn<bool>("finish"); // at Finish (the new text's parse), else leaving the DTD page
+    QTest::newRow("DTD page") << false;
+    QTest::newRow("Finish") << true;
+}
+
+// A local DTD whose module a server sends two bytes a second: the wizard
+// keeps taking input, its Cancel ends the read, and nothing is left running.
+// On the DTD page the wizard then closes without a question; at Finish the
+// new text stays, saved, without a tree.
+void TestNewWizard::cancelWhileReading()
+{
+    QFETCH(bool, finish);
+    LoopbackServer server;
+    const QByteArray module = "<!-- two bytes a second -->\n";
+    QTemporaryDir dir;
+    const QString dtd = dir.filePath(QStringLiteral("letter.dtd"));
+    QVERIFY(writeAll(dtd, "<!ELEMENT letter (to, body)>\n<!ELEMENT to (#PCDATA)>\n<!ELEMENT body (#PCDATA)>\n"
+                          "<!ENTITY % module SYSTEM \"http://127.0.0.1:"
+                              + QByteArray::number(server.port()) + "/letter.mod\">\n%module;\n"));
+    const QString file = dir.filePath(QStringLiteral("new.xml"));
+    Window win;
+    Wizard z(win);
+    z.w.show();
+    z.setDTD(dtd);
+    if (finish) {
+        server.serve("/letter.mod", module);
+        z.nextTo(5);
+        QCOMPARE(z.w.getStep(), 5);
+        win.files << file;
+    } else {
+        z.nextTo(2);
+        QCOMPARE(z.w.getStep(), 2);
+    }
+    server.serveSlowly("/letter.mod", module);
+    // Cancel, once the module is being read.
+    QTimer canceller;
+    int cancels = 0;
+    QObject::connect(&canceller, &QTimer::timeout, [&] {
+        if (cancels == 0 && server.slowAnswersOpen() > 0 && z.w.cancelButton()->isEnabled()) {
+            ++cancels;
+            QTest::mouseClick(z.w.cancelButton(), Qt::LeftButton);
+        }
+    });
+    canceller.start(20);
+    if (finish)
+        z.w.Finish();
+    else
+        z.w.Next();
+    canceller.stop();
+
+    QCOMPARE(cancels, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(server.slowAnswersOpen(), 0, 30000);
+    QCOMPARE(server.slowAnswersCut(), 1);
+    QVERIFY(!z.w.isVisible());
+    QVERIFY2(win.asked.isEmpty(), qPrintable(win.boxes().join(u'\n')));
+    if (!finish) {
+        QCOMPARE(z.w.result(), int(QDialog::Rejected));
+        QCOMPARE(z.w.getStep(), 2);
+        QVERIFY(!z.w.dtd);
+        return;
+    }
+    QCOMPARE(QString::fromUtf8(readAll(file)), win.text() + u'\n');
+    QCOMPARE(win.record()->getURLXML().toLocalFile(), QFileInfo(file).canonicalFilePath());
+    QVERIFY(!win.orvex->getDocument());
+    QVERIFY(!win.treeTab());
+    QCOMPARE(win.orvex->getEditingMode(), int(Editor::DOC_MODE));
+    QCOMPARE(win.status(), OrvexResource::getMessage(QStringLiteral("orvex.msg.val.stopped")));
 }
 
 void TestNewWizard::emptyDocument()
