@@ -126,7 +126,8 @@ void runParse(ParseJob &job)
     if (job.ignoreCase)
         st.feeder->setFolder(&st.folder);
     st.mainFile = inputName.toUtf8();
-    st.loader = std::make_unique<EntityLoader>(st, job.noName ? QUrl() : job.base, job.ignoreCase, job.stop);
+    st.loader =
+        std::make_unique<EntityLoader>(st, job.mode, job.noName ? QUrl() : job.base, job.ignoreCase, job.stop);
 
     // the handlers
     initSaxHandler(st.sax);
