@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QPair>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -11,11 +12,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
 // An http server on the loopback interface: fixed answers by path, and a
-// record of every request it got.
+// record of every request and connection it got.
 class LoopbackServer
 {
 public:
@@ -59,6 +61,16 @@ public:
         std::lock_guard<std::mutex> lock(m_lock);
         m_redirects.insert(path, location);
     }
+    // answers path with response as it stands, one byte every intervalMs,
+    // until it is all sent or the client has gone
+    void trickle(const QByteArray &path, const QByteArray &response, int intervalMs)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_trickles.insert(path, {response, intervalMs});
+    }
+    // every connection accepted, whatever came over it (an ftp client
+    // waiting for a greeting sends nothing)
+    int connections() const { return m_connections; }
     QList<QByteArray> requests() const
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -79,6 +91,7 @@ private:
                 continue;
             const int c = accept(m_fd, nullptr, nullptr);
             if (c >= 0) {
+                ++m_connections;
                 answer(c);
                 close(c);
             }
@@ -100,10 +113,14 @@ private:
         const QList<QByteArray> words = in.left(in.indexOf("\r\n")).split(' ');
         const QByteArray target = words.value(1);
         QByteArray out;
+        int interval = 0;
         {
             std::lock_guard<std::mutex> lock(m_lock);
             m_requests.append(target);
-            if (m_raw.contains(target))
+            if (m_trickles.contains(target)) {
+                out = m_trickles.value(target).first;
+                interval = m_trickles.value(target).second;
+            } else if (m_raw.contains(target))
                 out = m_raw.value(target);
             else if (m_redirects.contains(target))
                 out = "HTTP/1.0 302 Found\r\nLocation: " + m_redirects.value(target) + "\r\nContent-Length: 0\r\n\r\n";
@@ -113,8 +130,11 @@ private:
             else
                 out = "HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n";
         }
-        for (qsizetype sent = 0; sent < out.size();) {
-            const ssize_t n = send(c, out.constData() + sent, size_t(out.size() - sent), MSG_NOSIGNAL);
+        for (qsizetype sent = 0; sent < out.size() && !m_stop;) {
+            if (interval > 0 && sent > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(interval));
+            const size_t piece = interval > 0 ? 1 : size_t(out.size() - sent);
+            const ssize_t n = send(c, out.constData() + sent, piece, MSG_NOSIGNAL);
             if (n <= 0)
                 return;
             sent += n;
@@ -129,5 +149,7 @@ private:
     QHash<QByteArray, QByteArray> m_bodies;
     QHash<QByteArray, QByteArray> m_redirects;
     QHash<QByteArray, QByteArray> m_raw;
+    QHash<QByteArray, QPair<QByteArray, int>> m_trickles;
     QList<QByteArray> m_requests;
+    std::atomic<int> m_connections{0};
 };
