@@ -171,9 +171,9 @@ xmlParserInputPtr EntityLoader::load(const char *url, const char *id, xmlParserC
     const QString asked = QString::fromUtf8(url ? url : "");
     const QString publicId = QString::fromUtf8(id ? id : "");
 
-    // The rule. The document names its DTD; an entity carries the verdict
-    // on who named it, and is judged again where it is referenced, whatever
-    // declared it. What the catalog answers is what is read.
+    // The rule. Who named it: the document names its DTD; an entity
+    // carries the verdict on the text that declared it. What the catalog
+    // answers is what is read, and so what is judged.
     LoadRule::Verdict verdict = LoadRule::REFUSED_UNJUDGED;
     Text named = m_texts.document();
     QString target = asked;
@@ -184,11 +184,14 @@ xmlParserInputPtr EntityLoader::load(const char *url, const char *id, xmlParserC
     if (isDTD) {
         verdict = LoadRule::declared(named, LoadRule::DOCUMENT_DTD, target, answer);
     } else if (verdict == LoadRule::READ) {
-        // an entity in content is referenced within the document
+        // Where it is referenced: a reference in network text reads no
+        // local file. An entity in content is referenced within the
+        // document.
         const Trust reference = Trust::least(m_texts.document().trust, m_texts.reference(ctxt));
         verdict = LoadRule::referenced(reference, target, answer);
     }
-    // The parse's own DTD, what the catalog supplies, or any other file.
+    // What it is to the parse: its own DTD, what the catalog supplies, or
+    // any other file, which shuts the network for the rest of the parse.
     const ParseReads::Source source = answer.supplied ? ParseReads::CATALOG_TEXT
                                       : isDTD         ? ParseReads::OWN_TEXT
                                                       : ParseReads::OTHER_FILE;

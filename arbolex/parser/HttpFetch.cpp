@@ -228,7 +228,12 @@ HttpFetch::Result HttpFetch::read(const QUrl &url, QByteArray &data, const Limit
         const QString host = at.host(QUrl::FullyEncoded).toLower();
         const bool named = !isAddress(host.toUtf8());
         data.clear();
-        Transfer transfer{&data, limits.maxBytes};
+        // the cap holds for the read as a whole, redirect hops and all
+        Transfer transfer{&data, limits.maxBytes - r.received};
+        if (transfer.maxBytes <= 0) {
+            r.tooLarge = true;
+            return fail(QStringLiteral("%1 is larger than %2 bytes").arg(shown, QString::number(limits.maxBytes)));
+        }
         const Answer a = request(at, named ? pins->addressOf(host) : QByteArray(), transfer, limits.stop);
         r.received += transfer.received;
         if (named && !a.address.isEmpty())

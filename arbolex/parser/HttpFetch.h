@@ -12,7 +12,7 @@
 namespace arbolex {
 
 // Reads one "http" URL (no other scheme) into data: answer 200 only, at most
-// maxBytes. Each request is bounded: CONNECT_SECONDS to connect,
+// maxBytes arriving in all (redirect hops included). Each request is bounded: CONNECT_SECONDS to connect,
 // TOTAL_SECONDS in all, and it gives up once fewer than LOW_SPEED_BYTES a
 // second arrive for LOW_SPEED_SECONDS. A set stop flag ends the read within
 // STOP_CHECK_MS, whatever the server does. Blocks the calling thread: never

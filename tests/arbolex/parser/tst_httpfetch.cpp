@@ -113,6 +113,10 @@ void TestHttpFetch::initTestCase()
     m_server.redirect("/to-other-host", QStringLiteral("http://localhost:%1/a.dtd").arg(m_server.port()).toUtf8());
     m_server.redirect("/to-https", QStringLiteral("https://127.0.0.1:%1/a.dtd").arg(m_server.port()).toUtf8());
     m_server.redirect("/loop", "/loop");
+    m_server.answerRaw("/heavy-moved", "HTTP/1.0 302 Found\r\nLocation: /heavy-moved-2\r\nContent-Length: 600\r\n\r\n" +
+                                           QByteArray(600, 'x'));
+    m_server.answerRaw("/heavy-moved-2", "HTTP/1.0 302 Found\r\nLocation: /a.dtd\r\nContent-Length: 600\r\n\r\n" +
+                                             QByteArray(600, 'x'));
     m_server.trickle("/trickle", "HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n" + QByteArray(100, 'x'), 300);
     m_otherPort.serve("/a.dtd", "<!ELEMENT a EMPTY>\n");
 }
@@ -138,6 +142,8 @@ void TestHttpFetch::reads_data()
     QTest::newRow("moved to another host") << QByteArray("/to-other-host") << false << "another origin" << QByteArray();
     QTest::newRow("moved to https") << QByteArray("/to-https") << false << "another origin" << QByteArray();
     QTest::newRow("moved in a loop") << QByteArray("/loop") << false << "redirects more than" << QByteArray();
+    QTest::newRow("moved twice, more than the cap on the way") << QByteArray("/heavy-moved") << false << "larger than"
+                                                               << QByteArray();
 }
 
 void TestHttpFetch::reads()
