@@ -110,7 +110,9 @@ const QByteArray NOTES = "LOCAL-NOTES-5b2d";
 // What a DTD or entity read over http may name: the catalog and its own
 // host, never a local file; local DTDs keep their local modules; an entity
 // in content is read from a local file only for a local document. Nothing of
-// a refused resource reaches a request or an error text.
+// a refused resource reaches a request or an error text. Once a parse has
+// asked for a local file other than its own, it sends no request; and what
+// one parse takes from the network is bounded.
 class TestEntityLoader : public QObject
 {
     Q_OBJECT
