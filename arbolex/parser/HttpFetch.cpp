@@ -22,18 +22,24 @@ bool isAddress(const QByteArray &host)
     return inet_pton(AF_INET, host.constData(), buf) == 1 || inet_pton(AF_INET6, host.constData(), buf) == 1;
 }
 
+bool stopped(const std::atomic<bool> *stop)
+{
+    return stop && stop->load(std::memory_order_relaxed);
+}
+
 // One request's body as it arrives, and whether it may go on.
 struct Transfer
 {
     QByteArray *data = nullptr;
     qint64 maxBytes = 0;
-    const std::atomic<bool> *stop = nullptr;
+    qint64 received = 0;
     bool tooLarge = false;
 
     static size_t write(char *bytes, size_t size, size_t count, void *context)
     {
         auto *t = static_cast<Transfer *>(context);
         const size_t n = size * count;
+        t->received += qint64(n);
         // The server may announce no length: the cap holds for what arrives.
         if (qint64(t->data->size()) + qint64(n) > t->maxBytes) {
             t->tooLarge = true;
@@ -42,11 +48,6 @@ struct Transfer
         t->data->append(bytes, qsizetype(n));
         return n;
     }
-    static int progress(void *context, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
-    {
-        const auto *t = static_cast<const Transfer *>(context);
-        return t->stop && t->stop->load(std::memory_order_relaxed) ? 1 : 0;
-    }
 };
 
 // What one request brought: its answer, where its redirect leads, and the
@@ -54,13 +55,81 @@ struct Transfer
 struct Answer
 {
     CURLcode code = CURLE_OK;
+    bool notSet = false; // a setting could not be made: nothing was sent
+    bool stopped = false;
     long status = 0;
     QUrl location;
     QByteArray address;
     curl_off_t announced = -1;
 };
 
-Answer request(const QUrl &url, const QByteArray &pinned, Transfer &transfer)
+// Sets up h for one request to url; false when any setting cannot be made,
+// as each of them keeps the request where it was judged to go, or bounds
+// it.
+bool configure(CURL *h, const QByteArray &url, curl_slist *resolve, Transfer &transfer)
+{
+    CURLcode e = CURLE_OK;
+    const auto set = [&e](CURLcode c) {
+        if (e == CURLE_OK)
+            e = c;
+    };
+    set(curl_easy_setopt(h, CURLOPT_URL, url.constData()));
+    set(curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http"));
+    set(curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http"));
+    set(curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L));
+    set(curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L));
+    // an empty proxy: none, whatever the environment names
+    set(curl_easy_setopt(h, CURLOPT_PROXY, ""));
+    set(curl_easy_setopt(h, CURLOPT_NOPROXY, "*"));
+    set(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, long(HttpFetch::CONNECT_SECONDS)));
+    set(curl_easy_setopt(h, CURLOPT_TIMEOUT, long(HttpFetch::TOTAL_SECONDS)));
+    set(curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, long(HttpFetch::LOW_SPEED_BYTES)));
+    set(curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, long(HttpFetch::LOW_SPEED_SECONDS)));
+    set(curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(transfer.maxBytes)));
+    // a stopped request leaves a name lookup that is still waiting behind
+    // instead of waiting for it
+    set(curl_easy_setopt(h, CURLOPT_QUICK_EXIT, 1L));
+    set(curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Transfer::write));
+    set(curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer));
+    if (resolve)
+        set(curl_easy_setopt(h, CURLOPT_RESOLVE, resolve));
+    return e == CURLE_OK;
+}
+
+// Runs the request on h, looking at the stop flag between short waits.
+void perform(CURL *h, const std::atomic<bool> *stop, Answer &a)
+{
+    CURLM *m = curl_multi_init();
+    if (!m || curl_multi_add_handle(m, h) != CURLM_OK) {
+        curl_multi_cleanup(m);
+        a.code = CURLE_OUT_OF_MEMORY;
+        return;
+    }
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(m, &running) != CURLM_OK) {
+            a.code = CURLE_RECV_ERROR;
+            break;
+        }
+        if (running == 0) {
+            int left = 0;
+            while (const CURLMsg *msg = curl_multi_info_read(m, &left))
+                if (msg->msg == CURLMSG_DONE)
+                    a.code = msg->data.result;
+            break;
+        }
+        if (stopped(stop) || curl_multi_poll(m, nullptr, 0, HttpFetch::STOP_CHECK_MS, nullptr) != CURLM_OK ||
+            stopped(stop)) {
+            a.stopped = stopped(stop);
+            a.code = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+    }
+    curl_multi_remove_handle(m, h);
+    curl_multi_cleanup(m);
+}
+
+Answer request(const QUrl &url, const QByteArray &pinned, Transfer &transfer, const std::atomic<bool> *stop)
 {
     Answer a;
     CURL *h = curl_easy_init();
@@ -76,34 +145,19 @@ Answer request(const QUrl &url, const QByteArray &pinned, Transfer &transfer)
             url.host(QUrl::FullyEncoded).toUtf8() + ':' + QByteArray::number(url.port(80)) + ':' + address;
         resolve = curl_slist_append(nullptr, entry.constData());
     }
-    curl_easy_setopt(h, CURLOPT_URL, u.constData());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    // an empty proxy: none, whatever the environment names
-    curl_easy_setopt(h, CURLOPT_PROXY, "");
-    curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, long(HttpFetch::TIMEOUT_SECONDS));
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, long(HttpFetch::TIMEOUT_SECONDS));
-    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(transfer.maxBytes));
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Transfer::write);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Transfer::progress);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
-    if (resolve)
-        curl_easy_setopt(h, CURLOPT_RESOLVE, resolve);
-    a.code = curl_easy_perform(h);
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &a.status);
-    char *ip = nullptr;
-    if (curl_easy_getinfo(h, CURLINFO_PRIMARY_IP, &ip) == CURLE_OK && ip)
-        a.address = QByteArray(ip);
-    char *location = nullptr;
-    if (curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
-        a.location = QUrl(QString::fromUtf8(location));
-    curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &a.announced);
+    if (!configure(h, u, resolve, transfer)) {
+        a.notSet = true;
+    } else {
+        perform(h, stop, a);
+        curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &a.status);
+        char *ip = nullptr;
+        if (curl_easy_getinfo(h, CURLINFO_PRIMARY_IP, &ip) == CURLE_OK && ip)
+            a.address = QByteArray(ip);
+        char *location = nullptr;
+        if (curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
+            a.location = QUrl(QString::fromUtf8(location));
+        curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &a.announced);
+    }
     curl_easy_cleanup(h);
     curl_slist_free_all(resolve);
     return a;
@@ -145,70 +199,99 @@ QString HttpFetch::originOf(const QUrl &url)
     return origin;
 }
 
-bool HttpFetch::fetch(const QUrl &url, QByteArray &data, QString *error, const std::atomic<bool> *stop,
-                      qint64 maxBytes, QUrl *readFrom, Pins *pins)
+HttpFetch::Result HttpFetch::read(const QUrl &url, QByteArray &data, const Limits &limits)
 {
+    Result r;
+    r.readFrom = url;
     auto fail = [&](const QString &why) {
-        if (error)
-            *error = why;
+        r.error = why;
         data.clear();
-        return false;
+        return r;
     };
     data.clear();
-    if (readFrom)
-        *readFrom = url;
     if (url.scheme() != QLatin1String("http") || url.host().isEmpty())
         return fail(QStringLiteral("Only http URLs are read: %1").arg(url.toString()));
     initCurl();
     Pins own;
-    if (!pins)
-        pins = &own;
+    Pins *pins = limits.pins ? limits.pins : &own;
     const QString origin = originOf(url);
     QUrl at = url;
     for (int hop = 0;; ++hop) {
-        if (stop && stop->load(std::memory_order_relaxed))
+        if (stopped(limits.stop))
             return fail(QStringLiteral("Stopped"));
+        if (limits.beforeRequest) {
+            const QString refused = limits.beforeRequest();
+            if (!refused.isEmpty())
+                return fail(refused);
+        }
         const QString shown = at.toString();
         const QString host = at.host(QUrl::FullyEncoded).toLower();
         const bool named = !isAddress(host.toUtf8());
         data.clear();
-        Transfer transfer{&data, maxBytes, stop};
-        const Answer a = request(at, named ? pins->addressOf(host) : QByteArray(), transfer);
+        // the cap holds for the read as a whole, redirect hops and all
+        Transfer transfer{&data, limits.maxBytes - r.received};
+        if (transfer.maxBytes <= 0) {
+            r.tooLarge = true;
+            return fail(QStringLiteral("%1 is larger than %2 bytes").arg(shown, QString::number(limits.maxBytes)));
+        }
+        const Answer a = request(at, named ? pins->addressOf(host) : QByteArray(), transfer, limits.stop);
+        r.received += transfer.received;
         if (named && !a.address.isEmpty())
             pins->pin(host, a.address);
+        if (a.stopped || stopped(limits.stop))
+            return fail(QStringLiteral("Stopped"));
+        if (a.notSet)
+            return fail(QStringLiteral("Cannot read %1: the http client cannot be set up to read it safely").arg(shown));
         if (a.code != CURLE_OK) {
-            if (stop && stop->load(std::memory_order_relaxed))
-                return fail(QStringLiteral("Stopped"));
-            if (transfer.tooLarge || a.code == CURLE_FILESIZE_EXCEEDED)
-                return fail(QStringLiteral("%1 is larger than %2 bytes").arg(shown).arg(maxBytes));
+            if (transfer.tooLarge || a.code == CURLE_FILESIZE_EXCEEDED) {
+                r.tooLarge = true;
+                return fail(QStringLiteral("%1 is larger than %2 bytes").arg(shown, QString::number(limits.maxBytes)));
+            }
             if (a.code == CURLE_PARTIAL_FILE)
                 return fail(QStringLiteral("%1 broke off after %2 of %3 bytes")
-                                .arg(shown)
-                                .arg(data.size())
-                                .arg(qint64(a.announced)));
+                                .arg(shown, QString::number(data.size()), QString::number(qint64(a.announced))));
             if (a.code == CURLE_OPERATION_TIMEDOUT)
-                return fail(QStringLiteral("%1 did not answer within %2 seconds").arg(shown).arg(TIMEOUT_SECONDS));
+                return fail(QStringLiteral("%1 was too slow: a read may take %2 seconds in all, and gives up when "
+                                           "less than %3 bytes a second arrive for %4 seconds")
+                                .arg(shown, QString::number(TOTAL_SECONDS), QString::number(LOW_SPEED_BYTES),
+                                     QString::number(LOW_SPEED_SECONDS)));
             if (a.code == CURLE_COULDNT_RESOLVE_HOST || a.code == CURLE_COULDNT_CONNECT)
                 return fail(QStringLiteral("Cannot connect to %1").arg(shown));
             return fail(QStringLiteral("Cannot read %1: %2").arg(shown, QString::fromUtf8(curl_easy_strerror(a.code))));
         }
         if (isRedirect(a.status)) {
             // Each hop is judged here: it stays where the request was made.
+            const QString status = QString::number(a.status);
             if (!a.location.isValid() || a.location.isEmpty())
-                return fail(QStringLiteral("%1 answered %2 without a place to go").arg(shown).arg(a.status));
+                return fail(QStringLiteral("%1 answered %2 without a place to go").arg(shown, status));
             if (originOf(a.location) != origin)
                 return fail(QStringLiteral("%1 redirects to another origin than %2").arg(shown, origin));
             if (hop >= MAX_REDIRECTS)
-                return fail(QStringLiteral("%1 redirects more than %2 times").arg(url.toString()).arg(MAX_REDIRECTS));
+                return fail(QStringLiteral("%1 redirects more than %2 times")
+                                .arg(url.toString(), QString::number(MAX_REDIRECTS)));
             at = a.location;
-            if (readFrom)
-                *readFrom = at;
+            r.readFrom = at;
             continue;
         }
         if (a.status != 200)
-            return fail(QStringLiteral("%1 answered %2").arg(shown).arg(a.status));
-        return true;
+            return fail(QStringLiteral("%1 answered %2").arg(shown, QString::number(a.status)));
+        r.ok = true;
+        return r;
     }
+}
+
+bool HttpFetch::fetch(const QUrl &url, QByteArray &data, QString *error, const std::atomic<bool> *stop,
+                      qint64 maxBytes, QUrl *readFrom)
+{
+    Limits limits;
+    limits.stop = stop;
+    limits.maxBytes = maxBytes;
+    const Result r = read(url, data, limits);
+    if (error && !r.ok)
+        *error = r.error;
+    if (readFrom)
+        *readFrom = r.readFrom;
+    return r.ok;
 }
 
 } // namespace arbolex

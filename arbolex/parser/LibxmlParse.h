@@ -9,12 +9,10 @@
 // normalizeInput and holdsStartTag), LibxmlPosition (names and places),
 // LibxmlParseState.h (the state of one parse), LibxmlErrors, LibxmlDTDModel,
 // LibxmlSax (the callbacks), LibxmlTreeBuilder, and LibxmlIds (IDs and
-// references, also collectIds). readResource and catalogLookup are defined
-// in EntityLoader.cpp.
+// references, also collectIds). readResource is defined in ParseReads.cpp.
 
 #include "arbolex/om/Document.h"
 #include "arbolex/om/ErrorMsg.h"
-#include "arbolex/parser/HttpFetch.h"
 
 #include <QByteArray>
 #include <QList>
@@ -138,20 +136,16 @@ struct DecodingFault
 QByteArray normalizeInput(const QByteArray &raw, bool ignoreCase, bool *decoded = nullptr,
                           DecodingFault *fault = nullptr);
 
-// Reads a local file or an http URL as an external DTD or entity would be
-// read (regular files only; http as HttpFetch reads it, sharing the
-// addresses of pins). False with a reason when it cannot be read. readFrom
-// receives the URL finally read (after redirects).
+// Reads a local file or an http URL as the document's DTD would be read
+// (regular files only; http as HttpFetch reads it). False with a reason
+// when it cannot be read. readFrom receives the URL finally read (after
+// redirects).
 bool readResource(const QUrl &url, QByteArray &data, QString *error, const std::atomic<bool> *stop = nullptr,
-                  QUrl *readFrom = nullptr, HttpFetch::Pins *pins = nullptr);
+                  QUrl *readFrom = nullptr);
 
 // Whether text (the head of a file) holds a start tag outside markup
 // declarations, comments, processing instructions and literals: the text
 // is a document, not a DTD.
 bool holdsStartTag(const QByteArray &text);
-
-// What the system catalog maps a public or system identifier to (a URL as
-// text), or a null string when it knows neither.
-QString catalogLookup(const QString &publicId, const QString &systemId);
 
 } // namespace arbolex

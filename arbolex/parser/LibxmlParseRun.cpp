@@ -132,7 +132,7 @@ void ParseRun::run()
     if (!openInput(inputName))
         return;
     m_st.loader =
-        std::make_unique<EntityLoader>(m_st, m_job.noName ? QUrl() : m_job.base, m_job.ignoreCase, m_job.stop);
+        std::make_unique<EntityLoader>(m_st, m_job.mode, m_job.noName ? QUrl() : m_job.base, m_job.ignoreCase, m_job.stop);
     makeContext(inputName);
     borrowHostDocument();
     if (m_job.mode == ParseJob::SUB_DOCUMENT && m_job.hostDTD)

@@ -11,4 +11,14 @@ namespace arbolex {
 // as their escapes; the scheme and the host stay as they are.
 QString uriText(const QUrl &url);
 
+// An absolute URL or path with its "." and ".." segments removed as a read
+// of it removes them, every other character left as it was written (the
+// system catalog compares written text). A relative reference is returned
+// as it is: there is nothing to read it against.
+QString withoutDotSegments(const QString &reference);
+
+// Where a reference as libxml2 hands it over points: a URL, or an absolute
+// path without a scheme.
+QUrl urlOfReference(const QString &reference);
+
 } // namespace arbolex

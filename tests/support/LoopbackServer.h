@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QPair>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -12,12 +13,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 // An http server on the loopback interface: fixed answers by path, and a
-// record of every request it got. A path served slowly is answered on a
+// record of every request and connection it got. A path served slowly is answered on a
 // thread of its own, a few bytes a second, while the server answers others.
 class LoopbackServer
 {
@@ -71,6 +73,16 @@ public:
     // closing the connection before the body was all sent.
     int slowAnswersOpen() const { return m_slowOpen; }
     int slowAnswersCut() const { return m_slowCut; }
+    // answers path with response as it stands, one byte every intervalMs,
+    // until it is all sent or the client has gone (on the server's thread)
+    void trickle(const QByteArray &path, const QByteArray &response, int intervalMs)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_trickles.insert(path, {response, intervalMs});
+    }
+    // every connection accepted, whatever came over it (an ftp client
+    // waiting for a greeting sends nothing)
+    int connections() const { return m_connections; }
     void redirect(const QByteArray &path, const QByteArray &location)
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -95,6 +107,8 @@ private:
             if (poll(&p, 1, 50) <= 0)
                 continue;
             const int c = accept(m_fd, nullptr, nullptr);
+            if (c >= 0)
+                ++m_connections;
             if (c >= 0 && !answer(c))
                 close(c);
         }
@@ -116,6 +130,7 @@ private:
         const QList<QByteArray> words = in.left(in.indexOf("\r\n")).split(' ');
         const QByteArray target = words.value(1);
         QByteArray out;
+        int interval = 0;
         {
             std::lock_guard<std::mutex> lock(m_lock);
             m_requests.append(target);
@@ -125,7 +140,10 @@ private:
                 m_slow.emplace_back([this, c, slow] { answerSlowly(c, slow); });
                 return true;
             }
-            if (m_raw.contains(target))
+            if (m_trickles.contains(target)) {
+                out = m_trickles.value(target).first;
+                interval = m_trickles.value(target).second;
+            } else if (m_raw.contains(target))
                 out = m_raw.value(target);
             else if (m_redirects.contains(target))
                 out = "HTTP/1.0 302 Found\r\nLocation: " + m_redirects.value(target) + "\r\nContent-Length: 0\r\n\r\n";
@@ -135,8 +153,11 @@ private:
             else
                 out = "HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n";
         }
-        for (qsizetype sent = 0; sent < out.size();) {
-            const ssize_t n = send(c, out.constData() + sent, size_t(out.size() - sent), MSG_NOSIGNAL);
+        for (qsizetype sent = 0; sent < out.size() && !m_stop;) {
+            if (interval > 0 && sent > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(interval));
+            const size_t piece = interval > 0 ? 1 : size_t(out.size() - sent);
+            const ssize_t n = send(c, out.constData() + sent, piece, MSG_NOSIGNAL);
             if (n <= 0)
                 return false;
             sent += n;
@@ -189,4 +210,6 @@ private:
     std::vector<std::thread> m_slow; // touched by the server's thread only, then joined
     std::atomic<int> m_slowOpen{0};
     std::atomic<int> m_slowCut{0};
+    QHash<QByteArray, QPair<QByteArray, int>> m_trickles;
+    std::atomic<int> m_connections{0};
 };

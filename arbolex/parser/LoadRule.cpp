@@ -1,0 +1,116 @@
+#include "arbolex/parser/LoadRule.h"
+
+#include "arbolex/parser/HttpFetch.h"
+
+#include <QDir>
+
+namespace arbolex {
+
+namespace {
+
+bool isHttp(const QUrl &u)
+{
+    return u.scheme() == QLatin1String("http");
+}
+
+} // namespace
+
+LoadRule::Trust LoadRule::Trust::of(const QUrl &place)
+{
+    if (place.isEmpty() || place.isLocalFile())
+        return local();
+    return network(isHttp(place) ? HttpFetch::originOf(place) : QString());
+}
+
+LoadRule::Trust LoadRule::Trust::least(const Trust &a, const Trust &b)
+{
+    Trust t = a.level <= b.level ? a : b;
+    if (a.level == NETWORK && b.level == NETWORK && a.origin != b.origin)
+        t.origin.clear();
+    return t;
+}
+
+LoadRule::Place LoadRule::place(const Trust &reader, const QString &target, const Catalog::Answer &answer)
+{
+    // what the catalog answers is what is read, and so what is judged
+    if (answer.supplied)
+        return IN_CATALOG;
+    const QString &named = answer.known() ? answer.text : target;
+    if (named.isEmpty())
+        return NOT_A_URI;
+    if (QDir::isAbsolutePath(named))
+        return LOCAL_FILE;
+    const QUrl u(named);
+    if (u.scheme().isEmpty())
+        return UNRESOLVED;
+    if (u.isLocalFile())
+        return LOCAL_FILE;
+    if (!isHttp(u))
+        return OTHER_SCHEME;
+    const bool sameOrigin = reader.isNetwork() && !reader.origin.isEmpty() && reader.origin == HttpFetch::originOf(u);
+    return sameOrigin ? SAME_ORIGIN : OTHER_ORIGIN;
+}
+
+LoadRule::Verdict LoadRule::declared(const Text &text, Kind kind, const QString &target, const Catalog::Answer &answer)
+{
+    // Who may read what. What the catalog supplies is read for anyone.
+    // Network text names no local file, and on the network only its own
+    // origin, and not even that when it holds local text; local text names
+    // local files and any http URL. Entities in content never come from the
+    // network.
+    const bool network = text.trust.isNetwork();
+    switch (place(text.trust, target, answer)) {
+    case IN_CATALOG:
+        return READ;
+    case LOCAL_FILE:
+        return network ? REFUSED_LOCAL : READ;
+    case SAME_ORIGIN:
+        if (kind == GENERAL_ENTITY)
+            return REFUSED_NETWORK;
+        return text.holdsLocal ? REFUSED_LOCAL_TEXT : READ;
+    case OTHER_ORIGIN:
+        if (kind == GENERAL_ENTITY)
+            return REFUSED_NETWORK;
+        return network ? REFUSED_OTHER_ORIGIN : READ;
+    case OTHER_SCHEME:
+        return REFUSED_SCHEME;
+    case UNRESOLVED:
+        return REFUSED_UNRESOLVED;
+    case NOT_A_URI:
+        return REFUSED_NOT_A_URI;
+    }
+    return REFUSED_UNJUDGED;
+}
+
+LoadRule::Verdict LoadRule::referenced(const Trust &reference, const QString &target, const Catalog::Answer &answer)
+{
+    return reference.isNetwork() && place(reference, target, answer) == LOCAL_FILE ? REFUSED_LOCAL : READ;
+}
+
+QString LoadRule::reason(Verdict verdict, const QString &target)
+{
+    switch (verdict) {
+    case REFUSED_LOCAL:
+        return QStringLiteral("a resource read over http may not name a local file, nor have one read");
+    case REFUSED_OTHER_ORIGIN:
+        return QStringLiteral("a resource read over http may name only resources of its own origin "
+                              "(scheme, host and port)");
+    case REFUSED_NETWORK:
+        return QStringLiteral("entities in content are not read from the network");
+    case REFUSED_SCHEME:
+        return QStringLiteral("the scheme of %1 is not read").arg(target);
+    case REFUSED_UNRESOLVED:
+        return QStringLiteral("cannot resolve the relative reference %1").arg(target);
+    case REFUSED_NOT_A_URI:
+        return QStringLiteral("the system identifier %1 is not a URI").arg(target);
+    case REFUSED_LOCAL_TEXT:
+        return QStringLiteral("text that holds text of a local file may not name a network resource");
+    case REFUSED_UNJUDGED:
+        return QStringLiteral("the parse left no verdict on reading %1").arg(target);
+    case READ:
+        break;
+    }
+    return QString();
+}
+
+} // namespace arbolex

@@ -1,0 +1,119 @@
+#include "arbolex/parser/ParseReads.h"
+
+#include "arbolex/parser/LibxmlParse.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace arbolex {
+
+ParseReads::ParseReads(const std::atomic<bool> *stop, bool network) : m_stop(stop), m_network(network) {}
+
+bool ParseReads::read(const QUrl &url, Source source, QByteArray &data, QString &why, QUrl *readFrom)
+{
+    if (readFrom)
+        *readFrom = url;
+    if (url.scheme() == QLatin1String("http"))
+        return fetch(url, data, why, readFrom);
+    if (!url.isLocalFile() && !url.scheme().isEmpty()) {
+        why = QStringLiteral("The scheme of %1 is not read").arg(url.toString());
+        return false;
+    }
+    // shut before the file is touched
+    if (source == OTHER_FILE)
+        m_askedForLocalFile = true;
+    return readFile(url.isLocalFile() ? url.toLocalFile() : url.path(), data, why);
+}
+
+bool ParseReads::readFile(const QString &path, QByteArray &data, QString &why)
+{
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        why = QStringLiteral("No such file: %1").arg(path);
+        return false;
+    }
+    if (info.size() > MAX_FILE_BYTES) {
+        why = QStringLiteral("%1 is too large").arg(path);
+        return false;
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        why = QStringLiteral("Cannot read %1").arg(path);
+        return false;
+    }
+    data = f.readAll();
+    return true;
+}
+
+QString ParseReads::mayRequest()
+{
+    if (m_stop && m_stop->load(std::memory_order_relaxed))
+        return QStringLiteral("Stopped");
+    if (!m_network)
+        return QStringLiteral("it is not read: a parse of part of a document reads nothing from the network");
+    if (m_askedForLocalFile)
+        return QStringLiteral("it is not read from the network because the parse has read local files; "
+                              "add it to the XML catalog or keep a local copy");
+    if (m_requests >= MAX_REQUESTS)
+        return QStringLiteral("it is not read: the parse has sent %1 requests over the network, the most one "
+                              "parse sends")
+            .arg(MAX_REQUESTS);
+    if (m_networkBytes >= MAX_NETWORK_BYTES)
+        return QStringLiteral("it is not read: the parse has read %1 MB from the network, the most one parse reads")
+            .arg(MAX_NETWORK_BYTES / (1024 * 1024));
+    ++m_requests;
+    return QString();
+}
+
+bool ParseReads::fetch(const QUrl &url, QByteArray &data, QString &why, QUrl *readFrom)
+{
+    const QString key = url.toString(QUrl::FullyEncoded);
+    auto kept = m_kept.constFind(key);
+    if (kept == m_kept.constEnd()) {
+        HttpFetch::Limits limits;
+        limits.stop = m_stop;
+        limits.pins = &m_pins;
+        limits.maxBytes = std::min(HttpFetch::DEFAULT_MAX_BYTES, MAX_NETWORK_BYTES - m_networkBytes);
+        limits.beforeRequest = [this] { return mayRequest(); };
+        Kept k;
+        const HttpFetch::Result r = HttpFetch::read(url, k.data, limits);
+        m_networkBytes += r.received;
+        k.ok = r.ok;
+        k.readFrom = r.readFrom;
+        k.why = r.error;
+        if (r.tooLarge && limits.maxBytes < HttpFetch::DEFAULT_MAX_BYTES)
+            k.why = QStringLiteral("it is not read: with it the parse would read more than %1 MB from the network, "
+                                   "the most one parse reads")
+                        .arg(MAX_NETWORK_BYTES / (1024 * 1024));
+        // a stopped read is not an answer
+        if (m_stop && m_stop->load(std::memory_order_relaxed)) {
+            why = QStringLiteral("Stopped");
+            return false;
+        }
+        kept = m_kept.insert(key, k);
+    }
+    if (readFrom)
+        *readFrom = kept->readFrom;
+    if (!kept->ok) {
+        why = kept->why;
+        return false;
+    }
+    data = kept->data;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+
+bool readResource(const QUrl &url, QByteArray &data, QString *error, const std::atomic<bool> *stop, QUrl *readFrom)
+{
+    ParseReads reads(stop, true);
+    QString why;
+    const bool ok = reads.read(url, ParseReads::OWN_TEXT, data, why, readFrom);
+    if (!ok && error)
+        *error = why;
+    return ok;
+}
+
+} // namespace arbolex

@@ -1,0 +1,82 @@
+#pragma once
+
+// Library-internal: nothing outside arbolex includes this header.
+
+#include "arbolex/parser/LoadRule.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+
+struct _xmlParserCtxt;
+struct _xmlParserInput;
+
+namespace arbolex {
+
+// What one parse knows of the texts libxml2 reads, for the rule: who named
+// each (its trust), whether its characters hold local text, and where it
+// was written. The document is trusted by its own place. A text the loader
+// read carries what it got then (EntityInput). The replacement text of an
+// internal parameter entity is as trusted as the least trusted text that
+// took part in its declaration (every input on the parser's stack and every
+// entity its literal expands) and holds local text when its literal or one
+// of those entities does.
+class ParseTexts
+{
+public:
+    explicit ParseTexts(const QUrl &documentPlace);
+    ParseTexts(const ParseTexts &) = delete;
+    ParseTexts &operator=(const ParseTexts &) = delete;
+
+    const LoadRule::Text &document() const { return m_document; }
+
+    // Who named what the parser reads now: the least trusted text on its
+    // stack.
+    LoadRule::Trust stack(_xmlParserCtxt *ctxt) const;
+    // The text a reference to an entity being read now stands in: a text on
+    // the parser's stack, or, while the parser expands a literal, the
+    // literal or one of the texts it expands.
+    LoadRule::Trust reference(_xmlParserCtxt *ctxt) const;
+
+    // Notes the internal parameter entity (libxml2's) whose declaration the
+    // parser has just read.
+    void declaredInternal(_xmlParserCtxt *ctxt, const void *entity);
+    // The text of the declaration of an external entity with systemId that
+    // the parser has just read: who named it is every text being read; what
+    // the identifier holds is the text it was written in. The parser may
+    // have left that text (a parameter entity's) before it calls back: it
+    // is then the text of an internal parameter entity that holds the
+    // literal, or, when none does, one that cannot be told.
+    LoadRule::Text declaredExternal(_xmlParserCtxt *ctxt, const unsigned char *systemId) const;
+    // Notes what was read for an external entity asked for under uri (its
+    // mark): libxml2 reads it again under that name.
+    void read(const QString &uri, const LoadRule::Text &text);
+
+    // Where the text of an input was written, to resolve relative
+    // references against (empty: not known).
+    QString baseOf(_xmlParserInput *in) const;
+
+private:
+    LoadRule::Text of(_xmlParserCtxt *ctxt, int index) const;
+    LoadRule::Text current(_xmlParserCtxt *ctxt) const;
+    LoadRule::Text entityText(const void *entity) const;
+    LoadRule::Text expansion(_xmlParserCtxt *ctxt, const unsigned char *text, const unsigned char *end, int depth,
+                             bool &complete);
+    QString literalBase(_xmlParserCtxt *ctxt) const;
+
+    LoadRule::Text m_document;
+    // The replacement text of each internal parameter entity, by its text
+    // (libxml2 reads an internal entity where its text is).
+    QHash<const void *, LoadRule::Text> m_internal;
+    // What was read for each external entity, by the URI it was asked for.
+    QHash<QString, LoadRule::Text> m_read;
+    // What an entity's expansion in a literal brings in, by entity, once
+    // every entity it names was declared.
+    QHash<const void *, LoadRule::Text> m_expansions;
+    // Where the text of an internal parameter entity was written, by its
+    // text, when it was written in one place.
+    QHash<const void *, QString> m_bases;
+};
+
+} // namespace arbolex

@@ -1,0 +1,80 @@
+#include "arbolex/parser/ReadAfterParse.h"
+
+#include "arbolex/parser/Catalog.h"
+#include "arbolex/parser/EntityLoader.h"
+#include "arbolex/parser/EntityMark.h"
+#include "arbolex/parser/LoadRule.h"
+#include "arbolex/parser/ParseReads.h"
+#include "arbolex/util/TextCodec.h"
+#include "arbolex/util/UriText.h"
+#include "arbolex/util/XmlDeclaration.h"
+
+#include <memory>
+
+namespace arbolex {
+
+namespace {
+
+// Reads the bytes of what uri names, as its parse would; false with why.
+bool readBytes(const QString &uri, const QString &publicId, QByteArray &data, QString &target, QString &why)
+{
+    LoadRule::Verdict verdict = LoadRule::REFUSED_UNJUDGED;
+    target = uri;
+    EntityMark::read(uri, &verdict, nullptr, &target);
+    if (verdict != LoadRule::READ) {
+        why = LoadRule::reason(verdict, target);
+        return false;
+    }
+    const Catalog::Answer answer = Catalog::ask(publicId, target);
+    const QUrl place = answer.known() ? answer.place : urlOfReference(target);
+    if (place.scheme() == QLatin1String("http"))
+        verdict = LoadRule::REFUSED_NETWORK;
+    else if (!place.isLocalFile())
+        verdict = place.scheme().isEmpty() ? LoadRule::REFUSED_UNRESOLVED : LoadRule::REFUSED_SCHEME;
+    if (verdict != LoadRule::READ) {
+        why = LoadRule::reason(verdict, target);
+        return false;
+    }
+    ParseReads reads(nullptr, false);
+    return reads.read(place, answer.supplied ? ParseReads::CATALOG_TEXT : ParseReads::OTHER_FILE, data, why);
+}
+
+} // namespace
+
+bool ReadAfterParse::entityText(const QString &uri, const QString &publicId, QString &text, QString *why)
+{
+    EntityLoader::install();
+    text.clear();
+    QString target;
+    QString error;
+    QByteArray data;
+    bool ok = readBytes(uri, publicId, data, target, error);
+    if (ok) {
+        const QByteArray encoding = TextCodec::detect(data);
+        const std::unique_ptr<TextCodec> codec = TextCodec::create(encoding);
+        if (!codec) {
+            ok = false;
+            error = QStringLiteral("Unknown encoding %1").arg(QString::fromLatin1(encoding));
+        } else {
+            const QString decoded = codec->decodeAll(data);
+            if (codec->hasDecodingError()) {
+                ok = false;
+                error = QStringLiteral("Bytes invalid in the encoding %1").arg(QString::fromLatin1(codec->name()));
+            } else if (const XmlDeclaration declaration = XmlDeclaration::of(decoded); declaration.found()) {
+                if (!declaration.closed()) {
+                    ok = false;
+                    error = QStringLiteral("The text declaration of %1 is not closed").arg(target);
+                } else {
+                    text = decoded.mid(declaration.length());
+                }
+            } else {
+                text = decoded;
+            }
+        }
+    }
+    if (!ok && why)
+        *why = EntityLoader::notLoaded(uri, error);
+    return ok;
+}
+
+} // namespace arbolex
