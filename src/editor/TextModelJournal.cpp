@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -77,9 +78,9 @@ void TextModel::split_line(int line, int column)
 {
     checkPos(line, column);
     column = charStart(line, column);
-    auto *e = new JournalItem(JournalItem::SPLIT_LINE, line, column);
+    auto e = std::make_unique<JournalItem>(JournalItem::SPLIT_LINE, line, column);
     splitLine(line, column, &e->kept);
-    record(e);
+    record(e.release());
     updateFrames(line, line + 1, true);
     setDirty(true);
 }
@@ -89,9 +90,9 @@ void TextModel::join_line(int line, int column)
     Q_UNUSED(column); // the join point is where the upper line ends
     checkLine(line);
     checkLine(line + 1);
-    auto *e = new JournalItem(JournalItem::JOIN_LINE, line, lineLength(line));
+    auto e = std::make_unique<JournalItem>(JournalItem::JOIN_LINE, line, lineLength(line));
     joinLines(line, &e->kept);
-    record(e);
+    record(e.release());
     updateFrames(line, line + 1, true);
     setDirty(true);
 }
@@ -159,9 +160,10 @@ QString TextModel::delete_line(int line)
         return clear_line(line) + lineSeparator;
     }
     const QString text = getLine(line);
-    auto *e = new JournalItem(JournalItem::DELETE_LINE, line, 0, line, int(text.size()), text + QLatin1Char('\n'));
+    auto e = std::make_unique<JournalItem>(JournalItem::DELETE_LINE, line, 0, line, int(text.size()),
+                                           text + QLatin1Char('\n'));
     lineMan.removeLines(line, 1, &e->kept);
-    record(e);
+    record(e.release());
     updateFrames(line, line, true);
     setDirty(true);
     return text + QLatin1Char('\n');
