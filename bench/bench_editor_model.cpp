@@ -429,7 +429,8 @@ void BM_KeptBytesPerLine(benchmark::State &state)
     const QString text = QStringLiteral("<p>\u65e5\u672c\u8a9e\u306e\u6587\u7ae0\u3067\u3059\u3002</p>");
     const QByteArray bytes = "<p>\x1b$BF|K\\8l$NJ8>O$G$9!#\x1b(B</p>";
     const auto build = [&](int lag) {
-        LineList list(qsizetype(LINES) * (text.size() * 2 + (lag >= 0 ? bytes.size() + 1 : 0)));
+        // Sized by the file, as a read sizes it.
+        LineList list(qsizetype(LINES) * (bytes.size() + 1));
         for (int i = 0; i < LINES; ++i) {
             list.append(text);
             if (lag >= 0 && i >= lag)

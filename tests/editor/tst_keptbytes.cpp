@@ -84,6 +84,11 @@ public:
     QStringList log;
     // Set when the model did not do what the lines beside it expect.
     QString fault;
+    // Edits made, saves checked, and lines checked there that were saved
+    // as the bytes they were read from.
+    int edits = 0;
+    int saves = 0;
+    int ownLines = 0;
 
     void deleteLine(int l)
     {
@@ -201,6 +206,7 @@ public:
     void undo()
     {
         log << QStringLiteral("undo");
+        ++edits;
         const bool can = m.canUndo();
         m.undo();
         if (can) {
@@ -213,6 +219,7 @@ public:
     void redo()
     {
         log << QStringLiteral("redo");
+        ++edits;
         const bool can = m.canRedo();
         m.redo();
         if (can) {
@@ -233,11 +240,15 @@ public:
         const QList<QByteArray> saved = readAll(path).split('\n');
         if (saved.size() != m_lines.size() + 1 || !saved.back().isEmpty())
             return QStringLiteral("saved %1 lines for %2").arg(saved.size() - 1).arg(m_lines.size());
+        ++saves;
         for (int i = 0; i < count(); ++i) {
-            if (m_lines[i].own && saved[i] != m_lines[i].bytes)
+            if (!m_lines[i].own)
+                continue;
+            if (saved[i] != m_lines[i].bytes)
                 return QStringLiteral("line %1, not edited, read from %2, saved as %3")
                     .arg(i + 1)
                     .arg(QString::fromLatin1(m_lines[i].bytes.toHex(' ')), QString::fromLatin1(saved[i].toHex(' ')));
+            ++ownLines;
         }
         TextModel back;
         if (!back.read(path).ok)
@@ -252,6 +263,7 @@ private:
     void step(const QString &what, Op op, Change change)
     {
         log << what;
+        ++edits;
         const QList<Expected> before = m_lines;
         const int undos = m.undoCount();
         op();
@@ -632,6 +644,7 @@ void TestKeptBytes::randomEditsKeepEachLinesBytes()
     const quint32 base = seedFromEnvironment() ^ quint32(qHash(encoding));
     const int rounds = roundsFromEnvironment();
     const QString path = m_dir.filePath(QStringLiteral("random.xml"));
+    int edits = 0, saves = 0, ownLines = 0;
     for (int round = 0; round < rounds; ++round) {
         const quint32 seed = base + quint32(round);
         QRandomGenerator rng(seed);
@@ -756,7 +769,12 @@ void TestKeptBytes::randomEditsKeepEachLinesBytes()
                 break;
         }
         QVERIFY2(check(), (context + e.fault.toUtf8() + "\n" + e.log.join(u'\n').toUtf8()).constData());
+        edits += e.edits;
+        saves += e.saves;
+        ownLines += e.ownLines;
     }
+    qInfo("%s: %d edit sequences, %d edits, %d saves checked, %d unedited lines found saved as their own bytes",
+          encoding.constData(), rounds, edits, saves, ownLines);
 }
 
 QTEST_GUILESS_MAIN(TestKeptBytes)
