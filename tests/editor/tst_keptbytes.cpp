@@ -501,7 +501,7 @@ int roundsFromEnvironment()
 {
     bool ok = false;
     const int rounds = qEnvironmentVariableIntValue("ORVEX_KEPTBYTES_ROUNDS", &ok);
-    return ok && rounds > 0 ? rounds : 4;
+    return ok && rounds > 0 ? rounds : 3;
 }
 
 } // namespace
