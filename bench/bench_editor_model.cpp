@@ -15,6 +15,8 @@
 #include <QStringList>
 
 #include "editor/Hilite.h"
+#include "editor/LineList.h"
+#include "editor/LineMan.h"
 #include "editor/LineSnapshot.h"
 #include "editor/Ruler.h"
 #include "editor/TextFile.h"
@@ -416,6 +418,59 @@ void BM_SearchWithoutMatch(benchmark::State &state)
          search * 1000, list * 1000, search / list);
 }
 
+// Lines that keep the bytes they were read from (a stateful file keeps
+// every line's): the heap they take beyond their characters and bytes,
+// per line, when the bytes are given as each line is appended and when
+// they come a hundred lines late; against the same lines keeping nothing.
+void BM_KeptBytesPerLine(benchmark::State &state)
+{
+    constexpr int LINES = 1000000;
+    // A line of Japanese text and its bytes in ISO-2022-JP (about 2 + 6 bytes a character).
+    const QString text = QStringLiteral("<p>\u65e5\u672c\u8a9e\u306e\u6587\u7ae0\u3067\u3059\u3002</p>");
+    const QByteArray bytes = "<p>\x1b$BF|K\\8l$NJ8>O$G$9!#\x1b(B</p>";
+    const auto build = [&](int lag) {
+        // Sized by the file, as a read sizes it.
+        LineList list(qsizetype(LINES) * (bytes.size() + 1));
+        for (int i = 0; i < LINES; ++i) {
+            list.append(text);
+            if (lag >= 0 && i >= lag)
+                list.keepBytes(i - lag, bytes);
+        }
+        for (int i = std::max(0, LINES - lag); lag >= 0 && i < LINES; ++i)
+            list.keepBytes(i, bytes);
+        auto store = std::make_unique<LineMan>();
+        store->setLines(std::move(list));
+        return store;
+    };
+    double plainMemory = 0, inPlaceMemory = 0, lateMemory = 0, plainTime = 0, inPlaceTime = 0, lateTime = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        const auto measure = [&](int lag, double *memory, double *time) {
+            malloc_trim(0);
+            const qint64 before = heapInUse();
+            QElapsedTimer t;
+            t.start();
+            std::unique_ptr<LineMan> store = build(lag);
+            *time += seconds(t);
+            *memory = double(heapInUse() - before);
+            benchmark::DoNotOptimize(store->size());
+        };
+        measure(-1, &plainMemory, &plainTime);
+        measure(0, &inPlaceMemory, &inPlaceTime);
+        measure(100, &lateMemory, &lateTime);
+        state.SetIterationTime(inPlaceTime);
+        ++runs;
+    }
+    const double kept = double(bytes.size()) * LINES;
+    state.counters["in_place_bytes_per_line"] = (inPlaceMemory - plainMemory - kept) / LINES;
+    state.counters["late_bytes_per_line"] = (lateMemory - plainMemory - kept) / LINES;
+    note("8 kept bytes", "a line that keeps %.0f bytes pays %.1f bytes more as each line is appended, %.1f when they "
+         "come 100 lines late (target: a few bytes)", double(bytes.size()), (inPlaceMemory - plainMemory - kept) / LINES,
+         (lateMemory - plainMemory - kept) / LINES);
+    note("8b kept bytes time", "1M lines: %.0f ms keeping nothing, %.0f ms keeping their bytes, %.0f ms 100 lines late",
+         plainTime / runs * 1000, inPlaceTime / runs * 1000, lateTime / runs * 1000);
+}
+
 } // namespace
 
 BENCHMARK(BM_LoadAgainstPlainRead)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -426,6 +481,7 @@ BENCHMARK(BM_ColumnsOnAWide10MBLine)->Iterations(3)->UseManualTime()->Unit(bench
 BENCHMARK(BM_UndoRedoMixedEdits)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PasteAndCut10000Lines)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchWithoutMatch)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeptBytesPerLine)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

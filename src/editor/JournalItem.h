@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/KeptLine.h"
+
 #include <QList>
 #include <QString>
 
@@ -38,6 +40,10 @@ public:
     };
     bool stepwise = false;
     QList<Step> steps;
+    // The bytes that lines kept from the file and that the edit took from
+    // them (by line number before the edit): undo gives them back once the
+    // lines hold their old text again, redo takes them again.
+    KeptLines kept;
     int action = 0;
     int line = 0;
     int column = 0;

@@ -177,12 +177,17 @@ LineInfo::~LineInfo()
     Deco::destroy(m_deco);
 }
 
-void LineInfo::setText(TextBlock *block, quint32 offset, int length, bool wide)
+void LineInfo::setText(TextBlock *block, quint32 offset, int length, bool wide, bool kept)
 {
+    static_assert(sizeof(LineInfo) == 24, "a large document has millions of line records");
+    // Text goes at the start of a block of its own or into one of at most a
+    // mebibyte (see LineList): its offset always fits.
+    Q_ASSERT(offset < (1u << 31));
     if (m_block)
         m_block->deref();
     m_block = block;
     m_offset = offset;
+    m_kept = kept && block;
     m_bits = (m_bits & (COMMENT_BIT | LITERAL_BIT | SCANNED_BIT)) | quint32(length) | (wide ? WIDE_BIT : 0u);
 }
 
@@ -269,6 +274,7 @@ void LineInfo::replace(int column, int removed, QStringView inserted)
                      size_t(tail) * size_t(unit));
         put(out);
         m_bits = (m_bits & ~LENGTH_MASK) | quint32(size);
+        m_kept = false;
         return;
     }
     if (size == 0) {
@@ -295,6 +301,55 @@ void LineInfo::replace(int column, int removed, QStringView inserted)
     put(out);
     copy(column + inserted.size(), column + removed, tail);
     setText(block, 0, size, wide);
+}
+
+qsizetype LineInfo::keptRoom(qsizetype count)
+{
+    qsizetype room = 1;
+    for (quint64 n = quint64(count); n >= 0x80; n >>= 7)
+        ++room;
+    return room + count;
+}
+
+void LineInfo::putKept(char *at, QByteArrayView bytes)
+{
+    quint64 n = quint64(bytes.size());
+    for (; n >= 0x80; n >>= 7)
+        *at++ = char(0x80 | (n & 0x7F));
+    *at++ = char(n);
+    if (!bytes.isEmpty())
+        std::memcpy(at, bytes.data(), size_t(bytes.size()));
+}
+
+QByteArrayView LineInfo::keptAt(const char *at)
+{
+    quint64 n = 0;
+    int shift = 0;
+    uchar c;
+    do {
+        c = uchar(*at++);
+        n |= quint64(c & 0x7F) << shift;
+        shift += 7;
+    } while (c & 0x80);
+    return QByteArrayView(at, qsizetype(n));
+}
+
+QByteArrayView LineInfo::keptBytes() const
+{
+    if (!m_kept)
+        return QByteArrayView();
+    return keptAt(bytes() + textBytes());
+}
+
+void LineInfo::setKeptBytes(QByteArrayView kept)
+{
+    // The characters and the bytes, together in storage of their own.
+    const qsizetype text = textBytes();
+    TextBlock *block = TextBlock::create(text + keptRoom(kept.size()));
+    if (text > 0)
+        std::memcpy(block->data(), bytes(), size_t(text));
+    putKept(block->data() + text, kept);
+    setText(block, 0, length(), !isLatin1(), true);
 }
 
 int LineInfo::keyCt() const

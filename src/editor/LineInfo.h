@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QColor>
 #include <QString>
 #include <QStringView>
@@ -12,8 +13,10 @@ class TextBlock;
 
 // One line of the source editor's text: its characters (without a line end),
 // the colour runs and end state that the colouring stores for it, and an
-// optional tag. A record keeps its identity while its text changes:
-// setData replaces only the characters, so tag, runs and end state stay.
+// optional tag, and the bytes the line was read from when its text would
+// not write them back. A record keeps its identity while its text changes:
+// setData replaces only the characters, so tag, runs and end state stay;
+// the kept bytes go with the first change of the text.
 //
 // The record is kept small because a large document has millions of them:
 // a line whose characters all fit Latin-1 is stored one byte a character,
@@ -48,15 +51,27 @@ public:
     // True when the text is stored one byte a character.
     bool isLatin1() const { return !(m_bits & WIDE_BIT); }
 
-    // Replaces the text; tag, runs and end state stay as they are.
+    // Replaces the text; tag, runs and end state stay as they are, kept
+    // bytes are dropped.
     void setData(QStringView text);
     // Replaces removed characters from column on by inserted (0 <= column,
     // column + removed <= length()); tag, runs and end state stay. The
     // characters are changed in place when this record alone holds them,
     // else they move to storage of the record's own with room to grow, so
     // that typing on a line of millions of characters moves, but never
-    // copies, them.
+    // copies, them. Kept bytes are dropped.
     void replace(int column, int removed, QStringView inserted);
+
+    // The bytes the line was read from, kept because its text would not
+    // write them back (an encoding with two byte sequences for one
+    // character, or one whose bytes depend on the bytes before them). They
+    // belong to this record while its text stays as it was read: any change
+    // of the text drops them. keptBytes is valid until the text changes.
+    bool hasKeptBytes() const { return m_kept; }
+    QByteArrayView keptBytes() const;
+    // Gives the record bytes to keep for its present text (undo gives back
+    // what an edit dropped).
+    void setKeptBytes(QByteArrayView bytes);
 
     // Colouring results (see Hilite): the scanner's state at the end of the
     // line and the runs, in tab-expanded columns, ascending, not overlapping.
@@ -104,13 +119,26 @@ private:
 
     // Takes over one reference to block.
     LineInfo(TextBlock *block, quint32 offset, int length, bool wide);
-    void setText(TextBlock *block, quint32 offset, int length, bool wide);
+    // Points the record at new characters (taking over one reference to
+    // block); kept says whether kept bytes follow them.
+    void setText(TextBlock *block, quint32 offset, int length, bool wide, bool kept = false);
     const char *bytes() const;
+    // The storage of the characters in bytes.
+    qsizetype textBytes() const { return qsizetype(length()) * (isLatin1() ? 1 : 2); }
+
+    // Kept bytes follow the line's characters in its block: their count,
+    // seven bits to a byte from the lowest (the top bit set on every byte
+    // but the last), then the bytes. A line of fewer than 128 bytes pays one
+    // byte beyond its bytes.
+    static qsizetype keptRoom(qsizetype count);
+    static void putKept(char *at, QByteArrayView bytes);
+    static QByteArrayView keptAt(const char *at);
     Deco *ensureDeco();
     void setDeco(Deco *deco);
 
-    TextBlock *m_block = nullptr; // null for an empty line
-    quint32 m_offset = 0;         // byte offset of the text in the block
+    TextBlock *m_block = nullptr; // null for an empty line without kept bytes
+    quint32 m_offset : 31 = 0;    // byte offset of the text in the block
+    quint32 m_kept : 1 = 0;       // kept bytes follow the text
     quint32 m_bits = 0;           // length, wide and scanned flags, end state
     Deco *m_deco = nullptr;       // runs and tag; null when there are none
 };

@@ -2,6 +2,7 @@
 
 #include "editor/LineVector.h"
 
+#include <QByteArrayView>
 #include <QStringView>
 
 class TextBlock;
@@ -25,6 +26,13 @@ public:
     void append(QStringView text);
     // Appends one line given as Latin-1 bytes.
     void appendLatin1(const char *text, qsizetype length);
+    // Reading a file: the bytes that line (0-based, among the lines appended
+    // so far) was read from, without its line end, kept because its text
+    // would not write them back (see LineInfo::keptBytes). At most once per
+    // line, in any order. Called right after the line's append, it costs the
+    // bytes and a byte or two; for an earlier line the line's characters
+    // move next to the bytes.
+    void keepBytes(int line, QByteArrayView bytes);
 
     int size() const { return m_lines.size(); }
     bool isEmpty() const { return m_lines.isEmpty(); }
@@ -32,11 +40,20 @@ public:
     LineVector take();
 
 private:
-    char *place(qsizetype bytes, qsizetype align, TextBlock **block, quint32 *offset);
-    void releaseBlock();
+    // A block being filled (our reference) and the bytes used in it.
+    struct Fill
+    {
+        TextBlock *block = nullptr;
+        qsizetype used = 0;
+    };
+    char *place(Fill &fill, qsizetype bytes, qsizetype align, TextBlock **block, quint32 *offset);
+    static void release(Fill &fill);
 
     LineVector m_lines;
-    TextBlock *m_block = nullptr; // the block being filled (our reference)
-    qsizetype m_used = 0;
+    // New lines go to m_text. Lines that get their kept bytes after other
+    // lines were appended move to m_moved, so that a block of m_text whose
+    // lines all moved is freed once it is filled.
+    Fill m_text;
+    Fill m_moved;
     qsizetype m_expected = 0;
 };

@@ -97,19 +97,29 @@ int LineMan::size() const
     return m_lines.size();
 }
 
-void LineMan::setString(QStringView text, int index)
+void LineMan::setString(QStringView text, int index, KeptLines *dropped)
 {
     std::lock_guard lock(m_mutex);
     checkIndex(index, m_lines.size());
-    m_lines.at(index)->setData(text);
+    LineInfo *record = m_lines.at(index);
+    KeptLine kept{index, dropped ? record->keptBytes().toByteArray() : QByteArray()};
+    const bool had = record->hasKeptBytes();
+    record->setData(text); // a failure changes nothing
+    if (dropped && had)
+        dropped->append(std::move(kept));
     changed();
 }
 
-void LineMan::replaceText(int index, int column, int removed, QStringView inserted)
+void LineMan::replaceText(int index, int column, int removed, QStringView inserted, KeptLines *dropped)
 {
     std::lock_guard lock(m_mutex);
     checkIndex(index, m_lines.size());
-    m_lines.at(index)->replace(column, removed, inserted);
+    LineInfo *record = m_lines.at(index);
+    KeptLine kept{index, dropped ? record->keptBytes().toByteArray() : QByteArray()};
+    const bool had = record->hasKeptBytes();
+    record->replace(column, removed, inserted); // a failure changes nothing
+    if (dropped && had)
+        dropped->append(std::move(kept));
     changed();
 }
 
@@ -154,7 +164,7 @@ void LineMan::insertLines(int index, LineList &&list)
     notify([index, count](Listener *l) { l->linesInserted(index, count); });
 }
 
-void LineMan::removeLines(int index, int count)
+void LineMan::removeLines(int index, int count, KeptLines *dropped)
 {
     if (count <= 0)
         return;
@@ -163,6 +173,12 @@ void LineMan::removeLines(int index, int count)
         std::lock_guard lock(m_mutex);
         checkIndex(index, m_lines.size());
         checkIndex(index + count - 1, m_lines.size());
+        if (dropped) {
+            m_lines.forRange(index, index + count - 1, [dropped](int i, const LineInfo *record) {
+                if (record->hasKeptBytes())
+                    dropped->append({i, record->keptBytes().toByteArray()});
+            });
+        }
         if (count == m_lines.size()) {
             m_lines = oneEmptyLine();
             all = true;
@@ -205,6 +221,22 @@ void LineMan::setLines(LineList &&list)
         auto *old = new LineVector(std::move(lines));
         QThreadPool::globalInstance()->start([old] { delete old; });
     }
+}
+
+void LineMan::restoreKeptBytes(const KeptLines &kept)
+{
+    if (kept.isEmpty())
+        return;
+    std::lock_guard lock(m_mutex);
+    for (const KeptLine &k : kept) {
+        checkIndex(k.line, m_lines.size());
+        LineInfo *record = m_lines.at(k.line);
+        // The line is the one the bytes were taken from, back as it was;
+        // a line that still holds bytes of its own is another line.
+        Q_ASSERT(!record->hasKeptBytes());
+        record->setKeptBytes(k.bytes);
+    }
+    changed();
 }
 
 LineSnapshot LineMan::snapshot(LineSnapshot room) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/KeptLine.h"
 #include "editor/LineSnapshot.h"
 #include "editor/LineVector.h"
 #include "editor/TextLineSource.h"
@@ -16,6 +17,11 @@ class LineList;
 // The source editor's line store: the ordered line records of the text
 // (index = 0-based line number). The store is never empty; a store that is
 // emptied shows one empty line.
+//
+// A line's record keeps its identity (tag, colour runs, kept bytes) while
+// lines around it are inserted, removed or swapped. The operations that
+// change or remove lines hand the kept bytes they drop to dropped, when
+// given, with each line's index before the change.
 //
 // Every operation holds the store's lock for its whole duration. Operations
 // other than getString raise std::out_of_range for an index outside the
@@ -56,10 +62,10 @@ public:
     void removeElementAt(int index);
     int size() const override;
     // Replaces the text of a line, keeping its record (tag, runs, state).
-    void setString(QStringView text, int index);
+    void setString(QStringView text, int index, KeptLines *dropped = nullptr);
     // Replaces removed characters of a line from column on by inserted,
     // keeping its record (see LineInfo::replace).
-    void replaceText(int index, int column, int removed, QStringView inserted);
+    void replaceText(int index, int column, int removed, QStringView inserted, KeptLines *dropped = nullptr);
     // The text of a line; a null string for an index outside the store.
     QString getString(int index) const override;
     // The record of a line (owned by the store).
@@ -70,12 +76,15 @@ public:
     // Range operations: one move, whatever the number of lines.
     // Inserts the lines of list before index (index = size() appends).
     void insertLines(int index, LineList &&list);
-    // Removes count lines from index on (never the last remaining line).
-    void removeLines(int index, int count);
+    // Removes count lines from index on (an emptied store shows one empty line).
+    void removeLines(int index, int count, KeptLines *dropped = nullptr);
     // Exchanges the records of two lines.
     void swapLines(int a, int b);
     // Replaces every line by the lines of list (one empty line when it has none).
     void setLines(LineList &&list);
+    // Gives lines back the bytes a change dropped, once the change is undone
+    // and each line holds again the text it had (indices as in kept).
+    void restoreKeptBytes(const KeptLines &kept);
 
     // A copy of the current text for another thread, taken into room (see
     // LineSnapshot::withRoom) when one is given.

@@ -9,11 +9,13 @@
 
 struct LineSnapshot::Data
 {
+    // Kept bytes follow the characters in their block (see LineInfo).
     struct Entry
     {
         const char *text;
         int length;
         bool wide;
+        bool kept;
     };
     std::vector<Entry> lines;
     std::vector<TextBlock *> blocks; // one reference each
@@ -52,7 +54,7 @@ LineSnapshot::LineSnapshot(const LineVector &lines, quint64 generation, LineSnap
     data->lines.reserve(size_t(lines.size()));
     TextBlock *last = nullptr;
     lines.forRange(0, lines.size() - 1, [&](int, const LineInfo *li) {
-        data->lines.push_back({li->bytes(), li->length(), !li->isLatin1()});
+        data->lines.push_back({li->bytes(), li->length(), !li->isLatin1(), li->hasKeptBytes()});
         // Lines of one block mostly follow each other: one reference per run.
         if (li->m_block && li->m_block != last) {
             li->m_block->ref();
@@ -76,6 +78,19 @@ LineView LineSnapshot::view(int i) const
     if (e.wide)
         return LineView(reinterpret_cast<const char16_t *>(e.text), e.length);
     return LineView(e.text, e.length);
+}
+
+bool LineSnapshot::hasKeptBytes(int i) const
+{
+    return d->lines[size_t(i)].kept;
+}
+
+QByteArrayView LineSnapshot::keptBytes(int i) const
+{
+    const Data::Entry &e = d->lines[size_t(i)];
+    if (!e.kept)
+        return QByteArrayView();
+    return LineInfo::keptAt(e.text + qsizetype(e.length) * (e.wide ? 2 : 1));
 }
 
 QString LineSnapshot::getString(int i) const

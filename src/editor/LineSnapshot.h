@@ -4,6 +4,8 @@
 
 #include "editor/LineView.h"
 
+#include <QByteArrayView>
+
 #include <memory>
 
 class LineVector;
@@ -34,6 +36,10 @@ public:
     QString getString(int i) const override;
     // Read access without a copy (i must be in range).
     LineView view(int i) const;
+    // The bytes line i kept from its file when the snapshot was taken (see
+    // LineInfo::keptBytes), valid while the snapshot lives (i must be in range).
+    bool hasKeptBytes(int i) const;
+    QByteArrayView keptBytes(int i) const;
     // The store's change count when the snapshot was taken.
     quint64 generation() const;
 

@@ -1,6 +1,5 @@
 #include "editor/TextFile.h"
 
-#include "editor/LineBytes.h"
 #include "editor/LineSnapshot.h"
 #include "editor/LineSplitter.h"
 #include "editor/ProgressSink.h"
@@ -9,12 +8,10 @@
 #include "arbolex/util/XmlDeclaration.h"
 
 #include <QFile>
-#include <QHash>
 #include <QSaveFile>
 
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <new>
 #include <stdexcept>
 
@@ -95,14 +92,15 @@ QByteArray declarationOf(const LineSnapshot &lines, const QString &lineEnd)
 // Finds the bytes each line was read from while a file is read, in the
 // byte encodings: a line's bytes run to the next byte that reads as a line
 // end, which ends it as its CR or LF character does. A line whose text
-// writes other bytes keeps them (LineBytes), where they read back as the
-// line; in an encoding whose bytes depend on the bytes before them, every
-// line keeps its bytes.
+// writes other bytes keeps them (LineList::keepBytes), where they read back
+// as the line; in an encoding whose bytes depend on the bytes before them,
+// every line keeps its bytes.
 class TextFile::LineBytesReader
 {
 public:
-    LineBytesReader(const QByteArray &encoding, bool every)
-        : m_every(every), m_encoder(TextCodec::create(encoding)), m_decoder(TextCodec::create(encoding))
+    LineBytesReader(const QByteArray &encoding, bool every, LineList &lines)
+        : m_every(every), m_encoder(TextCodec::create(encoding)), m_decoder(TextCodec::create(encoding)),
+          m_lines(lines)
     {
         m_encoder->setKeepInvalidBytes(true);
         m_decoder->setKeepInvalidBytes(true);
@@ -134,13 +132,6 @@ public:
         if (!m_failed)
             takeLines(true);
     }
-    std::shared_ptr<const LineBytes> result()
-    {
-        if (m_bytes->isEmpty())
-            return nullptr;
-        return std::move(m_bytes);
-    }
-
 private:
     qsizetype endByteFrom(qsizetype b) const
     {
@@ -199,13 +190,6 @@ private:
     void take(QStringView text, QByteArrayView bytes, QStringView endText, QByteArrayView endBytes)
     {
         const QString line = text.toString();
-        bool ascii = true;
-        for (const QChar c : text)
-            ascii = ascii && c.unicode() < 0x80;
-        // Lines of the same text are told apart by their order; a line of
-        // ASCII writes its bytes in these encodings, or is kept in every one.
-        int ignored = 0;
-        int &seen = ascii ? ignored : m_seen[qHash(line)];
         bool plain = !m_every;
         if (plain) {
             m_encoder->reset();
@@ -218,29 +202,27 @@ private:
             // them (with the line end after them), so that a line is never
             // saved as bytes that are not its own.
             m_decoder->reset();
-            if (m_lines > 0)
+            if (m_taken > 0)
                 m_decoder->markStarted();
             plain = m_decoder->decodeAll(bytes.toByteArray() + endBytes.toByteArray()) != line + endText.toString();
         }
-        if (plain)
-            m_bytes->addPlain(line);
-        else
-            m_bytes->add(line, bytes.toByteArray(), seen);
-        ++seen;
-        ++m_lines;
+        // The splitter has appended this line already: it cuts the same
+        // text at the same line ends.
+        if (!plain)
+            m_lines.keepBytes(m_taken, bytes);
+        ++m_taken;
     }
 
     bool m_every;
     std::unique_ptr<TextCodec> m_encoder;
     std::unique_ptr<TextCodec> m_decoder;
     bool m_endByte[256];
-    std::shared_ptr<LineBytes> m_bytes = std::make_shared<LineBytes>();
+    LineList &m_lines;
     QByteArray m_raw;
     QString m_text;
     bool m_afterCR = false;
     bool m_failed = false;
-    int m_lines = 0;           // lines taken
-    QHash<size_t, int> m_seen; // lines met, by their text's hash
+    int m_taken = 0; // lines taken
 };
 
 TextFile::ReadResult TextFile::read(const QString &path, ProgressSink *progress)
@@ -321,7 +303,7 @@ TextFile::ReadResult TextFile::readDevice(QIODevice &device, qint64 size, Progre
         case TextCodec::Kind::MultiByte:
         case TextCodec::Kind::Stateful:
             r.stateful = codec->kind() == TextCodec::Kind::Stateful;
-            readBytes = std::make_unique<LineBytesReader>(codec->name(), r.stateful);
+            readBytes = std::make_unique<LineBytesReader>(codec->name(), r.stateful, lines);
             break;
         default:
             break;
@@ -371,7 +353,6 @@ TextFile::ReadResult TextFile::readDevice(QIODevice &device, qint64 size, Progre
     if (readBytes) {
         readBytes->feedText(rest);
         readBytes->finish();
-        r.format.lineBytes = readBytes->result();
     }
 
     r.decodingErrors = codec->hasDecodingError();
@@ -487,8 +468,7 @@ public:
         m_stateful = m_kind == Kind::Stateful;
         // Lines read from bytes their text would not write keep them, in the
         // encoding they were read in.
-        if (format.lineBytes && TextCodec::sameEncoding(encoding, format.encoding))
-            m_taker.emplace(*format.lineBytes);
+        m_useKept = TextCodec::sameEncoding(encoding, format.encoding);
         // The encodings iconv converts may give a character bytes that read
         // back as another; Qt's encodings (and ours) give every character
         // its own bytes.
@@ -499,8 +479,8 @@ public:
     QByteArray start() { return m_codec->encode(QStringView()); } // the byte-order mark, if any
 
     // Appends line i (1-based lineNo) and its line end to out; false when
-    // the save is refused.
-    bool write(const LineView &text, int lineNo, bool withEnd, QByteArray &out)
+    // the save is refused. kept: the bytes the line kept from the file, if any.
+    bool write(const LineView &text, const QByteArrayView *kept, int lineNo, bool withEnd, QByteArray &out)
     {
         if (m_direct != Direct::None && text.isLatin1()
             && (m_direct == Direct::Latin1 || isAscii(text.latin1(), text.size()))) {
@@ -515,20 +495,18 @@ public:
         const QStringView line = text.isLatin1() ? QStringView(owned) : QStringView(text.utf16(), text.size());
         if (!withEnd)
             m_lastText = line.toString();
-        if (m_taker) {
-            if (const QByteArray *kept = m_taker->next(line.toString())) {
-                if (m_stateful)
-                    endRun(out);
-                out += *kept;
+        if (kept && m_useKept) {
+            if (m_stateful)
+                endRun(out);
+            out += *kept;
+            if (withEnd)
+                out += m_lineEndBytes; // the encodings that keep line bytes read it as ASCII
+            if (m_stateful) {
+                m_whole += line;
                 if (withEnd)
-                    out += m_lineEndBytes; // the encodings that keep line bytes read it as ASCII
-                if (m_stateful) {
-                    m_whole += line;
-                    if (withEnd)
-                        m_whole += m_lineEnd;
-                }
-                return true;
+                    m_whole += m_lineEnd;
             }
+            return true;
         }
         if (m_stateful) {
             // Written together with the edited lines next to it, then read
@@ -723,7 +701,7 @@ private:
     QByteArray m_lineEndBytes;
     std::unique_ptr<TextCodec> m_codec;
     std::unique_ptr<TextCodec> m_reader;
-    std::optional<LineBytes::Taker> m_taker;
+    bool m_useKept = false;
     bool m_stateful = false;
     bool m_mayReadOther = false;
     QString m_run;     // edited lines waiting to be written together
@@ -820,7 +798,8 @@ TextFile::WriteResult TextFile::encode(const LineSnapshot &lines, const TextForm
     for (int i = 0; i < n; ++i) {
         const bool withEnd = i + 1 < n || format.finalLineEnd;
         writer.setLastLine(i + 1);
-        if (!writer.write(lines.view(i), i + 1, withEnd, buffer))
+        const QByteArrayView kept = lines.keptBytes(i);
+        if (!writer.write(lines.view(i), lines.hasKeptBytes(i) ? &kept : nullptr, i + 1, withEnd, buffer))
             return r;
         if (!headChecked && !writer.holdsWholeText() && XmlDeclaration::holdsEnd(buffer) && !checkHead())
             return r;

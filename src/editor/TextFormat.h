@@ -3,10 +3,6 @@
 #include <QByteArray>
 #include <QString>
 
-#include <memory>
-
-class LineBytes;
-
 // How a text is stored in its file, so that saving an unchanged text gives
 // the bytes it was read from: encoding, byte-order mark, line-end style and
 // whether the last line ends with a line end. New text is UTF-8 with "\n"
@@ -24,10 +20,6 @@ public:
     // where a byte-order mark or the bytes disagreed with the declaration;
     // once the user changes the declaration, the new one decides.
     QByteArray declared;
-    // The bytes of the lines read that their text would not write in
-    // encoding (none in UTF-8, ISO-8859-1, UTF-16 and UTF-32). They say
-    // nothing of how the text is stored and are not compared.
-    std::shared_ptr<const LineBytes> lineBytes;
 
     bool operator==(const TextFormat &o) const
     {

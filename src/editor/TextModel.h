@@ -252,14 +252,18 @@ private:
     // Undoes (or redoes) the steps of a run on a long line.
     void replayLine(const JournalItem *e, bool forwards);
     // Changes characters of one line in place and refreshes it.
-    void replaceInLine(int line, int column, int removed, QStringView inserted);
+    void replaceInLine(int line, int column, int removed, QStringView inserted, KeptLines *dropped);
     void checkLine(int line) const;
     void checkPos(int line, int column) const;
     int lineLength(int line) const;
-    TextPosition insertText(int line, int column, const QString &text);
-    QString copy_or_cut(int line, int column, int *eline, int *ecolumn, bool cut);
-    void joinLines(int line);
-    void splitLine(int line, int column);
+    // The changes of the line store that the primitives, undo and redo
+    // share. A line whose text stays whole keeps its record (and with it the
+    // bytes it kept from the file); the kept bytes of lines that change or
+    // go are handed to dropped.
+    TextPosition insertText(int line, int column, const QString &text, KeptLines *dropped);
+    QString copy_or_cut(int line, int column, int *eline, int *ecolumn, bool cut, KeptLines *dropped = nullptr);
+    void joinLines(int line, KeptLines *dropped);
+    void splitLine(int line, int column, KeptLines *dropped);
     void clampSelection();
     void caretMoved();
     void setCaret(int line, int column);

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -77,8 +78,9 @@ void TextModel::split_line(int line, int column)
 {
     checkPos(line, column);
     column = charStart(line, column);
-    splitLine(line, column);
-    record(new JournalItem(JournalItem::SPLIT_LINE, line, column));
+    auto e = std::make_unique<JournalItem>(JournalItem::SPLIT_LINE, line, column);
+    splitLine(line, column, &e->kept);
+    record(e.release());
     updateFrames(line, line + 1, true);
     setDirty(true);
 }
@@ -88,9 +90,9 @@ void TextModel::join_line(int line, int column)
     Q_UNUSED(column); // the join point is where the upper line ends
     checkLine(line);
     checkLine(line + 1);
-    const int joinColumn = lineLength(line);
-    joinLines(line);
-    record(new JournalItem(JournalItem::JOIN_LINE, line, joinColumn));
+    auto e = std::make_unique<JournalItem>(JournalItem::JOIN_LINE, line, lineLength(line));
+    joinLines(line, &e->kept);
+    record(e.release());
     updateFrames(line, line + 1, true);
     setDirty(true);
 }
@@ -102,8 +104,11 @@ TextPosition TextModel::insert_section(int line, int column, const QString &text
     column = charStart(line, column);
     if (text.isEmpty())
         return TextPosition(line, column);
-    const TextPosition end = insertText(line, column, text);
-    record(new JournalItem(JournalItem::INSERT, line, column, end.line, end.column, text));
+    KeptLines dropped;
+    const TextPosition end = insertText(line, column, text, &dropped);
+    auto *e = new JournalItem(JournalItem::INSERT, line, column, end.line, end.column, text);
+    e->kept = std::move(dropped);
+    record(e);
     updateFrames(line, end.line, end.line != line);
     setDirty(true);
     return end;
@@ -129,10 +134,13 @@ QString TextModel::delete_section(int line, int column, int eline, int ecolumn, 
     const int startColumn = charStart(line, std::clamp(column, 0, lineLength(line)));
     if (el < getLineCount())
         ec = int(getLineInfo(el)->text().characterEnd(ec)); // the end takes the whole character in
-    const QString text = copy_or_cut(line, startColumn, &el, &ec, cut);
+    KeptLines dropped;
+    const QString text = copy_or_cut(line, startColumn, &el, &ec, cut, &dropped);
     if (!cut || (el == line && ec <= startColumn))
         return text;
-    record(new JournalItem(JournalItem::DELETE, line, startColumn, el, ec, text));
+    auto *e = new JournalItem(JournalItem::DELETE, line, startColumn, el, ec, text);
+    e->kept = std::move(dropped);
+    record(e);
     updateFrames(line, line, el != line);
     setDirty(true);
     return text;
@@ -152,8 +160,10 @@ QString TextModel::delete_line(int line)
         return clear_line(line) + lineSeparator;
     }
     const QString text = getLine(line);
-    record(new JournalItem(JournalItem::DELETE_LINE, line, 0, line, int(text.size()), text + QLatin1Char('\n')));
-    lineMan.removeLines(line, 1);
+    auto e = std::make_unique<JournalItem>(JournalItem::DELETE_LINE, line, 0, line, int(text.size()),
+                                           text + QLatin1Char('\n'));
+    lineMan.removeLines(line, 1, &e->kept);
+    record(e.release());
     updateFrames(line, line, true);
     setDirty(true);
     return text + QLatin1Char('\n');
@@ -187,6 +197,9 @@ void TextModel::undo()
     }
     int last = e->line;
     bool moved = false;
+    // Undoing an edit changes only lines that the edit made or changed,
+    // which hold no kept bytes.
+    KeptLines dropped;
     switch (e->action) {
     case JournalItem::REPLACE_LINE: {
         if (e->stepwise) {
@@ -194,46 +207,48 @@ void TextModel::undo()
             break;
         }
         const QString now = getLine(e->line);
-        lineMan.setString(e->text, e->line);
+        lineMan.setString(e->text, e->line, &dropped);
         e->text = now;
         break;
     }
     case JournalItem::SPLIT_LINE:
-        joinLines(e->line);
+        joinLines(e->line, &dropped);
         last = e->line + 1;
         moved = true;
         break;
     case JournalItem::JOIN_LINE:
-        splitLine(e->line, e->column);
+        splitLine(e->line, e->column, &dropped);
         last = e->line + 1;
         moved = true;
         break;
     case JournalItem::INSERT: {
         int el = e->eline, ec = e->ecolumn;
-        copy_or_cut(e->line, e->column, &el, &ec, true);
+        copy_or_cut(e->line, e->column, &el, &ec, true, &dropped);
         moved = el != e->line;
         break;
     }
     case JournalItem::DELETE:
-        last = insertText(e->line, e->column, e->text).line;
+        last = insertText(e->line, e->column, e->text, &dropped).line;
         moved = last != e->line;
         break;
     case JournalItem::SWAP_LINES:
         lineMan.swapLines(e->line, e->eline);
         last = e->eline;
         break;
-    case JournalItem::DELETE_LINE:
-        if (e->line < getLineCount()) {
-            insertText(e->line, 0, e->text);
-        } else {
-            // The removed line was the last one: put it back behind the line above.
-            const int above = getLineCount() - 1;
-            insertText(above, lineLength(above), lineSeparator + e->text.chopped(1));
-        }
+    case JournalItem::DELETE_LINE: {
+        // The line comes back as a line of its own, also after the last.
+        LineList back;
+        back.append(QStringView(e->text).chopped(1));
+        lineMan.insertLines(e->line, std::move(back));
         last = e->line + 1;
         moved = true;
         break;
     }
+    }
+    Q_ASSERT(dropped.isEmpty());
+    // The lines hold their text from before the edit again: the bytes the
+    // edit took from them go back.
+    lineMan.restoreKeptBytes(e->kept);
     updateFrames(std::min(e->line, last), std::max(e->line, last), moved);
     setPos(TextPosition(e->line, e->action == JournalItem::SWAP_LINES || e->action == JournalItem::DELETE_LINE
                                      ? 0
@@ -267,25 +282,26 @@ void TextModel::redo()
         e->text = now;
         break;
     }
+    // The bytes the edit takes again are those it holds already.
     case JournalItem::SPLIT_LINE:
-        splitLine(e->line, e->column);
+        splitLine(e->line, e->column, nullptr);
         caretAfter = TextPosition(e->line, 0);
         last = e->line + 1;
         moved = true;
         break;
     case JournalItem::JOIN_LINE:
-        joinLines(e->line);
+        joinLines(e->line, nullptr);
         last = e->line + 1;
         moved = true;
         break;
     case JournalItem::INSERT:
-        last = insertText(e->line, e->column, e->text).line;
+        last = insertText(e->line, e->column, e->text, nullptr).line;
         caretAfter = TextPosition(e->eline, e->ecolumn);
         moved = last != e->line;
         break;
     case JournalItem::DELETE: {
         int el = e->eline, ec = e->ecolumn;
-        copy_or_cut(e->line, e->column, &el, &ec, true);
+        copy_or_cut(e->line, e->column, &el, &ec, true, nullptr);
         moved = el != e->line;
         break;
     }
@@ -310,26 +326,44 @@ void TextModel::redo()
 
 // ---------------------------------------------------------------- changes of the line store
 
-void TextModel::joinLines(int line)
+void TextModel::joinLines(int line, KeptLines *dropped)
 {
+    // A line that joins an empty one stays whole, record and all.
+    if (lineLength(line + 1) == 0) {
+        lineMan.removeLines(line + 1, 1, dropped);
+        return;
+    }
+    if (lineLength(line) == 0) {
+        lineMan.removeLines(line, 1, dropped);
+        return;
+    }
     QString joined = getLine(line);
     const qsizetype seam = joined.size();
     joined += getLine(line + 1);
     keepBytesApart(joined, seam);
-    lineMan.setString(joined, line);
-    lineMan.removeLines(line + 1, 1);
+    lineMan.setString(joined, line, dropped);
+    lineMan.removeLines(line + 1, 1, dropped);
 }
 
-void TextModel::splitLine(int line, int column)
+void TextModel::splitLine(int line, int column, KeptLines *dropped)
 {
+    // Split at either end, the line stays whole, and a new empty line goes
+    // after it or before it (the reverse of joinLines).
+    const int length = lineLength(line);
+    if (column == length || column == 0) {
+        LineList empty;
+        empty.append(QStringView());
+        lineMan.insertLines(column == length ? line + 1 : line, std::move(empty));
+        return;
+    }
     const QString text = getLine(line);
     LineList rest;
     rest.append(QStringView(text).mid(column));
-    lineMan.setString(QStringView(text).left(column), line);
+    lineMan.setString(QStringView(text).left(column), line, dropped);
     lineMan.insertLines(line + 1, std::move(rest));
 }
 
-TextPosition TextModel::insertText(int line, int column, const QString &text)
+TextPosition TextModel::insertText(int line, int column, const QString &text, KeptLines *dropped)
 {
     // Cut the text at its line ends: CR, LF, and the pairs CR LF and LF CR.
     std::vector<QStringView> parts;
@@ -351,8 +385,20 @@ TextPosition TextModel::insertText(int line, int column, const QString &text)
         QString joined = concat(QStringView(current).left(column), text, QStringView(current).mid(column));
         keepBytesApart(joined, column);
         keepBytesApart(joined, column + text.size());
-        lineMan.setString(joined, line);
+        lineMan.setString(joined, line, dropped);
         return TextPosition(line, column + int(text.size()));
+    }
+    const TextPosition end(line + int(parts.size()) - 1, int(parts.back().size()));
+    // Whole lines put in before the line, or after its end: the line stays
+    // whole, record and all, and the new lines get new records.
+    const bool before = column == 0 && parts.back().isEmpty();
+    const bool after = !before && column == current.size() && parts.front().isEmpty();
+    if (before || after) {
+        LineList added(text.size());
+        for (size_t k = before ? 0 : 1; k < (before ? parts.size() - 1 : parts.size()); ++k)
+            added.append(parts[k]);
+        lineMan.insertLines(before ? line : line + 1, std::move(added));
+        return end;
     }
     LineList added(text.size() + current.size() - column);
     for (size_t k = 1; k + 1 < parts.size(); ++k)
@@ -362,12 +408,12 @@ TextPosition TextModel::insertText(int line, int column, const QString &text)
     added.append(last);
     QString first = concat(QStringView(current).left(column), parts.front());
     keepBytesApart(first, column);
-    lineMan.setString(first, line);
+    lineMan.setString(first, line, dropped);
     lineMan.insertLines(line + 1, std::move(added));
-    return TextPosition(line + int(parts.size()) - 1, int(parts.back().size()));
+    return end;
 }
 
-QString TextModel::copy_or_cut(int line, int column, int *eline, int *ecolumn, bool cut)
+QString TextModel::copy_or_cut(int line, int column, int *eline, int *ecolumn, bool cut, KeptLines *dropped)
 {
     const int n = getLineCount();
     int el = *eline;
@@ -391,7 +437,7 @@ QString TextModel::copy_or_cut(int line, int column, int *eline, int *ecolumn, b
         if (cut && ec > column) {
             QString joined = concat(QStringView(first).left(column), QStringView(first).mid(ec));
             keepBytesApart(joined, column);
-            lineMan.setString(joined, line);
+            lineMan.setString(joined, line, dropped);
         }
         return result;
     }
@@ -403,11 +449,20 @@ QString TextModel::copy_or_cut(int line, int column, int *eline, int *ecolumn, b
     const QString last = getLine(el);
     result += lineSeparator;
     result += QStringView(last).left(ec);
-    if (cut) {
+    if (!cut)
+        return result;
+    // Whole lines cut from the start of a line, or from the end of one: the
+    // line after them, or before them, stays whole, record and all (the
+    // reverse of insertText).
+    if (column == 0 && ec == 0) {
+        lineMan.removeLines(line, el - line, dropped);
+    } else if (column == first.size() && ec == last.size()) {
+        lineMan.removeLines(line + 1, el - line, dropped);
+    } else {
         QString joined = concat(QStringView(first).left(column), QStringView(last).mid(ec));
         keepBytesApart(joined, column);
-        lineMan.setString(joined, line);
-        lineMan.removeLines(line + 1, el - line);
+        lineMan.setString(joined, line, dropped);
+        lineMan.removeLines(line + 1, el - line, dropped);
     }
     return result;
 }

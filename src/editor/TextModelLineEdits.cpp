@@ -48,7 +48,7 @@ void TextModel::editLine(int line, int column, int removed, QStringView inserted
             gone += text.at(i);
         e->steps.append({column, gone, inserted.toString()});
     }
-    replaceInLine(line, column, removed, inserted);
+    replaceInLine(line, column, removed, inserted, &e->kept);
 }
 
 JournalItem *TextModel::remember_line(int line, int column)
@@ -69,9 +69,9 @@ JournalItem *TextModel::remember_line(int line, int column)
     return e;
 }
 
-void TextModel::replaceInLine(int line, int column, int removed, QStringView inserted)
+void TextModel::replaceInLine(int line, int column, int removed, QStringView inserted, KeptLines *dropped)
 {
-    lineMan.replaceText(line, column, removed, inserted);
+    lineMan.replaceText(line, column, removed, inserted, dropped);
     // Only what lies from column on is measured and coloured again.
     ruler.textChanged(line, column);
     hilite->lineEdited(line, column, removed, int(inserted.size()));

@@ -59,6 +59,8 @@ private slots:
     void snapshotIsFrozenAndReadableElsewhere();
     void editsWhereTheCharactersStand();
     void snapshotIntoPreparedRoom();
+    void keptBytesStayWithTheirRecord_data();
+    void keptBytesStayWithTheirRecord();
 };
 
 void TestLineStore::newStoreHoldsOneEmptyLine()
@@ -394,6 +396,89 @@ void TestLineStore::snapshotIntoPreparedRoom()
     const LineSnapshot snap = store.snapshot(std::move(copy));
     QCOMPARE(linesOf(snap), texts);
     QCOMPARE(room.size(), 0);
+}
+
+void TestLineStore::keptBytesStayWithTheirRecord_data()
+{
+    QTest::addColumn<int>("lag"); // lines appended after a line before its bytes are given (-1: all, backwards)
+    QTest::newRow("as each line is appended") << 0;
+    QTest::newRow("two lines later") << 2;
+    QTest::newRow("after the last line, backwards") << -1;
+}
+
+// A file's lines with the bytes they keep: short and long lines, one byte
+// and two a character, empty lines, lines that keep nothing and one that
+// keeps no bytes at all. The bytes stay with their record through the
+// store's changes until its text changes, which hands them over; snapshots
+// keep what they saw.
+void TestLineStore::keptBytesStayWithTheirRecord()
+{
+    QFETCH(int, lag);
+    const QStringList texts = {QStringLiteral("<a>x</a>"), QStringLiteral("<a>\u6f22</a>"), QString(),
+                               QString(300000, u'l'), QStringLiteral("plain"), QString(150000, u'\u6f22'),
+                               QString(), QStringLiteral("<b/>")};
+    const QList<QByteArray> kept = {"<a>\x1b$B\x34\x41\x1b(B</a>", "<a>\xfa\x5c</a>", "\x1b(J",
+                                    QByteArray(300000, 'L') + "\x80", QByteArray(), QByteArray(450000, '\xe4'),
+                                    QByteArray(""), "<b/>\x1b(B"};
+    const auto keeps = [&](int i) { return !kept[i].isNull(); };
+    LineList list(1000);
+    QList<int> waiting;
+    for (int i = 0; i < texts.size(); ++i) {
+        list.append(texts[i]);
+        if (keeps(i))
+            waiting << i;
+        while (lag >= 0 && !waiting.isEmpty() && waiting.front() <= i - lag) {
+            list.keepBytes(waiting.front(), kept[waiting.front()]);
+            waiting.removeFirst();
+        }
+    }
+    for (auto it = waiting.crbegin(); it != waiting.crend(); ++it)
+        list.keepBytes(*it, kept[*it]);
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, list.keepBytes(int(texts.size()), "x"));
+    LineMan store;
+    store.setLines(std::move(list));
+    QCOMPARE(linesOf(store), texts);
+    const LineSnapshot before = store.snapshot();
+    for (int i = 0; i < texts.size(); ++i) {
+        QCOMPARE(store.getLineInfo(i)->hasKeptBytes(), keeps(i));
+        QCOMPARE(store.getLineInfo(i)->keptBytes(), QByteArrayView(kept[i]));
+        QCOMPARE(before.hasKeptBytes(i), keeps(i));
+        QCOMPARE(before.keptBytes(i), QByteArrayView(kept[i]));
+    }
+
+    // Moved and neighbours removed: the bytes go along; changed or
+    // removed: they are handed over with the line's index.
+    KeptLines dropped;
+    store.swapLines(0, 1);
+    store.setString(u"<a>y</a>", 1, &dropped);
+    store.replaceText(0, 0, 0, u" ", &dropped);
+    store.removeLines(2, 2, &dropped);
+    QCOMPARE(linesOf(store), QStringList({QStringLiteral(" <a>\u6f22</a>"), QStringLiteral("<a>y</a>"),
+                                          QStringLiteral("plain"), QString(150000, u'\u6f22'), QString(),
+                                          QStringLiteral("<b/>")}));
+    QCOMPARE(dropped.size(), 4);
+    const QList<int> droppedLines = {1, 0, 2, 3};
+    const QList<QByteArray> droppedBytes = {kept[0], kept[1], kept[2], kept[3]};
+    for (int k = 0; k < 4; ++k) {
+        QCOMPARE(dropped[k].line, droppedLines[k]);
+        QCOMPARE(dropped[k].bytes, droppedBytes[k]);
+    }
+    const LineSnapshot after = store.snapshot();
+    const QList<QByteArray> now = {QByteArray(), QByteArray(), QByteArray(), kept[5], kept[6], kept[7]};
+    for (int i = 0; i < after.size(); ++i) {
+        QCOMPARE(after.hasKeptBytes(i), !now[i].isNull());
+        QCOMPARE(after.keptBytes(i), QByteArrayView(now[i]));
+    }
+    // The text back as it was, the bytes come back to it.
+    store.setString(texts[0], 1);
+    store.restoreKeptBytes({{1, kept[0]}});
+    QCOMPARE(store.getLineInfo(1)->keptBytes(), QByteArrayView(kept[0]));
+    QCOMPARE(store.getString(1), texts[0]);
+    // What the first snapshot saw stays.
+    for (int i = 0; i < texts.size(); ++i) {
+        QCOMPARE(before.getString(i), texts[i]);
+        QCOMPARE(before.keptBytes(i), QByteArrayView(kept[i]));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestLineStore)
