@@ -3,6 +3,7 @@
 #include "arbolex/util/XmlDeclaration.h"
 
 #include <QStringDecoder>
+#include <QVarLengthArray>
 #include <QStringEncoder>
 #include <QtEndian>
 
@@ -126,6 +127,14 @@ struct TextCodec::Impl
     iconv_t probe = iconv_t(-1); // looks at bytes around one that cannot be decoded
     QByteArray pendingBytes;   // an incomplete character at the end of the last input
     char16_t pendingHigh = 0;  // a high surrogate at the end of the last text
+    // Stateful encodings: the bytes from the start of the last stretch in
+    // which the converter gave a character, and the text it gave from
+    // there (none when that stretch was too long to keep); see lastGiven.
+    QByteArray giving;
+    QString givingText;
+    bool givingKnown = true;
+    // The bytes that read as a line end on their own (tracking line ends).
+    bool endByte[256] = {};
     // UTF-16 and UTF-32 are decoded here (Qt lets lone surrogates and
     // units above U+10FFFF through without a word), and encoded here when
     // bytes are kept: the size of a unit (0: not such an encoding) and the
@@ -193,7 +202,6 @@ std::unique_ptr<TextCodec> TextCodec::create(const QByteArray &name)
         d.probe = iconv_open("UTF-16LE", sys.constData());
         if (d.toUtf16 == iconv_t(-1) || d.fromUtf16 == iconv_t(-1) || d.probe == iconv_t(-1))
             return nullptr;
-        codec->m_stateful = kind == Kind::Stateful;
         break;
     }
     }
@@ -214,6 +222,11 @@ void TextCodec::reset()
     m_lastEncodedHigh = false;
     d->pendingBytes.clear();
     d->pendingHigh = 0;
+    d->giving.clear();
+    d->givingText.clear();
+    d->givingKnown = true;
+    m_bytesIn = 0;
+    m_lineEnds.clear();
     if (d->wideUnit) {
         switch (d->qtEncoding) {
         case QStringConverter::Utf16LE:
@@ -236,6 +249,52 @@ void TextCodec::reset()
         iconv(d->toUtf16, nullptr, nullptr, nullptr, nullptr);
         iconv(d->fromUtf16, nullptr, nullptr, nullptr, nullptr);
     }
+}
+
+QByteArray TextCodec::backToStart() const
+{
+    if (m_kind != Kind::Stateful)
+        return QByteArray();
+    const QByteArray sys = EncodingTable::systemName(m_name);
+    const iconv_t encoder = iconv_open(sys.constData(), "UTF-16LE");
+    const iconv_t decoder = iconv_open("UTF-16LE", sys.constData());
+    QByteArray found;
+    // What the encoder writes to go back after a character of each script.
+    static const char16_t samples[] = {0x3042, 0xAC00, 0x4E2D, 0x00E9, 0x0430, 0x03B1, 0x05D0, 0x0E01};
+    for (const char16_t c : samples) {
+        if (encoder == iconv_t(-1) || decoder == iconv_t(-1))
+            break;
+        iconv(encoder, nullptr, nullptr, nullptr, nullptr);
+        char16_t in = c;
+        char *inPtr = reinterpret_cast<char *>(&in);
+        size_t inLeft = sizeof in;
+        char out[64];
+        char *outPtr = out;
+        size_t room = sizeof out;
+        if (iconv(encoder, &inPtr, &inLeft, &outPtr, &room) == size_t(-1))
+            continue;
+        char *back = outPtr;
+        iconv(encoder, nullptr, nullptr, &outPtr, &room);
+        if (outPtr == back)
+            continue;
+        // read from the first state, they give nothing
+        iconv(decoder, nullptr, nullptr, nullptr, nullptr);
+        char *readPtr = back;
+        size_t readLeft = size_t(outPtr - back);
+        char16_t text[32];
+        char *textPtr = reinterpret_cast<char *>(text);
+        size_t textRoom = sizeof text;
+        if (iconv(decoder, &readPtr, &readLeft, &textPtr, &textRoom) != size_t(-1) && readLeft == 0
+            && textPtr == reinterpret_cast<char *>(text)) {
+            found = QByteArray(back, outPtr - back);
+            break;
+        }
+    }
+    if (encoder != iconv_t(-1))
+        iconv_close(encoder);
+    if (decoder != iconv_t(-1))
+        iconv_close(decoder);
+    return found;
 }
 
 void TextCodec::setKeepInvalidBytes(bool on)
@@ -583,8 +642,9 @@ QString TextCodec::decode(const char *data, qsizetype size)
             }
         }
     } else {
-        out = decodeSystem(QByteArrayView(data, size));
+        out = decodeSystem(QByteArrayView(data, size), m_bytesIn);
     }
+    m_bytesIn += size;
     if (m_atStart && !out.isEmpty()) {
         m_atStart = false;
         if (out.at(0) == QChar(0xFEFF)) {
@@ -601,19 +661,22 @@ QString TextCodec::finishDecoding()
     if (d->wideUnit) {
         out = decodeWide(QByteArrayView(), true);
     } else if (!d->qt) {
+        const bool stateful = m_kind == Kind::Stateful;
         // A character cut off by the end: its first byte cannot be
         // decoded, and the bytes after it are decoded again.
         while (!d->pendingBytes.isEmpty()) {
             const QByteArray rest = std::exchange(d->pendingBytes, QByteArray());
             size_t used = 0;
             QString held;
-            if (!m_stateful)
+            if (!stateful)
                 flushHeld(held, used);
             held.resize(qsizetype(used / 2));
             out += held;
             out += undecodable(uchar(rest[0]));
-            out += decodeSystem(QByteArrayView(rest).sliced(1));
+            out += decodeSystem(QByteArrayView(rest).sliced(1), m_bytesIn - rest.size() + 1);
         }
+        if (stateful)
+            out += takenAtTheEnd();
         // What a converter still holds (a letter waiting for a mark) comes out.
         size_t used = 0;
         QString held;
@@ -719,61 +782,293 @@ bool TextCodec::startsCharacter(QByteArrayView in)
     return r != size_t(-1) || errno != EILSEQ || inPtr != in.data();
 }
 
-QString TextCodec::decodeSystem(QByteArrayView input)
+namespace {
+
+// Bytes kept of a stretch taken without a character: at most this many.
+constexpr qsizetype GIVING_LIMIT = 1 << 16;
+
+} // namespace
+
+// Where the converter gave the last character of `given`, read from `in`
+// from its first state: the end of the bytes that gave it; -1 when a
+// converter starting there does not give `given` (the converter was in
+// another state there).
+qsizetype TextCodec::lastGiven(QByteArrayView in, QStringView given)
+{
+    iconv_t cd = d->probe;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    qsizetype pos = 0;
+    qsizetype got = 0;     // units given
+    qsizetype lastEnd = 0; // after the bytes of the last one
+    while (pos < in.size()) {
+        char16_t buf[8];
+        char *outPtr = reinterpret_cast<char *>(buf);
+        qsizetype taken = 0;
+        bool incomplete = false;
+        for (qsizetype k = 1; k <= 8 && pos + k <= in.size(); ++k) {
+            char *inPtr = const_cast<char *>(in.data() + pos);
+            size_t inLeft = size_t(k);
+            size_t room = sizeof buf;
+            const size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &room);
+            taken = inPtr - (in.data() + pos);
+            incomplete = r == size_t(-1) && errno == EINVAL;
+            if (incomplete && taken == 0)
+                continue; // the start of a character: one byte more
+            if (r == size_t(-1) && !incomplete && taken == 0)
+                return -1; // it cannot read what the converter read
+            break;
+        }
+        if (taken == 0) {
+            // the start of a character that the bytes given end in
+            if (incomplete)
+                break;
+            return -1;
+        }
+        const qsizetype units = (outPtr - reinterpret_cast<char *>(buf)) / 2;
+        for (qsizetype u = 0; u < units; ++u) {
+            if (got >= given.size() || given[got] != QChar(buf[u]))
+                return -1;
+            ++got;
+        }
+        pos += taken;
+        if (units > 0)
+            lastEnd = pos;
+    }
+    return got == given.size() ? lastEnd : -1;
+}
+
+// At the end of the input: the bytes a stateful converter took after its
+// last character without giving one, when a line end after them would not
+// be read (the rest of a character: UTF-7's "+ay"); they cannot be decoded.
+// Bytes that only switch the state (an escape sequence) are left alone.
+QString TextCodec::takenAtTheEnd()
+{
+    QString out;
+    const QByteArray giving = std::exchange(d->giving, QByteArray());
+    const QString givingText = std::exchange(d->givingText, QString());
+    const bool known = std::exchange(d->givingKnown, true);
+    if (!known || giving.isEmpty())
+        return out;
+    const qsizetype last = lastGiven(giving, givingText);
+    if (last < 0 || last >= giving.size())
+        return out;
+    // the probe holds the state after the bytes: does a line end still read?
+    char lf = '\n';
+    char *inPtr = &lf;
+    size_t inLeft = 1;
+    char16_t buf[8];
+    char *outPtr = reinterpret_cast<char *>(buf);
+    size_t room = sizeof buf;
+    if (iconv(d->probe, &inPtr, &inLeft, &outPtr, &room) != size_t(-1))
+        return out;
+    for (qsizetype k = last; k < giving.size(); ++k)
+        out += undecodable(uchar(giving[k]));
+    return out;
+}
+
+QString TextCodec::decodeSystem(QByteArrayView input, qint64 start)
 {
     QByteArray joined;
     if (!d->pendingBytes.isEmpty()) {
+        start -= d->pendingBytes.size();
         joined = d->pendingBytes + input.toByteArray();
         d->pendingBytes.clear();
         input = joined;
     }
+    const bool stateful = m_kind == Kind::Stateful;
     const qsizetype n = input.size();
     QString out(n + 4, Qt::Uninitialized);
     size_t used = 0; // bytes of out
+    const auto units = [&] { return QStringView(reinterpret_cast<const char16_t *>(out.constData()), qsizetype(used / 2)); };
+    // Tracking line ends: where the bytes 0x0A and 0x0D that gave a CR or
+    // LF stand (unit in out, byte in the input; -1: not known).
+    QVarLengthArray<std::pair<qsizetype, qint64>, 64> ends;
+    // The start of the last stretch in which the converter gave a character
+    // (-1: before this input, see Impl::giving), and the units out held there.
+    qsizetype giving = -1;
+    size_t givingUsed = 0;
     qsizetype at = 0;
     while (at < n) {
         const qsizetype from = at;
         const size_t usedBefore = used;
-        char *inPtr = const_cast<char *>(input.data() + at);
-        size_t inLeft = size_t(n - at);
-        char *outBuf = reinterpret_cast<char *>(out.data());
-        char *outPtr = outBuf + used;
-        size_t room = size_t(out.size()) * 2 - used;
-        const size_t r = iconv(d->toUtf16, &inPtr, &inLeft, &outPtr, &room);
-        used = size_t(outPtr - outBuf);
-        at = inPtr - input.data();
-        if (r != size_t(-1))
-            break;
-        if (errno == E2BIG) {
+        size_t r = 0;
+        for (;;) {
+            char *inPtr = const_cast<char *>(input.data() + at);
+            size_t inLeft = size_t(n - at);
+            char *outBuf = reinterpret_cast<char *>(out.data());
+            char *outPtr = outBuf + used;
+            size_t room = size_t(out.size()) * 2 - used;
+            r = iconv(d->toUtf16, &inPtr, &inLeft, &outPtr, &room);
+            used = size_t(outPtr - outBuf);
+            at = inPtr - input.data();
+            if (r != size_t(-1) || errno != E2BIG)
+                break;
             out.resize(out.size() * 2 + 16);
-            continue;
         }
-        if (errno == EINVAL) { // incomplete character: wait for more input
+        const int error = r == size_t(-1) ? errno : 0;
+        if (used > usedBefore) {
+            giving = from;
+            givingUsed = usedBefore;
+        }
+        if (m_trackLineEnds)
+            matchLineEnds(input.sliced(from, at - from), start + from, units().sliced(qsizetype(usedBefore / 2)),
+                          qsizetype(usedBefore / 2), ends);
+        if (error == 0)
+            continue;
+        if (error == EINVAL) { // incomplete character: wait for more input
             d->pendingBytes = input.sliced(at).toByteArray();
             break;
         }
-        qsizetype bad = at;
-        if (!m_stateful) {
-            // Some converters take the bytes of a sequence they have no
-            // character for without a word, and report the byte after them.
-            if (at > from && startsCharacter(input.sliced(at))) {
+        // The bytes that cannot be decoded; the converter goes on after them.
+        QByteArray bad;
+        bool startOver = false;
+        if (stateful) {
+            // Bytes the converter took after its last character without
+            // giving one, before a byte it cannot read but that starts a
+            // character on its own (UTF-7's "+ay" before "<"), are the
+            // undecodable ones: the converter starts over at that byte.
+            // Otherwise the byte cannot be decoded where it stands and
+            // decoding goes on after it in the same state.
+            if (startsCharacter(input.sliced(at))) {
+                QByteArray probeBytes;
+                QString probeText;
+                if (giving >= 0) {
+                    probeBytes = input.sliced(giving, at - giving).toByteArray();
+                    probeText = units().sliced(qsizetype(givingUsed / 2)).toString();
+                } else if (d->givingKnown) {
+                    probeBytes = d->giving + input.first(at).toByteArray();
+                    probeText = d->givingText + units().toString();
+                }
+                const qsizetype last = probeBytes.isEmpty() ? -1 : lastGiven(probeBytes, probeText);
+                if (last >= 0 && last < probeBytes.size()) {
+                    bad = probeBytes.sliced(last);
+                    startOver = true;
+                }
+            }
+            if (!startOver)
+                bad = input.sliced(at, 1).toByteArray();
+        } else {
+            qsizetype b = at;
+            if (at > from) {
+                // Some converters take the bytes of a sequence they have no
+                // character for without a word, and report a byte after
+                // them (which may be one they cannot read either).
                 used = usedBefore;
-                bad = swallowedAt(input, from, at, out, used);
+                b = swallowedAt(input, from, at, out, used);
                 iconv(d->toUtf16, nullptr, nullptr, nullptr, nullptr);
             } else {
                 // A character held back to be joined to a mark comes before the byte.
                 flushHeld(out, used);
             }
+            b = std::min(b, n - 1);
+            bad = input.sliced(b, 1).toByteArray();
+            at = b;
         }
-        bad = std::min(bad, n - 1);
-        if (size_t(out.size()) * 2 < used + 2)
-            out.resize(out.size() * 2 + 16);
-        reinterpret_cast<char16_t *>(out.data())[used / 2] = undecodable(uchar(input[bad])).unicode();
-        used += 2;
-        at = bad + 1;
+        if (size_t(out.size()) * 2 < used + size_t(bad.size()) * 2)
+            out.resize(qsizetype(used / 2) + bad.size() + 16);
+        for (const char b : std::as_const(bad)) {
+            reinterpret_cast<char16_t *>(out.data())[used / 2] = undecodable(uchar(b)).unicode();
+            used += 2;
+        }
+        if (startOver) {
+            iconv(d->toUtf16, nullptr, nullptr, nullptr, nullptr);
+            giving = at;
+            givingUsed = used;
+        } else {
+            ++at;
+        }
     }
     out.resize(qsizetype(used / 2));
+    if (stateful) {
+        // What a probe at the next error, or at the end, starts from.
+        if (giving >= 0) {
+            d->givingKnown = n - giving <= GIVING_LIMIT;
+            d->giving = d->givingKnown ? input.sliced(giving).toByteArray() : QByteArray();
+            d->givingText = d->givingKnown ? out.sliced(qsizetype(givingUsed / 2)) : QString();
+        } else if (d->givingKnown) {
+            d->giving += input;
+            d->givingText += out;
+            d->givingKnown = d->giving.size() <= GIVING_LIMIT;
+        }
+        if (!d->givingKnown) {
+            d->giving.clear();
+            d->givingText.clear();
+        }
+        // the bytes held for the next input are not taken yet
+        if (!d->pendingBytes.isEmpty() && d->givingKnown)
+            d->giving.chop(d->pendingBytes.size());
+    }
+    if (m_trackLineEnds) {
+        // One entry for each CR and LF of the text, in order.
+        const char16_t *p = reinterpret_cast<const char16_t *>(out.constData());
+        qsizetype next = 0;
+        for (qsizetype i = 0; i < out.size(); ++i) {
+            if (p[i] != u'\n' && p[i] != u'\r')
+                continue;
+            if (next < ends.size() && ends[next].first == i)
+                m_lineEnds.append(ends[next++].second);
+            else
+                m_lineEnds.append(-1);
+        }
+    }
     return out;
+}
+
+// A stretch of input that the converter read without an error, and the
+// units it gave: when it gave as many CR and LF as the stretch holds bytes
+// that read as one on their own, each line end came from one of them, in
+// order (a byte 0x0A that is not read as a line end is an error in these
+// encodings); otherwise it is not known which did (UTF-7 can write a line
+// end in base64), and they are noted as unknown.
+void TextCodec::matchLineEnds(QByteArrayView bytes, qint64 start, QStringView text, qsizetype firstUnit,
+                              QVarLengthArray<std::pair<qsizetype, qint64>, 64> &ends)
+{
+    QVarLengthArray<qsizetype, 64> byteEnds;
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        if (d->endByte[uchar(bytes[i])])
+            byteEnds.append(i);
+    qsizetype unitEnds = 0;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        unitEnds += text[i] == u'\n' || text[i] == u'\r';
+    const bool known = unitEnds == byteEnds.size();
+    qsizetype k = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u'\n' && text[i] != u'\r')
+            continue;
+        ends.append({firstUnit + i, known ? start + byteEnds[k] : -1});
+        ++k;
+    }
+}
+
+void TextCodec::setTrackLineEnds(bool on)
+{
+    m_trackLineEnds = on && !d->qt;
+    if (!m_trackLineEnds)
+        return;
+    // 0x0A and 0x0D, and in some encodings a byte that reads as LF or CR
+    // on its own (ISIRI-3342's 0x8A and 0x8D); in the stateful ones only
+    // the two, as a byte alone says nothing there.
+    for (int b = 0; b < 256; ++b)
+        d->endByte[b] = b == '\n' || b == '\r';
+    if (m_kind == Kind::Stateful)
+        return;
+    for (int b = 0x80; b < 256; ++b) {
+        iconv(d->probe, nullptr, nullptr, nullptr, nullptr);
+        char in = char(b);
+        char *inPtr = &in;
+        size_t inLeft = 1;
+        char16_t out[4];
+        char *outPtr = reinterpret_cast<char *>(out);
+        size_t room = sizeof out;
+        if (iconv(d->probe, &inPtr, &inLeft, &outPtr, &room) != size_t(-1)
+            && outPtr == reinterpret_cast<char *>(out) + 2 && (out[0] == u'\n' || out[0] == u'\r'))
+            d->endByte[b] = true;
+    }
+}
+
+QList<qint64> TextCodec::takeLineEnds()
+{
+    return std::exchange(m_lineEnds, QList<qint64>());
 }
 
 QByteArray TextCodec::encode(QStringView text)

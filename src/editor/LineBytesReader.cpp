@@ -1,0 +1,113 @@
+#include "editor/LineBytesReader.h"
+
+#include "editor/LineList.h"
+#include "editor/LineSplitter.h"
+
+#include "arbolex/util/RoundTripTable.h"
+#include "arbolex/util/TextCodec.h"
+
+using arbolex::RoundTripTable;
+using arbolex::TextCodec;
+
+LineBytesReader::LineBytesReader(TextCodec &codec, LineSplitter &splitter, LineList &lines)
+    : m_codec(codec), m_splitter(splitter), m_lines(lines), m_every(codec.kind() == TextCodec::Kind::Stateful),
+      m_table(RoundTripTable::of(codec.name()))
+{
+    m_codec.setTrackLineEnds(true);
+    if (!m_every) {
+        m_decoder = TextCodec::create(codec.name());
+        m_encoder = TextCodec::create(codec.name());
+        m_decoder->setKeepInvalidBytes(true);
+        m_encoder->setKeepInvalidBytes(true);
+    }
+}
+
+LineBytesReader::~LineBytesReader() = default;
+
+QByteArrayView LineBytesReader::rawFrom(qint64 start, qint64 end) const
+{
+    return QByteArrayView(m_raw).sliced(qsizetype(start - m_rawStart), qsizetype(end - start));
+}
+
+void LineBytesReader::feed(QByteArrayView bytes, QStringView text)
+{
+    m_raw.append(bytes.data(), bytes.size());
+    const QList<qint64> ends = m_codec.takeLineEnds();
+    // Every line keeps its bytes: each goes to the splitter on its own, so
+    // that its bytes follow its characters as soon as they are stored.
+    // Otherwise few lines keep theirs and the splitter takes the whole text.
+    if (!m_every)
+        m_splitter.feed(text);
+    const char16_t *s = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype given = 0; // the text given to the splitter
+    qsizetype k = 0;     // the next of ends
+    const auto endAt = [&] { return k < ends.size() ? ends[k++] : qint64(-1); };
+    qsizetype i = 0;
+    if (m_afterCR && n > 0) {
+        m_afterCR = false;
+        if (s[0] == u'\n') {
+            // the LF of a CR LF pair cut between two pieces
+            const qint64 at = endAt();
+            m_lineStart = at >= 0 && at == m_lineStart ? at + 1 : -1;
+            i = 1;
+        }
+    }
+    for (; i < n; ++i) {
+        const char16_t c = s[i];
+        if (c != u'\n' && c != u'\r')
+            continue;
+        const qint64 at = endAt();
+        const bool pair = c == u'\r' && i + 1 < n && s[i + 1] == u'\n';
+        if (m_every) {
+            m_splitter.feed(text.sliced(given, i + 1 + (pair ? 1 : 0) - given));
+            given = i + 1 + (pair ? 1 : 0);
+        }
+        // The line's bytes run from its start to the byte of its line end.
+        if (m_lineStart >= 0 && at >= m_lineStart)
+            take(m_line, rawFrom(m_lineStart, at));
+        ++m_line;
+        qint64 next = at >= 0 ? at + 1 : -1;
+        if (pair) {
+            ++i;
+            const qint64 lf = endAt();
+            next = next >= 0 && lf == next ? lf + 1 : -1;
+        }
+        m_lineStart = next;
+        m_afterCR = c == u'\r' && !pair;
+    }
+    if (m_every && given < n)
+        m_splitter.feed(text.sliced(given));
+    // The bytes before the next line are done with.
+    const qint64 keep = m_lineStart >= 0 ? m_lineStart : m_rawStart + m_raw.size();
+    m_raw.remove(0, qsizetype(keep - m_rawStart));
+    m_rawStart = keep;
+}
+
+void LineBytesReader::finish()
+{
+    // A last line without a line end: its bytes run to the end.
+    if (m_lines.size() > m_line && m_lineStart >= 0)
+        take(m_line, rawFrom(m_lineStart, m_rawStart + m_raw.size()));
+}
+
+void LineBytesReader::take(int line, QByteArrayView bytes)
+{
+    if (m_every) {
+        m_lines.keepBytes(line, bytes);
+        return;
+    }
+    if (m_table && m_table->bytesReadBack(bytes))
+        return;
+    // The line read again from its bytes (on its own, as a line starts
+    // after a line end) and written again.
+    m_decoder->reset();
+    m_decoder->markStarted();
+    QString text = m_decoder->decode(bytes.data(), bytes.size());
+    text += m_decoder->finishDecoding();
+    m_encoder->reset();
+    QByteArray written = m_encoder->encode(text);
+    written += m_encoder->finishEncoding();
+    if (m_encoder->hasEncodingError() || written != bytes)
+        m_lines.keepBytes(line, bytes);
+}
