@@ -3,7 +3,6 @@
 #include "arbolex/util/XmlDeclaration.h"
 
 #include <QStringDecoder>
-#include <QVarLengthArray>
 #include <QStringEncoder>
 #include <QtEndian>
 
@@ -133,8 +132,10 @@ struct TextCodec::Impl
     QByteArray giving;
     QString givingText;
     bool givingKnown = true;
-    // The bytes that read as a line end on their own (tracking line ends).
+    // The bytes that read as a line end on their own (tracking line ends),
+    // and whether any is not 0x0A or 0x0D.
     bool endByte[256] = {};
+    bool endBytesHigh = false;
     // UTF-16 and UTF-32 are decoded here (Qt lets lone surrogates and
     // units above U+10FFFF through without a word), and encoded here when
     // bytes are kept: the size of a unit (0: not such an encoding) and the
@@ -837,10 +838,31 @@ qsizetype TextCodec::lastGiven(QByteArrayView in, QStringView given)
     return got == given.size() ? lastEnd : -1;
 }
 
+// A stateful converter that read `bytes` from its first state, giving
+// `given`: where the bytes it took after its last character start, when it
+// cannot read even a line end after them (they hold an unfinished character,
+// as UTF-7's "+ay" does, or a shift that must end before a line does); -1
+// when it can (they only switch the state, as an escape sequence does), or
+// when a converter starting from the first state does not give `given`.
+qsizetype TextCodec::unfinishedAt(QByteArrayView bytes, QStringView given)
+{
+    const qsizetype last = lastGiven(bytes, given);
+    if (last < 0)
+        return -1;
+    // the probe stands after the bytes
+    char lf = '\n';
+    char *inPtr = &lf;
+    size_t inLeft = 1;
+    char16_t buf[8];
+    char *outPtr = reinterpret_cast<char *>(buf);
+    size_t room = sizeof buf;
+    if (iconv(d->probe, &inPtr, &inLeft, &outPtr, &room) != size_t(-1))
+        return -1;
+    return last;
+}
+
 // At the end of the input: the bytes a stateful converter took after its
-// last character without giving one, when a line end after them would not
-// be read (the rest of a character: UTF-7's "+ay"); they cannot be decoded.
-// Bytes that only switch the state (an escape sequence) are left alone.
+// last character without finishing one cannot be decoded.
 QString TextCodec::takenAtTheEnd()
 {
     QString out;
@@ -849,19 +871,10 @@ QString TextCodec::takenAtTheEnd()
     const bool known = std::exchange(d->givingKnown, true);
     if (!known || giving.isEmpty())
         return out;
-    const qsizetype last = lastGiven(giving, givingText);
-    if (last < 0 || last >= giving.size())
+    const qsizetype at = unfinishedAt(giving, givingText);
+    if (at < 0)
         return out;
-    // the probe holds the state after the bytes: does a line end still read?
-    char lf = '\n';
-    char *inPtr = &lf;
-    size_t inLeft = 1;
-    char16_t buf[8];
-    char *outPtr = reinterpret_cast<char *>(buf);
-    size_t room = sizeof buf;
-    if (iconv(d->probe, &inPtr, &inLeft, &outPtr, &room) != size_t(-1))
-        return out;
-    for (qsizetype k = last; k < giving.size(); ++k)
+    for (qsizetype k = at; k < giving.size(); ++k)
         out += undecodable(uchar(giving[k]));
     return out;
 }
@@ -880,13 +893,11 @@ QString TextCodec::decodeSystem(QByteArrayView input, qint64 start)
     QString out(n + 4, Qt::Uninitialized);
     size_t used = 0; // bytes of out
     const auto units = [&] { return QStringView(reinterpret_cast<const char16_t *>(out.constData()), qsizetype(used / 2)); };
-    // Tracking line ends: where the bytes 0x0A and 0x0D that gave a CR or
-    // LF stand (unit in out, byte in the input; -1: not known).
-    QVarLengthArray<std::pair<qsizetype, qint64>, 64> ends;
     // The start of the last stretch in which the converter gave a character
     // (-1: before this input, see Impl::giving), and the units out held there.
     qsizetype giving = -1;
     size_t givingUsed = 0;
+    qsizetype startedOver = -1; // where decoding last started over
     qsizetype at = 0;
     while (at < n) {
         const qsizetype from = at;
@@ -910,9 +921,16 @@ QString TextCodec::decodeSystem(QByteArrayView input, qint64 start)
             giving = from;
             givingUsed = usedBefore;
         }
-        if (m_trackLineEnds)
-            matchLineEnds(input.sliced(from, at - from), start + from, units().sliced(qsizetype(usedBefore / 2)),
-                          qsizetype(usedBefore / 2), ends);
+        // Each stretch read without an error gives the line ends of its
+        // bytes (for one the converter took back in pieces, once they are).
+        const auto lineEnds = [&](qsizetype end, size_t endUsed) {
+            if (m_trackLineEnds)
+                matchLineEnds(input.sliced(from, end - from), start + from,
+                              QStringView(reinterpret_cast<const char16_t *>(out.constData()) + usedBefore / 2,
+                                          qsizetype((endUsed - usedBefore) / 2)));
+        };
+        if (error == 0 || error == EINVAL)
+            lineEnds(at, used);
         if (error == 0)
             continue;
         if (error == EINVAL) { // incomplete character: wait for more input
@@ -923,30 +941,33 @@ QString TextCodec::decodeSystem(QByteArrayView input, qint64 start)
         QByteArray bad;
         bool startOver = false;
         if (stateful) {
-            // Bytes the converter took after its last character without
-            // giving one, before a byte it cannot read but that starts a
-            // character on its own (UTF-7's "+ay" before "<"), are the
-            // undecodable ones: the converter starts over at that byte.
-            // Otherwise the byte cannot be decoded where it stands and
-            // decoding goes on after it in the same state.
-            if (startsCharacter(input.sliced(at))) {
-                QByteArray probeBytes;
-                QString probeText;
-                if (giving >= 0) {
-                    probeBytes = input.sliced(giving, at - giving).toByteArray();
-                    probeText = units().sliced(qsizetype(givingUsed / 2)).toString();
-                } else if (d->givingKnown) {
-                    probeBytes = d->giving + input.first(at).toByteArray();
-                    probeText = d->givingText + units().toString();
-                }
-                const qsizetype last = probeBytes.isEmpty() ? -1 : lastGiven(probeBytes, probeText);
-                if (last >= 0 && last < probeBytes.size()) {
-                    bad = probeBytes.sliced(last);
-                    startOver = true;
-                }
+            // A byte the converter cannot read in the state it is in, when
+            // that state cannot go on (it cannot read even a line end) and
+            // the byte starts a character in the first state (UTF-7's "<"
+            // after "+ay", a line end inside ISO-2022-KR's shifted state):
+            // decoding starts over at the byte, and the bytes taken after
+            // the last character ("+ay") cannot be decoded. Otherwise the
+            // byte cannot be decoded where it stands, and decoding goes on
+            // after it in the same state.
+            QByteArray probeBytes;
+            QString probeText;
+            if (giving >= 0) {
+                probeBytes = input.sliced(giving, at - giving).toByteArray();
+                probeText = units().sliced(qsizetype(givingUsed / 2)).toString();
+            } else if (d->givingKnown) {
+                probeBytes = d->giving + input.first(at).toByteArray();
+                probeText = d->givingText + units().toString();
             }
-            if (!startOver)
+            const qsizetype unfinished = probeBytes.isEmpty() ? -1 : unfinishedAt(probeBytes, probeText);
+            if (unfinished >= 0 && at < n && at != startedOver && startsCharacter(input.sliced(at))) {
+                startOver = true;
+                bad = probeBytes.sliced(unfinished);
+            } else {
+                // (a converter that refuses what it has taken blames its last byte)
+                at = std::min(at, n - 1);
                 bad = input.sliced(at, 1).toByteArray();
+            }
+            lineEnds(at, used);
         } else {
             qsizetype b = at;
             if (at > from) {
@@ -962,6 +983,7 @@ QString TextCodec::decodeSystem(QByteArrayView input, qint64 start)
             }
             b = std::min(b, n - 1);
             bad = input.sliced(b, 1).toByteArray();
+            lineEnds(b, used);
             at = b;
         }
         if (size_t(out.size()) * 2 < used + size_t(bad.size()) * 2)
@@ -974,6 +996,7 @@ QString TextCodec::decodeSystem(QByteArrayView input, qint64 start)
             iconv(d->toUtf16, nullptr, nullptr, nullptr, nullptr);
             giving = at;
             givingUsed = used;
+            startedOver = at;
         } else {
             ++at;
         }
@@ -998,19 +1021,6 @@ QString TextCodec::decodeSystem(QByteArrayView input, qint64 start)
         if (!d->pendingBytes.isEmpty() && d->givingKnown)
             d->giving.chop(d->pendingBytes.size());
     }
-    if (m_trackLineEnds) {
-        // One entry for each CR and LF of the text, in order.
-        const char16_t *p = reinterpret_cast<const char16_t *>(out.constData());
-        qsizetype next = 0;
-        for (qsizetype i = 0; i < out.size(); ++i) {
-            if (p[i] != u'\n' && p[i] != u'\r')
-                continue;
-            if (next < ends.size() && ends[next].first == i)
-                m_lineEnds.append(ends[next++].second);
-            else
-                m_lineEnds.append(-1);
-        }
-    }
     return out;
 }
 
@@ -1020,23 +1030,35 @@ QString TextCodec::decodeSystem(QByteArrayView input, qint64 start)
 // order (a byte 0x0A that is not read as a line end is an error in these
 // encodings); otherwise it is not known which did (UTF-7 can write a line
 // end in base64), and they are noted as unknown.
-void TextCodec::matchLineEnds(QByteArrayView bytes, qint64 start, QStringView text, qsizetype firstUnit,
-                              QVarLengthArray<std::pair<qsizetype, qint64>, 64> &ends)
+void TextCodec::matchLineEnds(QByteArrayView bytes, qint64 start, QStringView text)
 {
-    QVarLengthArray<qsizetype, 64> byteEnds;
-    for (qsizetype i = 0; i < bytes.size(); ++i)
-        if (d->endByte[uchar(bytes[i])])
-            byteEnds.append(i);
+    const auto isEnd = [](char16_t c) { return c == u'\n' || c == u'\r'; };
+    const char16_t *t = text.utf16();
     qsizetype unitEnds = 0;
     for (qsizetype i = 0; i < text.size(); ++i)
-        unitEnds += text[i] == u'\n' || text[i] == u'\r';
-    const bool known = unitEnds == byteEnds.size();
-    qsizetype k = 0;
+        unitEnds += isEnd(t[i]);
+    if (unitEnds == 0)
+        return;
+    const uchar *b = reinterpret_cast<const uchar *>(bytes.data());
+    qsizetype byteEnds = 0;
+    if (d->endBytesHigh) {
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            byteEnds += d->endByte[b[i]];
+    } else {
+        for (qsizetype i = 0; i < bytes.size(); ++i) // a loop the compiler turns into vector code
+            byteEnds += (b[i] == '\n') + (b[i] == '\r');
+    }
+    qsizetype next = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] != u'\n' && text[i] != u'\r')
+        if (!isEnd(t[i]))
             continue;
-        ends.append({firstUnit + i, known ? start + byteEnds[k] : -1});
-        ++k;
+        if (unitEnds != byteEnds) {
+            m_lineEnds.append(-1);
+            continue;
+        }
+        while (!d->endByte[b[next]])
+            ++next;
+        m_lineEnds.append(start + next++);
     }
 }
 
@@ -1050,6 +1072,7 @@ void TextCodec::setTrackLineEnds(bool on)
     // the two, as a byte alone says nothing there.
     for (int b = 0; b < 256; ++b)
         d->endByte[b] = b == '\n' || b == '\r';
+    d->endBytesHigh = false;
     if (m_kind == Kind::Stateful)
         return;
     for (int b = 0x80; b < 256; ++b) {
@@ -1061,8 +1084,10 @@ void TextCodec::setTrackLineEnds(bool on)
         char *outPtr = reinterpret_cast<char *>(out);
         size_t room = sizeof out;
         if (iconv(d->probe, &inPtr, &inLeft, &outPtr, &room) != size_t(-1)
-            && outPtr == reinterpret_cast<char *>(out) + 2 && (out[0] == u'\n' || out[0] == u'\r'))
+            && outPtr == reinterpret_cast<char *>(out) + 2 && (out[0] == u'\n' || out[0] == u'\r')) {
             d->endByte[b] = true;
+            d->endBytesHigh = true;
+        }
     }
 }
 

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QVarLengthArray>
 #include <QString>
 #include <QStringView>
 
@@ -178,8 +177,8 @@ private:
     QByteArray encodeText(QStringView text);
     QString decodeSystem(QByteArrayView in, qint64 start);
     qsizetype lastGiven(QByteArrayView in, QStringView given);
-    void matchLineEnds(QByteArrayView bytes, qint64 start, QStringView text, qsizetype firstUnit,
-                              QVarLengthArray<std::pair<qsizetype, qint64>, 64> &ends);
+    qsizetype unfinishedAt(QByteArrayView bytes, QStringView given);
+    void matchLineEnds(QByteArrayView bytes, qint64 start, QStringView text);
     QString takenAtTheEnd();
     qsizetype swallowedAt(QByteArrayView in, qsizetype from, qsizetype to, QString &out, size_t &used);
     bool startsCharacter(QByteArrayView in);

@@ -24,14 +24,20 @@ LineBytesReader::LineBytesReader(TextCodec &codec, LineSplitter &splitter, LineL
 
 LineBytesReader::~LineBytesReader() = default;
 
-QByteArrayView LineBytesReader::rawFrom(qint64 start, qint64 end) const
-{
-    return QByteArrayView(m_raw).sliced(qsizetype(start - m_rawStart), qsizetype(end - start));
-}
-
 void LineBytesReader::feed(QByteArrayView bytes, QStringView text)
 {
-    m_raw.append(bytes.data(), bytes.size());
+    const qint64 pieceStart = m_pieceEnd;
+    m_pieceEnd += bytes.size();
+    // The bytes from start to end: in this piece, or begun in the ones before.
+    QByteArray joined;
+    const auto raw = [&](qint64 start, qint64 end) -> QByteArrayView {
+        if (start >= pieceStart)
+            return bytes.sliced(qsizetype(start - pieceStart), qsizetype(end - start));
+        if (end <= pieceStart)
+            return QByteArrayView(m_carried).first(qsizetype(end - start));
+        joined = m_carried + bytes.first(qsizetype(end - pieceStart)).toByteArray();
+        return joined;
+    };
     const QList<qint64> ends = m_codec.takeLineEnds();
     // Every line keeps its bytes: each goes to the splitter on its own, so
     // that its bytes follow its characters as soon as they are stored.
@@ -65,7 +71,7 @@ void LineBytesReader::feed(QByteArrayView bytes, QStringView text)
         }
         // The line's bytes run from its start to the byte of its line end.
         if (m_lineStart >= 0 && at >= m_lineStart)
-            take(m_line, rawFrom(m_lineStart, at));
+            take(m_line, raw(m_lineStart, at));
         ++m_line;
         qint64 next = at >= 0 ? at + 1 : -1;
         if (pair) {
@@ -78,17 +84,20 @@ void LineBytesReader::feed(QByteArrayView bytes, QStringView text)
     }
     if (m_every && given < n)
         m_splitter.feed(text.sliced(given));
-    // The bytes before the next line are done with.
-    const qint64 keep = m_lineStart >= 0 ? m_lineStart : m_rawStart + m_raw.size();
-    m_raw.remove(0, qsizetype(keep - m_rawStart));
-    m_rawStart = keep;
+    // The bytes of the line that goes on in the next piece.
+    if (m_lineStart < 0)
+        m_carried.clear();
+    else if (m_lineStart >= pieceStart)
+        m_carried = bytes.sliced(qsizetype(m_lineStart - pieceStart)).toByteArray();
+    else
+        m_carried += bytes;
 }
 
 void LineBytesReader::finish()
 {
     // A last line without a line end: its bytes run to the end.
     if (m_lines.size() > m_line && m_lineStart >= 0)
-        take(m_line, rawFrom(m_lineStart, m_rawStart + m_raw.size()));
+        take(m_line, m_carried);
 }
 
 void LineBytesReader::take(int line, QByteArrayView bytes)

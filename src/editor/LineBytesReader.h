@@ -40,7 +40,6 @@ public:
 
 private:
     void take(int line, QByteArrayView bytes);
-    QByteArrayView rawFrom(qint64 start, qint64 end) const;
 
     arbolex::TextCodec &m_codec;
     LineSplitter &m_splitter;
@@ -49,8 +48,8 @@ private:
     const arbolex::RoundTripTable *m_table;
     std::unique_ptr<arbolex::TextCodec> m_decoder; // reads a line's bytes again
     std::unique_ptr<arbolex::TextCodec> m_encoder; // and writes its text
-    QByteArray m_raw;         // the bytes from m_rawStart on
-    qint64 m_rawStart = 0;
+    qint64 m_pieceEnd = 0;    // the bytes fed so far
+    QByteArray m_carried;     // the bytes of a line begun in the pieces before
     qint64 m_lineStart = 0;   // where the bytes of the next line start; -1 not known
     int m_line = 0;           // lines ended so far
     bool m_afterCR = false;   // the last piece ended with a CR that ended a line

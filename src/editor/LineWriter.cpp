@@ -143,7 +143,7 @@ bool LineWriter::flush(QByteArray &out)
         if (!writeOneByOne(out))
             return false;
     }
-    m_held.clear();
+    m_held.resize(0); // keeps its room
     m_heldLines.clear();
     return true;
 }

@@ -9,8 +9,8 @@ using arbolex::TextCodec;
 
 namespace {
 
-// A run is written once it holds about this many code units.
-constexpr qsizetype RUN = 1 << 14;
+// Lines are held back until they hold about this many code units or bytes.
+constexpr qsizetype HELD = 1 << 16;
 
 } // namespace
 
@@ -38,48 +38,95 @@ bool RunWriter::withEnd(int i) const
     return i + 1 < m_lines.size() || m_finalLineEnd;
 }
 
-QString RunWriter::text(int i) const
+void RunWriter::appendText(int i, QString &to) const
 {
-    return withEnd(i) ? m_lines.getString(i) + m_lineEnd : m_lines.getString(i);
+    const LineView v = m_lines.view(i);
+    if (v.isLatin1())
+        to += QLatin1StringView(v.latin1(), v.size());
+    else
+        to += QStringView(v.utf16(), v.size());
+    if (withEnd(i))
+        to += m_lineEnd;
 }
 
-QByteArray RunWriter::keptPiece(int i) const
+void RunWriter::appendKept(int i, QByteArray &to) const
 {
-    QByteArray bytes = m_lines.keptBytes(i).toByteArray();
+    to += m_lines.keptBytes(i);
     if (withEnd(i))
-        bytes += m_lineEndBytes; // read as a line end in every state these encodings keep across one
-    return bytes;
+        to += m_lineEndBytes; // read as a line end in every state these encodings keep across one
 }
 
 bool RunWriter::write(int i, bool, QByteArray &out)
 {
-    if (!keeps(i)) {
-        if (m_runFirst < 0)
-            m_runFirst = i;
-        m_runLast = i;
-        m_runSize += m_lines.view(i).size() + 1;
-        return m_runSize < RUN || endRun(out);
+    return writeUpTo(i + 1, out);
+}
+
+bool RunWriter::writeUpTo(int end, QByteArray &out)
+{
+    while (m_next < end) {
+        const int i = m_next;
+        const bool kept = keeps(i);
+        // What is held back goes once the next line is of the other kind.
+        if (m_heldFirst >= 0 && kept != m_heldKept) {
+            if (!(m_heldKept ? endKept(out) : endRun(out)))
+                return false;
+            continue; // a replay may have moved m_next back
+        }
+        if (m_heldFirst < 0) {
+            m_heldFirst = i;
+            m_heldKept = kept;
+        }
+        m_heldLast = i;
+        if (kept) {
+            appendKept(i, m_kept);
+            m_heldSize = m_kept.size();
+        } else {
+            m_heldSize += m_lines.view(i).size() + 1;
+        }
+        ++m_next;
+        if (m_heldSize >= HELD && !(m_heldKept ? endKept(out) : endRun(out)))
+            return false;
     }
-    if (!endRun(out))
-        return false;
-    const QByteArray bytes = keptPiece(i);
+    return true;
+}
+
+void RunWriter::expect(int first, int last)
+{
+    for (int j = first; j <= last; ++j) {
+        m_starts.emplace_back(j, m_base + m_expected.size());
+        appendText(j, m_expected);
+    }
+}
+
+bool RunWriter::endKept(QByteArray &out)
+{
+    const int first = m_heldFirst;
+    const int last = m_heldLast;
+    m_heldFirst = m_heldLast = -1;
+    m_heldSize = 0;
     const qint64 start = m_base + m_expected.size();
-    const qint64 at = readBack(bytes, i, i);
+    expect(first, last);
+    const qint64 at = readBack(m_reader->decode(m_kept));
     if (at < 0) {
-        out += bytes;
+        out += m_kept;
+        m_kept.resize(0);
         m_afterKept = true;
         return true;
     }
-    if (at < start) {
+    m_kept.resize(0);
+    const int line = lineAt(at);
+    if (at < start || line < first || m_fromText.contains(line)) {
         refuse(at);
         return false;
     }
-    // The bytes relied on a state that what now stands before them does
-    // not leave: the line is written from its text.
-    m_fromText.insert(i);
-    replay(i);
-    m_runFirst = m_runLast = i;
-    m_runSize = m_lines.view(i).size() + 1;
+    // The lines before it read back: they are written. Its bytes relied on
+    // a state that what now stands before them does not leave: the line is
+    // written from its text, and the lines after it are taken again.
+    for (int j = first; j < line; ++j)
+        appendKept(j, out);
+    m_fromText.insert(line);
+    replay(line);
+    m_next = line;
     return true;
 }
 
@@ -87,7 +134,7 @@ QByteArray RunWriter::runBytes(const Run &run, bool *error)
 {
     QString text;
     for (int j = run.first; j <= run.last; ++j)
-        text += this->text(j);
+        appendText(j, text);
     // From the first state, whatever the kept bytes before left.
     QByteArray bytes = run.afterKept ? m_backToStart : QByteArray();
     m_encoder->reset();
@@ -99,11 +146,9 @@ QByteArray RunWriter::runBytes(const Run &run, bool *error)
 
 bool RunWriter::endRun(QByteArray &out)
 {
-    if (m_runFirst < 0)
-        return true;
-    const Run run{m_runFirst, m_runLast, m_afterKept};
-    m_runFirst = m_runLast = -1;
-    m_runSize = 0;
+    const Run run{m_heldFirst, m_heldLast, m_afterKept};
+    m_heldFirst = m_heldLast = -1;
+    m_heldSize = 0;
     bool error = false;
     const QByteArray bytes = runBytes(run, &error);
     if (error) {
@@ -119,7 +164,8 @@ bool RunWriter::endRun(QByteArray &out)
             }
         }
     }
-    const qint64 at = readBack(bytes, run.first, run.last);
+    expect(run.first, run.last);
+    const qint64 at = readBack(m_reader->decode(bytes));
     if (at >= 0) {
         refuse(at);
         return false;
@@ -130,16 +176,7 @@ bool RunWriter::endRun(QByteArray &out)
     return true;
 }
 
-qint64 RunWriter::readBack(const QByteArray &bytes, int first, int last)
-{
-    for (int j = first; j <= last; ++j) {
-        m_starts.emplace_back(j, m_base + m_expected.size());
-        m_expected += text(j);
-    }
-    return readBackText(m_reader->decode(bytes));
-}
-
-qint64 RunWriter::readBackText(QStringView got)
+qint64 RunWriter::readBack(QStringView got)
 {
     // What was read must go on with the text expected.
     const qsizetype n = std::min(got.size(), m_expected.size());
@@ -179,30 +216,43 @@ void RunWriter::replay(int upTo)
     // The reader is brought to where it stood before line upTo by reading
     // again what was written before it.
     m_reader->reset();
-    m_expected.clear();
+    m_expected.resize(0);
     m_base = 0;
     m_starts.clear();
     m_afterKept = false;
     size_t run = 0;
+    QByteArray bytes;
     for (int j = 0; j < upTo;) {
         if (run < m_runs.size() && m_runs[run].first == j) {
             bool error = false;
-            readBack(runBytes(m_runs[run], &error), m_runs[run].first, m_runs[run].last);
+            bytes = runBytes(m_runs[run], &error);
+            expect(j, m_runs[run].last);
             m_afterKept = false;
             j = m_runs[run++].last + 1;
         } else {
-            readBack(keptPiece(j), j, j);
+            // kept lines up to the next run
+            bytes.resize(0);
+            const int first = j;
+            while (j < upTo && !(run < m_runs.size() && m_runs[run].first == j) && bytes.size() < HELD)
+                appendKept(j++, bytes);
+            expect(first, j - 1);
             m_afterKept = true;
-            ++j;
         }
+        readBack(m_reader->decode(bytes));
     }
 }
 
 bool RunWriter::finish(QByteArray &out)
 {
-    if (!endRun(out))
-        return false;
-    qint64 at = readBackText(m_reader->finishDecoding());
+    for (;;) {
+        if (!writeUpTo(m_lines.size(), out))
+            return false;
+        if (m_heldFirst < 0)
+            break;
+        if (!(m_heldKept ? endKept(out) : endRun(out)))
+            return false;
+    }
+    qint64 at = readBack(m_reader->finishDecoding());
     if (at < 0 && !m_expected.isEmpty())
         at = m_base; // the text goes on where the bytes end
     if (at >= 0) {

@@ -27,7 +27,7 @@ class TextFormat;
 // - kept bytes that do not read back where they now stand (the line they
 //   followed in the file is gone or was edited, and they relied on the
 //   state it left) are not written: the line is written from its text, in
-//   a run of its own;
+//   a run;
 // - a run that does not read back refuses the save, naming the first
 //   character of it that would not come back.
 class RunWriter
@@ -39,10 +39,10 @@ public:
 
     // Nothing comes before the first line in these encodings.
     QByteArray start() { return QByteArray(); }
-    // Appends line i and, withEnd, its line end to out, or holds it back in
-    // the run being gathered; false when the save is refused.
+    // Line i (the next one) and, withEnd, its line end: appended to out, or
+    // held back with the lines next to it; false when the save is refused.
     bool write(int i, bool withEnd, QByteArray &out);
-    // Writes the last run and reads the end back: false when refused.
+    // Writes what is held back and reads the end back: false when refused.
     bool finish(QByteArray &out);
 
 private:
@@ -55,14 +55,14 @@ private:
     };
     bool keeps(int i) const;
     bool withEnd(int i) const;
-    QString text(int i) const;
-    QByteArray keptPiece(int i) const;
+    void appendText(int i, QString &to) const;
+    void appendKept(int i, QByteArray &to) const;
     QByteArray runBytes(const Run &run, bool *error);
+    bool writeUpTo(int end, QByteArray &out);
     bool endRun(QByteArray &out);
-    // Reads bytes back, expecting the text of lines first to last; the
-    // place where what they read as differs from the text, or -1.
-    qint64 readBack(const QByteArray &bytes, int first, int last);
-    qint64 readBackText(QStringView got);
+    bool endKept(QByteArray &out);
+    void expect(int first, int last);
+    qint64 readBack(QStringView got);
     int lineAt(qint64 at) const;
     void refuse(qint64 at);
     void replay(int upTo);
@@ -77,11 +77,16 @@ private:
     QByteArray m_backToStart;
     std::unique_ptr<arbolex::TextCodec> m_encoder;
     std::unique_ptr<arbolex::TextCodec> m_reader;
-    QSet<int> m_fromText;     // lines with kept bytes written from their text instead
-    std::vector<Run> m_runs;  // the runs written, for a replay
-    int m_runFirst = -1;      // the run being gathered
-    int m_runLast = -1;
-    qsizetype m_runSize = 0;
+    QSet<int> m_fromText;    // lines with kept bytes written from their text instead
+    std::vector<Run> m_runs; // the runs written, for a replay
+    int m_next = 0;          // the next line to take
+    // Held back: a run of lines to encode, or lines whose kept bytes are
+    // read back together (never both).
+    int m_heldFirst = -1;
+    int m_heldLast = -1;
+    qsizetype m_heldSize = 0;
+    bool m_heldKept = false;
+    QByteArray m_kept;
     bool m_afterKept = false; // the last bytes written were kept bytes
     // The text expected from the reader and not yet read back, from m_base
     // on (counted in code units from the start of the text), and where the

@@ -373,7 +373,7 @@ TextFile::WriteResult TextFile::encode(const LineSnapshot &lines, const TextForm
             at += n;
             r.bytes += n;
         }
-        buffer.clear();
+        buffer.resize(0); // keeps its room
         return true;
     };
     // The start of what is written is read back as a read would read it,
