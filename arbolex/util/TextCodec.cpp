@@ -126,12 +126,13 @@ struct TextCodec::Impl
     iconv_t probe = iconv_t(-1); // looks at bytes around one that cannot be decoded
     QByteArray pendingBytes;   // an incomplete character at the end of the last input
     char16_t pendingHigh = 0;  // a high surrogate at the end of the last text
-    // Stateful encodings: the bytes from the start of the last stretch in
-    // which the converter gave a character, and the text it gave from
-    // there (none when that stretch was too long to keep); see lastGiven.
-    QByteArray giving;
-    QString givingText;
-    bool givingKnown = true;
+    // Stateful encodings: the bytes of the line being read (after the last
+    // byte 0x0A or 0x0D) and the text read from them (after the last CR or
+    // LF), for a look at what the converter took without giving a
+    // character; not known when the line grew too long.
+    QByteArray line;
+    QString lineText;
+    bool lineKnown = true;
     // The bytes that read as a line end on their own (tracking line ends),
     // and whether any is not 0x0A or 0x0D.
     bool endByte[256] = {};
@@ -223,9 +224,9 @@ void TextCodec::reset()
     m_lastEncodedHigh = false;
     d->pendingBytes.clear();
     d->pendingHigh = 0;
-    d->giving.clear();
-    d->givingText.clear();
-    d->givingKnown = true;
+    d->line.clear();
+    d->lineText.clear();
+    d->lineKnown = true;
     m_bytesIn = 0;
     m_lineEnds.clear();
     if (d->wideUnit) {
@@ -785,8 +786,8 @@ bool TextCodec::startsCharacter(QByteArrayView in)
 
 namespace {
 
-// Bytes kept of a stretch taken without a character: at most this many.
-constexpr qsizetype GIVING_LIMIT = 1 << 16;
+// The bytes of a line kept to look back at: at most this many.
+constexpr qsizetype LINE_LIMIT = 1 << 16;
 
 } // namespace
 
@@ -839,15 +840,16 @@ qsizetype TextCodec::lastGiven(QByteArrayView in, QStringView given)
 }
 
 // A stateful converter that read `bytes` from its first state, giving
-// `given`: where the bytes it took after its last character start, when it
-// cannot read even a line end after them (they hold an unfinished character,
-// as UTF-7's "+ay" does, or a shift that must end before a line does); -1
-// when it can (they only switch the state, as an escape sequence does), or
-// when a converter starting from the first state does not give `given`.
+// `given`: where the bytes it took after its last character start, when
+// there are such bytes and it cannot read even a line end after them (they
+// hold an unfinished character, as UTF-7's "+ay" does); -1 when there are
+// none, when it can (they only switch the state, as an escape sequence
+// does), or when a converter starting from the first state does not give
+// `given` (the line did not start in the first state).
 qsizetype TextCodec::unfinishedAt(QByteArrayView bytes, QStringView given)
 {
     const qsizetype last = lastGiven(bytes, given);
-    if (last < 0)
+    if (last < 0 || last >= bytes.size())
         return -1;
     // the probe stands after the bytes
     char lf = '\n';
@@ -866,16 +868,16 @@ qsizetype TextCodec::unfinishedAt(QByteArrayView bytes, QStringView given)
 QString TextCodec::takenAtTheEnd()
 {
     QString out;
-    const QByteArray giving = std::exchange(d->giving, QByteArray());
-    const QString givingText = std::exchange(d->givingText, QString());
-    const bool known = std::exchange(d->givingKnown, true);
-    if (!known || giving.isEmpty())
+    const QByteArray line = std::exchange(d->line, QByteArray());
+    const QString lineText = std::exchange(d->lineText, QString());
+    const bool known = std::exchange(d->lineKnown, true);
+    if (!known || line.isEmpty())
         return out;
-    const qsizetype at = unfinishedAt(giving, givingText);
+    const qsizetype at = unfinishedAt(line, lineText);
     if (at < 0)
         return out;
-    for (qsizetype k = at; k < giving.size(); ++k)
-        out += undecodable(uchar(giving[k]));
+    for (qsizetype k = at; k < line.size(); ++k)
+        out += undecodable(uchar(line[k]));
     return out;
 }
 
@@ -893,11 +895,10 @@ QString TextCodec::decodeSystem(QByteArrayView input, qint64 start)
     QString out(n + 4, Qt::Uninitialized);
     size_t used = 0; // bytes of out
     const auto units = [&] { return QStringView(reinterpret_cast<const char16_t *>(out.constData()), qsizetype(used / 2)); };
-    // The start of the last stretch in which the converter gave a character
-    // (-1: before this input, see Impl::giving), and the units out held there.
-    qsizetype giving = -1;
-    size_t givingUsed = 0;
-    qsizetype startedOver = -1; // where decoding last started over
+    // Where the line being read starts in the input and in out (-1: before
+    // this input, see Impl::line).
+    qsizetype lineByte = -1;
+    qsizetype lineUnit = -1;
     qsizetype at = 0;
     while (at < n) {
         const qsizetype from = at;
@@ -917,9 +918,17 @@ QString TextCodec::decodeSystem(QByteArrayView input, qint64 start)
             out.resize(out.size() * 2 + 16);
         }
         const int error = r == size_t(-1) ? errno : 0;
-        if (used > usedBefore) {
-            giving = from;
-            givingUsed = usedBefore;
+        if (stateful) {
+            for (qsizetype b = at; b > from; --b)
+                if (input[b - 1] == '\n' || input[b - 1] == '\r') {
+                    lineByte = b;
+                    break;
+                }
+            for (qsizetype u = qsizetype(used / 2); u > qsizetype(usedBefore / 2); --u)
+                if (units()[u - 1] == u'\n' || units()[u - 1] == u'\r') {
+                    lineUnit = u;
+                    break;
+                }
         }
         // Each stretch read without an error gives the line ends of its
         // bytes (for one the converter took back in pieces, once they are).
@@ -941,27 +950,28 @@ QString TextCodec::decodeSystem(QByteArrayView input, qint64 start)
         QByteArray bad;
         bool startOver = false;
         if (stateful) {
-            // A byte the converter cannot read in the state it is in, when
-            // that state cannot go on (it cannot read even a line end) and
-            // the byte starts a character in the first state (UTF-7's "<"
-            // after "+ay", a line end inside ISO-2022-KR's shifted state):
-            // decoding starts over at the byte, and the bytes taken after
-            // the last character ("+ay") cannot be decoded. Otherwise the
-            // byte cannot be decoded where it stands, and decoding goes on
-            // after it in the same state.
-            QByteArray probeBytes;
-            QString probeText;
-            if (giving >= 0) {
-                probeBytes = input.sliced(giving, at - giving).toByteArray();
-                probeText = units().sliced(qsizetype(givingUsed / 2)).toString();
-            } else if (d->givingKnown) {
-                probeBytes = d->giving + input.first(at).toByteArray();
-                probeText = d->givingText + units().toString();
-            }
-            const qsizetype unfinished = probeBytes.isEmpty() ? -1 : unfinishedAt(probeBytes, probeText);
-            if (unfinished >= 0 && at < n && at != startedOver && startsCharacter(input.sliced(at))) {
+            // Bytes the converter took after the last character of the line
+            // without giving one, when its state after them cannot read even
+            // a line end (UTF-7's "+ay"), cannot be decoded; decoding starts
+            // over at the byte it refused, when that byte starts a character
+            // in the first state. Otherwise the byte it refused cannot be
+            // decoded where it stands, and decoding goes on after it in the
+            // same state (a line end inside ISO-2022-KR's shifted state).
+            QByteArray lineBytes;
+            QString text;
+            if (lineByte >= 0)
+                lineBytes = input.sliced(lineByte, at - lineByte).toByteArray();
+            else if (d->lineKnown)
+                lineBytes = d->line + input.first(at).toByteArray();
+            if (lineUnit >= 0)
+                text = units().sliced(lineUnit).toString();
+            else
+                text = d->lineText + units().toString();
+            const qsizetype unfinished =
+                (lineByte >= 0 || d->lineKnown) && lineBytes.size() <= LINE_LIMIT ? unfinishedAt(lineBytes, text) : -1;
+            if (unfinished >= 0 && at < n && startsCharacter(input.sliced(at))) {
                 startOver = true;
-                bad = probeBytes.sliced(unfinished);
+                bad = lineBytes.sliced(unfinished);
             } else {
                 // (a converter that refuses what it has taken blames its last byte)
                 at = std::min(at, n - 1);
@@ -994,32 +1004,27 @@ QString TextCodec::decodeSystem(QByteArrayView input, qint64 start)
         }
         if (startOver) {
             iconv(d->toUtf16, nullptr, nullptr, nullptr, nullptr);
-            giving = at;
-            givingUsed = used;
-            startedOver = at;
         } else {
             ++at;
         }
     }
     out.resize(qsizetype(used / 2));
     if (stateful) {
-        // What a probe at the next error, or at the end, starts from.
-        if (giving >= 0) {
-            d->givingKnown = n - giving <= GIVING_LIMIT;
-            d->giving = d->givingKnown ? input.sliced(giving).toByteArray() : QByteArray();
-            d->givingText = d->givingKnown ? out.sliced(qsizetype(givingUsed / 2)) : QString();
-        } else if (d->givingKnown) {
-            d->giving += input;
-            d->givingText += out;
-            d->givingKnown = d->giving.size() <= GIVING_LIMIT;
+        // The line that goes on in the next input (the bytes held for it
+        // are not taken yet).
+        const qsizetype taken = n - d->pendingBytes.size();
+        if (lineByte >= 0) {
+            d->line = input.sliced(lineByte, std::max<qsizetype>(0, taken - lineByte)).toByteArray();
+            d->lineKnown = true;
+        } else if (d->lineKnown) {
+            d->line += input.first(taken);
         }
-        if (!d->givingKnown) {
-            d->giving.clear();
-            d->givingText.clear();
+        d->lineText = lineUnit >= 0 ? out.sliced(lineUnit) : d->lineText + out;
+        if (d->line.size() > LINE_LIMIT || d->lineText.size() > LINE_LIMIT) {
+            d->lineKnown = false;
+            d->line.clear();
+            d->lineText.clear();
         }
-        // the bytes held for the next input are not taken yet
-        if (!d->pendingBytes.isEmpty() && d->givingKnown)
-            d->giving.chop(d->pendingBytes.size());
     }
     return out;
 }

@@ -24,6 +24,15 @@ RunWriter::RunWriter(const QByteArray &encoding, const TextFormat &format, const
     m_encoder->setKeepInvalidBytes(true);
     m_reader->setKeepInvalidBytes(true);
     m_backToStart = m_encoder->backToStart();
+    // The ASCII characters that a byte of their value gives in the first
+    // state, leaving it as it was.
+    std::unique_ptr<TextCodec> reader = TextCodec::create(encoding);
+    for (int b = 0; b < 0x80; ++b) {
+        const char byte = char(b);
+        reader->reset();
+        m_direct[b] = reader->decodeAll(QByteArray(&byte, 1)) == QString(QChar(char16_t(b)))
+                      && !reader->hasDecodingError();
+    }
 }
 
 RunWriter::~RunWriter() = default;
@@ -137,8 +146,17 @@ QByteArray RunWriter::runBytes(const Run &run, bool *error)
         appendText(j, text);
     // From the first state, whatever the kept bytes before left.
     QByteArray bytes = run.afterKept ? m_backToStart : QByteArray();
+    // At the start of the file, ASCII goes as it is: a read finds the XML
+    // declaration there (an encoder may put its designation first, or write
+    // '<' in base64).
+    qsizetype direct = 0;
+    if (run.first == 0) {
+        while (direct < text.size() && text[direct].unicode() < 0x80 && m_direct[text[direct].unicode()])
+            ++direct;
+        bytes += text.first(direct).toLatin1();
+    }
     m_encoder->reset();
-    bytes += m_encoder->encode(text);
+    bytes += m_encoder->encode(QStringView(text).sliced(direct));
     bytes += m_encoder->finishEncoding();
     *error = m_encoder->hasEncodingError();
     return bytes;

@@ -75,6 +75,7 @@ private:
     bool m_finalLineEnd;
     bool m_useKept;
     QByteArray m_backToStart;
+    bool m_direct[0x80] = {}; // ASCII that a byte of its value writes
     std::unique_ptr<arbolex::TextCodec> m_encoder;
     std::unique_ptr<arbolex::TextCodec> m_reader;
     QSet<int> m_fromText;    // lines with kept bytes written from their text instead

@@ -89,8 +89,10 @@ public:
         QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\n").arg(QString::fromLatin1(m_name));
         if (unit > 1)
             return wide(text, round);
-        std::unique_ptr<TextCodec> codec = TextCodec::create(m_name);
-        QByteArray bytes = codec->encode(text) + codec->finishEncoding();
+        // The declaration in ASCII, as a file holds it (some encoders write
+        // it otherwise: UTF-7 puts '<' in base64, ISO-2022-KR its
+        // designation first).
+        QByteArray bytes = text.toLatin1();
         const int lines = 1 + int(m_rng.bounded(5));
         for (int l = 0; l < lines; ++l) {
             const int pieces = round == 3 && l == 0 ? 900 : int(m_rng.bounded(8));
@@ -206,27 +208,23 @@ void TestSavedUnchanged::everyEncodingSavesWhatItRead()
         QVERIFY2(r.ok, shown.constData());
         QVERIFY2(!r.unknownEncoding, shown.constData());
         TextFile::WriteResult w = m.write(path);
-        if (w.ok) {
-            QVERIFY2(readAll(path) == bytes, (shown + "\nsaved: " + readAll(path).left(600).toHex(' ')).constData());
-        } else {
-            // refused, with the place and the reason
-            QVERIFY2(stateful, (shown + "\n" + w.error.toUtf8()).constData());
-            QVERIFY(w.badLine > 0 && !w.error.isEmpty());
-            QVERIFY(writeAll(path, bytes));
-        }
+        QVERIFY2(w.ok, (shown + "\n" + w.error.toUtf8()).constData());
+        QVERIFY2(readAll(path) == bytes, (shown + "\nsaved: " + readAll(path).left(600).toHex(' ')).constData());
 
         // A line put in between: the lines around it keep their bytes.
         m.insertString(0, m.getLine(0).size(), QStringLiteral("\n<!--x-->"));
         QStringList edited = linesOf(m);
         w = m.write(path);
-        if (!w.ok) {
-            QVERIFY2(stateful, (shown + "\n" + w.error.toUtf8()).constData());
-            QVERIFY(w.badLine > 0 && !w.error.isEmpty());
-            continue;
-        }
+        QVERIFY2(w.ok, (shown + "\n" + w.error.toUtf8()).constData());
         TextModel back;
         QVERIFY(back.read(path).ok);
         QVERIFY2(linesOf(back) == edited, (shown + "\nsaved: " + readAll(path).left(600).toHex(' ')).constData());
+        if (!stateful && TextCodec::unitSize(encoding) == 1) {
+            // the bytes around the new line are the file's own
+            const qsizetype declarationEnd = bytes.indexOf('\n');
+            QVERIFY2(readAll(path) == bytes.first(declarationEnd) + "\n<!--x-->" + bytes.sliced(declarationEnd),
+                     (shown + "\nsaved: " + readAll(path).left(600).toHex(' ')).constData());
+        }
 
         // A generated line edited: written from its text, which reads back
         // as it is, or refused where a character of it would not.
@@ -236,7 +234,7 @@ void TestSavedUnchanged::everyEncodingSavesWhatItRead()
         edited = linesOf(back);
         w = back.write(path);
         if (!w.ok) {
-            QVERIFY2(w.badLine == 3 || stateful, (shown + "\n" + w.error.toUtf8()).constData());
+            QVERIFY2(w.badLine == 3, (shown + "\n" + w.error.toUtf8()).constData());
             QVERIFY(!w.error.isEmpty());
             continue;
         }
