@@ -1037,33 +1037,39 @@ QString TextCodec::decodeSystem(QByteArrayView input, qint64 start)
 // end in base64), and they are noted as unknown.
 void TextCodec::matchLineEnds(QByteArrayView bytes, qint64 start, QStringView text)
 {
-    const auto isEnd = [](char16_t c) { return c == u'\n' || c == u'\r'; };
     const char16_t *t = text.utf16();
     qsizetype unitEnds = 0;
-    for (qsizetype i = 0; i < text.size(); ++i)
-        unitEnds += isEnd(t[i]);
+    for (qsizetype i = 0; i < text.size(); ++i) // a loop the compiler turns into vector code
+        unitEnds += (t[i] == u'\n') + (t[i] == u'\r');
     if (unitEnds == 0)
         return;
-    const uchar *b = reinterpret_cast<const uchar *>(bytes.data());
-    qsizetype byteEnds = 0;
+    const qsizetype before = m_lineEnds.size();
+    m_lineEnds.reserve(before + unitEnds);
+    const char *b = bytes.data();
+    const qsizetype n = bytes.size();
     if (d->endBytesHigh) {
-        for (qsizetype i = 0; i < bytes.size(); ++i)
-            byteEnds += d->endByte[b[i]];
+        for (qsizetype i = 0; i < n; ++i)
+            if (d->endByte[uchar(b[i])])
+                m_lineEnds.append(start + i);
     } else {
-        for (qsizetype i = 0; i < bytes.size(); ++i) // a loop the compiler turns into vector code
-            byteEnds += (b[i] == '\n') + (b[i] == '\r');
-    }
-    qsizetype next = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (!isEnd(t[i]))
-            continue;
-        if (unitEnds != byteEnds) {
-            m_lineEnds.append(-1);
-            continue;
+        // from one line-end byte to the next (0x0D seldom stands in a text)
+        const char *cr = static_cast<const char *>(std::memchr(b, '\r', size_t(n)));
+        for (const char *p = b; p < b + n;) {
+            const char *lf = static_cast<const char *>(std::memchr(p, '\n', size_t(b + n - p)));
+            if (cr && cr < p)
+                cr = static_cast<const char *>(std::memchr(p, '\r', size_t(b + n - p)));
+            const char *end = lf && (!cr || lf < cr) ? lf : cr;
+            if (!end)
+                break;
+            m_lineEnds.append(start + (end - b));
+            p = end + 1;
         }
-        while (!d->endByte[b[next]])
-            ++next;
-        m_lineEnds.append(start + next++);
+    }
+    // As many line-end bytes as line ends read: each gave one, in order.
+    // Otherwise it is not known which did.
+    if (m_lineEnds.size() - before != unitEnds) {
+        m_lineEnds.resize(before);
+        m_lineEnds.insert(before, unitEnds, qint64(-1));
     }
 }
 
