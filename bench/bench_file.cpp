@@ -10,11 +10,13 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -40,9 +42,6 @@
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
-
-#include <QDir>
-#include <QRandomGenerator>
 
 #include <iconv.h>
 #include <malloc.h>

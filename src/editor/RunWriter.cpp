@@ -24,15 +24,6 @@ RunWriter::RunWriter(const QByteArray &encoding, const TextFormat &format, const
     m_encoder->setKeepInvalidBytes(true);
     m_reader->setKeepInvalidBytes(true);
     m_backToStart = m_encoder->backToStart();
-    // The ASCII characters that a byte of their value gives in the first
-    // state, leaving it as it was.
-    std::unique_ptr<TextCodec> reader = TextCodec::create(encoding);
-    for (int b = 0; b < 0x80; ++b) {
-        const char byte = char(b);
-        reader->reset();
-        m_direct[b] = reader->decodeAll(QByteArray(&byte, 1)) == QString(QChar(char16_t(b)))
-                      && !reader->hasDecodingError();
-    }
 }
 
 RunWriter::~RunWriter() = default;
@@ -145,18 +136,9 @@ QByteArray RunWriter::runBytes(const Run &run, bool *error)
     for (int j = run.first; j <= run.last; ++j)
         appendText(j, text);
     // From the first state, whatever the kept bytes before left.
-    QByteArray bytes = run.afterKept ? m_backToStart : QByteArray();
-    // At the start of the file, ASCII goes as it is: a read finds the XML
-    // declaration there (an encoder may put its designation first, or write
-    // '<' in base64).
-    qsizetype direct = 0;
-    if (run.first == 0) {
-        while (direct < text.size() && text[direct].unicode() < 0x80 && m_direct[text[direct].unicode()])
-            ++direct;
-        bytes += text.first(direct).toLatin1();
-    }
+    QByteArray bytes = run.back ? m_backToStart : QByteArray();
     m_encoder->reset();
-    bytes += m_encoder->encode(QStringView(text).sliced(direct));
+    bytes += m_encoder->encode(text);
     bytes += m_encoder->finishEncoding();
     *error = m_encoder->hasEncodingError();
     return bytes;
@@ -164,11 +146,11 @@ QByteArray RunWriter::runBytes(const Run &run, bool *error)
 
 bool RunWriter::endRun(QByteArray &out)
 {
-    const Run run{m_heldFirst, m_heldLast, m_afterKept};
+    Run run{m_heldFirst, m_heldLast, false};
     m_heldFirst = m_heldLast = -1;
     m_heldSize = 0;
     bool error = false;
-    const QByteArray bytes = runBytes(run, &error);
+    QByteArray bytes = runBytes(run, &error);
     if (error) {
         // the first line of the run that cannot be written
         for (int j = run.first; j <= run.last; ++j) {
@@ -183,7 +165,16 @@ bool RunWriter::endRun(QByteArray &out)
         }
     }
     expect(run.first, run.last);
-    const qint64 at = readBack(m_reader->decode(bytes));
+    qint64 at = readBack(m_reader->decode(bytes));
+    if (at >= 0 && m_afterKept && !m_backToStart.isEmpty()) {
+        // The kept bytes before it left another state: the run goes back
+        // to the first one before it.
+        replay(run.first);
+        run.back = true;
+        bytes = runBytes(run, &error);
+        expect(run.first, run.last);
+        at = readBack(m_reader->decode(bytes));
+    }
     if (at >= 0) {
         refuse(at);
         return false;

@@ -21,9 +21,9 @@ class TextFormat;
 // (ISO-2022-JP, ISO-2022-KR, UTF-7, ...). A line that kept the bytes it
 // was read from is written as those bytes; the other lines (edited ones)
 // are written in runs, each encoded as a whole from the encoding's first
-// state, after the bytes that take a reader back to that state when kept
-// bytes stand before the run. Everything written is read back as it goes,
-// as a read reads the file, and must give the text:
+// state, after the bytes that take a reader back to that state where the
+// kept bytes before the run left another one. Everything written is read
+// back as it goes, as a read reads the file, and must give the text:
 // - kept bytes that do not read back where they now stand (the line they
 //   followed in the file is gone or was edited, and they relied on the
 //   state it left) are not written: the line is written from its text, in
@@ -46,12 +46,13 @@ public:
     bool finish(QByteArray &out);
 
 private:
-    // A run written: lines first to last, after kept bytes or not.
+    // A run written: lines first to last, and whether the bytes that take
+    // a reader back to the first state went before it.
     struct Run
     {
         int first;
         int last;
-        bool afterKept;
+        bool back;
     };
     bool keeps(int i) const;
     bool withEnd(int i) const;
@@ -75,7 +76,6 @@ private:
     bool m_finalLineEnd;
     bool m_useKept;
     QByteArray m_backToStart;
-    bool m_direct[0x80] = {}; // ASCII that a byte of its value writes
     std::unique_ptr<arbolex::TextCodec> m_encoder;
     std::unique_ptr<arbolex::TextCodec> m_reader;
     QSet<int> m_fromText;    // lines with kept bytes written from their text instead
