@@ -794,9 +794,11 @@ constexpr qsizetype LINE_LIMIT = 1 << 16;
 // Where the converter gave the last character of `given`, read from `in`
 // from its first state: the end of the bytes that gave it; -1 when a
 // converter starting there does not give `given` (the converter was in
-// another state there).
-qsizetype TextCodec::lastGiven(QByteArrayView in, QStringView given)
+// another state there). endsIncomplete: the bytes end in the start of a
+// character.
+qsizetype TextCodec::lastGiven(QByteArrayView in, QStringView given, bool *endsIncomplete)
 {
+    *endsIncomplete = false;
     iconv_t cd = d->probe;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     qsizetype pos = 0;
@@ -822,9 +824,10 @@ qsizetype TextCodec::lastGiven(QByteArrayView in, QStringView given)
         }
         if (taken == 0) {
             // the start of a character that the bytes given end in
-            if (incomplete)
-                break;
-            return -1;
+            if (!incomplete)
+                return -1;
+            *endsIncomplete = true;
+            break;
         }
         const qsizetype units = (outPtr - reinterpret_cast<char *>(buf)) / 2;
         for (qsizetype u = 0; u < units; ++u) {
@@ -848,9 +851,12 @@ qsizetype TextCodec::lastGiven(QByteArrayView in, QStringView given)
 // `given` (the line did not start in the first state).
 qsizetype TextCodec::unfinishedAt(QByteArrayView bytes, QStringView given)
 {
-    const qsizetype last = lastGiven(bytes, given);
+    bool endsIncomplete = false;
+    const qsizetype last = lastGiven(bytes, given, &endsIncomplete);
     if (last < 0 || last >= bytes.size())
         return -1;
+    if (endsIncomplete)
+        return last;
     // the probe stands after the bytes
     char lf = '\n';
     char *inPtr = &lf;

@@ -7,7 +7,6 @@
 
 #include <cstring>
 #include <memory>
-#include <utility>
 
 #include "arbolex/util/EncodingTable.h"
 
@@ -176,7 +175,7 @@ private:
     QByteArray encodeUtf8KeepingBytes(QStringView text);
     QByteArray encodeText(QStringView text);
     QString decodeSystem(QByteArrayView in, qint64 start);
-    qsizetype lastGiven(QByteArrayView in, QStringView given);
+    qsizetype lastGiven(QByteArrayView in, QStringView given, bool *endsIncomplete);
     qsizetype unfinishedAt(QByteArrayView bytes, QStringView given);
     void matchLineEnds(QByteArrayView bytes, qint64 start, QStringView text);
     QString takenAtTheEnd();
