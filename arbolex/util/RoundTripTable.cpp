@@ -54,10 +54,10 @@ RoundTripTable *RoundTripTable::build(const QByteArray &name)
     const auto keeps = [](uchar byte) { return QString(QChar(char16_t(0xDC00 + byte))); };
 
     std::unique_ptr<RoundTripTable> table(new RoundTripTable);
-    table->m_safe.assign(65536 / 64, 0);
+    table->m_safe.assign(65536, 0);
     const auto markSafe = [&](const QString &text) {
         if (text.size() == 1 && !text[0].isSurrogate())
-            table->m_safe[text[0].unicode() >> 6] |= std::uint64_t(1) << (text[0].unicode() & 63);
+            table->m_safe[text[0].unicode()] = 1;
     };
 
     QString alone[256];
@@ -109,6 +109,13 @@ RoundTripTable *RoundTripTable::build(const QByteArray &name)
     table->m_asciiSame = true;
     for (int b = 0; b < 0x80; ++b)
         table->m_asciiSame = table->m_asciiSame && table->m_single[b] == Same;
+    for (int b = 0; b < 256; ++b) {
+        bool suspect = table->m_single[b] == Other;
+        if (table->m_single[b] == Lead)
+            for (int t = 0; t < 256 && !suspect; ++t)
+                suspect = table->m_pairs[size_t(b) * 256 + size_t(t)] == Other;
+        table->m_suspect[b] = suspect;
+    }
     return table.release();
 }
 
@@ -116,6 +123,13 @@ bool RoundTripTable::bytesReadBack(QByteArrayView bytes) const
 {
     const auto *p = reinterpret_cast<const uchar *>(bytes.data());
     const qsizetype n = bytes.size();
+    // Most bytes stand in no sequence that may not read back, wherever the
+    // characters start: those need no closer look.
+    unsigned suspect = 0;
+    for (qsizetype k = 0; k < n; ++k)
+        suspect |= m_suspect[p[k]];
+    if (!suspect)
+        return true;
     qsizetype i = 0;
     while (i < n) {
         if (m_asciiSame) {
@@ -163,12 +177,20 @@ bool RoundTripTable::textReadsBack(QStringView text) const
 {
     const char16_t *s = text.utf16();
     const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = s[i];
-        if (!((m_safe[c >> 6] >> (c & 63)) & 1))
+    const std::uint8_t *safe = m_safe.data();
+    // No early way out: a loop the compiler unrolls, in blocks.
+    qsizetype i = 0;
+    for (; i + 64 <= n; i += 64) {
+        unsigned all = 1;
+        for (qsizetype k = 0; k < 64; ++k)
+            all &= safe[s[i + k]];
+        if (!all)
             return false;
     }
-    return true;
+    unsigned all = 1;
+    for (; i < n; ++i)
+        all &= safe[s[i]];
+    return all;
 }
 
 } // namespace arbolex

@@ -55,8 +55,11 @@ private:
 
     Kind m_single[256] = {};
     std::vector<std::uint8_t> m_pairs; // lead * 256 + next, for leads only
-    std::vector<std::uint64_t> m_safe; // a bit for each BMP character that reads back
+    std::vector<std::uint8_t> m_safe;  // 1 for each BMP character that reads back
     bool m_asciiSame = false;          // every byte below 0x80 reads back as itself
+    // A byte that may stand in a sequence that does not read back: one of
+    // those itself, or a lead byte that starts one.
+    std::uint8_t m_suspect[256] = {};
 };
 
 } // namespace arbolex

@@ -41,9 +41,17 @@ void LineBytesReader::feed(QByteArrayView bytes, QStringView text)
     const QList<qint64> ends = m_codec.takeLineEnds();
     // Every line keeps its bytes: each goes to the splitter on its own, so
     // that its bytes follow its characters as soon as they are stored.
-    // Otherwise few lines keep theirs and the splitter takes the whole text.
-    if (!m_every)
+    // Otherwise few lines keep theirs and the splitter takes the whole text,
+    // and where every line end is a byte 0x0A or 0x0D of this piece, the
+    // bytes alone say where lines end (a CR LF pair is two bytes in a row,
+    // as it is two characters in a row).
+    if (!m_every) {
         m_splitter.feed(text);
+        if (feedBytes(bytes, pieceStart, ends, raw)) {
+            carry(bytes, pieceStart);
+            return;
+        }
+    }
     const char16_t *s = text.utf16();
     const qsizetype n = text.size();
     qsizetype given = 0; // the text given to the splitter
@@ -97,6 +105,44 @@ void LineBytesReader::feed(QByteArrayView bytes, QStringView text)
     }
     if (m_every && given < n)
         m_splitter.feed(text.sliced(given));
+    carry(bytes, pieceStart);
+}
+
+template <class Raw>
+bool LineBytesReader::feedBytes(QByteArrayView bytes, qint64 pieceStart, const QList<qint64> &ends, const Raw &raw)
+{
+    const auto byteAt = [&](qint64 at) { return at >= pieceStart ? bytes[qsizetype(at - pieceStart)] : char(0); };
+    for (const qint64 at : ends)
+        if (at < pieceStart || (byteAt(at) != '\n' && byteAt(at) != '\r'))
+            return false;
+    const qint64 pieceEnd = pieceStart + bytes.size();
+    for (qsizetype k = 0; k < ends.size(); ++k) {
+        const qint64 at = ends[k];
+        const char c = byteAt(at);
+        if (m_afterCR) {
+            m_afterCR = false;
+            if (c == '\n' && at == m_lineStart) {
+                // the LF of a CR LF pair cut between two pieces
+                m_lineStart = at + 1;
+                continue;
+            }
+        }
+        if (m_lineStart >= 0 && at >= m_lineStart)
+            take(m_line, raw(m_lineStart, at));
+        ++m_line;
+        m_lineStart = at + 1;
+        if (c == '\r' && k + 1 < ends.size() && ends[k + 1] == at + 1 && byteAt(at + 1) == '\n') {
+            m_lineStart = at + 2;
+            ++k;
+        } else {
+            m_afterCR = c == '\r' && at + 1 == pieceEnd;
+        }
+    }
+    return true;
+}
+
+void LineBytesReader::carry(QByteArrayView bytes, qint64 pieceStart)
+{
     // The bytes of the line that goes on in the next piece.
     if (m_lineStart < 0)
         m_carried.clear();

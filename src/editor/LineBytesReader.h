@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QStringView>
 
 #include <memory>
@@ -39,6 +40,9 @@ public:
     void finish();
 
 private:
+    template <class Raw>
+    bool feedBytes(QByteArrayView bytes, qint64 pieceStart, const QList<qint64> &ends, const Raw &raw);
+    void carry(QByteArrayView bytes, qint64 pieceStart);
     void take(int line, QByteArrayView bytes);
 
     arbolex::TextCodec &m_codec;

@@ -810,6 +810,11 @@ void TestTextFile::unchangedLinesKeepTheirBytes_data()
     QTest::newRow("CP932 ED 40") << declared("CP932", "<a>\xed\x40</a>\n<a>\xfa\x5c</a>\n") << "CP932" << false;
     QTest::newRow("Windows-31J ED 40") << declared("Windows-31J", "<a>\xed\x40</a>\n") << "Windows-31J" << false;
     QTest::newRow("EUC-TW 8E A1 FA A1") << declared("EUC-TW", "<a>\x8e\xa1\xfa\xa1</a>\n") << "EUC-TW" << false;
+    // A CR LF pair cut between two of the pieces a file is read in: the
+    // lines after it still keep their own bytes.
+    QByteArray crlf = "<?xml version=\"1.0\" encoding=\"Big5\"?>\r\n<a>";
+    crlf += QByteArray(8191 - crlf.size() - 4, 'x') + "</a>\r\n<a>\xa2\xcc</a>\r\n<a>\xa4\x51</a>\r\n";
+    QTest::newRow("Big5, CR LF cut between two pieces") << crlf << "Big5" << false;
     // Only the bytes that cannot be decoded are kept: the byte after them
     // starts the next character, and a character held back comes first.
     QTest::newRow("GB18030 sequence cut short at the end")
