@@ -9,7 +9,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -48,6 +47,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -417,6 +417,29 @@ protected:
     qint64 writeData(const char *, qint64 n) override { return n; }
 };
 
+// Takes what is written and compares it with the bytes expected, as it
+// comes (keeping none of it, as the converter's own run keeps none).
+class Compare : public QIODevice
+{
+public:
+    explicit Compare(const QByteArray &expected) : m_expected(expected) { open(QIODevice::WriteOnly); }
+    bool same() const { return m_same && m_at == m_expected.size(); }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 n) override
+    {
+        m_same = m_same && m_at + n <= m_expected.size() && std::memcmp(m_expected.constData() + m_at, data, size_t(n)) == 0;
+        m_at += n;
+        return n;
+    }
+
+private:
+    const QByteArray &m_expected;
+    qint64 m_at = 0;
+    bool m_same = true;
+};
+
 // The document in its encoding and in UTF-8, as files made once and kept
 // in the temporary directory for later runs.
 struct EncodedFiles
@@ -511,13 +534,11 @@ void BM_Encoding(benchmark::State &state)
         TextModel model;
         model.read(files.encoded);
         const LineSnapshot lines = model.snapshot();
-        QBuffer written;
-        written.open(QIODevice::WriteOnly);
-        written.buffer().reserve(bytes.size() + 16);
+        Compare written(bytes);
         t.restart();
         const TextFile::WriteResult w = TextFile::encode(lines, model.getFormat(), written);
         save = std::min(save, seconds(t));
-        same = same && w.ok && written.buffer() == bytes;
+        same = same && w.ok && written.same();
         state.SetIterationTime(readSeconds);
     }
     const Peaks encoded = peaks(files.encoded);
