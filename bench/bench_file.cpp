@@ -2,15 +2,20 @@
 // opening, saving the text and saving the pretty-printed tree through the
 // File menu's workers, against the plain reads and writes measured in the
 // same run, and how long the GUI thread's event loop is held up meanwhile.
+// Then reading and saving 50 MB documents in other encodings, against the
+// system's converter (iconv) decoding and encoding the same bytes and text,
+// with the peak memory of each beside that of the same text in UTF-8.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -37,10 +42,16 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <iconv.h>
+#include <malloc.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -283,11 +294,276 @@ void BM_SaveTree(benchmark::State &state)
     w.orvex->setDocument(nullptr);
 }
 
+// ---------------------------------------------------------------- other encodings
+
+// A document of about 50 MB in one encoding: a catalogue whose text lines
+// mix words of the encoding's own script with ASCII ones, as documents
+// written in that encoding do.
+struct EncodedDocument
+{
+    const char *encoding;
+    std::vector<const char *> words; // UTF-8
+};
+
+const EncodedDocument &encodedDocument(int i)
+{
+    static const std::vector<const char *> japanese = {
+        "日本語", "文書", "漢字", "ひらがな", "カタカナ", "東京", "編集", "表示", "保存", "検証",
+        "要素", "属性", "文字", "符号化", "ファイル", "読み込み", "書き出し", "構造", "、", "。"};
+    static const EncodedDocument documents[] = {
+        {"Shift_JIS", japanese},
+        {"Big5",
+         {"中文", "繁體", "編輯", "檔案", "文件", "驗證", "元素", "屬性", "字元", "編碼", "結構", "讀取", "寫入", "顯示",
+          "儲存", "臺灣", "十", "，", "。"}},
+        {"EUC-JP", japanese},
+        {"windows-1252",
+         {"crème", "brûlée", "naïve", "Straße", "façade", "über", "mañana", "café", "€", "“quoted”", "—", "Ærø",
+          "smørrebrød", "déjà", "señor"}},
+        {"ISO-2022-JP", japanese},
+    };
+    return documents[i];
+}
+
+constexpr qint64 ENCODED_BYTES = 50 * 1000 * 1000;
+
+// The document's text, and its bytes in the encoding (about ENCODED_BYTES).
+struct EncodedText
+{
+    QString text;
+    QByteArray bytes;
+};
+
+EncodedText encodedText(const EncodedDocument &doc)
+{
+    static const char *const ascii[] = {"alpha", "binding", "chapter", "draft", "edition", "folio", "index",
+                                        "journal", "ledger", "margin", "notes", "preface", "section", "volume"};
+    QRandomGenerator rng(7);
+    const auto words = [&](int n) {
+        QString out;
+        for (int k = 0; k < n; ++k) {
+            if (k > 0)
+                out += u' ';
+            out += rng.bounded(10) < 7 ? QString::fromUtf8(doc.words[rng.bounded(int(doc.words.size()))])
+                                       : QString::fromLatin1(ascii[rng.bounded(int(std::size(ascii)))]);
+        }
+        return out;
+    };
+    EncodedText e;
+    const iconv_t cd = iconv_open(doc.encoding, "UTF-16LE");
+    // Encoded a piece at a time, each ending with a line end.
+    const auto encode = [&](QString piece) {
+        QByteArray out(piece.size() * 4 + 16, Qt::Uninitialized);
+        char *in = reinterpret_cast<char *>(piece.data());
+        size_t left = size_t(piece.size()) * 2;
+        char *o = out.data();
+        size_t room = size_t(out.size());
+        iconv(cd, &in, &left, &o, &room);
+        e.bytes.append(out.constData(), o - out.data());
+        e.text += piece;
+    };
+    encode(QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\n<catalog>\n").arg(QString::fromLatin1(doc.encoding)));
+    int n = 0;
+    while (e.bytes.size() < ENCODED_BYTES) {
+        QString piece;
+        for (int k = 0; k < 1000; ++k) {
+            piece += QStringLiteral("  <book id=\"b%1\">\n    <title>").arg(++n);
+            piece += words(2 + int(rng.bounded(4)));
+            piece += QStringLiteral("</title>\n    <author>");
+            piece += words(1 + int(rng.bounded(3)));
+            piece += QStringLiteral("</author>\n    <note>");
+            piece += words(4 + int(rng.bounded(12)));
+            piece += QStringLiteral("</note>\n  </book>\n");
+        }
+        encode(piece);
+    }
+    encode(QStringLiteral("</catalog>\n"));
+    iconv_close(cd);
+    return e;
+}
+
+// The system's converter over bytes or text, in pieces of 64 KB of output.
+double iconvSeconds(const char *to, const char *from, const char *data, qsizetype size)
+{
+    const iconv_t cd = iconv_open(to, from);
+    if (cd == iconv_t(-1))
+        return 0;
+    QByteArray out(1 << 16, Qt::Uninitialized);
+    QElapsedTimer t;
+    t.start();
+    char *in = const_cast<char *>(data);
+    size_t left = size_t(size);
+    while (left > 0) {
+        char *o = out.data();
+        size_t room = size_t(out.size());
+        if (iconv(cd, &in, &left, &o, &room) == size_t(-1) && errno != E2BIG)
+            break;
+    }
+    char *o = out.data();
+    size_t room = size_t(out.size());
+    iconv(cd, nullptr, nullptr, &o, &room);
+    const double s = seconds(t);
+    iconv_close(cd);
+    return s;
+}
+
+// Takes whatever is written.
+class Discard : public QIODevice
+{
+public:
+    Discard() { open(QIODevice::WriteOnly); }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *, qint64 n) override { return n; }
+};
+
+// Takes what is written and compares it with the bytes expected, as it
+// comes (keeping none of it, as the converter's own run keeps none).
+class Compare : public QIODevice
+{
+public:
+    explicit Compare(const QByteArray &expected) : m_expected(expected) { open(QIODevice::WriteOnly); }
+    bool same() const { return m_same && m_at == m_expected.size(); }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 n) override
+    {
+        m_same = m_same && m_at + n <= m_expected.size() && std::memcmp(m_expected.constData() + m_at, data, size_t(n)) == 0;
+        m_at += n;
+        return n;
+    }
+
+private:
+    const QByteArray &m_expected;
+    qint64 m_at = 0;
+    bool m_same = true;
+};
+
+// The document in its encoding and in UTF-8, as files made once and kept
+// in the temporary directory for later runs.
+struct EncodedFiles
+{
+    QString encoded;
+    QString utf8;
+    QString text; // the text in the encoded file
+};
+
+EncodedFiles encodedFiles(const EncodedDocument &doc)
+{
+    EncodedFiles f;
+    const QString base = QDir(QDir::tempPath()).filePath(QStringLiteral("orvex-encoded-%1-%2")
+                                                              .arg(QString::fromLatin1(doc.encoding))
+                                                              .arg(ENCODED_BYTES));
+    f.encoded = base + QStringLiteral(".xml");
+    f.utf8 = base + QStringLiteral("-utf8.xml");
+    const EncodedText e = encodedText(doc);
+    f.text = e.text;
+    if (QFileInfo(f.encoded).size() > 0 && QFileInfo(f.utf8).size() > 0)
+        return f;
+    QString utf8Text = f.text;
+    utf8Text.replace(QStringLiteral("encoding=\"%1\"").arg(QString::fromLatin1(doc.encoding)),
+                     QStringLiteral("encoding=\"UTF-8\""));
+    QFile out(f.encoded);
+    QFile outUtf8(f.utf8);
+    if (!out.open(QIODevice::WriteOnly) || out.write(e.bytes) != e.bytes.size()
+        || !outUtf8.open(QIODevice::WriteOnly) || outUtf8.write(utf8Text.toUtf8()) < 0) {
+        std::fprintf(stderr, "cannot write the %s document\n", doc.encoding);
+        return EncodedFiles();
+    }
+    return f;
+}
+
+// Peak resident memory while reading a file into a text model and while
+// saving it unchanged, above what was resident before, in MB.
+struct Peaks
+{
+    double read = 0;
+    double save = 0;
+};
+
+Peaks peaks(const QString &path)
+{
+    Peaks p;
+    malloc_trim(0);
+    const qint64 before = rssKb();
+    resetPeakRss();
+    auto model = std::make_unique<TextModel>();
+    model->read(path);
+    p.read = double(peakRssKb() - before) / 1024;
+    malloc_trim(0);
+    resetPeakRss();
+    {
+        Discard sink;
+        TextFile::encode(model->snapshot(), model->getFormat(), sink);
+    }
+    p.save = double(peakRssKb() - before) / 1024;
+    model.reset();
+    malloc_trim(0);
+    return p;
+}
+
+void BM_Encoding(benchmark::State &state)
+{
+    const EncodedDocument &doc = encodedDocument(int(state.range(0)));
+    const EncodedFiles files = encodedFiles(doc);
+    if (files.encoded.isEmpty()) {
+        state.SkipWithError("no document");
+        return;
+    }
+    QFile in(files.encoded);
+    in.open(QIODevice::ReadOnly);
+    const QByteArray bytes = in.readAll();
+    double read = 1e9, readUtf8 = 1e9, save = 1e9, decode = 1e9, encode = 1e9;
+    bool same = true;
+    for (auto _ : state) {
+        decode = std::min(decode, iconvSeconds("UTF-16LE", doc.encoding, bytes.constData(), bytes.size()));
+        encode = std::min(encode, iconvSeconds(doc.encoding, "UTF-16LE", reinterpret_cast<const char *>(files.text.utf16()),
+                                               files.text.size() * 2));
+        QElapsedTimer t;
+        t.start();
+        TextFile::ReadResult r = TextFile::read(files.encoded);
+        const double readSeconds = seconds(t);
+        read = std::min(read, readSeconds);
+        same = same && r.ok;
+        r = TextFile::ReadResult();
+        t.restart();
+        r = TextFile::read(files.utf8);
+        readUtf8 = std::min(readUtf8, seconds(t));
+        r = TextFile::ReadResult();
+        TextModel model;
+        model.read(files.encoded);
+        const LineSnapshot lines = model.snapshot();
+        Compare written(bytes);
+        t.restart();
+        const TextFile::WriteResult w = TextFile::encode(lines, model.getFormat(), written);
+        save = std::min(save, seconds(t));
+        same = same && w.ok && written.same();
+        state.SetIterationTime(readSeconds);
+    }
+    const Peaks encoded = peaks(files.encoded);
+    const Peaks utf8 = peaks(files.utf8);
+    const double mb = double(bytes.size()) / 1e6;
+    const std::string key = "7 " + std::to_string(state.range(0)) + " " + doc.encoding;
+    char line[512];
+    std::snprintf(line, sizeof line,
+                  "%s, %.0f MB: read %.0f ms, iconv decoding %.0f ms (x%.2f; the same text from UTF-8 %.0f ms); "
+                  "unchanged save %.0f ms, iconv encoding %.0f ms (x%.2f); peak MB read %.0f, save %.0f; the same "
+                  "text in UTF-8 read %.0f, save %.0f (+1.2 x file: %.0f)%s",
+                  doc.encoding, mb, read * 1000, decode * 1000, read / decode, readUtf8 * 1000, save * 1000,
+                  encode * 1000, save / encode, encoded.read, encoded.save, utf8.read, utf8.save,
+                  1.2 * double(bytes.size()) / 1048576, same ? "" : "; NOT SAVED AS READ");
+    summary()[key] = line;
+    state.counters["read_x_iconv"] = read / decode;
+    state.counters["save_x_iconv"] = save / encode;
+}
+
 } // namespace
 
 BENCHMARK(BM_Open)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveText)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveTree)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Encoding)->DenseRange(0, 4)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringView>
 
@@ -75,6 +76,15 @@ public:
         return text;
     }
     bool hadByteOrderMark() const { return m_hadBom; }
+    // Matching lines to the bytes they were read from (encodings the
+    // system's converter handles): while on, decoding notes which byte gave
+    // each line end (see takeLineEnds).
+    void setTrackLineEnds(bool on);
+    // For each CR and LF of the text decoded since the last call, in order:
+    // where the byte that gave it on its own (0x0A, 0x0D, or one that reads
+    // as either) stands in the input, counted from the start; -1 when no
+    // such byte gave it (a line end written in another form, as UTF-7 may).
+    QList<qint64> takeLineEnds();
     // True once any input could not be decoded (it became U+FFFD). In UTF-16
     // and UTF-32 that includes lone surrogates and values above U+10FFFF.
     bool hasDecodingError() const { return m_decodeError; }
@@ -92,6 +102,13 @@ public:
 
     // Starts over in both directions.
     void reset();
+
+    // In an encoding whose bytes depend on the bytes before them: bytes
+    // that take a reader back to its first state from whatever shift it is
+    // in (ESC ( B in ISO-2022-JP, SI in ISO-2022-KR) and that read as
+    // nothing in the first state; empty when the encoding has none such
+    // (UTF-7 ends base64 with '-', which reads as '-' outside it).
+    QByteArray backToStart() const;
 
     // Keeping bytes, for a text that is read and written back: in UTF-8 and
     // the other byte encodings, a byte 0x80-0xFF that is not valid where it
@@ -139,7 +156,6 @@ private:
     Kind m_kind = Kind::Unknown;
     std::unique_ptr<Impl> d;
     bool m_hadBom = false;
-    bool m_stateful = false;
     bool m_atStart = true;
     bool m_writeBom = false;
     bool m_bomWritten = false;
@@ -147,6 +163,9 @@ private:
     bool m_encodeError = false;
     bool m_keepBytes = false;
     bool m_keptBytes = false;
+    bool m_trackLineEnds = false;
+    qint64 m_bytesIn = 0;           // bytes given to decode since the start
+    QList<qint64> m_lineEnds;       // see takeLineEnds
     bool m_lastEncodedHigh = false; // the text last encoded ended with a high surrogate
     bool m_keptWritten = false;     // a kept byte was encoded
 
@@ -155,7 +174,11 @@ private:
     QByteArray encodeWideKeepingBytes(QStringView text);
     QByteArray encodeUtf8KeepingBytes(QStringView text);
     QByteArray encodeText(QStringView text);
-    QString decodeSystem(QByteArrayView in);
+    QString decodeSystem(QByteArrayView in, qint64 start);
+    qsizetype lastGiven(QByteArrayView in, QStringView given, bool *endsIncomplete);
+    qsizetype unfinishedAt(QByteArrayView bytes, QStringView given);
+    void matchLineEnds(QByteArrayView bytes, qint64 start, QStringView text);
+    QString takenAtTheEnd();
     qsizetype swallowedAt(QByteArrayView in, qsizetype from, qsizetype to, QString &out, size_t &used);
     bool startsCharacter(QByteArrayView in);
     void flushHeld(QString &out, size_t &used);

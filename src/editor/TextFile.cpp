@@ -1,8 +1,12 @@
 #include "editor/TextFile.h"
 
+#include "editor/LineBytesReader.h"
 #include "editor/LineSnapshot.h"
 #include "editor/LineSplitter.h"
+#include "editor/LineWriter.h"
 #include "editor/ProgressSink.h"
+#include "editor/RunWriter.h"
+#include "editor/SaveRefusal.h"
 
 #include "arbolex/util/TextCodec.h"
 #include "arbolex/util/XmlDeclaration.h"
@@ -14,6 +18,7 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <optional>
 
 using arbolex::TextCodec;
 using arbolex::XmlDeclaration;
@@ -67,6 +72,8 @@ bool endsInsideUtf8(const char *p, qsizetype n)
 
 // The XML declaration over the first lines of a text, joined by the line
 // end they will be written with: found as a read of those bytes finds it.
+// A U+FEFF before it is passed over: written, it may read as a byte-order
+// mark (and if it does not, the read-back of the start refuses the save).
 QByteArray declarationOf(const LineSnapshot &lines, const QString &lineEnd)
 {
     XmlDeclaration declaration;
@@ -75,6 +82,8 @@ QByteArray declarationOf(const LineSnapshot &lines, const QString &lineEnd)
             break;
         bool decided = false;
         lines.view(i).visit([&](auto v) {
+            if (i == 0 && !v.isEmpty() && v.front() == QChar(0xFEFF))
+                v = v.sliced(1);
             // A line of millions of characters: only its start can hold it.
             for (qsizetype at = 0; at < v.size() && !decided; at += 4096)
                 decided = declaration.feed(QStringView(v.sliced(at, std::min<qsizetype>(4096, v.size() - at)).toString()));
@@ -88,142 +97,6 @@ QByteArray declarationOf(const LineSnapshot &lines, const QString &lineEnd)
 }
 
 } // namespace
-
-// Finds the bytes each line was read from while a file is read, in the
-// byte encodings: a line's bytes run to the next byte that reads as a line
-// end, which ends it as its CR or LF character does. A line whose text
-// writes other bytes keeps them (LineList::keepBytes), where they read back
-// as the line; in an encoding whose bytes depend on the bytes before them,
-// every line keeps its bytes.
-class TextFile::LineBytesReader
-{
-public:
-    LineBytesReader(const QByteArray &encoding, bool every, LineList &lines)
-        : m_every(every), m_encoder(TextCodec::create(encoding)), m_decoder(TextCodec::create(encoding)),
-          m_lines(lines)
-    {
-        m_encoder->setKeepInvalidBytes(true);
-        m_decoder->setKeepInvalidBytes(true);
-        // The bytes that read as CR or LF on their own (0x0A and 0x0D, and
-        // in some encodings others too).
-        for (int b = 0; b < 256; ++b) {
-            m_decoder->reset();
-            const char byte = char(b);
-            const QString c = m_decoder->decodeAll(QByteArray(&byte, 1));
-            m_endByte[b] = b == '\n' || b == '\r' || (!every && (c == u"\n" || c == u"\r"));
-        }
-    }
-
-    // The bytes read, and the text decoded so far from them.
-    void feed(const char *p, qsizetype n)
-    {
-        if (!m_failed)
-            m_raw.append(p, n);
-    }
-    void feedText(QStringView text)
-    {
-        if (m_failed)
-            return;
-        m_text += text;
-        takeLines(false);
-    }
-    void finish()
-    {
-        if (!m_failed)
-            takeLines(true);
-    }
-private:
-    qsizetype endByteFrom(qsizetype b) const
-    {
-        while (b < m_raw.size() && !m_endByte[uchar(m_raw[b])])
-            ++b;
-        return b;
-    }
-
-    void takeLines(bool end)
-    {
-        const char16_t *s = reinterpret_cast<const char16_t *>(m_text.constData());
-        const qsizetype n = m_text.size();
-        qsizetype t = 0; // in m_text
-        qsizetype b = 0; // in m_raw
-        while (t < n || m_afterCR) {
-            if (m_afterCR) {
-                // a CR LF pair cut between two pieces
-                if (t >= n)
-                    break;
-                m_afterCR = false;
-                if (s[t] == '\n') {
-                    ++t;
-                    ++b;
-                }
-                continue;
-            }
-            qsizetype e = t;
-            while (e < n && s[e] != '\n' && s[e] != '\r')
-                ++e;
-            if (e >= n)
-                break;
-            const qsizetype bytesEnd = endByteFrom(b);
-            if (bytesEnd >= m_raw.size()) {
-                // the bytes and the text disagree on the line ends: no more bytes are kept
-                m_failed = true;
-                m_raw.clear();
-                m_text.clear();
-                return;
-            }
-            qsizetype endLength = 1;
-            const bool pair = s[e] == '\r' && e + 1 < n && s[e + 1] == '\n';
-            if (pair)
-                endLength = 2;
-            take(QStringView(s + t, e - t), QByteArrayView(m_raw).sliced(b, bytesEnd - b),
-                 QStringView(s + e, endLength), QByteArrayView(m_raw).sliced(bytesEnd, std::min(endLength, m_raw.size() - bytesEnd)));
-            t = e + endLength;
-            b = bytesEnd + endLength;
-            m_afterCR = s[e] == '\r' && !pair && e + 1 >= n;
-        }
-        if (end && t < n)
-            take(QStringView(s + t, n - t), QByteArrayView(m_raw).sliced(std::min(b, m_raw.size())), {}, {});
-        m_text.remove(0, t);
-        m_raw.remove(0, std::min(b, m_raw.size()));
-    }
-
-    void take(QStringView text, QByteArrayView bytes, QStringView endText, QByteArrayView endBytes)
-    {
-        const QString line = text.toString();
-        bool plain = !m_every;
-        if (plain) {
-            m_encoder->reset();
-            QByteArray written = m_encoder->encode(line);
-            written += m_encoder->finishEncoding();
-            plain = written == bytes && !m_encoder->hasEncodingError();
-        }
-        if (!plain && !m_every) {
-            // Kept only where they give the line back, read as a read reads
-            // them (with the line end after them), so that a line is never
-            // saved as bytes that are not its own.
-            m_decoder->reset();
-            if (m_taken > 0)
-                m_decoder->markStarted();
-            plain = m_decoder->decodeAll(bytes.toByteArray() + endBytes.toByteArray()) != line + endText.toString();
-        }
-        // The splitter has appended this line already: it cuts the same
-        // text at the same line ends.
-        if (!plain)
-            m_lines.keepBytes(m_taken, bytes);
-        ++m_taken;
-    }
-
-    bool m_every;
-    std::unique_ptr<TextCodec> m_encoder;
-    std::unique_ptr<TextCodec> m_decoder;
-    bool m_endByte[256];
-    LineList &m_lines;
-    QByteArray m_raw;
-    QString m_text;
-    bool m_afterCR = false;
-    bool m_failed = false;
-    int m_taken = 0; // lines taken
-};
 
 TextFile::ReadResult TextFile::read(const QString &path, ProgressSink *progress)
 {
@@ -264,7 +137,7 @@ TextFile::ReadResult TextFile::readDevice(QIODevice &device, qint64 size, Progre
     LineList lines(size > 0 ? size : 0);
     LineSplitter splitter(lines);
     std::unique_ptr<TextCodec> codec;
-    std::unique_ptr<LineBytesReader> readBytes;
+    std::unique_ptr<LineBytesReader> lineBytes;
     Direct direct = Direct::None;
     bool codecMayHold = false; // the codec may hold the start of a character
     QByteArray head;
@@ -281,11 +154,10 @@ TextFile::ReadResult TextFile::readDevice(QIODevice &device, qint64 size, Progre
         }
         const QString text = codec->decode(p, n);
         declaration.feed(QStringView(text));
-        splitter.feed(text);
-        if (readBytes) {
-            readBytes->feed(p, n);
-            readBytes->feedText(text);
-        }
+        if (lineBytes)
+            lineBytes->feed(QByteArrayView(p, n), text);
+        else
+            splitter.feed(text);
         if (direct == Direct::Utf8)
             codecMayHold = n >= 4 ? endsInsideUtf8(p, n) : (codecMayHold || !isAscii(p, n));
     };
@@ -298,12 +170,13 @@ TextFile::ReadResult TextFile::readDevice(QIODevice &device, qint64 size, Progre
         }
         codec->setKeepInvalidBytes(true);
         direct = directFor(codec->name());
+        // The encodings of the system's converter may read two byte
+        // sequences as one text: lines are matched to their bytes.
         switch (codec->kind()) {
         case TextCodec::Kind::SingleByte:
         case TextCodec::Kind::MultiByte:
         case TextCodec::Kind::Stateful:
-            r.stateful = codec->kind() == TextCodec::Kind::Stateful;
-            readBytes = std::make_unique<LineBytesReader>(codec->name(), r.stateful, lines);
+            lineBytes = std::make_unique<LineBytesReader>(*codec, splitter, lines);
             break;
         default:
             break;
@@ -348,13 +221,15 @@ TextFile::ReadResult TextFile::readDevice(QIODevice &device, qint64 size, Progre
     if (!codec)
         startDecoding();
     const QString rest = codec->finishDecoding();
-    splitter.feed(rest);
+    if (lineBytes)
+        lineBytes->feed(QByteArrayView(), rest);
+    else
+        splitter.feed(rest);
     splitter.finish();
-    if (readBytes) {
-        readBytes->feedText(rest);
-        readBytes->finish();
-    }
+    if (lineBytes)
+        lineBytes->finish();
 
+    r.stateful = codec->kind() == TextCodec::Kind::Stateful;
     r.decodingErrors = codec->hasDecodingError();
     r.keptBytes = codec->hasKeptBytes();
     r.format.encoding = codec->name();
@@ -406,29 +281,6 @@ QByteArray TextFile::encodingForWrite(const LineSnapshot &lines, const TextForma
 
 namespace {
 
-// A code unit that keeps a byte the file held: U+DC00-U+DCFF with no high
-// surrogate before it (bytes below 0x80 only in text read as UTF-16 or UTF-32).
-bool keepsByte(QStringView text, qsizetype i)
-{
-    const char16_t c = text[i].unicode();
-    return c >= 0xDC00 && c <= 0xDCFF && (i == 0 || !QChar::isHighSurrogate(text[i - 1].unicode()));
-}
-
-bool holdsKeptUnit(QStringView text)
-{
-    const char16_t *s = text.utf16();
-    const qsizetype n = text.size();
-    unsigned any = 0; // a loop the compiler turns into vector code
-    for (qsizetype k = 0; k < n; ++k)
-        any |= (s[k] & 0xFF00) == 0xDC00;
-    if (!any)
-        return false;
-    for (qsizetype k = 0; k < n; ++k)
-        if (keepsByte(text, k))
-            return true;
-    return false;
-}
-
 // The first code unit where two texts differ (the shorter one's size when
 // one starts the other).
 qsizetype firstDifference(QStringView a, QStringView b)
@@ -440,276 +292,43 @@ qsizetype firstDifference(QStringView a, QStringView b)
     return i;
 }
 
-} // namespace
-
-// Writing a text line by line. For each line the writer answers one
-// question: keep the bytes the line was read from, encode its text, or
-// encode it and read the bytes back; a line whose bytes would not give back
-// its text refuses the save.
-class TextFile::LineWriter
+// The start of what is written, read as a read reads a file: the encoding
+// its mark, first bytes or declaration give, the mark dropped. It must
+// give the text: false, with the refusal, where it does not (a U+FEFF
+// typed first that reads as a byte-order mark, or a declaration it hides).
+bool startReadsBack(QByteArrayView head, const LineSnapshot &lines, const TextFormat &format,
+                    TextFile::WriteResult &r)
 {
-public:
-    LineWriter(const QByteArray &encoding, const TextFormat &format, WriteResult &result)
-        : m_r(result), m_kind(TextCodec::kindOf(encoding)), m_direct(directFor(encoding)),
-          m_lineEnd(format.lineEnd), m_lineEndBytes(format.lineEnd.toLatin1())
-    {
-        m_codec = TextCodec::create(encoding);
-        m_codec->setKeepInvalidBytes(true);
-        using Kind = TextCodec::Kind;
-        const bool unicode = m_kind == Kind::Utf8 || TextCodec::unitSize(m_kind) > 1;
-        const bool wide32 = TextCodec::unitSize(m_kind) == 4;
-        // A byte-order mark stays where there was one; plain UTF-16 needs
-        // one. UTF-32 is found by its first bytes: a mark is written only
-        // where the file read in UTF-32 had one.
-        bool mark = unicode && (format.byteOrderMark || m_kind == Kind::Utf16);
-        if (wide32)
-            mark = format.byteOrderMark && TextCodec::unitSize(format.encoding) == 4;
-        m_codec->setWriteByteOrderMark(mark);
-        m_stateful = m_kind == Kind::Stateful;
-        // Lines read from bytes their text would not write keep them, in the
-        // encoding they were read in.
-        m_useKept = TextCodec::sameEncoding(encoding, format.encoding);
-        // The encodings iconv converts may give a character bytes that read
-        // back as another; Qt's encodings (and ours) give every character
-        // its own bytes.
-        m_mayReadOther = m_kind == Kind::SingleByte || m_kind == Kind::MultiByte;
-        m_reader = TextCodec::create(encoding);
+    const QByteArray found = TextCodec::detect(head);
+    std::unique_ptr<TextCodec> reader = TextCodec::create(found);
+    QString back;
+    if (reader) {
+        reader->setKeepInvalidBytes(true);
+        back = reader->decode(head.data(), head.size());
     }
-
-    QByteArray start() { return m_codec->encode(QStringView()); } // the byte-order mark, if any
-
-    // Appends line i (1-based lineNo) and its line end to out; false when
-    // the save is refused. kept: the bytes the line kept from the file, if any.
-    bool write(const LineView &text, const QByteArrayView *kept, int lineNo, bool withEnd, QByteArray &out)
-    {
-        if (m_direct != Direct::None && text.isLatin1()
-            && (m_direct == Direct::Latin1 || isAscii(text.latin1(), text.size()))) {
-            out.append(text.latin1(), text.size());
-            if (withEnd)
-                out.append(m_lineEndBytes);
-            return true;
-        }
-        QString owned;
-        if (text.isLatin1())
-            owned = text.toString();
-        const QStringView line = text.isLatin1() ? QStringView(owned) : QStringView(text.utf16(), text.size());
-        if (!withEnd)
-            m_lastText = line.toString();
-        if (kept && m_useKept) {
-            if (m_stateful)
-                endRun(out);
-            out += *kept;
-            if (withEnd)
-                out += m_lineEndBytes; // the encodings that keep line bytes read it as ASCII
-            if (m_stateful) {
-                m_whole += line;
-                if (withEnd)
-                    m_whole += m_lineEnd;
-            }
-            return true;
-        }
-        if (m_stateful) {
-            // Written together with the edited lines next to it, then read
-            // back with the whole text.
-            if (m_run.isEmpty())
-                m_runLine = lineNo;
-            m_run += line;
-            m_whole += line;
-            if (withEnd) {
-                m_run += m_lineEnd;
-                m_whole += m_lineEnd;
-            }
-            return true;
-        }
-        const qsizetype lineStart = out.size();
-        out += m_codec->encode(line);
-        if (withEnd)
-            out += m_codec->encode(m_lineEnd);
-        if (m_codec->hasEncodingError()) {
-            unrepresentable(line.toString(), lineNo);
-            return false;
-        }
-        if (m_mayReadOther || holdsKeptUnit(line)) {
-            const QString back = read(QByteArrayView(out).sliced(lineStart));
-            QString expected = line.toString();
-            if (withEnd)
-                expected += m_lineEnd;
-            if (back != expected) {
-                readsBackOther(line.toString(), lineNo, firstDifference(back, expected));
-                return false;
-            }
-        }
+    const bool sameEncoding = TextCodec::declarationAgrees(r.encoding, found) || TextCodec::sameEncoding(found, r.encoding);
+    // The text written, as far as it was read back.
+    QString written;
+    for (int line = 0; line < lines.size() && written.size() < back.size(); ++line) {
+        written += lines.view(line).toString();
+        if (line + 1 < lines.size() || format.finalLineEnd)
+            written += format.lineEnd;
+    }
+    const qsizetype at = firstDifference(back, written);
+    if (at >= back.size() && (sameEncoding || back.size() == written.size()))
         return true;
+    // the line and the place in it of unit `at`
+    int lineNo = 0;
+    qsizetype lineStart = 0;
+    for (qsizetype i = written.indexOf(format.lineEnd); i >= 0 && i < at; i = written.indexOf(format.lineEnd, i + 1)) {
+        ++lineNo;
+        lineStart = i + format.lineEnd.size();
     }
+    SaveRefusal(r, r.encoding).readInAnother(lines.getString(lineNo), lineNo + 1, at - lineStart, found);
+    return false;
+}
 
-    // Ends the text: false when the save is refused.
-    bool finish(QByteArray &out)
-    {
-        if (m_stateful) {
-            endRun(out);
-            if (m_r.badLine)
-                return false;
-        }
-        out += m_codec->finishEncoding();
-        if (m_codec->hasEncodingError()) {
-            // a lone high surrogate at the very end
-            unrepresentable(m_lastText, std::max(1, m_lastLine));
-            return false;
-        }
-        if (m_stateful) {
-            // Read back as a whole, as a read does.
-            m_reader->reset();
-            m_reader->setKeepInvalidBytes(true);
-            const QString back = m_reader->decodeAll(out);
-            if (back != m_whole) {
-                const qsizetype at = firstDifference(back, m_whole);
-                placeInWhole(at);
-                return false;
-            }
-        }
-        return true;
-    }
-
-    void setLastLine(int line) { m_lastLine = line; }
-
-    // Whole texts keep everything until the end: the read back needs it.
-    bool holdsWholeText() const { return m_stateful; }
-
-private:
-    QString read(QByteArrayView bytes)
-    {
-        m_reader->reset();
-        m_reader->setKeepInvalidBytes(true);
-        m_reader->markStarted();
-        QString back = m_reader->decode(bytes.data(), bytes.size());
-        back += m_reader->finishDecoding();
-        return back;
-    }
-
-    void endRun(QByteArray &out)
-    {
-        if (m_run.isEmpty())
-            return;
-        std::unique_ptr<TextCodec> runCodec = TextCodec::create(m_codec->name());
-        runCodec->setKeepInvalidBytes(true);
-        out += runCodec->encode(m_run);
-        out += runCodec->finishEncoding();
-        if (runCodec->hasEncodingError()) {
-            // the first line of the run that cannot be written
-            const QStringList runLines = splitRun();
-            for (int k = 0; k < runLines.size(); ++k) {
-                std::unique_ptr<TextCodec> probe = TextCodec::create(m_codec->name());
-                probe->setKeepInvalidBytes(true);
-                probe->encode(runLines[k]);
-                probe->finishEncoding();
-                if (probe->hasEncodingError()) {
-                    unrepresentable(runLines[k], m_runLine + k);
-                    break;
-                }
-            }
-            if (!m_r.badLine)
-                unrepresentable(runLines.value(0), m_runLine);
-        }
-        m_run.clear();
-    }
-
-    QStringList splitRun() const
-    {
-        QStringList parts = m_run.split(m_lineEnd);
-        return parts;
-    }
-
-    void placeInWhole(qsizetype at)
-    {
-        // the line and the place in it of unit `at` of the whole text
-        int line = 1;
-        qsizetype lineStart = 0;
-        for (qsizetype i = m_whole.indexOf(m_lineEnd); i >= 0 && i < at; i = m_whole.indexOf(m_lineEnd, i + 1)) {
-            ++line;
-            lineStart = i + m_lineEnd.size();
-        }
-        qsizetype lineEnd = m_whole.indexOf(m_lineEnd, lineStart);
-        if (lineEnd < 0)
-            lineEnd = m_whole.size();
-        readsBackOther(m_whole.mid(lineStart, lineEnd - lineStart), line, at - lineStart);
-    }
-
-    // The line's character at unit `at` (or, past its end, its last byte
-    // kept or its last character) is where the save is refused.
-    void refuseAt(const QString &line, int lineNo, qsizetype at)
-    {
-        if (at >= line.size()) {
-            at = line.size() - 1;
-            for (qsizetype k = line.size() - 1; k >= 0; --k)
-                if (keepsByte(line, k)) {
-                    at = k;
-                    break;
-                }
-        }
-        at = std::max<qsizetype>(at, 0);
-        const LineView view(reinterpret_cast<const char16_t *>(line.utf16()), line.size());
-        at = view.characterStart(at);
-        m_r.badLine = lineNo;
-        m_r.badColumn = int(view.charactersBefore(at)) + 1;
-        if (at < line.size()) {
-            if (keepsByte(line, at))
-                m_r.badByte = line[at].unicode() - 0xDC00;
-            else if (at + 1 < line.size() && line[at].isHighSurrogate() && line[at + 1].isLowSurrogate())
-                m_r.badCharacter = QChar::surrogateToUcs4(line[at], line[at + 1]);
-            else
-                m_r.badCharacter = line[at].unicode();
-        }
-    }
-
-    void readsBackOther(const QString &line, int lineNo, qsizetype at)
-    {
-        refuseAt(line, lineNo, at);
-        m_r.readsBackOther = true;
-        m_r.error = QStringLiteral("Line %1, column %2 would read back as other text in %3")
-                        .arg(m_r.badLine)
-                        .arg(m_r.badColumn)
-                        .arg(QString::fromLatin1(m_codec->name()));
-    }
-
-    void unrepresentable(const QString &line, int lineNo)
-    {
-        // the first character the encoding has no bytes for
-        qsizetype at = 0;
-        for (; at < line.size(); ++at) {
-            const qsizetype len = line[at].isHighSurrogate() && at + 1 < line.size() ? 2 : 1;
-            std::unique_ptr<TextCodec> probe = TextCodec::create(m_codec->name());
-            probe->setKeepInvalidBytes(true);
-            probe->encode(QStringView(line).sliced(at, len));
-            probe->finishEncoding();
-            if (probe->hasEncodingError())
-                break;
-            if (at + len == line.size())
-                break; // none alone: the last one, with what stands before it
-            at += len - 1;
-        }
-        refuseAt(line, lineNo, at);
-        m_r.error = QStringLiteral("Line %1, column %2 holds a character that %3 cannot represent")
-                        .arg(m_r.badLine)
-                        .arg(m_r.badColumn)
-                        .arg(QString::fromLatin1(m_codec->name()));
-    }
-
-    WriteResult &m_r;
-    TextCodec::Kind m_kind;
-    Direct m_direct;
-    QString m_lineEnd;
-    QByteArray m_lineEndBytes;
-    std::unique_ptr<TextCodec> m_codec;
-    std::unique_ptr<TextCodec> m_reader;
-    bool m_useKept = false;
-    bool m_stateful = false;
-    bool m_mayReadOther = false;
-    QString m_run;     // edited lines waiting to be written together
-    int m_runLine = 0; // the first of them
-    QString m_whole;   // the whole text, in an encoding read back as a whole
-    int m_lastLine = 0;
-    QString m_lastText; // the last line, when no line end follows it
-};
+} // namespace
 
 TextFile::WriteResult TextFile::encode(const LineSnapshot &lines, const TextFormat &format, QIODevice &out,
                                        ProgressSink *progress)
@@ -724,7 +343,14 @@ TextFile::WriteResult TextFile::encode(const LineSnapshot &lines, const TextForm
                       .arg(QString::fromLatin1(r.encoding));
         return r;
     }
-    LineWriter writer(r.encoding, format, r);
+    // Lines in an encoding read a character at a time are written one by
+    // one; in one whose bytes depend on the bytes before them, in runs.
+    std::optional<LineWriter> lineWriter;
+    std::optional<RunWriter> runWriter;
+    if (TextCodec::kindOf(r.encoding) == TextCodec::Kind::Stateful)
+        runWriter.emplace(r.encoding, format, lines, r);
+    else
+        lineWriter.emplace(r.encoding, format, lines, r);
 
     const int n = lines.size();
     const bool report = progress && n > SLOW_WRITE;
@@ -734,7 +360,7 @@ TextFile::WriteResult TextFile::encode(const LineSnapshot &lines, const TextForm
 
     QByteArray buffer;
     buffer.reserve(1 << 16);
-    buffer += writer.start();
+    buffer += runWriter ? runWriter->start() : lineWriter->start();
     auto flush = [&]() -> bool {
         // A write may take only part of the bytes (a full disk, a size
         // limit); writing the rest then fails with the reason.
@@ -747,63 +373,27 @@ TextFile::WriteResult TextFile::encode(const LineSnapshot &lines, const TextForm
             at += n;
             r.bytes += n;
         }
-        buffer.clear();
+        buffer.resize(0); // keeps its room
         return true;
     };
-    // The head of what is written must be read in the encoding written:
-    // looked at once it holds the declaration's end.
+    // The start of what is written is read back as a read would read it,
+    // once it holds the declaration's end (or before it leaves).
     bool headChecked = false;
     const auto checkHead = [&]() -> bool {
         headChecked = true;
-        const QByteArray found = TextCodec::detect(buffer);
-        if (TextCodec::declarationAgrees(r.encoding, found) || TextCodec::sameEncoding(found, r.encoding))
-            return true;
-        // Read as it would be, the text differs: the first character that does.
-        std::unique_ptr<TextCodec> reader = TextCodec::create(found);
-        QString back;
-        if (reader) {
-            reader->setKeepInvalidBytes(true);
-            back = reader->decodeAll(buffer);
-        }
-        QString written;
-        int line = 0;
-        for (; line < n; ++line) {
-            written += lines.view(line).toString();
-            if (written.size() >= back.size())
-                break;
-            written += format.lineEnd;
-        }
-        const qsizetype at = firstDifference(back, written);
-        if (at >= std::min(back.size(), written.size()) && back.size() == written.size())
-            return true;
-        // the line and column of unit `at`
-        int lineNo = 1;
-        qsizetype lineStart = 0;
-        for (qsizetype i = written.indexOf(format.lineEnd); i >= 0 && i < at; i = written.indexOf(format.lineEnd, i + 1)) {
-            ++lineNo;
-            lineStart = i + format.lineEnd.size();
-        }
-        r.badLine = lineNo;
-        r.badColumn = int(at - lineStart) + 1;
-        const QString text = lines.view(lineNo - 1).toString();
-        if (at - lineStart < text.size())
-            r.badCharacter = text.at(at - lineStart).unicode();
-        r.readsBackOther = true;
-        r.error = QStringLiteral("Written in %1, the text would be read as %2")
-                      .arg(QString::fromLatin1(r.encoding), QString::fromLatin1(found));
-        return false;
+        return startReadsBack(buffer, lines, format, r);
+    };
+    const auto writeLine = [&](int i, bool withEnd) {
+        return runWriter ? runWriter->write(i, withEnd, buffer) : lineWriter->write(i, withEnd, buffer);
     };
 
     int counter = 0;
     for (int i = 0; i < n; ++i) {
-        const bool withEnd = i + 1 < n || format.finalLineEnd;
-        writer.setLastLine(i + 1);
-        const QByteArrayView kept = lines.keptBytes(i);
-        if (!writer.write(lines.view(i), lines.hasKeptBytes(i) ? &kept : nullptr, i + 1, withEnd, buffer))
+        if (!writeLine(i, i + 1 < n || format.finalLineEnd))
             return r;
-        if (!headChecked && !writer.holdsWholeText() && XmlDeclaration::holdsEnd(buffer) && !checkHead())
+        if (!headChecked && XmlDeclaration::holdsEnd(buffer) && !checkHead())
             return r;
-        if (buffer.size() >= (1 << 16) && !writer.holdsWholeText()) {
+        if (buffer.size() >= (1 << 16)) {
             if (!headChecked && !checkHead())
                 return r;
             if (!flush())
@@ -814,7 +404,7 @@ TextFile::WriteResult TextFile::encode(const LineSnapshot &lines, const TextForm
             counter = 0;
         }
     }
-    if (!writer.finish(buffer))
+    if (!(runWriter ? runWriter->finish(buffer) : lineWriter->finish(buffer)))
         return r;
     if (!headChecked && !checkHead())
         return r;

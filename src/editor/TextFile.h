@@ -52,8 +52,9 @@ public:
         bool bomDisagrees = false;
         bool bytesDisagree = false;
         // The encoding's bytes for a character depend on the bytes before
-        // it (ISO-2022-JP, UTF-7, ...): lines that are not edited are saved
-        // as they were read; edited lines are written together and read back.
+        // it (ISO-2022-JP, UTF-7, ...): every line keeps the bytes it was
+        // read from, and lines that are not edited are saved as them;
+        // edited lines are written together, and the whole is read back.
         bool stateful = false;
         qint64 bytes = 0;         // bytes read
         LineList lines;           // at least one line when ok
@@ -112,7 +113,5 @@ public:
     static QByteArray encodingForWrite(const LineSnapshot &lines, const TextFormat &format, bool *unknown = nullptr);
 
 private:
-    class LineBytesReader;
-    class LineWriter;
     static ReadResult readDevice(QIODevice &device, qint64 size, ProgressSink *progress);
 };

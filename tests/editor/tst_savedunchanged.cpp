@@ -17,11 +17,12 @@ using arbolex::TextCodec;
 
 // Over generated files in every encoding the table of names knows: a file
 // read and saved unchanged is written byte for byte as it was (its line
-// ends are "\n" already); then a line put in is saved and the file reads
-// back as the text. Only an encoding whose bytes depend on the bytes before
-// them may refuse those saves instead, and then it says where and why. A
-// line edited may be refused in any encoding, but only for a character of
-// its own.
+// ends are "\n" already), in every encoding, never refused; then a line put
+// in is saved and the file reads back as the text, the lines around it
+// written as the file's own bytes. Only an encoding whose bytes depend on
+// the bytes before them may refuse that save instead, and then it says
+// where and why. A line edited may be refused in any encoding, but only for
+// a character of its own.
 class TestSavedUnchanged : public QObject
 {
     Q_OBJECT
@@ -89,8 +90,10 @@ public:
         QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\n").arg(QString::fromLatin1(m_name));
         if (unit > 1)
             return wide(text, round);
-        std::unique_ptr<TextCodec> codec = TextCodec::create(m_name);
-        QByteArray bytes = codec->encode(text) + codec->finishEncoding();
+        // The declaration in ASCII, as a file holds it (some encoders write
+        // it otherwise: UTF-7 puts '<' in base64, ISO-2022-KR its
+        // designation first).
+        QByteArray bytes = text.toLatin1();
         const int lines = 1 + int(m_rng.bounded(5));
         for (int l = 0; l < lines; ++l) {
             const int pieces = round == 3 && l == 0 ? 900 : int(m_rng.bounded(8));
@@ -206,20 +209,16 @@ void TestSavedUnchanged::everyEncodingSavesWhatItRead()
         QVERIFY2(r.ok, shown.constData());
         QVERIFY2(!r.unknownEncoding, shown.constData());
         TextFile::WriteResult w = m.write(path);
-        if (w.ok) {
-            QVERIFY2(readAll(path) == bytes, (shown + "\nsaved: " + readAll(path).left(600).toHex(' ')).constData());
-        } else {
-            // refused, with the place and the reason
-            QVERIFY2(stateful, (shown + "\n" + w.error.toUtf8()).constData());
-            QVERIFY(w.badLine > 0 && !w.error.isEmpty());
-            QVERIFY(writeAll(path, bytes));
-        }
+        QVERIFY2(w.ok, (shown + "\n" + w.error.toUtf8()).constData());
+        QVERIFY2(readAll(path) == bytes, (shown + "\nsaved: " + readAll(path).left(600).toHex(' ')).constData());
 
         // A line put in between: the lines around it keep their bytes.
         m.insertString(0, m.getLine(0).size(), QStringLiteral("\n<!--x-->"));
         QStringList edited = linesOf(m);
         w = m.write(path);
         if (!w.ok) {
+            // (a stateful encoding's encoder may write a declaration that
+            // a read would not find: UTF-7 puts '<' in base64)
             QVERIFY2(stateful, (shown + "\n" + w.error.toUtf8()).constData());
             QVERIFY(w.badLine > 0 && !w.error.isEmpty());
             continue;
@@ -227,6 +226,12 @@ void TestSavedUnchanged::everyEncodingSavesWhatItRead()
         TextModel back;
         QVERIFY(back.read(path).ok);
         QVERIFY2(linesOf(back) == edited, (shown + "\nsaved: " + readAll(path).left(600).toHex(' ')).constData());
+        if (!stateful && TextCodec::unitSize(encoding) == 1) {
+            // the bytes around the new line are the file's own
+            const qsizetype declarationEnd = bytes.indexOf('\n');
+            QVERIFY2(readAll(path) == bytes.first(declarationEnd) + "\n<!--x-->" + bytes.sliced(declarationEnd),
+                     (shown + "\nsaved: " + readAll(path).left(600).toHex(' ')).constData());
+        }
 
         // A generated line edited: written from its text, which reads back
         // as it is, or refused where a character of it would not.
@@ -236,7 +241,7 @@ void TestSavedUnchanged::everyEncodingSavesWhatItRead()
         edited = linesOf(back);
         w = back.write(path);
         if (!w.ok) {
-            QVERIFY2(w.badLine == 3 || stateful, (shown + "\n" + w.error.toUtf8()).constData());
+            QVERIFY2(w.badLine == 3, (shown + "\n" + w.error.toUtf8()).constData());
             QVERIFY(!w.error.isEmpty());
             continue;
         }

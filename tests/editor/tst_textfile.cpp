@@ -97,6 +97,12 @@ private slots:
     void unchangedLinesKeepTheirBytes();
     void savedTextReadsBackOrIsRefused_data();
     void savedTextReadsBackOrIsRefused();
+    void startOfTheFileReadsBack_data();
+    void startOfTheFileReadsBack();
+    void statefulFilesSaveAsRead_data();
+    void statefulFilesSaveAsRead();
+    void editedRunsReadBackInTheStateBeforeThem_data();
+    void editedRunsReadBackInTheStateBeforeThem();
     void newTextGetsALineEndAfterEveryLine();
     void progress();
     void saveKeepsTheChangedMarkWhenTheTextMovedOn();
@@ -804,6 +810,11 @@ void TestTextFile::unchangedLinesKeepTheirBytes_data()
     QTest::newRow("CP932 ED 40") << declared("CP932", "<a>\xed\x40</a>\n<a>\xfa\x5c</a>\n") << "CP932" << false;
     QTest::newRow("Windows-31J ED 40") << declared("Windows-31J", "<a>\xed\x40</a>\n") << "Windows-31J" << false;
     QTest::newRow("EUC-TW 8E A1 FA A1") << declared("EUC-TW", "<a>\x8e\xa1\xfa\xa1</a>\n") << "EUC-TW" << false;
+    // A CR LF pair cut between two of the pieces a file is read in: the
+    // lines after it still keep their own bytes.
+    QByteArray crlf = "<?xml version=\"1.0\" encoding=\"Big5\"?>\r\n<a>";
+    crlf += QByteArray(8191 - crlf.size() - 4, 'x') + "</a>\r\n<a>\xa2\xcc</a>\r\n<a>\xa4\x51</a>\r\n";
+    QTest::newRow("Big5, CR LF cut between two pieces") << crlf << "Big5" << false;
     // Only the bytes that cannot be decoded are kept: the byte after them
     // starts the next character, and a character held back comes first.
     QTest::newRow("GB18030 sequence cut short at the end")
@@ -935,6 +946,201 @@ void TestTextFile::savedTextReadsBackOrIsRefused()
         return;
     }
     QVERIFY2(w.ok, qPrintable(w.error));
+    TextModel back;
+    QVERIFY(back.read(path).ok);
+    QCOMPARE(linesOf(back), edited);
+}
+
+namespace {
+// An edit: code units removed and text put in at a place (0-based), or,
+// with removed -1, the whole line taken out.
+struct Edit
+{
+    int line = 0;
+    int column = 0;
+    int removed = 0;
+    QString typed;
+};
+
+void apply(TextModel &m, const Edit &e)
+{
+    if (e.removed < 0) {
+        m.delete_section(e.line, 0, e.line + 1, 0, true);
+        return;
+    }
+    if (e.removed > 0)
+        m.delete_section(e.line, e.column, e.line, e.column + e.removed, true);
+    if (!e.typed.isEmpty())
+        m.insertString(e.line, e.column, e.typed);
+}
+} // namespace
+Q_DECLARE_METATYPE(Edit)
+
+void TestTextFile::startOfTheFileReadsBack_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<Edit>("edit");
+    QTest::addColumn<QByteArray>("named"); // refused naming line 1, column 1 (U+FEFF) in this encoding; empty: saved
+    const QString bom(QChar(0xFEFF));
+    // Written first, a U+FEFF reads as a byte-order mark and is gone.
+    QTest::newRow("UTF-8 without a mark, U+FEFF typed first")
+        << QByteArray("<a/>\n") << Edit{0, 0, 0, bom} << QByteArray("UTF-8");
+    QTest::newRow("UTF-8, the first line deleted, the next begins with U+FEFF")
+        << QByteArray("<a>\n\xef\xbb\xbf<b/>\n</a>\n") << Edit{0, 0, -1, {}} << QByteArray("UTF-8");
+    // Before the declaration, it hides it: the encoding declared is named.
+    QTest::newRow("UTF-16LE declared, U+FEFF typed before the declaration")
+        << utf16le(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16LE\"?>\n<a/>\n")) << Edit{0, 0, 0, bom}
+        << QByteArray("UTF-16LE");
+    QTest::newRow("GB18030 declared, U+FEFF typed before the declaration")
+        << declared("GB18030", "<a>\x81\x30\x81\x30</a>\n") << Edit{0, 0, 0, bom} << QByteArray("GB18030");
+    // With a byte-order mark written before it, it stays a character.
+    QTest::newRow("UTF-8 with a mark, U+FEFF typed first")
+        << QByteArray("\xef\xbb\xbf<a/>\n") << Edit{0, 0, 0, bom} << QByteArray();
+    QTest::newRow("UTF-16 with a mark, U+FEFF typed first")
+        << "\xff\xfe" + utf16le(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<a/>\n"))
+        << Edit{0, 0, 0, bom} << QByteArray();
+}
+
+// A save reads back, from its first byte on, as a read of the file would
+// read it (mark, declaration, encoding), or is refused naming the first
+// character; the file stays as it was.
+void TestTextFile::startOfTheFileReadsBack()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(Edit, edit);
+    QFETCH(QByteArray, named);
+    const QString path = m_dir.filePath(QStringLiteral("start.xml"));
+    QVERIFY(writeAll(path, bytes));
+    TextModel m;
+    QVERIFY(m.read(path).ok);
+    apply(m, edit);
+    const QStringList edited = linesOf(m);
+    const TextFile::WriteResult w = m.write(path);
+    if (!named.isEmpty()) {
+        QVERIFY(!w.ok);
+        QCOMPARE(w.badLine, 1);
+        QCOMPARE(w.badColumn, 1);
+        QCOMPARE(uint(w.badCharacter), 0xFEFFu);
+        QCOMPARE(w.encoding, named);
+        QVERIFY(!w.error.isEmpty());
+        QCOMPARE(readAll(path), bytes);
+        return;
+    }
+    QVERIFY2(w.ok, qPrintable(w.error));
+    TextModel back;
+    const TextFile::ReadResult r = back.read(path);
+    QVERIFY(r.ok && r.format.byteOrderMark);
+    QCOMPARE(linesOf(back), edited);
+}
+
+void TestTextFile::statefulFilesSaveAsRead_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("lines"); // as read, after the declaration
+    QTest::addColumn<bool>("decodingErrors");
+    const QString none(3, QChar(0xFFFD));
+    // A line end inside the shifted state cannot be read there: the lines
+    // are cut where the converter gave a line end, not at every 0A.
+    QTest::newRow("ISO-2022-KR line end inside the shifted state")
+        << declared("ISO-2022-KR", "\x1b$)C<a>\x0e\x30\x21\n\x30\x21\x0f</a>\n<b/>\n")
+        << QStringList{units({'<', 'a', '>', 0xAC00, 0xFFFD, 0xAC00, '<', '/', 'a', '>'}), "<b/>"} << true;
+    QTest::newRow("ISO-2022-CN line end inside the shifted state")
+        << declared("ISO-2022-CN", "\x1b$)A<a>\x0e\x30\x21\n\x30\x21\x0f</a>\n<b/>\n")
+        << QStringList{units({'<', 'a', '>', 0x554A, 0xFFFD, 0x554A, '<', '/', 'a', '>'}), "<b/>"} << true;
+    // The two-byte state goes on over a line end.
+    QTest::newRow("ISO-2022-JP state over a line end")
+        << declared("ISO-2022-JP", "<a>\x1b$B\x24\x22\n\x24\x22\x1b(B</a>\n")
+        << QStringList{units({'<', 'a', '>', 0x3042}), units({0x3042, '<', '/', 'a', '>'})} << false;
+    // Only the bytes that cannot be decoded are lost to the view; decoding
+    // resumes at the next byte that can start a character.
+    QTest::newRow("UTF-7 base64 that ends too soon")
+        << declared("UTF-7", "<a>x+ay</a>\n<b/>\n") << QStringList{"<a>x" + none + "</a>", "<b/>"} << true;
+    QTest::newRow("UTF-7 '+' at the end of the file")
+        << declared("UTF-7", "<a>1+-1+") << QStringList{QStringLiteral("<a>1+1\uFFFD")} << true;
+}
+
+// Read as the converter reads them, saved unchanged byte for byte, and with
+// a line put in at the end, read back as the text.
+void TestTextFile::statefulFilesSaveAsRead()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, lines);
+    QFETCH(bool, decodingErrors);
+    const QString path = m_dir.filePath(QStringLiteral("stateful.xml"));
+    QVERIFY(writeAll(path, bytes));
+    TextModel m;
+    const TextFile::ReadResult r = m.read(path);
+    QVERIFY(r.ok && r.stateful);
+    QCOMPARE(r.decodingErrors, decodingErrors);
+    QCOMPARE(linesOf(m).mid(1), lines);
+    TextFile::WriteResult w = m.write(path);
+    QVERIFY2(w.ok, qPrintable(w.error));
+    QCOMPARE(readAll(path).toHex(' '), bytes.toHex(' '));
+
+    const int last = m.getLineCount() - 1;
+    m.insertString(last, m.getLine(last).size(), QStringLiteral("\n<!--x-->"));
+    const QStringList edited = linesOf(m);
+    w = m.write(path);
+    QVERIFY2(w.ok, qPrintable(w.error));
+    TextModel back;
+    QVERIFY(back.read(path).ok);
+    QCOMPARE(linesOf(back), edited);
+}
+
+void TestTextFile::editedRunsReadBackInTheStateBeforeThem_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<Edit>("edit");
+    QTest::addColumn<int>("kept");    // the saved file starts with this many bytes of the file read
+    QTest::addColumn<int>("badLine"); // refused there (1-based), or 0
+    QTest::addColumn<int>("badColumn");
+    // Line 2 ends in the two-byte state, and line 3 starts in it.
+    const QByteArray jp = declared("ISO-2022-JP", "<a>\x1b$B\x24\x22\n\x24\x22\x1b(B</a>\n");
+    const int jpLine2 = int(jp.indexOf('\n', jp.indexOf('\n') + 1)) + 1;
+    const int declaration = int(jp.indexOf('\n')) + 1;
+    QTest::newRow("ISO-2022-JP, typed after the line that leaves the two-byte state")
+        << jp << Edit{2, 0, 0, "y"} << jpLine2 << 0 << 0;
+    QTest::newRow("ISO-2022-JP, the line that leaves the two-byte state edited")
+        << jp << Edit{1, 0, 0, "y"} << declaration << 0 << 0;
+    QTest::newRow("ISO-2022-JP, the line that leaves the two-byte state deleted")
+        << jp << Edit{1, 0, -1, {}} << declaration << 0 << 0;
+    // G2 is designated on line 2 and used on line 3.
+    const QByteArray jp2 = declared("ISO-2022-JP-2", "<a>\x1b.A</a>\n<b>\x1bNi</b>\n");
+    QTest::newRow("ISO-2022-JP-2, the line that designates G2 edited")
+        << jp2 << Edit{1, 0, 0, "y"} << declaration << 0 << 0;
+    QTest::newRow("ISO-2022-JP-2, the line that designates G2 deleted")
+        << jp2 << Edit{1, 0, -1, {}} << declaration << 0 << 0;
+    // What cannot be written is named where it was typed.
+    QTest::newRow("ISO-2022-JP, a character it has no bytes for")
+        << jp << Edit{2, 1, 0, QString(QChar(0xAC00))} << 0 << 3 << 2;
+}
+
+// An edited run is written so that it reads back in the state the bytes
+// before it leave, and the lines after it read back too; a refusal names
+// the edited text, never a line that was not edited.
+void TestTextFile::editedRunsReadBackInTheStateBeforeThem()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(Edit, edit);
+    QFETCH(int, kept);
+    QFETCH(int, badLine);
+    QFETCH(int, badColumn);
+    const QString path = m_dir.filePath(QStringLiteral("runs.xml"));
+    QVERIFY(writeAll(path, bytes));
+    TextModel m;
+    QVERIFY(m.read(path).ok);
+    apply(m, edit);
+    const QStringList edited = linesOf(m);
+    const TextFile::WriteResult w = m.write(path);
+    if (badLine > 0) {
+        QVERIFY(!w.ok);
+        QCOMPARE(w.badLine, badLine);
+        QCOMPARE(w.badColumn, badColumn);
+        QCOMPARE(readAll(path), bytes);
+        return;
+    }
+    QVERIFY2(w.ok, qPrintable(w.error));
+    QVERIFY2(readAll(path).startsWith(bytes.first(kept)), readAll(path).toHex(' ').constData());
     TextModel back;
     QVERIFY(back.read(path).ok);
     QCOMPARE(linesOf(back), edited);

@@ -28,6 +28,10 @@ private slots:
     void declarationScanner();
     void onlyUndecodableBytesAreKept_data();
     void onlyUndecodableBytesAreKept();
+    void statefulDecodingResumes_data();
+    void statefulDecodingResumes();
+    void lineEndsAreTheBytesThatGaveThem_data();
+    void lineEndsAreTheBytesThatGaveThem();
     void oneTableOfNames_data();
     void oneTableOfNames();
     void declarationAgainstTheEncodingRead_data();
@@ -391,6 +395,9 @@ void TestTextCodec::onlyUndecodableBytesAreKept_data()
                                                     << u({'<', 'a', '/', '>', 'A'});
     QTest::newRow("Shift_JIS lead byte before <") << QByteArray("Shift_JIS") << QByteArray("\x81<\x82\xa0")
                                                   << u({0xDC81, '<', 0x3042});
+    // ... and blames a byte it cannot read either: nothing is dropped.
+    QTest::newRow("EUC-KR A2 E8, then a byte it cannot read") << QByteArray("EUC-KR") << QByteArray("\xa2\xe8\xd1\x84")
+                                                              << u({0xDCA2, 0x7FEB, 0xDC84});
 }
 
 // Decoded in pieces of every size, keeping bytes.
@@ -408,6 +415,97 @@ void TestTextCodec::onlyUndecodableBytesAreKept()
         back += dec->finishDecoding();
         QCOMPARE(back, text);
         QVERIFY(!dec->hasDecodingError());
+    }
+}
+
+void TestTextCodec::statefulDecodingResumes_data()
+{
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("errors"); // some bytes could not be decoded
+    const QString none(3, QChar(0xFFFD));
+    // The bytes taken after the last character, where the state cannot go
+    // on, cannot be decoded; decoding starts over at the byte that can
+    // start a character.
+    QTest::newRow("UTF-7 base64 that ends too soon") << QByteArray("UTF-7") << QByteArray("<a>x+ay</a>\n<b/>\n")
+                                                     << "<a>x" + none + "</a>\n<b/>\n" << true;
+    QTest::newRow("UTF-7 base64 left open at the end") << QByteArray("UTF-7") << QByteArray("1+ay") << "1" + none << true;
+    QTest::newRow("UTF-7 '+' at the end") << QByteArray("UTF-7") << QByteArray("1+-1+") << QString("1+1\uFFFD") << true;
+    // A state that can go on keeps going after a byte it cannot read.
+    QTest::newRow("ISO-2022-KR line end inside the shifted state")
+        << QByteArray("ISO-2022-KR") << QByteArray("\x1b$)C<a>\x0e\x30\x21\n\x30\x21\x0f</a>\n")
+        << QString("<a>\uAC00\uFFFD\uAC00</a>\n") << true;
+    QTest::newRow("ISO-2022-JP half a character before a line end")
+        << QByteArray("ISO-2022-JP") << QByteArray("\x1b$B\x24\n\x24\x22\x1b(B") << QString("\uFFFD\n\u3042") << true;
+    // Bytes that only switch the state are no character, and no fault.
+    QTest::newRow("ISO-2022-JP escape after the last line end")
+        << QByteArray("ISO-2022-JP") << QByteArray("\x1b$B\x24\x22\n\x1b(B") << QString("\u3042\n") << false;
+    QTest::newRow("ISO-2022-KR shifted at the end") << QByteArray("ISO-2022-KR") << QByteArray("\x1b$)C\x0e\x30\x21")
+                                                    << QString("\uAC00") << false;
+}
+
+// Decoded whole and in pieces of every size, keeping bytes.
+void TestTextCodec::statefulDecodingResumes()
+{
+    QFETCH(QByteArray, encoding);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QFETCH(bool, errors);
+    for (qsizetype step = 1; step <= bytes.size(); ++step) {
+        auto dec = TextCodec::create(encoding);
+        dec->setKeepInvalidBytes(true);
+        QString back;
+        for (qsizetype at = 0; at < bytes.size(); at += step)
+            back += dec->decode(bytes.constData() + at, std::min(step, bytes.size() - at));
+        back += dec->finishDecoding();
+        QCOMPARE(back, text);
+        QCOMPARE(dec->hasDecodingError(), errors);
+    }
+}
+
+void TestTextCodec::lineEndsAreTheBytesThatGaveThem_data()
+{
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QList<qint64>>("ends"); // for each CR or LF read, the byte that gave it (-1: none)
+    QTest::addColumn<bool>("mayBeUnknown");  // where the reader cannot tell, a byte may be unknown
+    QTest::newRow("CR LF and LF") << QByteArray("Shift_JIS") << QByteArray("\x82\xa0\r\n<a/>\n") << QList<qint64>{2, 3, 8} << false;
+    QTest::newRow("ISIRI-3342 reads 0x8A as LF") << QByteArray("ISIRI-3342") << QByteArray("a\x8a" "b\n")
+                                                 << QList<qint64>{1, 3} << false;
+    QTest::newRow("ISO-2022-JP in the two-byte state") << QByteArray("ISO-2022-JP")
+                                                       << QByteArray("\x1b$B\x24\x22\n\x24\x22\x1b(B\n")
+                                                       << QList<qint64>{5, 11} << false;
+    // A byte 0x0A inside ISO-2022-KR's shifted state is no line end.
+    QTest::newRow("ISO-2022-KR line end inside the shifted state")
+        << QByteArray("ISO-2022-KR") << QByteArray("\x1b$)C\x0e\x30\x21\n\x30\x21\x0f\n") << QList<qint64>{11}
+        << false;
+    // A line end written in base64 came from no line-end byte.
+    QTest::newRow("UTF-7 line end in base64") << QByteArray("UTF-7") << QByteArray("a+AAo-b\n") << QList<qint64>{-1, 7}
+                                              << true;
+}
+
+// Read in pieces of every size.
+void TestTextCodec::lineEndsAreTheBytesThatGaveThem()
+{
+    QFETCH(QByteArray, encoding);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QList<qint64>, ends);
+    QFETCH(bool, mayBeUnknown);
+    for (qsizetype step = 1; step <= bytes.size(); ++step) {
+        auto dec = TextCodec::create(encoding);
+        dec->setKeepInvalidBytes(true);
+        dec->setTrackLineEnds(true);
+        QList<qint64> got;
+        for (qsizetype at = 0; at < bytes.size(); at += step) {
+            dec->decode(bytes.constData() + at, std::min(step, bytes.size() - at));
+            got += dec->takeLineEnds();
+        }
+        dec->finishDecoding();
+        got += dec->takeLineEnds();
+        QCOMPARE(got.size(), ends.size());
+        for (qsizetype k = 0; k < got.size(); ++k)
+            QVERIFY2(got[k] == ends[k] || (mayBeUnknown && got[k] == -1), qPrintable(QString::number(got[k])));
     }
 }
 

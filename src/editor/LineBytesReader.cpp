@@ -1,0 +1,181 @@
+#include "editor/LineBytesReader.h"
+
+#include "editor/LineList.h"
+#include "editor/LineSplitter.h"
+
+#include "arbolex/util/RoundTripTable.h"
+#include "arbolex/util/TextCodec.h"
+
+using arbolex::RoundTripTable;
+using arbolex::TextCodec;
+
+LineBytesReader::LineBytesReader(TextCodec &codec, LineSplitter &splitter, LineList &lines)
+    : m_codec(codec), m_splitter(splitter), m_lines(lines), m_every(codec.kind() == TextCodec::Kind::Stateful),
+      m_table(RoundTripTable::of(codec.name()))
+{
+    m_codec.setTrackLineEnds(true);
+    if (!m_every) {
+        m_decoder = TextCodec::create(codec.name());
+        m_encoder = TextCodec::create(codec.name());
+        m_decoder->setKeepInvalidBytes(true);
+        m_encoder->setKeepInvalidBytes(true);
+    }
+}
+
+LineBytesReader::~LineBytesReader() = default;
+
+void LineBytesReader::feed(QByteArrayView bytes, QStringView text)
+{
+    const qint64 pieceStart = m_pieceEnd;
+    m_pieceEnd += bytes.size();
+    // The bytes from start to end: in this piece, or begun in the ones before.
+    QByteArray joined;
+    const auto raw = [&](qint64 start, qint64 end) -> QByteArrayView {
+        if (start >= pieceStart)
+            return bytes.sliced(qsizetype(start - pieceStart), qsizetype(end - start));
+        if (end <= pieceStart)
+            return QByteArrayView(m_carried).first(qsizetype(end - start));
+        joined = m_carried + bytes.first(qsizetype(end - pieceStart)).toByteArray();
+        return joined;
+    };
+    const QList<qint64> ends = m_codec.takeLineEnds();
+    // Every line keeps its bytes: each goes to the splitter on its own, so
+    // that its bytes follow its characters as soon as they are stored.
+    // Otherwise few lines keep theirs and the splitter takes the whole text,
+    // and where every line end is a byte 0x0A or 0x0D of this piece, the
+    // bytes alone say where lines end (a CR LF pair is two bytes in a row,
+    // as it is two characters in a row).
+    if (!m_every) {
+        m_splitter.feed(text);
+        if (feedBytes(bytes, pieceStart, ends, raw)) {
+            carry(bytes, pieceStart);
+            return;
+        }
+    }
+    const char16_t *s = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype given = 0; // the text given to the splitter
+    qsizetype k = 0;     // the next of ends
+    const auto endAt = [&] { return k < ends.size() ? ends[k++] : qint64(-1); };
+    qsizetype i = 0;
+    if (m_afterCR && n > 0) {
+        m_afterCR = false;
+        if (s[0] == u'\n') {
+            // the LF of a CR LF pair cut between two pieces
+            const qint64 at = endAt();
+            m_lineStart = at >= 0 && at == m_lineStart ? at + 1 : -1;
+            i = 1;
+        }
+    }
+    qsizetype oneByOne = i; // up to here characters are looked at one by one
+    for (; i < n; ++i) {
+        // Most characters end no line: 32 at a time are passed over in one
+        // step, with a test the compiler turns into vector code.
+        if (i >= oneByOne && n - i >= 32) {
+            bool control = false;
+            for (qsizetype k = 0; k < 32; ++k)
+                control |= s[i + k] <= u'\r';
+            if (!control) {
+                i += 31;
+                continue;
+            }
+            oneByOne = i + 32;
+        }
+        const char16_t c = s[i];
+        if (c != u'\n' && c != u'\r')
+            continue;
+        const qint64 at = endAt();
+        const bool pair = c == u'\r' && i + 1 < n && s[i + 1] == u'\n';
+        if (m_every) {
+            m_splitter.feed(text.sliced(given, i + 1 + (pair ? 1 : 0) - given));
+            given = i + 1 + (pair ? 1 : 0);
+        }
+        // The line's bytes run from its start to the byte of its line end.
+        if (m_lineStart >= 0 && at >= m_lineStart)
+            take(m_line, raw(m_lineStart, at));
+        ++m_line;
+        qint64 next = at >= 0 ? at + 1 : -1;
+        if (pair) {
+            ++i;
+            const qint64 lf = endAt();
+            next = next >= 0 && lf == next ? lf + 1 : -1;
+        }
+        m_lineStart = next;
+        m_afterCR = c == u'\r' && !pair;
+    }
+    if (m_every && given < n)
+        m_splitter.feed(text.sliced(given));
+    carry(bytes, pieceStart);
+}
+
+template <class Raw>
+bool LineBytesReader::feedBytes(QByteArrayView bytes, qint64 pieceStart, const QList<qint64> &ends, const Raw &raw)
+{
+    const auto byteAt = [&](qint64 at) { return at >= pieceStart ? bytes[qsizetype(at - pieceStart)] : char(0); };
+    for (const qint64 at : ends)
+        if (at < pieceStart || (byteAt(at) != '\n' && byteAt(at) != '\r'))
+            return false;
+    const qint64 pieceEnd = pieceStart + bytes.size();
+    for (qsizetype k = 0; k < ends.size(); ++k) {
+        const qint64 at = ends[k];
+        const char c = byteAt(at);
+        if (m_afterCR) {
+            m_afterCR = false;
+            if (c == '\n' && at == m_lineStart) {
+                // the LF of a CR LF pair cut between two pieces
+                m_lineStart = at + 1;
+                continue;
+            }
+        }
+        if (m_lineStart >= 0 && at >= m_lineStart)
+            take(m_line, raw(m_lineStart, at));
+        ++m_line;
+        m_lineStart = at + 1;
+        if (c == '\r' && k + 1 < ends.size() && ends[k + 1] == at + 1 && byteAt(at + 1) == '\n') {
+            m_lineStart = at + 2;
+            ++k;
+        } else {
+            m_afterCR = c == '\r' && at + 1 == pieceEnd;
+        }
+    }
+    return true;
+}
+
+void LineBytesReader::carry(QByteArrayView bytes, qint64 pieceStart)
+{
+    // The bytes of the line that goes on in the next piece.
+    if (m_lineStart < 0)
+        m_carried.clear();
+    else if (m_lineStart >= pieceStart)
+        m_carried = bytes.sliced(qsizetype(m_lineStart - pieceStart)).toByteArray();
+    else
+        m_carried += bytes;
+}
+
+void LineBytesReader::finish()
+{
+    // A last line without a line end: its bytes run to the end.
+    if (m_lines.size() > m_line && m_lineStart >= 0)
+        take(m_line, m_carried);
+}
+
+void LineBytesReader::take(int line, QByteArrayView bytes)
+{
+    if (m_every) {
+        m_lines.keepBytes(line, bytes);
+        return;
+    }
+    if (m_table && m_table->bytesReadBack(bytes))
+        return;
+    // The line read again from its bytes (on its own, as a line starts
+    // after a line end) and written again.
+    m_decoder->reset();
+    m_decoder->markStarted();
+    QString text = m_decoder->decode(bytes.data(), bytes.size());
+    text += m_decoder->finishDecoding();
+    m_encoder->reset();
+    QByteArray written = m_encoder->encode(text);
+    written += m_encoder->finishEncoding();
+    if (m_encoder->hasEncodingError() || written != bytes)
+        m_lines.keepBytes(line, bytes);
+}

@@ -1,0 +1,195 @@
+#include "editor/LineWriter.h"
+
+#include "editor/LineSnapshot.h"
+#include "editor/TextFormat.h"
+
+#include "arbolex/util/RoundTripTable.h"
+#include "arbolex/util/TextCodec.h"
+
+#include <cstring>
+
+using arbolex::RoundTripTable;
+using arbolex::TextCodec;
+
+namespace {
+
+// Lines held back to be encoded together: about this many code units.
+constexpr qsizetype HELD = 1 << 14;
+
+bool isAscii(const char *p, qsizetype n)
+{
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 word;
+        std::memcpy(&word, p + i, 8);
+        if (word & 0x8080808080808080ull)
+            return false;
+    }
+    for (; i < n; ++i) {
+        if (uchar(p[i]) & 0x80)
+            return false;
+    }
+    return true;
+}
+
+// True when text holds a code unit that keeps a byte the file held.
+bool holdsKeptUnit(QStringView text)
+{
+    const char16_t *s = text.utf16();
+    const qsizetype n = text.size();
+    unsigned any = 0; // a loop the compiler turns into vector code
+    for (qsizetype k = 0; k < n; ++k)
+        any |= (s[k] & 0xFF00) == 0xDC00;
+    if (!any)
+        return false;
+    for (qsizetype k = 0; k < n; ++k) {
+        const char16_t c = s[k];
+        if (c >= 0xDC00 && c <= 0xDCFF && (k == 0 || !QChar::isHighSurrogate(s[k - 1])))
+            return true;
+    }
+    return false;
+}
+
+// The first code unit where two texts differ (the shorter one's size when
+// one starts the other).
+qsizetype firstDifference(QStringView a, QStringView b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    qsizetype i = 0;
+    while (i < n && a[i] == b[i])
+        ++i;
+    return i;
+}
+
+} // namespace
+
+LineWriter::LineWriter(const QByteArray &encoding, const TextFormat &format, const LineSnapshot &lines,
+                       TextFile::WriteResult &result)
+    : m_lines(lines), m_refusal(result, encoding), m_lineEnd(format.lineEnd),
+      m_lineEndBytes(format.lineEnd.toLatin1()), m_useKept(TextCodec::sameEncoding(encoding, format.encoding)),
+      m_table(RoundTripTable::of(encoding))
+{
+    using Kind = TextCodec::Kind;
+    const Kind kind = TextCodec::kindOf(encoding);
+    m_utf8 = kind == Kind::Utf8;
+    m_latin1 = kind == Kind::Latin1;
+    // The encodings iconv converts may give a character bytes that read
+    // back as another; Qt's encodings (and ours) give every character its
+    // own bytes.
+    m_mayReadOther = kind == Kind::SingleByte || kind == Kind::MultiByte;
+    const bool unicode = kind == Kind::Utf8 || TextCodec::unitSize(kind) > 1;
+    // A byte-order mark stays where there was one; plain UTF-16 needs one.
+    // UTF-32 is found by its first bytes: a mark is written only where the
+    // file read in UTF-32 had one.
+    bool mark = unicode && (format.byteOrderMark || kind == Kind::Utf16);
+    if (TextCodec::unitSize(kind) == 4)
+        mark = format.byteOrderMark && TextCodec::unitSize(format.encoding) == 4;
+    m_mark = TextCodec::create(encoding);
+    m_mark->setWriteByteOrderMark(mark);
+    for (auto *codec : {&m_codec, &m_line, &m_reader}) {
+        *codec = TextCodec::create(encoding);
+        (*codec)->setKeepInvalidBytes(true);
+    }
+}
+
+LineWriter::~LineWriter() = default;
+
+QByteArray LineWriter::start()
+{
+    return m_mark->encode(QStringView());
+}
+
+bool LineWriter::write(int i, bool withEnd, QByteArray &out)
+{
+    const LineView text = m_lines.view(i);
+    if (m_useKept && m_lines.hasKeptBytes(i)) {
+        // Read as a line of its own (after a line end, and followed by one)
+        // these bytes gave the line's text: they still do.
+        if (!flush(out))
+            return false;
+        out.append(m_lines.keptBytes(i));
+        if (withEnd)
+            out += m_lineEndBytes; // the encodings that keep line bytes read it as ASCII
+        return true;
+    }
+    if (m_heldLines.isEmpty() && text.isLatin1() && (m_latin1 || (m_utf8 && isAscii(text.latin1(), text.size())))) {
+        out.append(text.latin1(), text.size());
+        if (withEnd)
+            out.append(m_lineEndBytes);
+        return true;
+    }
+    m_heldLines.append({i, m_held.size(), withEnd});
+    if (text.isLatin1())
+        m_held += QLatin1StringView(text.latin1(), text.size());
+    else
+        m_held += QStringView(text.utf16(), text.size());
+    if (withEnd)
+        m_held += m_lineEnd;
+    return m_held.size() < HELD || flush(out);
+}
+
+bool LineWriter::flush(QByteArray &out)
+{
+    if (m_heldLines.isEmpty())
+        return true;
+    const QByteArray bytes = m_codec->encode(m_held);
+    // Nothing to read back: every character is one whose bytes give it back.
+    const bool readsBack = m_table ? m_table->textReadsBack(m_held) : !m_mayReadOther && !holdsKeptUnit(m_held);
+    if (!m_codec->hasEncodingError() && readsBack) {
+        out += bytes;
+    } else {
+        // Written again one by one (what the codec holds goes with it).
+        m_codec->reset();
+        if (!writeOneByOne(out))
+            return false;
+    }
+    m_held.resize(0); // keeps its room
+    m_heldLines.clear();
+    return true;
+}
+
+bool LineWriter::writeOneByOne(QByteArray &out)
+{
+    for (qsizetype k = 0; k < m_heldLines.size(); ++k) {
+        const Held &h = m_heldLines[k];
+        const qsizetype end = k + 1 < m_heldLines.size() ? m_heldLines[k + 1].start : m_held.size();
+        const QStringView withEnd = QStringView(m_held).sliced(h.start, end - h.start);
+        const QStringView line = h.withEnd ? withEnd.chopped(m_lineEnd.size()) : withEnd;
+        const qsizetype lineStart = out.size();
+        out += m_line->encode(line);
+        if (h.withEnd)
+            out += m_line->encode(m_lineEnd);
+        else
+            out += m_line->finishEncoding(); // a lone high surrogate at the very end
+        if (m_line->hasEncodingError()) {
+            m_refusal.unrepresentable(line, h.line + 1);
+            return false;
+        }
+        if (m_mayReadOther || holdsKeptUnit(line)) {
+            // Read back as a read reads it: with its line end.
+            m_reader->reset();
+            m_reader->markStarted();
+            QString back = m_reader->decode(QByteArrayView(out).sliced(lineStart).toByteArray());
+            back += m_reader->finishDecoding();
+            if (back != withEnd) {
+                m_refusal.readsBackOther(line, h.line + 1, firstDifference(back, withEnd));
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool LineWriter::finish(QByteArray &out)
+{
+    if (!flush(out))
+        return false;
+    out += m_codec->finishEncoding();
+    if (m_codec->hasEncodingError()) {
+        // a lone high surrogate at the very end
+        const int last = m_lines.size() - 1;
+        m_refusal.unrepresentable(m_lines.getString(last), last + 1);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,89 @@
+#include "editor/SaveRefusal.h"
+
+#include "editor/LineView.h"
+
+#include "arbolex/util/TextCodec.h"
+
+#include <memory>
+
+using arbolex::TextCodec;
+
+namespace {
+
+// A code unit that keeps a byte the file held: U+DC00-U+DCFF with no high
+// surrogate before it (bytes below 0x80 only in text read as UTF-16 or UTF-32).
+bool keepsByte(QStringView text, qsizetype i)
+{
+    const char16_t c = text[i].unicode();
+    return c >= 0xDC00 && c <= 0xDCFF && (i == 0 || !QChar::isHighSurrogate(text[i - 1].unicode()));
+}
+
+} // namespace
+
+void SaveRefusal::refuseAt(QStringView line, int lineNo, qsizetype at)
+{
+    if (at >= line.size()) {
+        at = line.size() - 1;
+        for (qsizetype k = line.size() - 1; k >= 0; --k)
+            if (keepsByte(line, k)) {
+                at = k;
+                break;
+            }
+    }
+    at = std::max<qsizetype>(at, 0);
+    const LineView view(line.utf16(), line.size());
+    at = view.characterStart(at);
+    m_r.badLine = lineNo;
+    m_r.badColumn = int(view.charactersBefore(at)) + 1;
+    if (at < line.size()) {
+        if (keepsByte(line, at))
+            m_r.badByte = line[at].unicode() - 0xDC00;
+        else if (at + 1 < line.size() && line[at].isHighSurrogate() && line[at + 1].isLowSurrogate())
+            m_r.badCharacter = QChar::surrogateToUcs4(line[at], line[at + 1]);
+        else
+            m_r.badCharacter = line[at].unicode();
+    }
+}
+
+void SaveRefusal::readsBackOther(QStringView line, int lineNo, qsizetype at)
+{
+    refuseAt(line, lineNo, at);
+    m_r.readsBackOther = true;
+    m_r.error = QStringLiteral("Line %1, column %2 would read back as other text in %3")
+                    .arg(m_r.badLine)
+                    .arg(m_r.badColumn)
+                    .arg(QString::fromLatin1(m_encoding));
+}
+
+void SaveRefusal::unrepresentable(QStringView line, int lineNo)
+{
+    qsizetype at = 0;
+    for (; at < line.size(); ++at) {
+        const qsizetype len = line[at].isHighSurrogate() && at + 1 < line.size() ? 2 : 1;
+        std::unique_ptr<TextCodec> probe = TextCodec::create(m_encoding);
+        probe->setKeepInvalidBytes(true);
+        probe->encode(line.sliced(at, len));
+        probe->finishEncoding();
+        if (probe->hasEncodingError())
+            break;
+        if (at + len == line.size())
+            break; // none alone: the last one, with what stands before it
+        at += len - 1;
+    }
+    refuseAt(line, lineNo, at);
+    m_r.error = QStringLiteral("Line %1, column %2 holds a character that %3 cannot represent")
+                    .arg(m_r.badLine)
+                    .arg(m_r.badColumn)
+                    .arg(QString::fromLatin1(m_encoding));
+}
+
+void SaveRefusal::readInAnother(QStringView line, int lineNo, qsizetype at, const QByteArray &readAs)
+{
+    refuseAt(line, lineNo, at);
+    m_r.readsBackOther = true;
+    m_r.error = TextCodec::sameEncoding(readAs, m_encoding)
+                    ? QStringLiteral("Written in %1, the start of the text would read back as other text")
+                          .arg(QString::fromLatin1(m_encoding))
+                    : QStringLiteral("Written in %1, the text would be read as %2")
+                          .arg(QString::fromLatin1(m_encoding), QString::fromLatin1(readAs));
+}
