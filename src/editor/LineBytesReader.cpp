@@ -9,14 +9,12 @@
 using arbolex::RoundTripTable;
 using arbolex::TextCodec;
 
-LineBytesReader::LineBytesReader(TextCodec &codec, LineSplitter &splitter, LineList &lines)
-    : m_codec(codec), m_splitter(splitter), m_lines(lines), m_every(codec.kind() == TextCodec::Kind::Stateful),
-      m_table(RoundTripTable::of(codec.name()))
+LineBytesReader::LineBytesReader(const QByteArray &encoding, bool stateful, LineSplitter &splitter, LineList &lines)
+    : m_splitter(splitter), m_lines(lines), m_every(stateful), m_table(RoundTripTable::of(encoding))
 {
-    m_codec.setTrackLineEnds(true);
     if (!m_every) {
-        m_decoder = TextCodec::create(codec.name());
-        m_encoder = TextCodec::create(codec.name());
+        m_decoder = TextCodec::create(encoding);
+        m_encoder = TextCodec::create(encoding);
         m_decoder->setKeepInvalidBytes(true);
         m_encoder->setKeepInvalidBytes(true);
     }
@@ -24,7 +22,7 @@ LineBytesReader::LineBytesReader(TextCodec &codec, LineSplitter &splitter, LineL
 
 LineBytesReader::~LineBytesReader() = default;
 
-void LineBytesReader::feed(QByteArrayView bytes, QStringView text)
+void LineBytesReader::feed(QByteArrayView bytes, QStringView text, const QList<qint64> &ends)
 {
     const qint64 pieceStart = m_pieceEnd;
     m_pieceEnd += bytes.size();
@@ -38,7 +36,6 @@ void LineBytesReader::feed(QByteArrayView bytes, QStringView text)
         joined = m_carried + bytes.first(qsizetype(end - pieceStart)).toByteArray();
         return joined;
     };
-    const QList<qint64> ends = m_codec.takeLineEnds();
     // Every line keeps its bytes: each goes to the splitter on its own, so
     // that its bytes follow its characters as soon as they are stored.
     // Otherwise few lines keep theirs and the splitter takes the whole text,

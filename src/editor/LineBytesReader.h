@@ -28,14 +28,17 @@ class LineSplitter;
 class LineBytesReader
 {
 public:
-    // codec: the file's codec, fed by the caller; every line the splitter
-    // gives goes to lines.
-    LineBytesReader(arbolex::TextCodec &codec, LineSplitter &splitter, LineList &lines);
+    // encoding: the file's, read by a codec that tracks its line ends
+    // (TextCodec::setTrackLineEnds) and whose caller hands them on with
+    // each piece; stateful: the encoding's kind is Stateful. Every line the
+    // splitter gives goes to lines.
+    LineBytesReader(const QByteArray &encoding, bool stateful, LineSplitter &splitter, LineList &lines);
     ~LineBytesReader();
 
-    // The next bytes read and the text the codec gave for them (at the end:
-    // no bytes, and what the end of the decoding gave).
-    void feed(QByteArrayView bytes, QStringView text);
+    // The next bytes read, the text the codec gave for them and where in
+    // the file it ended lines (TextCodec::takeLineEnds); at the end: no
+    // bytes, and what the end of the decoding gave.
+    void feed(QByteArrayView bytes, QStringView text, const QList<qint64> &ends);
     // After the splitter's finish: the last line, when no line end ends it.
     void finish();
 
@@ -45,7 +48,6 @@ private:
     void carry(QByteArrayView bytes, qint64 pieceStart);
     void take(int line, QByteArrayView bytes);
 
-    arbolex::TextCodec &m_codec;
     LineSplitter &m_splitter;
     LineList &m_lines;
     bool m_every;

@@ -5,6 +5,7 @@
 #include "editor/LineSplitter.h"
 #include "editor/LineWriter.h"
 #include "editor/ProgressSink.h"
+#include "editor/ReadPieces.h"
 #include "editor/RunWriter.h"
 #include "editor/SaveRefusal.h"
 
@@ -19,6 +20,7 @@
 #include <new>
 #include <stdexcept>
 #include <optional>
+#include <utility>
 
 using arbolex::TextCodec;
 using arbolex::XmlDeclaration;
@@ -96,6 +98,127 @@ QByteArray declarationOf(const LineSnapshot &lines, const QString &lineEnd)
     return declaration.encoding();
 }
 
+// Reads a device's bytes and decodes them, on a thread of its own, handing
+// the pieces on as they come; what it finds goes to its Decoding.
+struct Decoding
+{
+    std::unique_ptr<TextCodec> codec;
+    // The XML declaration at the start of the text.
+    XmlDeclaration declaration;
+    qint64 bytes = 0;
+    QString error;
+    QByteArray namedEncoding;
+    bool unknownEncoding = false;
+    // Set before the first piece goes on: lines are matched to their bytes
+    // (the codec tracks its line ends and the pieces hold them).
+    bool keepLineBytes = false;
+    QByteArray codecName;
+    bool stateful = false;
+};
+
+void decode(QIODevice &device, Decoding &d, ReadPieces &out)
+{
+    Direct direct = Direct::None;
+    bool codecMayHold = false; // the codec may hold the start of a character
+    QByteArray head;
+    // Pieces go on in batches of about BATCH bytes: handing one on costs
+    // the other thread a wake-up.
+    constexpr qsizetype BATCH = qsizetype(1) << 15;
+    ReadPiece batch;
+    auto handOn = [&] {
+        if (batch.bytes.isEmpty() && batch.text.isEmpty() && batch.lineEnds.isEmpty())
+            return true;
+        batch.read = d.bytes;
+        return out.put(std::exchange(batch, ReadPiece()));
+    };
+    auto process = [&](const char *p, qsizetype n) {
+        if (direct == Direct::Latin1 || (direct == Direct::Utf8 && !codecMayHold && isAscii(p, n))) {
+            d.declaration.feed(QByteArrayView(p, n));
+            // what comes through the codec later is not the start of the input
+            d.codec->markStarted();
+            if (!batch.latin1 && !handOn())
+                return false;
+            batch.latin1 = true;
+            batch.bytes.append(p, n);
+        } else {
+            if (batch.latin1 && !handOn())
+                return false;
+            const QString text = d.codec->decode(p, n);
+            d.declaration.feed(QStringView(text));
+            batch.text += text;
+            if (d.keepLineBytes) {
+                batch.bytes.append(p, n);
+                batch.lineEnds += d.codec->takeLineEnds();
+            }
+            if (direct == Direct::Utf8)
+                codecMayHold = n >= 4 ? endsInsideUtf8(p, n) : (codecMayHold || !isAscii(p, n));
+        }
+        return std::max(batch.bytes.size(), batch.text.size()) < BATCH || handOn();
+    };
+    auto startDecoding = [&] {
+        d.namedEncoding = TextCodec::detect(head);
+        d.codec = TextCodec::create(d.namedEncoding);
+        if (!d.codec) {
+            d.unknownEncoding = true;
+            d.codec = TextCodec::create("UTF-8");
+        }
+        d.codec->setKeepInvalidBytes(true);
+        direct = directFor(d.codec->name());
+        // The encodings of the system's converter may read two byte
+        // sequences as one text: lines are matched to their bytes.
+        switch (d.codec->kind()) {
+        case TextCodec::Kind::SingleByte:
+        case TextCodec::Kind::MultiByte:
+        case TextCodec::Kind::Stateful:
+            d.codec->setTrackLineEnds(true);
+            d.keepLineBytes = true;
+            d.codecName = d.codec->name();
+            d.stateful = d.codec->kind() == TextCodec::Kind::Stateful;
+            break;
+        default:
+            break;
+        }
+        const bool taken = process(head.constData(), head.size());
+        head.clear();
+        return taken;
+    };
+
+    char buffer[TextFile::READ_BUF_LEN];
+    XmlDeclaration headScan;
+    for (;;) {
+        const qint64 n = device.read(buffer, TextFile::READ_BUF_LEN);
+        if (n < 0) {
+            d.error = device.errorString();
+            return;
+        }
+        if (n == 0) {
+            // A pipe may have nothing yet; a file at its end answers 0 for good.
+            if (device.isSequential() && !device.atEnd() && device.waitForReadyRead(30000))
+                continue;
+            break;
+        }
+        d.bytes += n;
+        if (!d.codec) {
+            // The encoding is decided on the first bytes: a byte-order mark,
+            // or the XML declaration up to its end.
+            head.append(buffer, n);
+            if (headScan.feed(QByteArrayView(buffer, n)) && !startDecoding())
+                return;
+            continue;
+        }
+        if (!process(buffer, n))
+            return;
+    }
+    if (!d.codec && !startDecoding())
+        return;
+    if (batch.latin1 && !handOn())
+        return;
+    batch.text += d.codec->finishDecoding();
+    if (d.keepLineBytes)
+        batch.lineEnds += d.codec->takeLineEnds();
+    handOn();
+}
+
 } // namespace
 
 TextFile::ReadResult TextFile::read(const QString &path, ProgressSink *progress)
@@ -136,95 +259,41 @@ TextFile::ReadResult TextFile::readDevice(QIODevice &device, qint64 size, Progre
 
     LineList lines(size > 0 ? size : 0);
     LineSplitter splitter(lines);
-    std::unique_ptr<TextCodec> codec;
     std::unique_ptr<LineBytesReader> lineBytes;
-    Direct direct = Direct::None;
-    bool codecMayHold = false; // the codec may hold the start of a character
-    QByteArray head;
-    // The XML declaration at the start of the text.
-    XmlDeclaration declaration;
 
-    auto process = [&](const char *p, qsizetype n) {
-        if (direct == Direct::Latin1 || (direct == Direct::Utf8 && !codecMayHold && isAscii(p, n))) {
-            declaration.feed(QByteArrayView(p, n));
-            // what comes through the codec later is not the start of the input
-            codec->markStarted();
-            splitter.feedLatin1(p, n);
-            return;
-        }
-        const QString text = codec->decode(p, n);
-        declaration.feed(QStringView(text));
-        if (lineBytes)
-            lineBytes->feed(QByteArrayView(p, n), text);
+    // A thread of its own reads the bytes and decodes them; this one cuts
+    // the text into lines, stores them and matches lines to their bytes.
+    // It looks at what the decoding finds only after finish(), but at what
+    // it says of line bytes once a piece came: that is set before the first.
+    Decoding d;
+    ReadPieces pieces([&](ReadPieces &out) { decode(device, d, out); });
+
+    ReadPiece piece;
+    qint64 reported = 0;
+    while (pieces.take(piece)) {
+        if (d.keepLineBytes && !lineBytes)
+            lineBytes = std::make_unique<LineBytesReader>(d.codecName, d.stateful, splitter, lines);
+        if (piece.latin1)
+            splitter.feedLatin1(piece.bytes.constData(), piece.bytes.size());
+        else if (lineBytes)
+            lineBytes->feed(piece.bytes, piece.text, piece.lineEnds);
         else
-            splitter.feed(text);
-        if (direct == Direct::Utf8)
-            codecMayHold = n >= 4 ? endsInsideUtf8(p, n) : (codecMayHold || !isAscii(p, n));
-    };
-    auto startDecoding = [&] {
-        r.namedEncoding = TextCodec::detect(head);
-        codec = TextCodec::create(r.namedEncoding);
-        if (!codec) {
-            r.unknownEncoding = true;
-            codec = TextCodec::create("UTF-8");
+            splitter.feed(piece.text);
+        if (report && piece.read - reported > step) {
+            progress->setProgressValue(piece.read);
+            reported = piece.read;
         }
-        codec->setKeepInvalidBytes(true);
-        direct = directFor(codec->name());
-        // The encodings of the system's converter may read two byte
-        // sequences as one text: lines are matched to their bytes.
-        switch (codec->kind()) {
-        case TextCodec::Kind::SingleByte:
-        case TextCodec::Kind::MultiByte:
-        case TextCodec::Kind::Stateful:
-            lineBytes = std::make_unique<LineBytesReader>(*codec, splitter, lines);
-            break;
-        default:
-            break;
-        }
-        process(head.constData(), head.size());
-        head.clear();
-    };
-
-    char buffer[READ_BUF_LEN];
-    qint64 counter = 0;
-    XmlDeclaration headScan;
-    for (;;) {
-        const qint64 n = device.read(buffer, READ_BUF_LEN);
-        if (n < 0) {
-            r.error = device.errorString();
-            return r;
-        }
-        if (n == 0) {
-            // A pipe may have nothing yet; a file at its end answers 0 for good.
-            if (device.isSequential() && !device.atEnd() && device.waitForReadyRead(30000))
-                continue;
-            break;
-        }
-        r.bytes += n;
-        if (report) {
-            counter += n;
-            if (counter > step) {
-                progress->setProgressValue(r.bytes);
-                counter = 0;
-            }
-        }
-        if (!codec) {
-            // The encoding is decided on the first bytes: a byte-order mark,
-            // or the XML declaration up to its end.
-            head.append(buffer, n);
-            if (headScan.feed(QByteArrayView(buffer, n)))
-                startDecoding();
-            continue;
-        }
-        process(buffer, n);
     }
-    if (!codec)
-        startDecoding();
-    const QString rest = codec->finishDecoding();
-    if (lineBytes)
-        lineBytes->feed(QByteArrayView(), rest);
-    else
-        splitter.feed(rest);
+    // Throws what the decoding threw (no memory).
+    pieces.finish();
+    r.bytes = d.bytes;
+    r.namedEncoding = d.namedEncoding;
+    r.unknownEncoding = d.unknownEncoding;
+    if (!d.error.isEmpty()) {
+        r.error = d.error;
+        return r;
+    }
+    const TextCodec *codec = d.codec.get();
     splitter.finish();
     if (lineBytes)
         lineBytes->finish();
@@ -240,7 +309,7 @@ TextFile::ReadResult TextFile::readDevice(QIODevice &device, qint64 size, Progre
     // because that is not known here (then the declaration must change
     // before the text can be saved).
     if (!r.unknownEncoding) {
-        r.format.declared = declaration.encoding();
+        r.format.declared = d.declaration.encoding();
         if (!r.format.declared.isEmpty() && !TextCodec::declarationAgrees(r.format.declared, r.format.encoding)) {
             r.bomDisagrees = r.format.byteOrderMark;
             r.bytesDisagree = !r.format.byteOrderMark;

@@ -65,6 +65,35 @@ private:
     QByteArray m_data;
     qint64 m_pos = 0;
 };
+// Gives its bytes, then fails once it has given failAt of them.
+class FailingDevice : public QIODevice
+{
+public:
+    FailingDevice(QByteArray data, qint64 failAt) : m_data(std::move(data)), m_failAt(failAt)
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *out, qint64 max) override
+    {
+        if (m_pos >= m_failAt) {
+            setErrorString(QStringLiteral("the disk went away"));
+            return -1;
+        }
+        const qint64 n = std::min<qint64>({max, m_data.size() - m_pos, m_failAt - m_pos});
+        memcpy(out, m_data.constData() + m_pos, size_t(n));
+        m_pos += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qint64 m_failAt;
+    qint64 m_pos = 0;
+};
 } // namespace
 
 class TestTextFile : public QObject
@@ -78,6 +107,8 @@ private slots:
     void fixturesRoundTripByteForByte();
     void shortReadsAreNotTheEnd();
     void failedReadKeepsTheText();
+    void readFailingPartwayGivesNoLines_data();
+    void readFailingPartwayGivesNoLines();
     void bytesNotInTheEncodingAreKept_data();
     void bytesNotInTheEncodingAreKept();
     void editsNeverJoinAKeptByte_data();
@@ -260,6 +291,30 @@ void TestTextFile::shortReadsAreNotTheEnd()
     QCOMPARE(lines.getString(lines.size() - 1), QString("end"));
     QCOMPARE(lines.getString(lines.size() - 2), QString(20000, u'x'));
     QCOMPARE(lines.getString(lines.size() - 3), QString::fromUtf8("</문서>"));
+}
+
+void TestTextFile::readFailingPartwayGivesNoLines_data()
+{
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::addColumn<qint64>("failAt");
+    // At the start, inside the first batch handed on, and well after many.
+    for (const char *encoding : {"UTF-8", "Shift_JIS", "ISO-2022-JP", "windows-1252"})
+        for (const qint64 at : {qint64(0), qint64(100), qint64(1 << 20)})
+            QTest::addRow("%s at %lld", encoding, at) << QByteArray(encoding) << at;
+}
+
+void TestTextFile::readFailingPartwayGivesNoLines()
+{
+    QFETCH(QByteArray, encoding);
+    QFETCH(qint64, failAt);
+    QByteArray bytes = "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>\n<a>\n";
+    while (bytes.size() < 4 * 1024 * 1024)
+        bytes += "  <b>line of text</b>\n";
+    FailingDevice device(bytes, failAt);
+    const TextFile::ReadResult r = TextFile::read(device, bytes.size());
+    QVERIFY(!r.ok);
+    QCOMPARE(r.error, QStringLiteral("the disk went away"));
+    QCOMPARE(r.lines.size(), 0);
 }
 
 void TestTextFile::failedReadKeepsTheText()
