@@ -75,6 +75,11 @@ char *LineList::place(Fill &fill, qsizetype bytes, qsizetype align, TextBlock **
 
 void LineList::append(QStringView text)
 {
+    append(text, LineInfo::fitsLatin1(text));
+}
+
+void LineList::append(QStringView text, bool latin1)
+{
     if (text.size() > LineInfo::MAX_LENGTH)
         throw std::length_error("line too long");
     const int n = int(text.size());
@@ -82,7 +87,6 @@ void LineList::append(QStringView text)
         m_lines.append(new LineInfo);
         return;
     }
-    const bool latin1 = LineInfo::fitsLatin1(text);
     TextBlock *block = nullptr;
     quint32 offset = 0;
     if (latin1) {

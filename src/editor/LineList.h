@@ -24,6 +24,8 @@ public:
 
     // Appends one line (text without a line end).
     void append(QStringView text);
+    // The same, when the caller knows whether the text fits in Latin-1.
+    void append(QStringView text, bool latin1);
     // Appends one line given as Latin-1 bytes.
     void appendLatin1(const char *text, qsizetype length);
     // Reading a file: the bytes that line (0-based, among the lines appended

@@ -2,7 +2,13 @@
 
 #include "editor/LineList.h"
 
-void LineSplitter::emitLine(const uchar *s, qsizetype n)
+#include <QtGlobal>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+void LineSplitter::emitLine(const uchar *s, qsizetype n, bool)
 {
     if (m_pending.isEmpty()) {
         m_out.appendLatin1(reinterpret_cast<const char *>(s), n);
@@ -13,10 +19,10 @@ void LineSplitter::emitLine(const uchar *s, qsizetype n)
     }
 }
 
-void LineSplitter::emitLine(const char16_t *s, qsizetype n)
+void LineSplitter::emitLine(const char16_t *s, qsizetype n, bool wide)
 {
     if (m_pending.isEmpty()) {
-        m_out.append(QStringView(s, n));
+        m_out.append(QStringView(s, n), !wide);
     } else {
         keep(s, n);
         m_out.append(m_pending);
@@ -25,8 +31,61 @@ void LineSplitter::emitLine(const char16_t *s, qsizetype n)
 }
 
 namespace {
-// Characters tested together when looking for the next line end.
-constexpr qsizetype PIECE = 32;
+
+// The first character at or after i that is at most '\r' (n when there is
+// none); wide is set when a character passed over is past Latin-1. Most
+// characters end no line: they are passed over a vector at a time.
+qsizetype nextControl(const char16_t *s, qsizetype i, qsizetype n, bool &wide)
+{
+#ifdef __SSE2__
+    const __m128i thirteen = _mm_set1_epi16(13);
+    const __m128i zero = _mm_setzero_si128();
+    __m128i all = zero; // the characters passed over, ORed
+    const auto widePassed = [&] {
+        const __m128i high = _mm_and_si128(all, _mm_set1_epi16(short(0xFF00)));
+        return _mm_movemask_epi8(_mm_cmpeq_epi16(high, zero)) != 0xFFFF;
+    };
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+        const int control = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(v, thirteen), zero));
+        if (control) {
+            const qsizetype stop = i + qCountTrailingZeroBits(uint(control)) / 2;
+            for (; i < stop; ++i)
+                wide |= s[i] > 0xFF;
+            wide |= widePassed();
+            return stop;
+        }
+        all = _mm_or_si128(all, v);
+    }
+    wide |= widePassed();
+#endif
+    for (; i < n; ++i) {
+        if (s[i] <= u'\r')
+            return i;
+        wide |= s[i] > 0xFF;
+    }
+    return n;
+}
+
+qsizetype nextControl(const uchar *s, qsizetype i, qsizetype n, bool &)
+{
+#ifdef __SSE2__
+    const __m128i thirteen = _mm_set1_epi8(13);
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+        const int control = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(v, thirteen), zero));
+        if (control)
+            return i + qCountTrailingZeroBits(uint(control));
+    }
+#endif
+    for (; i < n; ++i) {
+        if (s[i] <= '\r')
+            return i;
+    }
+    return n;
+}
+
 } // namespace
 
 template <class Ch>
@@ -46,25 +105,16 @@ void LineSplitter::feedChars(const Ch *s, qsizetype n)
     }
     qsizetype lineStart = i;
     bool endedWithLineEnd = m_endedWithLineEnd || i == 1;
-    // Up to here the characters are tested one by one.
-    qsizetype oneByOne = i;
-    for (; i < n; ++i) {
-        // A piece without a control character is passed over in one step,
-        // with a test the compiler turns into vector code.
-        if (i >= oneByOne && n - i >= PIECE) {
-            bool control = false;
-            for (qsizetype k = 0; k < PIECE; ++k)
-                control |= s[i + k] <= Ch('\r');
-            if (!control) {
-                i += PIECE - 1;
-                continue;
-            }
-            oneByOne = i + PIECE;
-        }
+    bool wide = false; // the line so far holds a character past Latin-1
+    for (;; ++i) {
+        i = nextControl(s, i, n, wide);
+        if (i == n)
+            break;
         const Ch c = s[i];
-        if (c > Ch('\r') || (c != Ch('\n') && c != Ch('\r')))
+        if (c != Ch('\n') && c != Ch('\r'))
             continue;
-        emitLine(s + lineStart, i - lineStart);
+        emitLine(s + lineStart, i - lineStart, wide);
+        wide = false;
         if (c == Ch('\r')) {
             if (i + 1 < n) {
                 if (s[i + 1] == Ch('\n')) {

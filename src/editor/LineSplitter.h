@@ -29,8 +29,9 @@ private:
     enum Style { NONE, LF, CRLF, CR };
     template <class Ch>
     void feedChars(const Ch *s, qsizetype n);
-    void emitLine(const uchar *s, qsizetype n);
-    void emitLine(const char16_t *s, qsizetype n);
+    // wide: the line holds a character past Latin-1 (known for UTF-16 only).
+    void emitLine(const uchar *s, qsizetype n, bool wide);
+    void emitLine(const char16_t *s, qsizetype n, bool wide);
     void keep(const uchar *s, qsizetype n) { m_pending.append(QLatin1StringView(reinterpret_cast<const char *>(s), n)); }
     void keep(const char16_t *s, qsizetype n) { m_pending.append(reinterpret_cast<const QChar *>(s), n); }
     void setStyle(Style s)

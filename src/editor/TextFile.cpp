@@ -16,6 +16,7 @@
 #include <QSaveFile>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -98,38 +99,83 @@ QByteArray declarationOf(const LineSnapshot &lines, const QString &lineEnd)
     return declaration.encoding();
 }
 
-// Reads a device's bytes and decodes them, on a thread of its own, handing
-// the pieces on as they come; what it finds goes to its Decoding.
+// Reading a device: its first bytes decide the encoding (readHead), then
+// decode() reads and decodes the rest, handing the pieces on as they come.
+// What they find goes to the Decoding.
 struct Decoding
 {
     std::unique_ptr<TextCodec> codec;
+    QByteArray head; // the bytes read to decide the encoding
     // The XML declaration at the start of the text.
     XmlDeclaration declaration;
     qint64 bytes = 0;
     QString error;
     QByteArray namedEncoding;
     bool unknownEncoding = false;
-    // Set before the first piece goes on: lines are matched to their bytes
-    // (the codec tracks its line ends and the pieces hold them).
+    // Lines are matched to their bytes: the codec tracks its line ends and
+    // the pieces hold them.
     bool keepLineBytes = false;
-    QByteArray codecName;
-    bool stateful = false;
 };
 
-void decode(QIODevice &device, Decoding &d, ReadPieces &out)
+// Reads until the encoding is decided (a byte-order mark, or the XML
+// declaration up to its end) or the device ends, and makes the codec.
+// False when the device failed.
+bool readHead(QIODevice &device, Decoding &d)
 {
-    Direct direct = Direct::None;
+    char buffer[TextFile::READ_BUF_LEN];
+    XmlDeclaration headScan;
+    for (;;) {
+        const qint64 n = device.read(buffer, TextFile::READ_BUF_LEN);
+        if (n < 0) {
+            d.error = device.errorString();
+            return false;
+        }
+        if (n == 0) {
+            // A pipe may have nothing yet; a file at its end answers 0 for good.
+            if (device.isSequential() && !device.atEnd() && device.waitForReadyRead(30000))
+                continue;
+            break;
+        }
+        d.bytes += n;
+        d.head.append(buffer, n);
+        if (headScan.feed(QByteArrayView(buffer, n)))
+            break;
+    }
+    d.namedEncoding = TextCodec::detect(d.head);
+    d.codec = TextCodec::create(d.namedEncoding);
+    if (!d.codec) {
+        d.unknownEncoding = true;
+        d.codec = TextCodec::create("UTF-8");
+    }
+    d.codec->setKeepInvalidBytes(true);
+    // The encodings of the system's converter may read two byte sequences
+    // as one text: lines are matched to their bytes.
+    switch (d.codec->kind()) {
+    case TextCodec::Kind::SingleByte:
+    case TextCodec::Kind::MultiByte:
+    case TextCodec::Kind::Stateful:
+        d.codec->setTrackLineEnds(true);
+        d.keepLineBytes = true;
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+// Decodes the head and reads and decodes the rest of the device, handing on
+// the pieces through put (which answers false when the taker gave up), in
+// batches of about batchBytes.
+void decode(QIODevice &device, Decoding &d, const std::function<bool(ReadPiece &&)> &put, qsizetype batchBytes)
+{
+    const Direct direct = directFor(d.codec->name());
     bool codecMayHold = false; // the codec may hold the start of a character
-    QByteArray head;
-    // Pieces go on in batches of about BATCH bytes: handing one on costs
-    // the other thread a wake-up.
-    constexpr qsizetype BATCH = qsizetype(1) << 15;
     ReadPiece batch;
     auto handOn = [&] {
         if (batch.bytes.isEmpty() && batch.text.isEmpty() && batch.lineEnds.isEmpty())
             return true;
         batch.read = d.bytes;
-        return out.put(std::exchange(batch, ReadPiece()));
+        return put(std::exchange(batch, ReadPiece()));
     };
     auto process = [&](const char *p, qsizetype n) {
         if (direct == Direct::Latin1 || (direct == Direct::Utf8 && !codecMayHold && isAscii(p, n))) {
@@ -153,38 +199,13 @@ void decode(QIODevice &device, Decoding &d, ReadPieces &out)
             if (direct == Direct::Utf8)
                 codecMayHold = n >= 4 ? endsInsideUtf8(p, n) : (codecMayHold || !isAscii(p, n));
         }
-        return std::max(batch.bytes.size(), batch.text.size()) < BATCH || handOn();
-    };
-    auto startDecoding = [&] {
-        d.namedEncoding = TextCodec::detect(head);
-        d.codec = TextCodec::create(d.namedEncoding);
-        if (!d.codec) {
-            d.unknownEncoding = true;
-            d.codec = TextCodec::create("UTF-8");
-        }
-        d.codec->setKeepInvalidBytes(true);
-        direct = directFor(d.codec->name());
-        // The encodings of the system's converter may read two byte
-        // sequences as one text: lines are matched to their bytes.
-        switch (d.codec->kind()) {
-        case TextCodec::Kind::SingleByte:
-        case TextCodec::Kind::MultiByte:
-        case TextCodec::Kind::Stateful:
-            d.codec->setTrackLineEnds(true);
-            d.keepLineBytes = true;
-            d.codecName = d.codec->name();
-            d.stateful = d.codec->kind() == TextCodec::Kind::Stateful;
-            break;
-        default:
-            break;
-        }
-        const bool taken = process(head.constData(), head.size());
-        head.clear();
-        return taken;
+        return std::max(batch.bytes.size(), batch.text.size()) < batchBytes || handOn();
     };
 
+    if (!process(d.head.constData(), d.head.size()))
+        return;
+    d.head = QByteArray();
     char buffer[TextFile::READ_BUF_LEN];
-    XmlDeclaration headScan;
     for (;;) {
         const qint64 n = device.read(buffer, TextFile::READ_BUF_LEN);
         if (n < 0) {
@@ -192,25 +213,14 @@ void decode(QIODevice &device, Decoding &d, ReadPieces &out)
             return;
         }
         if (n == 0) {
-            // A pipe may have nothing yet; a file at its end answers 0 for good.
             if (device.isSequential() && !device.atEnd() && device.waitForReadyRead(30000))
                 continue;
             break;
         }
         d.bytes += n;
-        if (!d.codec) {
-            // The encoding is decided on the first bytes: a byte-order mark,
-            // or the XML declaration up to its end.
-            head.append(buffer, n);
-            if (headScan.feed(QByteArrayView(buffer, n)) && !startDecoding())
-                return;
-            continue;
-        }
         if (!process(buffer, n))
             return;
     }
-    if (!d.codec && !startDecoding())
-        return;
     if (batch.latin1 && !handOn())
         return;
     batch.text += d.codec->finishDecoding();
@@ -259,20 +269,10 @@ TextFile::ReadResult TextFile::readDevice(QIODevice &device, qint64 size, Progre
 
     LineList lines(size > 0 ? size : 0);
     LineSplitter splitter(lines);
-    std::unique_ptr<LineBytesReader> lineBytes;
-
-    // A thread of its own reads the bytes and decodes them; this one cuts
-    // the text into lines, stores them and matches lines to their bytes.
-    // It looks at what the decoding finds only after finish(), but at what
-    // it says of line bytes once a piece came: that is set before the first.
     Decoding d;
-    ReadPieces pieces([&](ReadPieces &out) { decode(device, d, out); });
-
-    ReadPiece piece;
     qint64 reported = 0;
-    while (pieces.take(piece)) {
-        if (d.keepLineBytes && !lineBytes)
-            lineBytes = std::make_unique<LineBytesReader>(d.codecName, d.stateful, splitter, lines);
+    std::unique_ptr<LineBytesReader> lineBytes;
+    auto take = [&](ReadPiece &piece) {
         if (piece.latin1)
             splitter.feedLatin1(piece.bytes.constData(), piece.bytes.size());
         else if (lineBytes)
@@ -283,9 +283,36 @@ TextFile::ReadResult TextFile::readDevice(QIODevice &device, qint64 size, Progre
             progress->setProgressValue(piece.read);
             reported = piece.read;
         }
+    };
+    if (readHead(device, d)) {
+        if (d.keepLineBytes) {
+            lineBytes = std::make_unique<LineBytesReader>(d.codec->name(),
+                                                          d.codec->kind() == TextCodec::Kind::Stateful, splitter, lines);
+            // The system's converter decodes slowly: a thread of its own
+            // reads and decodes while this one cuts the text into lines,
+            // stores them and matches them to their bytes. The decoding
+            // touches only the device and d, which this thread looks at
+            // again after finish().
+            // Pieces go on in batches of 32 KB: handing one on costs the
+            // other thread a wake-up.
+            ReadPieces pieces([&](ReadPieces &out) {
+                decode(device, d, [&](ReadPiece &&piece) { return out.put(std::move(piece)); }, qsizetype(1) << 15);
+            });
+            ReadPiece piece;
+            while (pieces.take(piece))
+                take(piece);
+            // Throws what the decoding threw (no memory).
+            pieces.finish();
+        } else {
+            decode(
+                device, d,
+                [&](ReadPiece &&piece) {
+                    take(piece);
+                    return true;
+                },
+                1);
+        }
     }
-    // Throws what the decoding threw (no memory).
-    pieces.finish();
     r.bytes = d.bytes;
     r.namedEncoding = d.namedEncoding;
     r.unknownEncoding = d.unknownEncoding;

@@ -230,6 +230,18 @@ void TestLineStore::splitAtEveryLineEnd_data()
                .repeated(5);
     QTest::newRow("a line end in the last characters") << QString(64, u'z') + QStringLiteral("\r\nq");
     QTest::newRow("beyond latin-1") << (QString(45, QChar(0x4E00)) + u'\r' + QString(31, QChar(0x20AC)) + u'\n').repeated(3);
+    // A line is stored in one byte a character only when none is past
+    // Latin-1, wherever the one that is stands among the characters looked
+    // at together.
+    QString oneWide;
+    for (int length = 1; length < 40; ++length) {
+        for (int at = 0; at < length; ++at) {
+            QString line(length, QChar(0xE9));
+            line[at] = QChar(at % 2 ? 0x0100 : 0xFF21);
+            oneWide += line + QLatin1String(ends[at % 3]) + QString(at % 7, u'b') + u'\n';
+        }
+    }
+    QTest::newRow("one character past latin-1 at every place") << oneWide;
 }
 
 void TestLineStore::splitAtEveryLineEnd()
