@@ -18,11 +18,11 @@ using arbolex::TextCodec;
 // Over generated files in every encoding the table of names knows: a file
 // read and saved unchanged is written byte for byte as it was (its line
 // ends are "\n" already), in every encoding, never refused; then a line put
-// in is saved and the file reads back as the text, the lines around it
-// written as the file's own bytes. Only an encoding whose bytes depend on
-// the bytes before them may refuse that save instead, and then it says
-// where and why. A line edited may be refused in any encoding, but only for
-// a character of its own.
+// in is saved, never refused either (also where bytes depend on the bytes
+// before them), and the file reads back as the text, the lines around it
+// written as the file's own bytes in an 8-bit encoding without a state. A
+// line edited may be refused in any encoding, but only for a character of
+// its own.
 class TestSavedUnchanged : public QObject
 {
     Q_OBJECT
@@ -216,13 +216,9 @@ void TestSavedUnchanged::everyEncodingSavesWhatItRead()
         m.insertString(0, m.getLine(0).size(), QStringLiteral("\n<!--x-->"));
         QStringList edited = linesOf(m);
         w = m.write(path);
-        if (!w.ok) {
-            // (a stateful encoding's encoder may write a declaration that
-            // a read would not find: UTF-7 puts '<' in base64)
-            QVERIFY2(stateful, (shown + "\n" + w.error.toUtf8()).constData());
-            QVERIFY(w.badLine > 0 && !w.error.isEmpty());
-            continue;
-        }
+        // ASCII can be written in every encoding, in the state the bytes
+        // before it leave: never refused, stateful or not.
+        QVERIFY2(w.ok, (shown + "\n" + w.error.toUtf8()).constData());
         TextModel back;
         QVERIFY(back.read(path).ok);
         QVERIFY2(linesOf(back) == edited, (shown + "\nsaved: " + readAll(path).left(600).toHex(' ')).constData());
