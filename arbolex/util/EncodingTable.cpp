@@ -61,36 +61,6 @@ Kind tableKind(const QByteArray &upper)
     return Kind::Unknown;
 }
 
-// True when encoding some character and then returning to the initial
-// state writes bytes of its own: a shift back or an escape sequence.
-bool shiftsState(const QByteArray &sys)
-{
-    const iconv_t cd = iconv_open(sys.constData(), "UTF-16LE");
-    if (cd == iconv_t(-1))
-        return false;
-    static const char16_t samples[] = {0x00E9, 0x3042, 0xAC00, 0x4E2D, 0x0430, 0x05D0, 0x03B1, 0x0E01};
-    bool shifts = false;
-    for (const char16_t c : samples) {
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        char16_t in = c;
-        char *inPtr = reinterpret_cast<char *>(&in);
-        size_t inLeft = sizeof in;
-        char out[32];
-        char *outPtr = out;
-        size_t outLeft = sizeof out;
-        if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == size_t(-1))
-            continue;
-        const size_t before = outLeft;
-        iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
-        if (outLeft != before) {
-            shifts = true;
-            break;
-        }
-    }
-    iconv_close(cd);
-    return shifts;
-}
-
 // What iconv makes of an encoding that the table above does not list: each
 // byte value is converted on its own. Unknown when iconv does not convert it
 // both ways, or when a character of an XML declaration is not that ASCII
@@ -139,7 +109,7 @@ Kind iconvKind(const QByteArray &name)
     iconv_close(cd);
     if (!ascii)
         return Kind::Unknown;
-    if (shiftsState(sys))
+    if (!EncodingTable::shiftsBack(sys).isEmpty())
         return Kind::Stateful;
     return single ? Kind::SingleByte : Kind::MultiByte;
 }
@@ -229,6 +199,32 @@ bool EncodingTable::declarationAgrees(const QByteArray &declared, const QByteArr
     // plain UTF-16 and UTF-32 leave the byte order to the mark or the first bytes
     const Kind d = kindOf(declared);
     return (d == Kind::Utf16 || d == Kind::Utf32) && unitSize(d) == unitSize(readAs);
+}
+
+QList<QByteArray> EncodingTable::shiftsBack(const QByteArray &sys)
+{
+    QList<QByteArray> found;
+    const iconv_t cd = iconv_open(sys.constData(), "UTF-16LE");
+    if (cd == iconv_t(-1))
+        return found;
+    static const char16_t samples[] = {0x3042, 0xAC00, 0x4E2D, 0x00E9, 0x0430, 0x03B1, 0x05D0, 0x0E01};
+    for (const char16_t c : samples) {
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        char16_t in = c;
+        char *inPtr = reinterpret_cast<char *>(&in);
+        size_t inLeft = sizeof in;
+        char out[64];
+        char *outPtr = out;
+        size_t room = sizeof out;
+        if (iconv(cd, &inPtr, &inLeft, &outPtr, &room) == size_t(-1))
+            continue;
+        char *back = outPtr;
+        iconv(cd, nullptr, nullptr, &outPtr, &room);
+        if (outPtr != back)
+            found.append(QByteArray(back, outPtr - back));
+    }
+    iconv_close(cd);
+    return found;
 }
 
 } // namespace arbolex

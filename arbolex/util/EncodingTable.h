@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 
 namespace arbolex {
 
@@ -52,6 +53,11 @@ public:
     // The name iconv converts an encoding of kind SingleByte, MultiByte or
     // Stateful under.
     static QByteArray systemName(const QByteArray &name);
+    // For an encoding of the system's converter (by its system name): the
+    // bytes its encoder writes to go back to the first state after each of
+    // a few characters of different scripts, for those after which it
+    // writes any (a shift back or an escape sequence), in a fixed order.
+    static QList<QByteArray> shiftsBack(const QByteArray &sys);
 };
 
 } // namespace arbolex

@@ -258,44 +258,25 @@ QByteArray TextCodec::backToStart() const
     if (m_kind != Kind::Stateful)
         return QByteArray();
     const QByteArray sys = EncodingTable::systemName(m_name);
-    const iconv_t encoder = iconv_open(sys.constData(), "UTF-16LE");
     const iconv_t decoder = iconv_open("UTF-16LE", sys.constData());
+    if (decoder == iconv_t(-1))
+        return QByteArray();
     QByteArray found;
-    // What the encoder writes to go back after a character of each script.
-    static const char16_t samples[] = {0x3042, 0xAC00, 0x4E2D, 0x00E9, 0x0430, 0x03B1, 0x05D0, 0x0E01};
-    for (const char16_t c : samples) {
-        if (encoder == iconv_t(-1) || decoder == iconv_t(-1))
-            break;
-        iconv(encoder, nullptr, nullptr, nullptr, nullptr);
-        char16_t in = c;
-        char *inPtr = reinterpret_cast<char *>(&in);
-        size_t inLeft = sizeof in;
-        char out[64];
-        char *outPtr = out;
-        size_t room = sizeof out;
-        if (iconv(encoder, &inPtr, &inLeft, &outPtr, &room) == size_t(-1))
-            continue;
-        char *back = outPtr;
-        iconv(encoder, nullptr, nullptr, &outPtr, &room);
-        if (outPtr == back)
-            continue;
+    for (const QByteArray &back : EncodingTable::shiftsBack(sys)) {
         // read from the first state, they give nothing
         iconv(decoder, nullptr, nullptr, nullptr, nullptr);
-        char *readPtr = back;
-        size_t readLeft = size_t(outPtr - back);
+        char *readPtr = const_cast<char *>(back.constData());
+        size_t readLeft = size_t(back.size());
         char16_t text[32];
         char *textPtr = reinterpret_cast<char *>(text);
         size_t textRoom = sizeof text;
         if (iconv(decoder, &readPtr, &readLeft, &textPtr, &textRoom) != size_t(-1) && readLeft == 0
             && textPtr == reinterpret_cast<char *>(text)) {
-            found = QByteArray(back, outPtr - back);
+            found = back;
             break;
         }
     }
-    if (encoder != iconv_t(-1))
-        iconv_close(encoder);
-    if (decoder != iconv_t(-1))
-        iconv_close(decoder);
+    iconv_close(decoder);
     return found;
 }
 
@@ -1265,6 +1246,24 @@ QByteArray TextCodec::finishEncoding()
         return rest;
     }
     return {};
+}
+
+bool TextCodec::isAscii(QByteArrayView bytes)
+{
+    const char *p = bytes.data();
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 word;
+        std::memcpy(&word, p + i, 8);
+        if (word & 0x8080808080808080ull)
+            return false;
+    }
+    for (; i < n; ++i) {
+        if (uchar(p[i]) & 0x80)
+            return false;
+    }
+    return true;
 }
 
 } // namespace arbolex

@@ -47,6 +47,8 @@ public:
     // (XmlDeclaration), else "UTF-8". head must hold the declaration up to
     // its end (XmlDeclaration::holdsEnd).
     static QByteArray detect(QByteArrayView head);
+    // True when no byte has its high bit set.
+    static bool isAscii(QByteArrayView bytes);
 
     QByteArray name() const { return m_name; }
     Kind kind() const { return m_kind; }

@@ -6,7 +6,6 @@
 #include "arbolex/util/RoundTripTable.h"
 #include "arbolex/util/TextCodec.h"
 
-#include <cstring>
 
 using arbolex::RoundTripTable;
 using arbolex::TextCodec;
@@ -15,22 +14,6 @@ namespace {
 
 // Lines held back to be encoded together: about this many code units.
 constexpr qsizetype HELD = 1 << 14;
-
-bool isAscii(const char *p, qsizetype n)
-{
-    qsizetype i = 0;
-    for (; i + 8 <= n; i += 8) {
-        quint64 word;
-        std::memcpy(&word, p + i, 8);
-        if (word & 0x8080808080808080ull)
-            return false;
-    }
-    for (; i < n; ++i) {
-        if (uchar(p[i]) & 0x80)
-            return false;
-    }
-    return true;
-}
 
 // True when text holds a code unit that keeps a byte the file held.
 bool holdsKeptUnit(QStringView text)
@@ -48,17 +31,6 @@ bool holdsKeptUnit(QStringView text)
             return true;
     }
     return false;
-}
-
-// The first code unit where two texts differ (the shorter one's size when
-// one starts the other).
-qsizetype firstDifference(QStringView a, QStringView b)
-{
-    const qsizetype n = std::min(a.size(), b.size());
-    qsizetype i = 0;
-    while (i < n && a[i] == b[i])
-        ++i;
-    return i;
 }
 
 } // namespace
@@ -112,7 +84,7 @@ bool LineWriter::write(int i, bool withEnd, QByteArray &out)
             out += m_lineEndBytes; // the encodings that keep line bytes read it as ASCII
         return true;
     }
-    if (m_heldLines.isEmpty() && text.isLatin1() && (m_latin1 || (m_utf8 && isAscii(text.latin1(), text.size())))) {
+    if (m_heldLines.isEmpty() && text.isLatin1() && (m_latin1 || (m_utf8 && TextCodec::isAscii(QByteArrayView(text.latin1(), text.size()))))) {
         out.append(text.latin1(), text.size());
         if (withEnd)
             out.append(m_lineEndBytes);
@@ -172,7 +144,7 @@ bool LineWriter::writeOneByOne(QByteArray &out)
             QString back = m_reader->decode(QByteArrayView(out).sliced(lineStart).toByteArray());
             back += m_reader->finishDecoding();
             if (back != withEnd) {
-                m_refusal.readsBackOther(line, h.line + 1, firstDifference(back, withEnd));
+                m_refusal.readsBackOther(line, h.line + 1, SaveRefusal::firstDifference(back, withEnd));
                 return false;
             }
         }

@@ -4,6 +4,7 @@
 
 #include "arbolex/util/TextCodec.h"
 
+#include <algorithm>
 #include <memory>
 
 using arbolex::TextCodec;
@@ -86,4 +87,13 @@ void SaveRefusal::readInAnother(QStringView line, int lineNo, qsizetype at, cons
                           .arg(QString::fromLatin1(m_encoding))
                     : QStringLiteral("Written in %1, the text would be read as %2")
                           .arg(QString::fromLatin1(m_encoding), QString::fromLatin1(readAs));
+}
+
+qsizetype SaveRefusal::firstDifference(QStringView a, QStringView b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    qsizetype i = 0;
+    while (i < n && a[i] == b[i])
+        ++i;
+    return i;
 }

@@ -26,6 +26,10 @@ public:
     // on.
     void readInAnother(QStringView line, int lineNo, qsizetype at, const QByteArray &readAs);
 
+    // The first code unit where a text read back differs from the text
+    // written (the shorter one's size when one starts the other).
+    static qsizetype firstDifference(QStringView a, QStringView b);
+
 private:
     void refuseAt(QStringView line, int lineNo, qsizetype at);
 

@@ -15,7 +15,6 @@
 #include <QFile>
 #include <QSaveFile>
 
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <new>
@@ -42,22 +41,6 @@ Direct directFor(const QByteArray &encoding)
     default:
         return Direct::None;
     }
-}
-
-bool isAscii(const char *p, qsizetype n)
-{
-    qsizetype i = 0;
-    for (; i + 8 <= n; i += 8) {
-        quint64 word;
-        std::memcpy(&word, p + i, 8);
-        if (word & 0x8080808080808080ull)
-            return false;
-    }
-    for (; i < n; ++i) {
-        if (uchar(p[i]) & 0x80)
-            return false;
-    }
-    return true;
 }
 
 // True when the bytes end inside a UTF-8 character whose other bytes come next.
@@ -178,7 +161,7 @@ void decode(QIODevice &device, Decoding &d, const std::function<bool(ReadPiece &
         return put(std::exchange(batch, ReadPiece()));
     };
     auto process = [&](const char *p, qsizetype n) {
-        if (direct == Direct::Latin1 || (direct == Direct::Utf8 && !codecMayHold && isAscii(p, n))) {
+        if (direct == Direct::Latin1 || (direct == Direct::Utf8 && !codecMayHold && TextCodec::isAscii(QByteArrayView(p, n)))) {
             d.declaration.feed(QByteArrayView(p, n));
             // what comes through the codec later is not the start of the input
             d.codec->markStarted();
@@ -197,7 +180,7 @@ void decode(QIODevice &device, Decoding &d, const std::function<bool(ReadPiece &
                 batch.lineEnds += d.codec->takeLineEnds();
             }
             if (direct == Direct::Utf8)
-                codecMayHold = n >= 4 ? endsInsideUtf8(p, n) : (codecMayHold || !isAscii(p, n));
+                codecMayHold = n >= 4 ? endsInsideUtf8(p, n) : (codecMayHold || !TextCodec::isAscii(QByteArrayView(p, n)));
         }
         return std::max(batch.bytes.size(), batch.text.size()) < batchBytes || handOn();
     };
@@ -377,17 +360,6 @@ QByteArray TextFile::encodingForWrite(const LineSnapshot &lines, const TextForma
 
 namespace {
 
-// The first code unit where two texts differ (the shorter one's size when
-// one starts the other).
-qsizetype firstDifference(QStringView a, QStringView b)
-{
-    const qsizetype n = std::min(a.size(), b.size());
-    qsizetype i = 0;
-    while (i < n && a[i] == b[i])
-        ++i;
-    return i;
-}
-
 // The start of what is written, read as a read reads a file: the encoding
 // its mark, first bytes or declaration give, the mark dropped. It must
 // give the text: false, with the refusal, where it does not (a U+FEFF
@@ -410,7 +382,7 @@ bool startReadsBack(QByteArrayView head, const LineSnapshot &lines, const TextFo
         if (line + 1 < lines.size() || format.finalLineEnd)
             written += format.lineEnd;
     }
-    const qsizetype at = firstDifference(back, written);
+    const qsizetype at = SaveRefusal::firstDifference(back, written);
     if (at >= back.size() && (sameEncoding || back.size() == written.size()))
         return true;
     // the line and the place in it of unit `at`

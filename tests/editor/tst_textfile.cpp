@@ -895,6 +895,28 @@ void TestTextFile::unchangedLinesKeepTheirBytes_data()
     QTest::newRow("UTF-7") << declared("UTF-7", "<a>caf+AOk-</a>\n<b a=\"x\"/>\n") << "UTF-7" << true;
 }
 
+namespace {
+// Saved unchanged, the text read from path is written as the bytes it was
+// read from; then text put in on the last line (at column, -1 its end) is
+// saved and reads back as the text.
+void savedAsReadThenEdited(TextModel &m, const QString &path, const QByteArray &bytes, int column, const QString &text)
+{
+    TextFile::WriteResult w = m.write(path);
+    QVERIFY2(w.ok, qPrintable(w.error));
+    QCOMPARE(readAll(path).toHex(' '), bytes.toHex(' '));
+
+    const int last = m.getLineCount() - 1;
+    m.insertString(last, column < 0 ? m.getLine(last).size() : column, text);
+    const QStringList edited = linesOf(m);
+    w = m.write(path);
+    QVERIFY2(w.ok, qPrintable(w.error));
+    TextModel back;
+    QVERIFY(back.read(path).ok);
+    QCOMPARE(linesOf(back), edited);
+}
+
+} // namespace
+
 // Saved unchanged, every line is written as the bytes it was read from;
 // then an edit on one line is saved and reads back as the text.
 void TestTextFile::unchangedLinesKeepTheirBytes()
@@ -911,18 +933,7 @@ void TestTextFile::unchangedLinesKeepTheirBytes()
     QCOMPARE(r.stateful, stateful);
     QVERIFY(!r.decodingErrors);
     QVERIFY(!r.format.byteOrderMark);
-    TextFile::WriteResult w = m.write(path);
-    QVERIFY2(w.ok, qPrintable(w.error));
-    QCOMPARE(readAll(path).toHex(' '), bytes.toHex(' '));
-
-    const int last = m.getLineCount() - 1;
-    m.insertString(last, 0, QStringLiteral("<!--x-->"));
-    const QStringList edited = linesOf(m);
-    w = m.write(path);
-    QVERIFY2(w.ok, qPrintable(w.error));
-    TextModel back;
-    QVERIFY(back.read(path).ok);
-    QCOMPARE(linesOf(back), edited);
+    savedAsReadThenEdited(m, path, bytes, 0, QStringLiteral("<!--x-->"));
 }
 
 void TestTextFile::savedTextReadsBackOrIsRefused_data()
@@ -1128,18 +1139,7 @@ void TestTextFile::statefulFilesSaveAsRead()
     QVERIFY(r.ok && r.stateful);
     QCOMPARE(r.decodingErrors, decodingErrors);
     QCOMPARE(linesOf(m).mid(1), lines);
-    TextFile::WriteResult w = m.write(path);
-    QVERIFY2(w.ok, qPrintable(w.error));
-    QCOMPARE(readAll(path).toHex(' '), bytes.toHex(' '));
-
-    const int last = m.getLineCount() - 1;
-    m.insertString(last, m.getLine(last).size(), QStringLiteral("\n<!--x-->"));
-    const QStringList edited = linesOf(m);
-    w = m.write(path);
-    QVERIFY2(w.ok, qPrintable(w.error));
-    TextModel back;
-    QVERIFY(back.read(path).ok);
-    QCOMPARE(linesOf(back), edited);
+    savedAsReadThenEdited(m, path, bytes, -1, QStringLiteral("\n<!--x-->"));
 }
 
 void TestTextFile::editedRunsReadBackInTheStateBeforeThem_data()

@@ -400,6 +400,22 @@ void TestTextCodec::onlyUndecodableBytesAreKept_data()
                                                               << u({0xDCA2, 0x7FEB, 0xDC84});
 }
 
+namespace {
+// The bytes decoded in pieces of step bytes, keeping bytes; errors: some
+// could not be decoded.
+QString keptInPieces(const QByteArray &encoding, const QByteArray &bytes, qsizetype step, bool *errors)
+{
+    auto dec = TextCodec::create(encoding);
+    dec->setKeepInvalidBytes(true);
+    QString back;
+    for (qsizetype at = 0; at < bytes.size(); at += step)
+        back += dec->decode(bytes.constData() + at, std::min(step, bytes.size() - at));
+    back += dec->finishDecoding();
+    *errors = dec->hasDecodingError();
+    return back;
+}
+} // namespace
+
 // Decoded in pieces of every size, keeping bytes.
 void TestTextCodec::onlyUndecodableBytesAreKept()
 {
@@ -407,14 +423,9 @@ void TestTextCodec::onlyUndecodableBytesAreKept()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
     for (qsizetype step = 1; step <= bytes.size(); ++step) {
-        auto dec = TextCodec::create(encoding);
-        dec->setKeepInvalidBytes(true);
-        QString back;
-        for (qsizetype at = 0; at < bytes.size(); at += step)
-            back += dec->decode(bytes.constData() + at, std::min(step, bytes.size() - at));
-        back += dec->finishDecoding();
-        QCOMPARE(back, text);
-        QVERIFY(!dec->hasDecodingError());
+        bool errors = true;
+        QCOMPARE(keptInPieces(encoding, bytes, step, &errors), text);
+        QVERIFY(!errors);
     }
 }
 
@@ -453,14 +464,9 @@ void TestTextCodec::statefulDecodingResumes()
     QFETCH(QString, text);
     QFETCH(bool, errors);
     for (qsizetype step = 1; step <= bytes.size(); ++step) {
-        auto dec = TextCodec::create(encoding);
-        dec->setKeepInvalidBytes(true);
-        QString back;
-        for (qsizetype at = 0; at < bytes.size(); at += step)
-            back += dec->decode(bytes.constData() + at, std::min(step, bytes.size() - at));
-        back += dec->finishDecoding();
-        QCOMPARE(back, text);
-        QCOMPARE(dec->hasDecodingError(), errors);
+        bool found = !errors;
+        QCOMPARE(keptInPieces(encoding, bytes, step, &found), text);
+        QCOMPARE(found, errors);
     }
 }
 
