@@ -25,11 +25,6 @@ xmlExternalEntityLoader g_defaultLoader = nullptr;
 using Text = LoadRule::Text;
 using Trust = LoadRule::Trust;
 
-bool isHttp(const QUrl &u)
-{
-    return u.scheme() == QLatin1String("http");
-}
-
 QString textOf(const xmlChar *s)
 {
     return s ? QString::fromUtf8(reinterpret_cast<const char *>(s)) : QString();
@@ -206,14 +201,14 @@ xmlParserInputPtr EntityLoader::load(const char *url, const char *id, xmlParserC
         if (isDTD)
             m_client.dtdNotRead(why);
         else
-            m_client.entityNotRead(ctxt, notLoaded(asked, why, verdict == LoadRule::READ && isHttp(place) &&
+            m_client.entityNotRead(ctxt, notLoaded(asked, why, verdict == LoadRule::READ && isHttpUrl(place) &&
                                                                    m_reads.networkShut()));
         return nullptr;
     }
 
     // The text is trusted no more than the text that named it, nor than
     // the place its bytes came from; it holds what that place holds.
-    const bool overHttp = isHttp(readFrom);
+    const bool overHttp = isHttpUrl(readFrom);
     const Text from = answer.supplied ? Text{Trust::catalog(), false}
                       : overHttp      ? Text{Trust::network(HttpFetch::originOf(readFrom)), false}
                                       : Text{Trust::local(), true};

@@ -121,7 +121,7 @@ void perform(CURL *h, const std::atomic<bool> *stop, Answer &a)
         if (stopped(stop) || curl_multi_poll(m, nullptr, 0, HttpFetch::STOP_CHECK_MS, nullptr) != CURLM_OK ||
             stopped(stop)) {
             a.stopped = stopped(stop);
-            a.code = CURLE_ABORTED_BY_CALLBACK;
+            a.code = a.stopped ? CURLE_ABORTED_BY_CALLBACK : CURLE_RECV_ERROR;
             break;
         }
     }

@@ -1,25 +1,17 @@
 #include "arbolex/parser/LoadRule.h"
 
 #include "arbolex/parser/HttpFetch.h"
+#include "arbolex/util/UriText.h"
 
 #include <QDir>
 
 namespace arbolex {
 
-namespace {
-
-bool isHttp(const QUrl &u)
-{
-    return u.scheme() == QLatin1String("http");
-}
-
-} // namespace
-
 LoadRule::Trust LoadRule::Trust::of(const QUrl &place)
 {
     if (place.isEmpty() || place.isLocalFile())
         return local();
-    return network(isHttp(place) ? HttpFetch::originOf(place) : QString());
+    return network(isHttpUrl(place) ? HttpFetch::originOf(place) : QString());
 }
 
 LoadRule::Trust LoadRule::Trust::least(const Trust &a, const Trust &b)
@@ -45,7 +37,7 @@ LoadRule::Place LoadRule::place(const Trust &reader, const QString &target, cons
         return UNRESOLVED;
     if (u.isLocalFile())
         return LOCAL_FILE;
-    if (!isHttp(u))
+    if (!isHttpUrl(u))
         return OTHER_SCHEME;
     const bool sameOrigin = reader.isNetwork() && !reader.origin.isEmpty() && reader.origin == HttpFetch::originOf(u);
     return sameOrigin ? SAME_ORIGIN : OTHER_ORIGIN;

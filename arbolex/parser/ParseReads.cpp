@@ -1,6 +1,7 @@
 #include "arbolex/parser/ParseReads.h"
 
 #include "arbolex/parser/LibxmlParse.h"
+#include "arbolex/util/UriText.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,7 +16,7 @@ bool ParseReads::read(const QUrl &url, Source source, QByteArray &data, QString 
 {
     if (readFrom)
         *readFrom = url;
-    if (url.scheme() == QLatin1String("http"))
+    if (isHttpUrl(url))
         return fetch(url, data, why, readFrom);
     if (!url.isLocalFile() && !url.scheme().isEmpty()) {
         why = QStringLiteral("The scheme of %1 is not read").arg(url.toString());

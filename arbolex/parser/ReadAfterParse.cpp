@@ -27,7 +27,7 @@ bool readBytes(const QString &uri, const QString &publicId, QByteArray &data, QS
     }
     const Catalog::Answer answer = Catalog::ask(publicId, target);
     const QUrl place = answer.known() ? answer.place : urlOfReference(target);
-    if (place.scheme() == QLatin1String("http"))
+    if (isHttpUrl(place))
         verdict = LoadRule::REFUSED_NETWORK;
     else if (!place.isLocalFile())
         verdict = place.scheme().isEmpty() ? LoadRule::REFUSED_UNRESOLVED : LoadRule::REFUSED_SCHEME;

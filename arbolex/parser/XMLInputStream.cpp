@@ -3,6 +3,7 @@
 #include "arbolex/parser/HttpFetch.h"
 #include "arbolex/util/IOException.h"
 #include "arbolex/util/TextCodec.h"
+#include "arbolex/util/UriText.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -11,7 +12,7 @@ namespace arbolex {
 
 XMLInputStream::XMLInputStream(const QUrl &url, bool korean) : m_korean(korean)
 {
-    if (url.scheme() == QLatin1String("http")) {
+    if (isHttpUrl(url)) {
         QByteArray data;
         QString why;
         if (!HttpFetch::fetch(url, data, &why))

@@ -64,4 +64,9 @@ QUrl urlOfReference(const QString &reference)
     return QUrl(reference);
 }
 
+bool isHttpUrl(const QUrl &url)
+{
+    return url.scheme() == QLatin1String("http");
+}
+
 } // namespace arbolex

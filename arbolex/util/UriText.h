@@ -20,5 +20,7 @@ QString withoutDotSegments(const QString &reference);
 // Where a reference as libxml2 hands it over points: a URL, or an absolute
 // path without a scheme.
 QUrl urlOfReference(const QString &reference);
+// True when the URL's scheme is http (the one scheme read from the network).
+bool isHttpUrl(const QUrl &url);
 
 } // namespace arbolex
