@@ -26,15 +26,23 @@ void LineBytesReader::feed(QByteArrayView bytes, QStringView text, const QList<q
 {
     const qint64 pieceStart = m_pieceEnd;
     m_pieceEnd += bytes.size();
-    // The bytes from start to end: in this piece, or begun in the ones before.
-    QByteArray joined;
-    const auto raw = [&](qint64 start, qint64 end) -> QByteArrayView {
-        if (start >= pieceStart)
-            return bytes.sliced(qsizetype(start - pieceStart), qsizetype(end - start));
+    // The line whose bytes run from start to end takes them: they stand in
+    // this piece, or begin in the bytes carried from the pieces before
+    // (which start at m_carriedStart). Bytes not known are not taken.
+    const auto takeLine = [&](qint64 start, qint64 end) {
+        if (start < 0 || end < start)
+            return;
+        if (start >= pieceStart) {
+            take(m_line, bytes.sliced(qsizetype(start - pieceStart), qsizetype(end - start)));
+            return;
+        }
+        if (start < m_carriedStart)
+            return;
+        const qsizetype from = qsizetype(start - m_carriedStart);
         if (end <= pieceStart)
-            return QByteArrayView(m_carried).first(qsizetype(end - start));
-        joined = m_carried + bytes.first(qsizetype(end - pieceStart)).toByteArray();
-        return joined;
+            take(m_line, QByteArrayView(m_carried).sliced(from, qsizetype(end - start)));
+        else
+            take(m_line, m_carried.mid(from) + bytes.first(qsizetype(end - pieceStart)).toByteArray());
     };
     // Every line keeps its bytes: each goes to the splitter on its own, so
     // that its bytes follow its characters as soon as they are stored.
@@ -44,7 +52,7 @@ void LineBytesReader::feed(QByteArrayView bytes, QStringView text, const QList<q
     // as it is two characters in a row).
     if (!m_every) {
         m_splitter.feed(text);
-        if (feedBytes(bytes, pieceStart, ends, raw)) {
+        if (feedBytes(bytes, pieceStart, ends, takeLine)) {
             carry(bytes, pieceStart);
             return;
         }
@@ -88,8 +96,7 @@ void LineBytesReader::feed(QByteArrayView bytes, QStringView text, const QList<q
             given = i + 1 + (pair ? 1 : 0);
         }
         // The line's bytes run from its start to the byte of its line end.
-        if (m_lineStart >= 0 && at >= m_lineStart)
-            take(m_line, raw(m_lineStart, at));
+        takeLine(m_lineStart, at);
         ++m_line;
         qint64 next = at >= 0 ? at + 1 : -1;
         if (pair) {
@@ -105,8 +112,9 @@ void LineBytesReader::feed(QByteArrayView bytes, QStringView text, const QList<q
     carry(bytes, pieceStart);
 }
 
-template <class Raw>
-bool LineBytesReader::feedBytes(QByteArrayView bytes, qint64 pieceStart, const QList<qint64> &ends, const Raw &raw)
+template <class TakeLine>
+bool LineBytesReader::feedBytes(QByteArrayView bytes, qint64 pieceStart, const QList<qint64> &ends,
+                                const TakeLine &takeLine)
 {
     const auto byteAt = [&](qint64 at) { return at >= pieceStart ? bytes[qsizetype(at - pieceStart)] : char(0); };
     for (const qint64 at : ends)
@@ -124,8 +132,7 @@ bool LineBytesReader::feedBytes(QByteArrayView bytes, qint64 pieceStart, const Q
                 continue;
             }
         }
-        if (m_lineStart >= 0 && at >= m_lineStart)
-            take(m_line, raw(m_lineStart, at));
+        takeLine(m_lineStart, at);
         ++m_line;
         m_lineStart = at + 1;
         if (c == '\r' && k + 1 < ends.size() && ends[k + 1] == at + 1 && byteAt(at + 1) == '\n') {
@@ -141,19 +148,27 @@ bool LineBytesReader::feedBytes(QByteArrayView bytes, qint64 pieceStart, const Q
 void LineBytesReader::carry(QByteArrayView bytes, qint64 pieceStart)
 {
     // The bytes of the line that goes on in the next piece.
-    if (m_lineStart < 0)
+    if (m_lineStart < 0) {
         m_carried.clear();
-    else if (m_lineStart >= pieceStart)
+        m_carriedStart = m_pieceEnd;
+    } else if (m_lineStart >= pieceStart) {
         m_carried = bytes.sliced(qsizetype(m_lineStart - pieceStart)).toByteArray();
-    else
+        m_carriedStart = m_lineStart;
+    } else {
+        // a line that began in the pieces before: from its start on
+        if (m_lineStart > m_carriedStart) {
+            m_carried.remove(0, qsizetype(m_lineStart - m_carriedStart));
+            m_carriedStart = m_lineStart;
+        }
         m_carried += bytes;
+    }
 }
 
 void LineBytesReader::finish()
 {
     // A last line without a line end: its bytes run to the end.
-    if (m_lines.size() > m_line && m_lineStart >= 0)
-        take(m_line, m_carried);
+    if (m_lines.size() > m_line && m_lineStart >= m_carriedStart)
+        take(m_line, QByteArrayView(m_carried).sliced(qsizetype(m_lineStart - m_carriedStart)));
 }
 
 void LineBytesReader::take(int line, QByteArrayView bytes)

@@ -43,8 +43,8 @@ public:
     void finish();
 
 private:
-    template <class Raw>
-    bool feedBytes(QByteArrayView bytes, qint64 pieceStart, const QList<qint64> &ends, const Raw &raw);
+    template <class TakeLine>
+    bool feedBytes(QByteArrayView bytes, qint64 pieceStart, const QList<qint64> &ends, const TakeLine &takeLine);
     void carry(QByteArrayView bytes, qint64 pieceStart);
     void take(int line, QByteArrayView bytes);
 
@@ -56,6 +56,7 @@ private:
     std::unique_ptr<arbolex::TextCodec> m_encoder; // and writes its text
     qint64 m_pieceEnd = 0;    // the bytes fed so far
     QByteArray m_carried;     // the bytes of a line begun in the pieces before
+    qint64 m_carriedStart = 0; // where in the file m_carried starts
     qint64 m_lineStart = 0;   // where the bytes of the next line start; -1 not known
     int m_line = 0;           // lines ended so far
     bool m_afterCR = false;   // the last piece ended with a CR that ended a line

@@ -132,6 +132,8 @@ private slots:
     void startOfTheFileReadsBack();
     void statefulFilesSaveAsRead_data();
     void statefulFilesSaveAsRead();
+    void statefulLinesCutBetweenPieces_data();
+    void statefulLinesCutBetweenPieces();
     void editedRunsReadBackInTheStateBeforeThem_data();
     void editedRunsReadBackInTheStateBeforeThem();
     void newTextGetsALineEndAfterEveryLine();
@@ -1140,6 +1142,50 @@ void TestTextFile::statefulFilesSaveAsRead()
     QCOMPARE(r.decodingErrors, decodingErrors);
     QCOMPARE(linesOf(m).mid(1), lines);
     savedAsReadThenEdited(m, path, bytes, -1, QStringLiteral("\n<!--x-->"));
+}
+
+void TestTextFile::statefulLinesCutBetweenPieces_data()
+{
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::addColumn<QByteArray>("lines"); // standing where the file is handed on in pieces
+    QTest::newRow("ISO-2022-KR line end inside the shifted state")
+        << QByteArray("ISO-2022-KR") << QByteArray("<a>\x0e\x30\x21\n\x30\x21\x0f</a>\n<b/>\n");
+    QTest::newRow("ISO-2022-JP state over a line end")
+        << QByteArray("ISO-2022-JP") << QByteArray("<a>\x1b$B\x24\x22\n\x24\x22\x1b(B</a>\n<b/>\n");
+    QTest::newRow("ISO-2022-JP half a character before a line end")
+        << QByteArray("ISO-2022-JP") << QByteArray("<a>\x1b$B\x24\n\x24\x22\x1b(B</a>\n<b/>\n");
+    QTest::newRow("UTF-7 base64 over a line end") << QByteArray("UTF-7") << QByteArray("<a>+AGE\n-x+ay</a>\n<b/>\n");
+}
+
+// A file is read in pieces of many kilobytes: wherever the bytes of such
+// lines fall against the cut between two pieces, the file saved unchanged
+// is the file read.
+void TestTextFile::statefulLinesCutBetweenPieces()
+{
+    QFETCH(QByteArray, encoding);
+    QFETCH(QByteArray, lines);
+    QByteArray head = declared(encoding.constData(), QByteArray());
+    if (encoding == "ISO-2022-KR")
+        head += "\x1b$)C";
+    const QString path = m_dir.filePath(QStringLiteral("cut.xml"));
+    for (const qsizetype cut : {qsizetype(1) << 15, qsizetype(1) << 16}) {
+        for (qsizetype before = 0; before <= lines.size() + 2; ++before) {
+            // Lines of filler up to `before` bytes ahead of the cut.
+            QByteArray bytes = head;
+            while (bytes.size() < cut - before - 40)
+                bytes += "<f>filler text of a line</f>\n";
+            bytes += QByteArray(cut - before - bytes.size() - 1, 'p') + "\n";
+            for (int k = 0; k < 3; ++k)
+                bytes += lines;
+            bytes += QByteArray(cut, 'q') + "\n";
+            QVERIFY(writeAll(path, bytes));
+            TextModel m;
+            QVERIFY(m.read(path).ok);
+            const TextFile::WriteResult w = m.write(path);
+            QVERIFY2(w.ok, qPrintable(w.error));
+            QVERIFY2(readAll(path) == bytes, qPrintable(QStringLiteral("cut %1, %2 bytes before it").arg(cut).arg(before)));
+        }
+    }
 }
 
 void TestTextFile::editedRunsReadBackInTheStateBeforeThem_data()
