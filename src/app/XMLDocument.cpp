@@ -34,7 +34,6 @@ XMLDocument::~XMLDocument() = default;
 void XMLDocument::initNewFile()
 {
     resetForms();
-    setURLDTD(QUrl());
     loadDTD = false;
     allTagNames.clear();
     importedNames.clear();

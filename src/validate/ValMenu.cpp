@@ -611,7 +611,10 @@ bool ValMenu::parseXMLInScreen2(const ParseRunner &runner)
         doc = createDocument();
         return true;
     });
+    // A runner that does not run the parse leaves a parse that was stopped.
     Outcome o;
+    o.doc = doc;
+    o.failure = STOPPED;
     const auto parse = [&] { o = runParse(request, doc); };
     if (runner)
         runner(parse, doc);

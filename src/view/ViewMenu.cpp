@@ -206,7 +206,6 @@ void ViewMenu::stopDTDTree()
     QAction *item = orvex->getCheckMenuItem(dtdtreeAction);
     if (item && !(viewDTDDialog && viewDTDDialog->isVisible()))
         item->setChecked(false);
-    setStatus(OrvexResource::getMessage(QStringLiteral("orvex.msg.dtd.stopped")));
     emit dtdTreeFinished(false);
 }
 

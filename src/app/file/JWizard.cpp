@@ -1,6 +1,8 @@
 #include "app/file/JWizard.h"
 
+#include <QApplication>
 #include <QEventLoop>
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -208,12 +210,18 @@ void JWizard::Cancel()
 
 bool JWizard::runBusy(const std::function<void()> &work, const std::function<void()> &stop)
 {
+    // Every button that starts work is held while work runs.
+    Q_ASSERT(!busy);
     if (busy)
         return false;
     busy = true;
     cancelled = false;
     stopWork = stop;
-    // Nothing but Cancel can be pressed meanwhile.
+    // Nothing but Cancel can be pressed meanwhile. The keyboard focus stays
+    // on the window, not on Cancel, the one button left: a second Enter
+    // meant for Next must not cancel the wizard.
+    const QPointer<QWidget> focused = QApplication::focusWidget();
+    setFocus();
     const QList<QWidget *> held{previous, next, finish, cardPanel};
     QList<bool> wasEnabled;
     for (QWidget *w : held) {
@@ -240,6 +248,10 @@ bool JWizard::runBusy(const std::function<void()> &work, const std::function<voi
     }
     busy = false;
     stopWork = nullptr;
+    if (focused && focused->isEnabled() && isAncestorOf(focused))
+        focused->setFocus();
+    else
+        setFocusOnNext();
     return !cancelled;
 }
 
