@@ -944,18 +944,17 @@ QString TextCodec::decodeSystem(QByteArrayView input, qint64 start)
             // in the first state. Otherwise the byte it refused cannot be
             // decoded where it stands, and decoding goes on after it in the
             // same state (a line end inside ISO-2022-KR's shifted state).
+            const bool known = (lineByte >= 0 || d->lineKnown)
+                               && (lineByte >= 0 ? at - lineByte : d->line.size() + at) <= LINE_LIMIT;
             QByteArray lineBytes;
-            QString text;
-            if (lineByte >= 0)
-                lineBytes = input.sliced(lineByte, at - lineByte).toByteArray();
-            else if (d->lineKnown)
-                lineBytes = d->line + input.first(at).toByteArray();
-            if (lineUnit >= 0)
-                text = units().sliced(lineUnit).toString();
-            else
-                text = d->lineText + units().toString();
-            const qsizetype unfinished =
-                (lineByte >= 0 || d->lineKnown) && lineBytes.size() <= LINE_LIMIT ? unfinishedAt(lineBytes, text) : -1;
+            qsizetype unfinished = -1;
+            if (known) {
+                lineBytes = lineByte >= 0 ? input.sliced(lineByte, at - lineByte).toByteArray()
+                                          : d->line + input.first(at).toByteArray();
+                const QString text =
+                    lineUnit >= 0 ? units().sliced(lineUnit).toString() : d->lineText + units().toString();
+                unfinished = unfinishedAt(lineBytes, text);
+            }
             if (unfinished >= 0 && at < n && startsCharacter(input.sliced(at))) {
                 startOver = true;
                 bad = lineBytes.sliced(unfinished);
@@ -990,7 +989,11 @@ QString TextCodec::decodeSystem(QByteArrayView input, qint64 start)
             used += 2;
         }
         if (startOver) {
+            // The converter starts over in its first state, as at the start
+            // of a line: what it reads from here is looked at from here.
             iconv(d->toUtf16, nullptr, nullptr, nullptr, nullptr);
+            lineByte = at;
+            lineUnit = qsizetype(used / 2);
         } else {
             ++at;
         }

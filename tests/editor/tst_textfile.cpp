@@ -1123,6 +1123,9 @@ void TestTextFile::statefulFilesSaveAsRead_data()
     // resumes at the next byte that can start a character.
     QTest::newRow("UTF-7 base64 that ends too soon")
         << declared("UTF-7", "<a>x+ay</a>\n<b/>\n") << QStringList{"<a>x" + none + "</a>", "<b/>"} << true;
+    QTest::newRow("UTF-7 two base64 runs that end too soon in one line")
+        << declared("UTF-7", "<a>x+ay</a>y+ay</a>\n<b/>\n") << QStringList{"<a>x" + none + "</a>y" + none + "</a>", "<b/>"}
+        << true;
     QTest::newRow("UTF-7 '+' at the end of the file")
         << declared("UTF-7", "<a>1+-1+") << QStringList{QStringLiteral("<a>1+1\uFFFD")} << true;
 }

@@ -441,6 +441,9 @@ void TestTextCodec::statefulDecodingResumes_data()
     // start a character.
     QTest::newRow("UTF-7 base64 that ends too soon") << QByteArray("UTF-7") << QByteArray("<a>x+ay</a>\n<b/>\n")
                                                      << "<a>x" + none + "</a>\n<b/>\n" << true;
+    QTest::newRow("UTF-7 two base64 runs that end too soon in one line")
+        << QByteArray("UTF-7") << QByteArray("<a>x+ay</a>y+ay</a>\n<b/>\n") << "<a>x" + none + "</a>y" + none + "</a>\n<b/>\n"
+        << true;
     QTest::newRow("UTF-7 base64 left open at the end") << QByteArray("UTF-7") << QByteArray("1+ay") << "1" + none << true;
     QTest::newRow("UTF-7 '+' at the end") << QByteArray("UTF-7") << QByteArray("1+-1+") << QString("1+1\uFFFD") << true;
     // A state that can go on keeps going after a byte it cannot read.
