@@ -72,20 +72,11 @@ void LineBytesReader::feed(QByteArrayView bytes, QStringView text, const QList<q
             i = 1;
         }
     }
-    qsizetype oneByOne = i; // up to here characters are looked at one by one
-    for (; i < n; ++i) {
-        // Most characters end no line: 32 at a time are passed over in one
-        // step, with a test the compiler turns into vector code.
-        if (i >= oneByOne && n - i >= 32) {
-            bool control = false;
-            for (qsizetype k = 0; k < 32; ++k)
-                control |= s[i + k] <= u'\r';
-            if (!control) {
-                i += 31;
-                continue;
-            }
-            oneByOne = i + 32;
-        }
+    bool wide = false; // (what it says of Latin-1 is not wanted here)
+    for (;; ++i) {
+        i = LineSplitter::nextControl(s, i, n, wide);
+        if (i == n)
+            break;
         const char16_t c = s[i];
         if (c != u'\n' && c != u'\r')
             continue;

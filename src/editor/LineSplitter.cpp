@@ -30,12 +30,7 @@ void LineSplitter::emitLine(const char16_t *s, qsizetype n, bool wide)
     }
 }
 
-namespace {
-
-// The first character at or after i that is at most '\r' (n when there is
-// none); wide is set when a character passed over is past Latin-1. Most
-// characters end no line: they are passed over a vector at a time.
-qsizetype nextControl(const char16_t *s, qsizetype i, qsizetype n, bool &wide)
+qsizetype LineSplitter::nextControl(const char16_t *s, qsizetype i, qsizetype n, bool &wide)
 {
 #ifdef __SSE2__
     const __m128i thirteen = _mm_set1_epi16(13);
@@ -67,7 +62,7 @@ qsizetype nextControl(const char16_t *s, qsizetype i, qsizetype n, bool &wide)
     return n;
 }
 
-qsizetype nextControl(const uchar *s, qsizetype i, qsizetype n, bool &)
+qsizetype LineSplitter::nextControl(const uchar *s, qsizetype i, qsizetype n, bool &)
 {
 #ifdef __SSE2__
     const __m128i thirteen = _mm_set1_epi8(13);
@@ -85,8 +80,6 @@ qsizetype nextControl(const uchar *s, qsizetype i, qsizetype n, bool &)
     }
     return n;
 }
-
-} // namespace
 
 template <class Ch>
 void LineSplitter::feedChars(const Ch *s, qsizetype n)

@@ -25,6 +25,13 @@ public:
     // True when the text's last character was a line end.
     bool endedWithLineEnd() const { return m_endedWithLineEnd; }
 
+    // The first character at or after i that is at most '\r' (n when there
+    // is none); wide is set when a character passed over is past Latin-1
+    // (UTF-16 only). Most characters end no line: they are passed over a
+    // vector at a time.
+    static qsizetype nextControl(const char16_t *s, qsizetype i, qsizetype n, bool &wide);
+    static qsizetype nextControl(const uchar *s, qsizetype i, qsizetype n, bool &wide);
+
 private:
     enum Style { NONE, LF, CRLF, CR };
     template <class Ch>

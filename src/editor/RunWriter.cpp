@@ -188,10 +188,7 @@ bool RunWriter::endRun(QByteArray &out)
 qint64 RunWriter::readBack(QStringView got)
 {
     // What was read must go on with the text expected.
-    const qsizetype n = std::min(got.size(), m_expected.size());
-    qsizetype same = 0;
-    while (same < n && got[same] == m_expected[same])
-        ++same;
+    const qsizetype same = SaveRefusal::firstDifference(got, m_expected);
     if (same < got.size())
         return m_base + same;
     m_expected.remove(0, got.size());
