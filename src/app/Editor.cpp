@@ -214,6 +214,8 @@ void Editor::loadComponent()
     initEditor();
     xman->getTop()->initNewFile();
 
+    // Nothing runs yet: the XML menu's Stop waits as the toolbar's does.
+    enableItem(getMenuItem(QStringLiteral("stopValidate")), false);
     // The validate command waits for a document; writing the tree out is
     // offered. The first missing one ends this.
     if (QAction *b = getToolbarButton(QStringLiteral("val"))) {

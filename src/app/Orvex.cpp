@@ -498,7 +498,11 @@ bool Orvex::waitsForDTD() const
 
 void Orvex::updateStopButton()
 {
-    enableItem(stopButton, m_validating || waitsForDTD());
+    // The toolbar's button and the XML menu's item: enabled while there is
+    // something to stop.
+    const bool running = m_validating || waitsForDTD();
+    enableItem(stopButton, running);
+    enableItem(getMenuItem(QStringLiteral("stopValidate")), running);
 }
 
 void Orvex::stopDTDReads()

@@ -446,6 +446,11 @@ void TestValMenu::stopWhileTheDTDIsRead()
     StatusBar *bar = win.orvex->getStatusBar();
     QCOMPARE(bar->messageCell()->text(), statusKeyText("orvex.msg.val.success.wf"));
     const DocumentRef previous = record()->getDocument();
+    // The toolbar's Stop and the XML menu's are enabled while there is
+    // something to stop, and only then.
+    QAction *menuStop = win.orvex->getMenuItem(QStringLiteral("stopValidate"));
+    QVERIFY(menuStop);
+    QVERIFY(!menuStop->isEnabled());
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("slow.xml"));
@@ -458,11 +463,13 @@ void TestValMenu::stopWhileTheDTDIsRead()
     // The window takes edits meanwhile.
     view()->insertString(2, 0, QStringLiteral(" "));
     QVERIFY(win.orvex->stopButton->isEnabled());
+    QVERIFY(menuStop->isEnabled());
     win.orvex->getAction(ValMenu::stopvalAction)->trigger();
 
     QCOMPARE(bar->messageCell()->text(), statusKeyText("orvex.msg.val.stopped"));
     QVERIFY(!bar->isValidated());
     QVERIFY(!win.orvex->stopButton->isEnabled());
+    QVERIFY(!menuStop->isEnabled());
     // The read is broken off and nothing is left running.
     QTRY_COMPARE_WITH_TIMEOUT(server.slowAnswersOpen(), 0, 30000);
     QCOMPARE(server.slowAnswersCut(), 1);
