@@ -1,5 +1,7 @@
 #include "app/Util.h"
 
+#include "app/GarbageCollection.h"
+
 #include "base/LookAndFeel.h"
 #include "gui/MessageDialog.h"
 
@@ -18,10 +20,7 @@
 #include <QWidget>
 
 #include <cstdio>
-#include <malloc.h>
-#include <mutex>
 #include <stdexcept>
-#include <thread>
 
 namespace {
 
@@ -252,9 +251,7 @@ void Util::toDefaultLookAndFeel()
 
 void Util::gc()
 {
-    static std::mutex lock;
-    const std::lock_guard<std::mutex> guard(lock);
-    std::thread([] { malloc_trim(0); }).detach();
+    GarbageCollection::shared().request();
 }
 
 void Util::templateDTD(const arbolex::DTD *dtd, arbolex::Name *name, arbolex::XMLOutputStream &out)

@@ -88,7 +88,7 @@ public:
     // The desktop's own style, as the application started with it.
     static QString nativeStyleName();
 
-    // Starts a background thread that hands memory no longer in use back to
-    // the system, and returns at once.
+    // Asks the background thread that hands memory no longer in use back to
+    // the system for a trim, and returns at once (GarbageCollection).
     static void gc();
 };
