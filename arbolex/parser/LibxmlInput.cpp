@@ -180,6 +180,13 @@ void LineCounter::add(QStringView text)
     afterCR = text.back() == u'\r';
 }
 
+void Feeder::noteDeclaration(QStringView start)
+{
+    const XmlDeclaration declaration = XmlDeclaration::of(start);
+    if (declaration.closed())
+        m_declaration = declaration.text();
+}
+
 FileFeeder::FileFeeder(const QString &path) : m_file(path) {}
 
 FileFeeder::~FileFeeder() = default;
@@ -230,6 +237,7 @@ int FileFeeder::produce(QByteArray &out)
         if (first) {
             if (declarationAtFault(text, false, m_codec->name(), m_lines, m_fault, out))
                 return 0;
+            noteDeclaration(text);
             text = declarationForParser(text);
         }
         if (m_codec->hasDecodingError()) {
@@ -242,9 +250,12 @@ int FileFeeder::produce(QByteArray &out)
     } else {
         // The input is read as UTF-8, by its byte-order mark or for want of
         // another encoding.
-        if (first && declarationAtFault(declarationText(raw), raw.startsWith("\xEF\xBB\xBF"), "UTF-8", m_lines,
-                                        m_fault, out))
-            return 0;
+        if (first) {
+            const QString declaration = declarationText(raw);
+            if (declarationAtFault(declaration, raw.startsWith("\xEF\xBB\xBF"), "UTF-8", m_lines, m_fault, out))
+                return 0;
+            noteDeclaration(declaration);
+        }
         out = std::move(raw);
     }
     return end ? 0 : 1;
@@ -293,6 +304,7 @@ int TextFeeder::produce(QByteArray &out)
         LineCounter lines;
         if (declarationAtFault(QStringView(buf, len), false, QByteArray(), lines, m_fault, out))
             return 0;
+        noteDeclaration(QStringView(buf, len));
     }
     out = parserBytes(buf, len);
     return 1;

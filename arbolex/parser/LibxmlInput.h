@@ -4,9 +4,11 @@
 // UTF-8 through a Feeder (through the read callback of LibxmlParseRun.cpp),
 // which decodes other encodings, folds names with ignoreCase, and keeps the
 // bytes of the prolog (to give the document type declaration its text as
-// written). The three kinds of input are the feeders below; the decoding
-// helpers they share are in LibxmlInput.cpp, beside normalizeInput and
-// holdsStartTag, which read input the same way outside a parse.
+// written) and the XML declaration as the input wrote it (decoded input is
+// handed over with one that names UTF-8). The three kinds of input are the
+// feeders below; the decoding helpers they share are in LibxmlInput.cpp,
+// beside normalizeInput and holdsStartTag, which read input the same way
+// outside a parse.
 // Internal to the parser.
 
 #include "arbolex/parser/LibxmlParse.h"
@@ -93,6 +95,9 @@ public:
         m_recorded = QByteArray();
     }
     void setPrefix(const QByteArray &p) { m_prefix = p; }
+    // The XML declaration that starts the input, as the input wrote it,
+    // whatever libxml2 was handed in its place; empty when there is none.
+    const QString &writtenDeclaration() const { return m_declaration; }
     // Where the input holds bytes that could not be decoded (line 0: none).
     DecodingFault &fault() { return m_fault; }
 
@@ -108,6 +113,9 @@ protected:
         m_prefix.clear();
         return true;
     }
+    // Takes the declaration from the start of the input, before anything
+    // in it is changed for the parser.
+    void noteDeclaration(QStringView start);
     bool m_decoded = false;
     DecodingFault m_fault;
 
@@ -116,6 +124,7 @@ private:
     qsizetype m_pos = 0;
     QByteArray m_recorded;
     QByteArray m_prefix;
+    QString m_declaration;
     NameFolder *m_folder = nullptr;
     bool m_recording = true;
     bool m_ended = false;

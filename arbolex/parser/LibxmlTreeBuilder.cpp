@@ -9,7 +9,6 @@
 #include "arbolex/parser/Entity.h"
 #include "arbolex/parser/Parser.h"
 #include "arbolex/util/Name.h"
-#include "arbolex/util/XmlDeclaration.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -161,12 +160,12 @@ void noteAttributeEntities(const xmlChar *begin, const xmlChar *end, QStringList
 
 void recordXmlDeclaration(State *st)
 {
-    const QByteArray &rec = st->feeder->recorded();
-    const qsizetype at = rec.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    const XmlDeclaration declaration = XmlDeclaration::of(QByteArrayView(rec).sliced(at));
-    if (!declaration.closed())
+    // The declaration as written: the one libxml2 read names UTF-8 when
+    // the input was decoded for it.
+    const QString &written = st->feeder->writtenDeclaration();
+    if (written.isEmpty())
         return;
-    const QString decl = QString::fromUtf8(rec.mid(at + 5, declaration.length() - 7));
+    const QString decl = written.mid(5, written.size() - 7);
     Ref<Element> pi =
         st->job.factory->createElement(st->job.top, Element::PI, Name::create(QStringLiteral("xml")), QString(), 1, 1);
     static const QRegularExpression attr(QStringLiteral("(version|encoding|standalone)\\s*=\\s*([\"'])([^\"']*)\\2"));
@@ -193,8 +192,13 @@ void makeDoctypeNode(State *st, xmlParserCtxtPtr ctxt, const xmlChar *name)
                raw[i] != '[' && raw[i] != '>')
             ++i;
         qsizetype stop = raw.lastIndexOf('>');
-        if (stop >= i)
+        if (stop >= i) {
             text = TextCodec::fromUtf8(raw.constData() + i, stop - i);
+            // as in the rest of the tree, which libxml2 gives with line ends
+            // made LF
+            text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+            text.replace(u'\r', u'\n');
+        }
     } else {
         if (!st->job.publicId.isEmpty())
             text = QStringLiteral(" PUBLIC \"%1\" \"%2\"").arg(st->job.publicId, st->job.dtdURL);

@@ -96,10 +96,12 @@ inline QString attributeValue(State *st, const xmlChar *begin, const xmlChar *en
     return out;
 }
 
-// The node of the XML declaration, from the bytes the feeder recorded.
+// The node of the XML declaration, as the input wrote it (version, encoding,
+// standalone).
 void recordXmlDeclaration(State *st);
 
-// The node of the document type declaration, with its text as written.
+// The node of the document type declaration, with its text as written, its
+// line ends read as the parser reads them (CR LF and a lone CR as LF).
 void makeDoctypeNode(State *st, xmlParserCtxtPtr ctxt, const xmlChar *name);
 
 // A comment or processing instruction of the given type, its content in a

@@ -25,7 +25,12 @@ bool isUnicodeEncoding(const QByteArray &name)
 }
 } // namespace
 
-XMLOutputStream::XMLOutputStream() = default;
+XMLOutputStream::XMLOutputStream(const QByteArray &encoding)
+{
+    if (!encoding.isEmpty() && !isUnicodeEncoding(encoding))
+        m_probe = TextCodec::create(encoding);
+    m_unicode = m_probe == nullptr;
+}
 
 XMLOutputStream::XMLOutputStream(QIODevice *out, const QByteArray &encoding) : m_device(out)
 {

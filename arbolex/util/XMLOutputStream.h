@@ -118,14 +118,17 @@ public:
 
 protected:
     // A stream without a device, for streams that collect the text themselves
-    // (they override writeRaw and canEncode).
-    XMLOutputStream();
+    // (they override writeRaw). Text is written as a save in encoding writes
+    // it: a character the encoding cannot hold becomes a character reference
+    // where one can stand. Without an encoding, or with one not known here,
+    // every character is written as it is.
+    explicit XMLOutputStream(const QByteArray &encoding = QByteArray());
     // Every character goes through here.
     virtual void writeRaw(QStringView s);
-    // Whether the encoding can hold the character.
-    virtual bool canEncode(char32_t c);
 
 private:
+    // Whether the encoding can hold the character.
+    bool canEncode(char32_t c);
     void drain();
     void writeReference(char32_t c);
     // Writes s, escaping the characters that escape(c) asks for.

@@ -1,6 +1,6 @@
 #include "app/XMLOutputString.h"
 
-XMLOutputString::XMLOutputString()
+XMLOutputString::XMLOutputString(const QByteArray &encoding) : arbolex::XMLOutputStream(encoding)
 {
     setIndentString(QStringLiteral("  "));
 }

@@ -6,11 +6,13 @@
 
 // An XML output stream that collects what is written in memory: the tree of
 // an element, a subtree or a whole document as text. Nothing is written
-// anywhere else, and no character needs a reference for an encoding.
+// anywhere else. Made for an encoding, the text holds what a save of the
+// tree in it writes: a character the encoding cannot hold is a character
+// reference where one can stand; otherwise every character is as it is.
 class XMLOutputString : public arbolex::XMLOutputStream
 {
 public:
-    XMLOutputString();
+    explicit XMLOutputString(const QByteArray &encoding = QByteArray());
 
     // Everything written so far; the buffer is kept.
     QString toString() const { return m_buffer; }
@@ -19,7 +21,6 @@ public:
 
 protected:
     void writeRaw(QStringView s) override { m_buffer.append(s); }
-    bool canEncode(char32_t) override { return true; }
 
 private:
     QString m_buffer;

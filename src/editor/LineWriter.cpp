@@ -49,15 +49,8 @@ LineWriter::LineWriter(const QByteArray &encoding, const TextFormat &format, con
     // back as another; Qt's encodings (and ours) give every character its
     // own bytes.
     m_mayReadOther = kind == Kind::SingleByte || kind == Kind::MultiByte;
-    const bool unicode = kind == Kind::Utf8 || TextCodec::unitSize(kind) > 1;
-    // A byte-order mark stays where there was one; plain UTF-16 needs one.
-    // UTF-32 is found by its first bytes: a mark is written only where the
-    // file read in UTF-32 had one.
-    bool mark = unicode && (format.byteOrderMark || kind == Kind::Utf16);
-    if (TextCodec::unitSize(kind) == 4)
-        mark = format.byteOrderMark && TextCodec::unitSize(format.encoding) == 4;
     m_mark = TextCodec::create(encoding);
-    m_mark->setWriteByteOrderMark(mark);
+    m_mark->setWriteByteOrderMark(format.writesByteOrderMark(encoding));
     for (auto *codec : {&m_codec, &m_line, &m_reader}) {
         *codec = TextCodec::create(encoding);
         (*codec)->setKeepInvalidBytes(true);

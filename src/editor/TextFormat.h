@@ -21,6 +21,12 @@ public:
     // once the user changes the declaration, the new one decides.
     QByteArray declared;
 
+    // Whether what is written of the text in encoding starts with a
+    // byte-order mark: one stays where the text had one (a Unicode
+    // encoding), plain UTF-16 needs one, and UTF-32, found by its first
+    // bytes, has one only where the text read in UTF-32 had one.
+    bool writesByteOrderMark(const QByteArray &encoding) const;
+
     bool operator==(const TextFormat &o) const
     {
         return encoding == o.encoding && byteOrderMark == o.byteOrderMark && lineEnd == o.lineEnd

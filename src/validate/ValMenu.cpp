@@ -869,7 +869,9 @@ void ValMenu::treeToDocument()
     }
     QString text;
     try {
-        XMLOutputString out;
+        // The text is saved in the encoding the tree names, as the tree
+        // itself is: what that encoding cannot hold goes in as references.
+        XMLOutputString out(FileIOThread::declaredEncoding(*doc));
         out.setOutputStyle(arbolex::XMLOutputStream::PRETTY);
         out.setDTD(doc->getDTD());
         doc->save(out);

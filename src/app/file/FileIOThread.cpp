@@ -100,14 +100,6 @@ private:
     QElapsedTimer m_clock;
 };
 
-// Plain UTF-16 takes its byte order from a byte-order mark. UTF-32 is
-// found by its first bytes: a mark of UTF-32 little-endian starts as one of
-// UTF-16, and is read so elsewhere.
-bool isUnicodeWithMark(const QByteArray &encoding)
-{
-    return arbolex::TextCodec::kindOf(encoding) == arbolex::TextCodec::Kind::Utf16;
-}
-
 } // namespace
 
 // --- Gate ---
@@ -484,9 +476,13 @@ void FileIOThread::saveTree()
     const arbolex::DocumentRef document = m_document;
     GuiThread::call([&] {
         form = orvex->xman->getTop()->takeForm(Editor::TREE_MODE);
+        // The tree is stored as the text of the document's file is.
+        TextFormat stored;
+        if (TextCanvas *view = orvex->getMyEditor())
+            stored = view->model().getFormat();
         try {
             ok = serialize(*document, bytes, &error,
-                           [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+                           [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }, stored);
         } catch (const std::bad_alloc &) {
             printError(QStringLiteral("Out of Memory!"));
             error = message("orvex.msg.save.outofmemory");
@@ -711,10 +707,10 @@ QByteArray FileIOThread::declaredEncoding(const arbolex::Document &document)
 }
 
 bool FileIOThread::serialize(const arbolex::Document &document, QByteArray &bytes, QString *error,
-                             const std::function<void()> &pause)
+                             const std::function<void()> &pause, const TextFormat &stored)
 {
     QList<QByteArray> pieces;
-    const bool ok = serialize(document, pieces, error, pause);
+    const bool ok = serialize(document, pieces, error, pause, stored);
     bytes.clear();
     for (const QByteArray &piece : std::as_const(pieces))
         bytes += piece;
@@ -722,15 +718,19 @@ bool FileIOThread::serialize(const arbolex::Document &document, QByteArray &byte
 }
 
 bool FileIOThread::serialize(const arbolex::Document &document, QList<QByteArray> &pieces, QString *error,
-                             const std::function<void()> &pause)
+                             const std::function<void()> &pause, const TextFormat &stored)
 {
-    const QByteArray encoding = declaredEncoding(document);
+    QByteArray encoding = declaredEncoding(document);
+    // As a save of the text: a declaration that tells the truth about the
+    // encoding the text was read in ("UTF-16" over UTF-16BE) keeps it.
+    if (arbolex::TextCodec::declarationAgrees(encoding, stored.encoding))
+        encoding = stored.encoding;
     CollectingDevice device(pieces, pause);
     try {
         arbolex::XMLOutputStream out(&device, encoding);
         out.setOutputStyle(arbolex::XMLOutputStream::PRETTY);
         out.setDTD(document.getDTD());
-        out.setWriteByteOrderMark(isUnicodeWithMark(encoding));
+        out.setWriteByteOrderMark(stored.writesByteOrderMark(encoding));
         document.save(out);
         out.close();
         if (out.hasEncodingError()) {

@@ -141,15 +141,19 @@ public:
     static QString decodeText(const QByteArray &bytes, bool *decodingErrors = nullptr);
     // The encoding that the document's XML declaration names, else UTF-8.
     static QByteArray declaredEncoding(const arbolex::Document &document);
-    // The document pretty-printed in its own encoding. False, with the
-    // reason, when the encoding is unknown or cannot hold a character that
-    // must be written as it is (in a name or a comment). pause, when given,
-    // is called now and then while the text is made.
+    // The document pretty-printed in its own encoding, stored as its text
+    // is (stored: the source view's format, as the file was read): a
+    // declaration that tells the truth about the encoding the text was read
+    // in keeps that encoding's byte order, and a byte-order mark stays where
+    // the text had one. False, with the reason, when the encoding is unknown
+    // or cannot hold a character that must be written as it is (in a name
+    // or a comment). pause, when given, is called now and then while the
+    // text is made.
     static bool serialize(const arbolex::Document &document, QByteArray &bytes, QString *error,
-                          const std::function<void()> &pause = {});
+                          const std::function<void()> &pause = {}, const TextFormat &stored = {});
     // The same in pieces of a few megabytes.
     static bool serialize(const arbolex::Document &document, QList<QByteArray> &pieces, QString *error,
-                          const std::function<void()> &pause = {});
+                          const std::function<void()> &pause = {}, const TextFormat &stored = {});
 
 private:
     void readFromFile();

@@ -430,8 +430,9 @@ void TestParseDocument::encodings_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("text");
-    QTest::newRow("ISO-8859-1") << "latin1.xml" << QStringLiteral("caf\u00e9");
-    QTest::newRow("EUC-KR, extended codes") << "korean.xml" << QStringLiteral("\uac00\uac02");
+    QTest::addColumn<QString>("encoding"); // as the file's declaration names it
+    QTest::newRow("ISO-8859-1") << "latin1.xml" << QStringLiteral("caf\u00e9") << "ISO-8859-1";
+    QTest::newRow("EUC-KR, extended codes") << "korean.xml" << QStringLiteral("\uac00\uac02") << "EUC-KR";
 }
 
 void TestParseDocument::encodings()
@@ -441,7 +442,8 @@ void TestParseDocument::encodings()
     d->parse(dataUrl(file));
     QVERIFY(d->getErrorMsg().isEmpty());
     QTEST(d->getRoot()->getText(), "text");
-    QCOMPARE(d->getChild(0)->getAttribute(u"encoding").isEmpty(), false);
+    // the file's declaration, not the one the decoded text is handed over with
+    QTEST(d->getChild(0)->getAttribute(u"encoding"), "encoding");
 }
 
 void TestParseDocument::leadingFeffIsKept_data()
