@@ -1,6 +1,7 @@
 #include "arbolex/om/ElementImpl.h"
 
 #include "arbolex/om/ElementEnumeration.h"
+#include "arbolex/util/DeclarationBody.h"
 #include "arbolex/util/Name.h"
 #include "arbolex/util/XMLOutputStream.h"
 
@@ -388,6 +389,14 @@ void ElementImpl::save(XMLOutputStream &out) const
         out.writeChars(u"-->");
         return;
     case PI: {
+        if (DeclarationBody::isDeclaration(this)) {
+            // Only a version, an encoding and standalone, in form, can
+            // stand there, whatever the node was given.
+            out.writeChars(u"<?xml ");
+            out.writeChars(DeclarationBody::of(this).toString());
+            out.writeChars(u"?>");
+            return;
+        }
         out.writeChars(u"<?");
         out.writeQualifiedName(m_tag);
         saveAttributes(out);

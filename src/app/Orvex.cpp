@@ -771,7 +771,7 @@ void Orvex::showContent(arbolex::Element *e, bool selectTab)
         setEnablePCDATA(true);
         if (selectTab && tpResult)
             tpResult->setCurrentIndex(PCDATACONTENT);
-        setPcdataContent(keep->getText());
+        setPcdataContent(ContentDialog::contentOf(keep.get()));
         if (contentDialog)
             contentDialog->setContentNode(keep.get());
         setStatus(QStringLiteral("orvex.status.edit.pcdata"));

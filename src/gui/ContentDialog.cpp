@@ -19,6 +19,7 @@
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
 #include "arbolex/om/Document.h"
+#include "arbolex/util/EncodingTable.h"
 #include "base/OrvexBorder.h"
 #include "base/OrvexFont.h"
 #include "gui/AttributeTable.h"
@@ -260,6 +261,24 @@ void ContentDialog::commitShownContent()
         commit(node.get());
 }
 
+QString ContentDialog::contentOf(const arbolex::Element *node)
+{
+    if (!node)
+        return QString();
+    return arbolex::DeclarationBody::isDeclaration(node) ? arbolex::DeclarationBody::of(node).toString()
+                                                          : node->getText();
+}
+
+std::optional<arbolex::DeclarationBody> ContentDialog::declarationBody(const QString &typed)
+{
+    std::optional<arbolex::DeclarationBody> body = arbolex::DeclarationBody::read(typed);
+    // A save writes the document in the encoding its declaration names.
+    if (body && !body->encoding.isNull()
+        && arbolex::EncodingTable::kindOf(body->encoding.toLatin1()) == arbolex::EncodingTable::Kind::Unknown)
+        return std::nullopt;
+    return body;
+}
+
 void ContentDialog::commit(arbolex::Element *node)
 {
     const QString text = contentText();
@@ -268,9 +287,9 @@ void ContentDialog::commit(arbolex::Element *node)
     const int type = node->getType();
     const bool textNode = type == arbolex::Element::PCDATA || type == arbolex::Element::CDATA
                           || type == arbolex::Element::COMMENT || type == arbolex::Element::PI;
-    if (textNode && text != node->getText()) {
+    if (textNode && text != contentOf(node)) {
         if (ElementDialog *components = orvex->getElementDialog(); components && components->refuseLocked(node)) {
-            orvex->setPcdataContent(node->getText());
+            orvex->setPcdataContent(contentOf(node));
             return;
         }
     }
@@ -283,8 +302,27 @@ void ContentDialog::commit(arbolex::Element *node)
             changed = true;
         }
         break;
-    case arbolex::Element::COMMENT:
     case arbolex::Element::PI:
+        if (arbolex::DeclarationBody::isDeclaration(node)) {
+            if (text == contentOf(node))
+                break;
+            // The declaration takes only a version, an encoding and
+            // standalone in their form: other text would end it early or
+            // leave a file that no parser reads.
+            const std::optional<arbolex::DeclarationBody> body = declarationBody(text);
+            if (!body) {
+                orvex->setMessage(QStringLiteral("orvex.msg.el.xml.declaration"));
+                orvex->setPcdataContent(contentOf(node));
+                return;
+            }
+            if (*body != arbolex::DeclarationBody::of(node)) {
+                body->applyTo(node);
+                changed = true;
+            }
+            break;
+        }
+        [[fallthrough]];
+    case arbolex::Element::COMMENT:
         if (text != node->getText()) {
             if (arbolex::Element *first = node->getChild(0))
                 first->setText(text);

@@ -5,7 +5,10 @@
 #include <QPointer>
 #include <QRect>
 
+#include <optional>
+
 #include "arbolex/om/Element.h"
+#include "arbolex/util/DeclarationBody.h"
 #include "base/Action.h"
 
 class Editor;
@@ -65,6 +68,12 @@ public:
     arbolex::Element *getContentNode() const { return contentNode.get(); }
     // The content area's text exactly as typed.
     QString contentText() const;
+    // What the content area shows for a node: its text, or for the XML
+    // declaration its version, encoding and standalone.
+    static QString contentOf(const arbolex::Element *node);
+    // The declaration typed into the content area, or none when it is not
+    // one in form or names an encoding the program does not know.
+    static std::optional<arbolex::DeclarationBody> declarationBody(const QString &typed);
 
     QTableView *attributeView() const { return attributes; }
     PcdataContentAction *contentAction() const { return pcdataAction; }

@@ -241,7 +241,7 @@ void ElementInsertion::insertElement(int kind)
     TOCTree *tree = orvex->tocTree;
     if (!tree)
         return;
-    const TreePlace at = treePlace(kind);
+    TreePlace at = treePlace(kind);
     const ElementPlacement::Place &place = at.place;
     if (!place.ok)
         return;
@@ -257,6 +257,11 @@ void ElementInsertion::insertElement(int kind)
                                                                   typed.trimmed()));
             return;
         }
+        // Other work ran while the box was open (a validation may have
+        // put up a new tree): the place is found again in the tree as it is.
+        at = treePlace(kind);
+        if (!place.ok)
+            return;
         created = makeNode(nullptr, kind, Name::create(target), true);
     }
     // The node's content, typed next, goes into a CDATA child.

@@ -118,12 +118,17 @@ int ElementTreeNode::getChildCount()
 
 bool ElementTreeNode::isLeaf() const
 {
+    if (e && e->getType() == Element::ELEMENT && e->numElements() < 1)
+        return true;
+    return isRowless();
+}
+
+bool ElementTreeNode::isRowless() const
+{
     if (!e)
         return true;
     switch (e->getType()) {
     case Element::ELEMENT:
-        if (e->numElements() < 1)
-            return true;
         return declaredEmpty(e.get());
     case Element::PCDATA:
     case Element::COMMENT:

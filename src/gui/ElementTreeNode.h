@@ -36,6 +36,11 @@ public:
     bool getAllowsChildren() const { return true; }
     // Whether the row has no expand handle. Answers without making children.
     bool isLeaf() const;
+    // Whether the node never has rows below it, whatever its element comes
+    // to hold: a node without element, a kind whose children are not shown,
+    // an element its DTD declares EMPTY. Unlike isLeaf, this does not change
+    // when children are added to the element or taken from it.
+    bool isRowless() const;
     // Makes one node for each child of a shown kind, in document order, in
     // front of nodes that were there already.
     void loadChildren();

@@ -31,12 +31,17 @@ bool TOCTree::TOCTreeModel::isShown(ElementTreeNode *node) const
     if (!node)
         return false;
     for (ElementTreeNode *p = node->getParent(); p; p = p->getParent()) {
-        if (p->isLeaf())
+        if (p->isRowless())
             return false;
         if (p == m_root.get())
             return true;
     }
     return false;
+}
+
+bool TOCTree::TOCTreeModel::showsRowsOf(ElementTreeNode *node) const
+{
+    return node && !node->isRowless() && (node == m_root.get() || isShown(node));
 }
 
 QModelIndex TOCTree::TOCTreeModel::indexOf(ElementTreeNode *node) const
@@ -51,7 +56,7 @@ QModelIndex TOCTree::TOCTreeModel::index(int row, int column, const QModelIndex 
     if (row < 0 || column != 0 || parent.column() > 0)
         return {};
     ElementTreeNode *p = nodeFromIndex(parent);
-    if (!p || p->isLeaf() || row >= p->getChildCount())
+    if (!p || p->isRowless() || row >= p->getChildCount())
         return {};
     return createIndex(row, 0, p->getChildAt(row));
 }
@@ -71,7 +76,7 @@ int TOCTree::TOCTreeModel::rowCount(const QModelIndex &parent) const
     if (parent.column() > 0)
         return 0;
     ElementTreeNode *p = nodeFromIndex(parent);
-    if (!p || p->isLeaf())
+    if (!p || p->isRowless())
         return 0;
     return p->getChildCount();
 }
@@ -86,7 +91,11 @@ bool TOCTree::TOCTreeModel::hasChildren(const QModelIndex &parent) const
     if (parent.column() > 0)
         return false;
     ElementTreeNode *p = nodeFromIndex(parent);
-    return p && !p->isLeaf();
+    if (!p || p->isRowless())
+        return false;
+    // Rows the node holds are always there to open; without any, the leaf
+    // rule decides (a node not loaded yet answers without loading).
+    return p->childCount() > 0 || !p->isLeaf();
 }
 
 QVariant TOCTree::TOCTreeModel::data(const QModelIndex &index, int role) const
@@ -150,7 +159,7 @@ QModelIndex TOCTree::TOCTreeModel::insertNodeInto(ElementTreeNode *child, Elemen
         }
     }
     index = std::clamp(index, 0, parent->childCount());
-    if (parent != m_root.get() && (!isShown(parent) || parent->isLeaf())) {
+    if (!showsRowsOf(parent)) {
         parent->insert(child, index);
         return {};
     }
@@ -165,9 +174,10 @@ void TOCTree::TOCTreeModel::removeNodeFromParent(ElementTreeNode *node)
     ElementTreeNode *p = node ? node->getParent() : nullptr;
     if (!p)
         return;
+    // The node lives until the views have let go of its row.
     const ElementTreeNodeRef keep(node);
     const int row = node->row();
-    if (p->getRoot() != m_root.get() || (p != m_root.get() && !isShown(p)) || p->isLeaf()) {
+    if (p->getRoot() != m_root.get() || !showsRowsOf(p)) {
         p->remove(row);
         return;
     }
@@ -186,7 +196,7 @@ void TOCTree::TOCTreeModel::moveNode(ElementTreeNode *node, int index)
     index = std::clamp(index, 0, p->childCount() - 1);
     if (index == from)
         return;
-    if (p->getRoot() != m_root.get() || (p != m_root.get() && !isShown(p)) || p->isLeaf()) {
+    if (p->getRoot() != m_root.get() || !showsRowsOf(p)) {
         p->insert(node, index);
         return;
     }
@@ -221,7 +231,7 @@ void TOCTree::TOCTreeModel::nodeStructureChanged(ElementTreeNode *node)
     const QModelIndex at = indexOf(node);
     // What the views have seen of the node's rows goes; then its rows are
     // made again from its element.
-    const int seen = node->isLoaded() && !node->isLeaf() ? node->childCount() : 0;
+    const int seen = node->isLoaded() && !node->isRowless() ? node->childCount() : 0;
     if (seen > 0) {
         beginRemoveRows(at, 0, seen - 1);
         node->removeAllChildren();
@@ -233,7 +243,7 @@ void TOCTree::TOCTreeModel::nodeStructureChanged(ElementTreeNode *node)
     node->numElements = 0;
     const Element *e = node->getElement();
     int shown = 0;
-    if (e && !node->isLeaf()) {
+    if (e && !node->isRowless()) {
         for (int i = 0, n = e->numElements(); i < n; ++i) {
             const Element *c = e->getChild(i);
             if (c && ElementTreeNode::isShownKind(c->getType()))

@@ -16,9 +16,15 @@
 // The structure model: one column of ElementTreeNodes under a root node.
 // Rows are made on first access; hasChildren follows the leaf rule
 // without making rows. Edits go through insertNodeInto,
-// removeNodeFromParent, nodeChanged and nodeStructureChanged, which keep
-// every loaded node's rows equal to its element's shown children as long
-// as the element tree is changed first.
+// removeNodeFromParent, moveNode, nodeChanged and nodeStructureChanged,
+// which keep every loaded node's rows equal to its element's shown children
+// whether the element tree was changed before or after.
+//
+// A loaded node's rows are its child nodes, and only the edits above change
+// those, each announcing the change to the views while the nodes it takes
+// away still live. What the element holds never decides how many rows the
+// views were told of (it may have changed already when an edit comes), so
+// no view keeps a row whose node is gone.
 class TOCTree::TOCTreeModel : public QAbstractItemModel
 {
 public:
@@ -60,6 +66,9 @@ public:
 
 private:
     bool isShown(ElementTreeNode *node) const;
+    // Whether the views may have seen node's rows: an edit below it must
+    // tell them.
+    bool showsRowsOf(ElementTreeNode *node) const;
 
     TOCTree *owner;
     ElementTreeNodeRef m_root;

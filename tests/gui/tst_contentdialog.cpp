@@ -9,6 +9,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
 
@@ -16,6 +17,7 @@
 #include "app/OrvexResource.h"
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
+#include "app/file/FileIOThread.h"
 #include "arbolex/om/Document.h"
 #include "arbolex/om/ElementFactory.h"
 #include "arbolex/util/Name.h"
@@ -25,6 +27,8 @@
 #include "gui/MessageDialog.h"
 #include "gui/TableSorter.h"
 #include "gui/TOCTree.h"
+#include "support/FileBytes.h"
+#include "support/Xmllint.h"
 #include "validate/ValMenu.h"
 
 using arbolex::Element;
@@ -75,6 +79,8 @@ private slots:
     void commitTriggers();
     void commitGoesToTheShownNode();
     void withoutANode();
+    void declaration_data();
+    void declaration();
     void selectionMovesBeforeTheCommit();
     void findResultSelectsInTheTree();
     void findCells_data();
@@ -186,7 +192,7 @@ void TestContentDialog::commitByKind()
     d->getRoot()->addChild(d->getFactory()->createElement(nullptr, Element::COMMENT, nullptr, QStringLiteral(" c "), 0, 0));
     record()->setDocument(d);
     record()->setUpdated(Editor::TREE_MODE, false);
-    Element *node = type == Element::ELEMENT ? d->getRoot() : firstOfType(d.get(), type);
+    Element *node = type == Element::ELEMENT ? d->getRoot() : firstOfType(d->getRoot(), type);
     QVERIFY(node);
     const QString before = node->getText();
     if (typed.isEmpty())
@@ -269,6 +275,75 @@ void TestContentDialog::withoutANode()
     dialog()->setContent(true);
     QCOMPARE(boxes, QStringList{OrvexResource::getMessage(QStringLiteral("orvex.msg.el.treenode.not.selected"))});
     QVERIFY(!record()->isUpdated(Editor::TREE_MODE));
+}
+
+void TestContentDialog::declaration_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written"); // the declaration saved; empty: refused, as it was
+
+    QTest::newRow("as it is") << "version=\"1.0\"" << "version=\"1.0\"";
+    QTest::newRow("encoding and standalone")
+        << "version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"no\""
+        << "version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"no\"";
+    QTest::newRow("single quotes, blanks, line ends")
+        << "\n version = '1.0'\n\tstandalone='yes' " << "version=\"1.0\" standalone=\"yes\"";
+    QTest::newRow("another 1.x") << "version=\"1.1\" encoding=\"utf-8\"" << "version=\"1.1\" encoding=\"utf-8\"";
+    QTest::newRow("ends the declaration early") << "--> <x" << "";
+    QTest::newRow("closes it and starts an element") << "version=\"1.0\"?><x" << "";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("no version") << "encoding=\"UTF-8\"" << "";
+    QTest::newRow("version 2.0") << "version=\"2.0\"" << "";
+    QTest::newRow("encoding not a name") << "version=\"1.0\" encoding=\"UTF 8\"" << "";
+    QTest::newRow("encoding nobody knows") << "version=\"1.0\" encoding=\"X-NONESUCH\"" << "";
+    QTest::newRow("standalone maybe") << "version=\"1.0\" standalone=\"maybe\"" << "";
+    QTest::newRow("wrong order") << "version=\"1.0\" standalone=\"no\" encoding=\"UTF-8\"" << "";
+    QTest::newRow("twice") << "version=\"1.0\" version=\"1.0\"" << "";
+    QTest::newRow("no blank between") << "version=\"1.0\"encoding=\"UTF-8\"" << "";
+    QTest::newRow("unquoted") << "version=1.0" << "";
+    QTest::newRow("quotes that differ") << "version=\"1.0'" << "";
+    QTest::newRow("another pseudo-attribute") << "version=\"1.0\" lang=\"en\"" << "";
+}
+
+void TestContentDialog::declaration()
+{
+    // The XML declaration selected in the tree, a text typed for it and
+    // Ctrl+Enter: it takes a declaration in form, or nothing, and every save
+    // reads back.
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    arbolex::DocumentRef d = parsed(QStringLiteral("notes.xml"));
+    record()->setDocument(d);
+    win.orvex->tocTree->setNewTree(d);
+    Element *declaration = d->getChild(0);
+    QVERIFY(arbolex::DeclarationBody::isDeclaration(declaration));
+    win.orvex->tocTree->getJTree()->setCurrentIndex(win.orvex->tocTree->parseTreePathToJTreePath(declaration));
+    QPlainTextEdit *area = win.orvex->pcdataContent;
+    QCOMPARE(area->toPlainText(), QStringLiteral("version=\"1.0\""));
+    record()->setUpdated(Editor::TREE_MODE, false);
+
+    area->setPlainText(typed);
+    dialog()->contentAction()->trigger();
+    const QString before = QStringLiteral("version=\"1.0\"");
+    if (written.isEmpty()) {
+        QCOMPARE(boxes, QStringList{OrvexResource::getMessage(QStringLiteral("orvex.msg.el.xml.declaration"))});
+        QCOMPARE(area->toPlainText(), before);
+    } else {
+        QVERIFY(boxes.isEmpty());
+    }
+    const QString now = written.isEmpty() ? before : written;
+    QCOMPARE(ContentDialog::contentOf(declaration), now);
+    QCOMPARE(record()->isUpdated(Editor::TREE_MODE), now != before);
+
+    QByteArray bytes;
+    QString error;
+    QVERIFY2(FileIOThread::serialize(*d, bytes, &error), qPrintable(error));
+    QVERIFY2(bytes.startsWith("<?xml " + now.toLatin1() + "?>\n"), bytes.constData());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("saved.xml"));
+    QVERIFY(writeAll(path, bytes));
+    const QString problems = xmllintRejects(path, {QStringLiteral("--noout")});
+    QVERIFY2(problems.isEmpty(), qPrintable(problems + QString::fromLatin1(bytes)));
 }
 
 void TestContentDialog::selectionMovesBeforeTheCommit()

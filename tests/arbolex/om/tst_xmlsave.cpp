@@ -234,6 +234,8 @@ private slots:
     void attributeValues();
     void nodeForms_data();
     void nodeForms();
+    void declarationForms_data();
+    void declarationForms();
     void reparsesWithXmllint_data();
     void reparsesWithXmllint();
     void prettyNeverChangesMixedContent();
@@ -340,6 +342,57 @@ void TestXmlSave::nodeForms()
     Ref<Document> doc = build(xml);
     const Element *what = xml.startsWith(QLatin1String("<?xml")) ? doc.get() : doc->getRoot();
     QCOMPARE(save(what, style, noLineEnds), written);
+}
+
+void TestXmlSave::declarationForms_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QStringList>("attributes"); // name=value
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("written");
+    const QStringList plain{"version=1.0"};
+    QTest::newRow("as read") << "xml" << QStringList{"version=1.0", "encoding=UTF-8", "standalone=yes"} << QString()
+                             << "version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"";
+    QTest::newRow("text that ends it early") << "xml" << plain << "--> <x" << "version=\"1.0\"";
+    QTest::newRow("text that closes it") << "xml" << plain << "?><x y='" << "version=\"1.0\"";
+    QTest::newRow("a declaration as text") << "xml" << QStringList() << " version='1.1' encoding='Shift_JIS'"
+                                           << "version=\"1.1\" encoding=\"Shift_JIS\"";
+    QTest::newRow("text that is none") << "xml" << QStringList() << "version=\"1.0\" junk" << "version=\"1.0\"";
+    QTest::newRow("values out of form")
+        << "xml" << QStringList{"version=2", "encoding=a\"b c", "standalone=maybe"} << QString() << "version=\"1.0\"";
+    QTest::newRow("out of order, other attributes")
+        << "xml" << QStringList{"standalone=no", "lang=en", "encoding=ISO-8859-1", "version=1.0"} << QString()
+        << "version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"no\"";
+    QTest::newRow("target in capitals") << "XML" << plain << QString() << "version=\"1.0\"";
+}
+
+void TestXmlSave::declarationForms()
+{
+    // Whatever a declaration node holds, what is written is a declaration.
+    QFETCH(QString, target);
+    QFETCH(QStringList, attributes);
+    QFETCH(QString, text);
+    QFETCH(QString, written);
+    auto doc = makeRef<Document>();
+    auto declaration = node(Element::PI, Name::create(target));
+    for (const QString &a : attributes)
+        declaration->setAttribute(a.section(u'=', 0, 0), a.section(u'=', 1));
+    if (!text.isNull())
+        declaration->setText(text);
+    doc->addChild(declaration);
+    doc->addChild(node(Element::ELEMENT, Name::create(QStringLiteral("r"))));
+    const QString saved = save(doc.get(), XMLOutputStream::PRETTY);
+    QCOMPARE(saved, QStringLiteral("<?xml ") + written + QStringLiteral("?>\n<r/>\n"));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("declared.xml"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(saved.toUtf8());
+    file.close();
+    int code = 0;
+    const QByteArray lint = run({QStringLiteral("--noout"), path}, &code);
+    QVERIFY2(code == 0, lint.constData());
 }
 
 void TestXmlSave::reparsesWithXmllint_data()
