@@ -8,6 +8,7 @@
 #include "arbolex/util/Name.h"
 #include "arbolex/util/StringInputStream.h"
 #include "arbolex/util/TextInputStream.h"
+#include "arbolex/util/UriText.h"
 
 #include <QDir>
 #include <QFile>
@@ -152,7 +153,9 @@ Prolog scanProlog(TextInputStream &in)
 
 bool looksLikeDTD(const QUrl &url)
 {
-    const QString path = url.isLocalFile() ? url.toLocalFile() : url.path();
+    QString path;
+    if (!localPathOf(url, path))
+        return false;
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == QLatin1String("dtd") || suffix == QLatin1String("ent") || suffix == QLatin1String("mod"))
         return true;

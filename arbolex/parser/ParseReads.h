@@ -42,10 +42,11 @@ public:
     ParseReads(const ParseReads &) = delete;
     ParseReads &operator=(const ParseReads &) = delete;
 
-    // Reads url: a local file (a file: URL, or a path without a scheme),
-    // seen by the parse as source, or an http URL; no other scheme. False
-    // with the reason when it cannot be read. readFrom receives the URL
-    // finally read (after redirects).
+    // Reads url: a local file (a file: URL on this computer, or a path
+    // without a scheme), seen by the parse as source, or an http URL; no
+    // other scheme, and no file: URL on another host. False with the reason
+    // when it cannot be read. readFrom receives the URL finally read (after
+    // redirects).
     bool read(const QUrl &url, Source source, QByteArray &data, QString &why, QUrl *readFrom = nullptr);
 
     // Whether the network is shut for the rest of the parse: it has asked

@@ -126,6 +126,8 @@ private slots:
     void oneAddressPerName();
     void localFileShutsTheNetwork_data();
     void localFileShutsTheNetwork();
+    void filePlaces_data();
+    void filePlaces();
     void noRequestAfterALocalFile();
     void networkBounds_data();
     void networkBounds();
@@ -134,7 +136,8 @@ private:
     // Parses document (with base) and checks its outcome ("": valid,
     // "invalid", "parse", "dtd<kind>"), the requests the server got, and
     // that no request nor error text carries local text; texts receives
-    // the error texts.
+    // the error texts. A document "dtd:" and a file name is that DTD read
+    // on its own; "url:" and a URL is what that URL names.
     void checkParse(const QString &document, const QString &base, const QString &outcome, const QStringList &asked,
                     const QStringList &notAsked, QStringList &texts);
     QString fill(QString text) const
@@ -578,9 +581,10 @@ void TestEntityLoader::checkParse(const QString &document, const QString &base, 
     StringInputStream in(fill(document));
     QString ended;
     try {
-        // "dtd:" and a file name: the DTD is read on its own
         if (document.startsWith(QLatin1String("dtd:")))
             d->parse(QUrl::fromLocalFile(m_dir.filePath(document.mid(4))));
+        else if (document.startsWith(QLatin1String("url:")))
+            d->parse(QUrl(fill(document.mid(4))));
         else
             d->parse(in, QUrl(fill(base)), false);
         ended = d->getErrorMsg().isEmpty() ? QString() : QStringLiteral("invalid");
@@ -951,6 +955,46 @@ void TestEntityLoader::noRequestAfterALocalFile()
     }
     g_recording = nullptr;
     QVERIFY(cases > 100);
+}
+
+// Only a file: URL on this computer (no host, or "localhost") names a local
+// file; one on another host is not read, and says so.
+void TestEntityLoader::filePlaces_data()
+{
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<QString>("says");
+    const QString elsewhere = QStringLiteral("names a file on the computer elsewhere.test: only files on this "
+                                             "computer are read");
+    for (const char *host : {"", "localhost", "LocalHost"}) {
+        const QString place = QStringLiteral("file://%1{dir}").arg(QLatin1String(host));
+        // its module is found beside it
+        QTest::addRow("a DTD, host \"%s\"", host)
+            << "<!DOCTYPE d SYSTEM \"" + place + "/local.dtd\"><d>&secret;</d>" << "" << "";
+        QTest::addRow("a module, host \"%s\"", host)
+            << "<!DOCTYPE d [<!ELEMENT d EMPTY><!ENTITY % m SYSTEM \"" + place + "/loc.mod\">%m;]><d z=\"1\"/>" << ""
+            << "";
+        QTest::addRow("a document, host \"%s\"", host) << "url:" + place + "/part.xml" << "" << "";
+        QTest::addRow("a DTD read on its own, host \"%s\"", host) << "url:" + place + "/local.dtd" << "" << "";
+    }
+    QTest::newRow("a DTD on another host")
+        << "<!DOCTYPE d SYSTEM \"file://elsewhere.test{dir}/local.dtd\"><d/>" << "dtd1" << elsewhere;
+    QTest::newRow("a module on another host")
+        << "<!DOCTYPE d [<!ELEMENT d EMPTY><!ENTITY % m SYSTEM \"file://elsewhere.test{dir}/loc.mod\">%m;]><d/>"
+        << "invalid" << elsewhere;
+    QTest::newRow("a document on another host") << "url:file://elsewhere.test{dir}/part.xml" << "parse" << elsewhere;
+}
+
+void TestEntityLoader::filePlaces()
+{
+    QFETCH(QString, document);
+    QFETCH(QString, outcome);
+    QFETCH(QString, says);
+    QStringList texts;
+    checkParse(document, QStringLiteral("file://{dir}/doc.xml"), outcome, {}, {}, texts);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(texts.join(u'\n').contains(says), qPrintable(texts.join(u'\n')));
 }
 
 // Bounds on what one parse takes from the network: each URL is read once,
