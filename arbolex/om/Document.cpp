@@ -246,8 +246,7 @@ void Document::finish(Job &job)
                                 QStringLiteral("The document names the relative DTD \"%1\" but has no place of its own.")
                                     .arg(job.dtdURL));
     if (job.dtdNotFound)
-        throw DTDErrorException(DTDErrorException::NOT_FOUND,
-                                QStringLiteral("The DTD \"%1\" is not found: %2").arg(job.dtdURL, job.dtdNotFoundText));
+        throw DTDErrorException(DTDErrorException::NOT_FOUND, job.dtdNotRead.getText(), {job.dtdNotRead});
     if (!job.dtdErrors.isEmpty())
         throw DTDErrorException(DTDErrorException::HAS_ERRORS,
                                 QStringLiteral("The DTD \"%1\" has errors.").arg(job.dtdURL), job.dtdErrors,

@@ -128,6 +128,8 @@ private slots:
     void localFileShutsTheNetwork();
     void filePlaces_data();
     void filePlaces();
+    void dtdNotRead_data();
+    void dtdNotRead();
     void noRequestAfterALocalFile();
     void networkBounds_data();
     void networkBounds();
@@ -995,6 +997,56 @@ void TestEntityLoader::filePlaces()
     if (QTest::currentTestFailed())
         return;
     QVERIFY2(texts.join(u'\n').contains(says), qPrintable(texts.join(u'\n')));
+}
+
+// A DTD that cannot be read is one error of the document, at the
+// declaration that names it: the DTD as the document wrote it, and why.
+void TestEntityLoader::dtdNotRead_data()
+{
+    QTest::addColumn<QString>("dtd");
+    QTest::addColumn<QString>("subset");
+    QTest::addColumn<QString>("why"); // "": the DTD is read
+    QTest::newRow("connection refused") << "http://127.0.0.1:1/x.dtd" << ""
+                                        << "Cannot connect to http://127.0.0.1:1/x.dtd";
+    QTest::newRow("not on the server") << "http://127.0.0.1:{port}/none.dtd" << ""
+                                       << "http://127.0.0.1:{port}/none.dtd answered 404";
+    QTest::newRow("a local file that is not there") << "missing.dtd" << "" << "No such file: {dir}/missing.dtd";
+    QTest::newRow("the network shut by a local file the internal subset read")
+        << "http://127.0.0.1:{port}/main.dtd" << " [<!ENTITY % l SYSTEM \"loc.mod\"> %l;]"
+        << "it is not read from the network because the parse has read local files; add it to the XML catalog or "
+           "keep a local copy";
+    QTest::newRow("a file on another computer") << "file://elsewhere.test{dir}/local.dtd" << ""
+                                                << "file://elsewhere.test{dir}/local.dtd names a file on the computer "
+                                                   "elsewhere.test: only files on this computer are read";
+    QTest::newRow("a local DTD that is there") << "local.dtd" << "" << "";
+    QTest::newRow("an http DTD that is there") << "http://127.0.0.1:{port}/content.dtd" << "" << "";
+}
+
+void TestEntityLoader::dtdNotRead()
+{
+    QFETCH(QString, dtd);
+    QFETCH(QString, subset);
+    QFETCH(QString, why);
+    DocumentRef d = makeRef<Document>();
+    StringInputStream in(fill(QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE d SYSTEM \"%1\"%2>\n<d/>").arg(dtd, subset)));
+    QList<ErrorMsg> raised;
+    int kind = 0;
+    try {
+        d->parse(in, QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("doc.xml"))), false);
+    } catch (const DTDErrorException &e) {
+        kind = e.getKind();
+        raised = e.getErrors();
+    }
+    if (why.isEmpty()) {
+        QCOMPARE(kind, 0);
+        QCOMPARE(d->getErrorMsg(), QList<ErrorMsg>());
+        return;
+    }
+    const QList<ErrorMsg> expected{
+        ErrorMsg(2, 1, fill(QStringLiteral("The DTD \"%1\" cannot be read: %2").arg(dtd, why)))};
+    QCOMPARE(kind, int(DTDErrorException::NOT_FOUND));
+    QCOMPARE(d->getErrorMsg(), expected);
+    QCOMPARE(raised, expected);
 }
 
 // Bounds on what one parse takes from the network: each URL is read once,
