@@ -18,7 +18,8 @@ namespace arbolex {
 // network, which holds the parse's pins, its counters and its stop flag.
 //
 // A parse has two texts of its own: the document, and the DTD its DOCTYPE
-// names (read as the external subset). Once the parse has asked for any
+// names, in the one read of it as the external subset (the same file named
+// again as an entity is any other file). Once the parse has asked for any
 // other local file (whether or not it can be read, so that no server learns
 // which files exist), the network is shut for the rest of the parse: no
 // request, no redirect hop. What the catalog supplies counts as neither.

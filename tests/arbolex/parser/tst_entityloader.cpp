@@ -362,6 +362,15 @@ void TestEntityLoader::initTestCase()
                             "<!ENTITY % x \"&#60;!ENTITY &#37; e &#34;&#60;!ENTITY &#38;#37; s SYSTEM "
                             "'http://127.0.0.1:{port}/x?d=&#37;f;'>&#34;>\">\n%x; %e; %s;\n"))
             .toUtf8());
+    // A DTD that reads its own file as a parameter entity. %second; is
+    // declared only after its first reference: in the first reading it is
+    // not there yet, in the second it reads the http module.
+    put(QStringLiteral("self.dtd"),
+        fill(QStringLiteral("<!ENTITY % later SYSTEM \"http://127.0.0.1:{port}/after-self.mod\">\n%second;\n"
+                            "<!ENTITY % second \"&#37;later;\">\n<!ENTITY % again SYSTEM \"self.dtd\">\n%again;\n"
+                            "<!ELEMENT d EMPTY>\n"))
+            .toUtf8());
+    serve("/after-self.mod", QStringLiteral("<!ATTLIST d y CDATA #IMPLIED>\n"));
     put(QStringLiteral("flag.ent"), "INCLUDE");
     put(QStringLiteral("word.ent"), "alpha");
     put(QStringLiteral("hook.ent"), "<!ATTLIST d a CDATA #IMPLIED>\n");
@@ -776,6 +785,13 @@ void TestEntityLoader::localFileShutsTheNetwork_data()
     QTest::newRow("the DTD's own file, read again as an entity, counts as any other")
         << "<!DOCTYPE d SYSTEM \"plain.dtd\" [<!ENTITY % again SYSTEM \"plain.dtd\">%again;]><d z=\"1\"/>"
         << "dtd2" << QStringList{} << QStringList{"/mod.ent"} << shut;
+    // The exemption is the DTD's read, not its path: once the DTD has named
+    // its own file as an entity, that read shut the network (the request
+    // is tried in the second reading of the file, and in every one after
+    // it, until the parser ends the loop).
+    QTest::newRow("the DTD's own file, read again as an entity from inside the DTD")
+        << "<!DOCTYPE d SYSTEM \"self.dtd\"><d/>" << "dtd2" << QStringList{} << QStringList{"/after-self.mod"}
+        << shut;
     // the network decides nothing by a local file's text
     QTest::newRow("an http DTD's conditional section on a local file the internal subset names")
         << "<!DOCTYPE d SYSTEM \"http://127.0.0.1:{port}/cond.dtd\" [<!ENTITY % flag SYSTEM \"flag.ent\">]><d/>"
