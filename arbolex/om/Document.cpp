@@ -8,6 +8,7 @@
 #include "arbolex/util/Name.h"
 #include "arbolex/util/StringInputStream.h"
 #include "arbolex/util/TextInputStream.h"
+#include "arbolex/util/UriText.h"
 
 #include <QDir>
 #include <QFile>
@@ -152,7 +153,9 @@ Prolog scanProlog(TextInputStream &in)
 
 bool looksLikeDTD(const QUrl &url)
 {
-    const QString path = url.isLocalFile() ? url.toLocalFile() : url.path();
+    QString path;
+    if (!localPathOf(url, path))
+        return false;
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == QLatin1String("dtd") || suffix == QLatin1String("ent") || suffix == QLatin1String("mod"))
         return true;
@@ -243,8 +246,7 @@ void Document::finish(Job &job)
                                 QStringLiteral("The document names the relative DTD \"%1\" but has no place of its own.")
                                     .arg(job.dtdURL));
     if (job.dtdNotFound)
-        throw DTDErrorException(DTDErrorException::NOT_FOUND,
-                                QStringLiteral("The DTD \"%1\" is not found: %2").arg(job.dtdURL, job.dtdNotFoundText));
+        throw DTDErrorException(DTDErrorException::NOT_FOUND, job.dtdNotRead.getText(), {job.dtdNotRead});
     if (!job.dtdErrors.isEmpty())
         throw DTDErrorException(DTDErrorException::HAS_ERRORS,
                                 QStringLiteral("The DTD \"%1\" has errors.").arg(job.dtdURL), job.dtdErrors,

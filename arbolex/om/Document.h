@@ -58,10 +58,10 @@ public:
     // problems only fill the error list. Raises ParseException when the
     // document is not well-formed or cannot be read (the problem is in the
     // list), StopOnErrorException at the first problem with stop on error,
-    // DTDErrorException when the DTD is not found (1), has errors (2) or is
-    // relative in a document without a place (3), ParseStoppedException
-    // after requestStop (nothing is kept then), std::bad_alloc when memory
-    // runs out.
+    // DTDErrorException when the DTD cannot be read (1: the error list says
+    // which and why), has errors (2) or is relative in a document without a
+    // place (3), ParseStoppedException after requestStop (nothing is kept
+    // then), std::bad_alloc when memory runs out.
     void parse(const QUrl &url);
     // The same for text read from in; relative references resolve against
     // baseURL unless noName says the document has no place of its own.

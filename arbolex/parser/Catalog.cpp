@@ -62,11 +62,12 @@ Catalog::Answer Catalog::Answer::of(const QString &text)
     if (text.isEmpty())
         return a;
     a.place = urlOfReference(text);
-    if (!a.place.isLocalFile())
+    QString path;
+    if (!a.place.isLocalFile() || !localPathOf(a.place, path))
         return a;
     // the path exactly as the read opens it
     a.supplied = true;
-    for (const QStringView segment : QStringView(a.place.toLocalFile()).split(QLatin1Char('/')))
+    for (const QStringView segment : QStringView(path).split(QLatin1Char('/')))
         if (segment == u"." || segment == u"..")
             a.supplied = false;
     return a;

@@ -1,5 +1,7 @@
 #include "arbolex/parser/HttpFetch.h"
 
+#include <QDeadlineTimer>
+
 #include <curl/curl.h>
 
 #include <arpa/inet.h>
@@ -66,7 +68,7 @@ struct Answer
 // Sets up h for one request to url; false when any setting cannot be made,
 // as each of them keeps the request where it was judged to go, or bounds
 // it.
-bool configure(CURL *h, const QByteArray &url, curl_slist *resolve, Transfer &transfer)
+bool configure(CURL *h, const QByteArray &url, curl_slist *resolve, Transfer &transfer, qint64 timeoutMs)
 {
     CURLcode e = CURLE_OK;
     const auto set = [&e](CURLcode c) {
@@ -82,7 +84,7 @@ bool configure(CURL *h, const QByteArray &url, curl_slist *resolve, Transfer &tr
     set(curl_easy_setopt(h, CURLOPT_PROXY, ""));
     set(curl_easy_setopt(h, CURLOPT_NOPROXY, "*"));
     set(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, long(HttpFetch::CONNECT_SECONDS)));
-    set(curl_easy_setopt(h, CURLOPT_TIMEOUT, long(HttpFetch::TOTAL_SECONDS)));
+    set(curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(timeoutMs)));
     set(curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, long(HttpFetch::LOW_SPEED_BYTES)));
     set(curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, long(HttpFetch::LOW_SPEED_SECONDS)));
     set(curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(transfer.maxBytes)));
@@ -129,7 +131,9 @@ void perform(CURL *h, const std::atomic<bool> *stop, Answer &a)
     curl_multi_cleanup(m);
 }
 
-Answer request(const QUrl &url, const QByteArray &pinned, Transfer &transfer, const std::atomic<bool> *stop)
+// timeoutMs: what is left of the read's time (more than 0).
+Answer request(const QUrl &url, const QByteArray &pinned, Transfer &transfer, qint64 timeoutMs,
+               const std::atomic<bool> *stop)
 {
     Answer a;
     CURL *h = curl_easy_init();
@@ -145,7 +149,7 @@ Answer request(const QUrl &url, const QByteArray &pinned, Transfer &transfer, co
             url.host(QUrl::FullyEncoded).toUtf8() + ':' + QByteArray::number(url.port(80)) + ':' + address;
         resolve = curl_slist_append(nullptr, entry.constData());
     }
-    if (!configure(h, u, resolve, transfer)) {
+    if (!configure(h, u, resolve, transfer, timeoutMs)) {
         a.notSet = true;
     } else {
         perform(h, stop, a);
@@ -215,6 +219,14 @@ HttpFetch::Result HttpFetch::read(const QUrl &url, QByteArray &data, const Limit
     Pins own;
     Pins *pins = limits.pins ? limits.pins : &own;
     const QString origin = originOf(url);
+    const auto tooSlow = [&](const QString &shown) {
+        return fail(QStringLiteral("%1 was too slow: a read may take %2 seconds in all, and gives up when "
+                                   "less than %3 bytes a second arrive for %4 seconds")
+                        .arg(shown, QString::number(double(limits.totalMs) / 1000), QString::number(LOW_SPEED_BYTES),
+                             QString::number(LOW_SPEED_SECONDS)));
+    };
+    // the time holds for the read as a whole, redirect hops and all
+    const QDeadlineTimer deadline(limits.totalMs);
     QUrl at = url;
     for (int hop = 0;; ++hop) {
         if (stopped(limits.stop))
@@ -234,7 +246,10 @@ HttpFetch::Result HttpFetch::read(const QUrl &url, QByteArray &data, const Limit
             r.tooLarge = true;
             return fail(QStringLiteral("%1 is larger than %2 bytes").arg(shown, QString::number(limits.maxBytes)));
         }
-        const Answer a = request(at, named ? pins->addressOf(host) : QByteArray(), transfer, limits.stop);
+        const qint64 timeLeft = deadline.remainingTime();
+        if (timeLeft <= 0)
+            return tooSlow(shown);
+        const Answer a = request(at, named ? pins->addressOf(host) : QByteArray(), transfer, timeLeft, limits.stop);
         r.received += transfer.received;
         if (named && !a.address.isEmpty())
             pins->pin(host, a.address);
@@ -251,10 +266,7 @@ HttpFetch::Result HttpFetch::read(const QUrl &url, QByteArray &data, const Limit
                 return fail(QStringLiteral("%1 broke off after %2 of %3 bytes")
                                 .arg(shown, QString::number(data.size()), QString::number(qint64(a.announced))));
             if (a.code == CURLE_OPERATION_TIMEDOUT)
-                return fail(QStringLiteral("%1 was too slow: a read may take %2 seconds in all, and gives up when "
-                                           "less than %3 bytes a second arrive for %4 seconds")
-                                .arg(shown, QString::number(TOTAL_SECONDS), QString::number(LOW_SPEED_BYTES),
-                                     QString::number(LOW_SPEED_SECONDS)));
+                return tooSlow(shown);
             if (a.code == CURLE_COULDNT_RESOLVE_HOST || a.code == CURLE_COULDNT_CONNECT)
                 return fail(QStringLiteral("Cannot connect to %1").arg(shown));
             return fail(QStringLiteral("Cannot read %1: %2").arg(shown, QString::fromUtf8(curl_easy_strerror(a.code))));

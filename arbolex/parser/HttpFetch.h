@@ -12,11 +12,11 @@
 namespace arbolex {
 
 // Reads one "http" URL (no other scheme) into data: answer 200 only, at most
-// maxBytes arriving in all (redirect hops included). Each request is bounded: CONNECT_SECONDS to connect,
-// TOTAL_SECONDS in all, and it gives up once fewer than LOW_SPEED_BYTES a
-// second arrive for LOW_SPEED_SECONDS. A set stop flag ends the read within
-// STOP_CHECK_MS, whatever the server does. Blocks the calling thread: never
-// call it on the GUI thread.
+// maxBytes arriving and TOTAL_SECONDS in all (redirect hops included). Each
+// request is bounded too: CONNECT_SECONDS to connect, and it gives up once
+// fewer than LOW_SPEED_BYTES a second arrive for LOW_SPEED_SECONDS. A set
+// stop flag ends the read within STOP_CHECK_MS, whatever the server does.
+// Blocks the calling thread: never call it on the GUI thread.
 //
 // Connections are direct: a proxy named in the environment is not used, as
 // it would decide where a request goes. A redirect is followed only to the
@@ -57,6 +57,8 @@ public:
     {
         const std::atomic<bool> *stop = nullptr;
         qint64 maxBytes = DEFAULT_MAX_BYTES;
+        // The time the read may take in all, redirect hops included.
+        qint64 totalMs = qint64(TOTAL_SECONDS) * 1000;
         // The requests this read shares its addresses with (none: it has
         // its own, for its redirects).
         Pins *pins = nullptr;

@@ -215,7 +215,13 @@ std::shared_ptr<const ErrorMsg::OtherFile> State::otherFile(const char *file)
 void State::dtdNotRead(const QString &why)
 {
     job.dtdNotFound = true;
-    job.dtdNotFoundText = why;
+    // One error that names the DTD as the document wrote it, at the
+    // declaration that names it (the stand-in around a DTD read on its own
+    // has no place the user sees).
+    const Pos at = job.mode == ParseJob::DOCUMENT ? doctypePos : Pos{};
+    const QString named = job.dtdURL.isEmpty() ? job.publicId : job.dtdURL;
+    job.dtdNotRead = ErrorMsg(at.line, at.col, QStringLiteral("The DTD \"%1\" cannot be read: %2").arg(named, why));
+    job.errors.append(job.dtdNotRead);
 }
 
 void State::entityNotRead(xmlParserCtxtPtr ctxt, const QString &text)

@@ -76,8 +76,9 @@ struct ParseJob
     QString fatalMessage;
     bool wellFormed = true;
     bool stopped = false;
+    // The DTD the document names could not be read: why, as one of errors.
     bool dtdNotFound = false;
-    QString dtdNotFoundText;
+    ErrorMsg dtdNotRead;
     bool relativeDTD = false;
     bool stopOnErrorHit = false;
     ErrorMsg firstError;

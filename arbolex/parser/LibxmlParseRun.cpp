@@ -15,6 +15,7 @@
 #include "arbolex/parser/LibxmlPosition.h"
 #include "arbolex/parser/LibxmlSax.h"
 #include "arbolex/parser/LibxmlTreeBuilder.h"
+#include "arbolex/util/UriText.h"
 
 #include <libxml/dict.h>
 #include <libxml/globals.h>
@@ -172,14 +173,15 @@ bool ParseRun::openInput(QString &inputName)
         if (!job.noName && !job.base.isEmpty())
             inputName = EntityLoader::uriOf(job.base);
     } else {
-        if (!job.url.isLocalFile() && !job.url.scheme().isEmpty()) {
+        QString path;
+        QString why;
+        if (!localPathOf(job.url, path, &why)) {
             job.wellFormed = false;
-            job.fatalMessage = QStringLiteral("The scheme of %1 is not read").arg(job.url.toString());
+            job.fatalMessage = why;
             job.errors.append(ErrorMsg(0, 0, job.fatalMessage));
             return false;
         }
-        auto f = std::make_unique<FileFeeder>(job.url.isLocalFile() ? job.url.toLocalFile() : job.url.path());
-        QString why;
+        auto f = std::make_unique<FileFeeder>(path);
         if (!f->open(&why)) {
             job.wellFormed = false;
             job.fatalMessage = why;

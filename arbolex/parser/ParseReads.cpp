@@ -18,14 +18,14 @@ bool ParseReads::read(const QUrl &url, Source source, QByteArray &data, QString 
         *readFrom = url;
     if (isHttpUrl(url))
         return fetch(url, data, why, readFrom);
-    if (!url.isLocalFile() && !url.scheme().isEmpty()) {
-        why = QStringLiteral("The scheme of %1 is not read").arg(url.toString());
+    // a place refused here touches no file, and so tells no server anything
+    QString path;
+    if (!localPathOf(url, path, &why))
         return false;
-    }
     // shut before the file is touched
     if (source == OTHER_FILE)
         m_askedForLocalFile = true;
-    return readFile(url.isLocalFile() ? url.toLocalFile() : url.path(), data, why);
+    return readFile(path, data, why);
 }
 
 bool ParseReads::readFile(const QString &path, QByteArray &data, QString &why)

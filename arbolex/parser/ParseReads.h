@@ -18,7 +18,8 @@ namespace arbolex {
 // network, which holds the parse's pins, its counters and its stop flag.
 //
 // A parse has two texts of its own: the document, and the DTD its DOCTYPE
-// names (read as the external subset). Once the parse has asked for any
+// names, in the one read of it as the external subset (the same file named
+// again as an entity is any other file). Once the parse has asked for any
 // other local file (whether or not it can be read, so that no server learns
 // which files exist), the network is shut for the rest of the parse: no
 // request, no redirect hop. What the catalog supplies counts as neither.
@@ -42,10 +43,11 @@ public:
     ParseReads(const ParseReads &) = delete;
     ParseReads &operator=(const ParseReads &) = delete;
 
-    // Reads url: a local file (a file: URL, or a path without a scheme),
-    // seen by the parse as source, or an http URL; no other scheme. False
-    // with the reason when it cannot be read. readFrom receives the URL
-    // finally read (after redirects).
+    // Reads url: a local file (a file: URL on this computer, or a path
+    // without a scheme), seen by the parse as source, or an http URL; no
+    // other scheme, and no file: URL on another host. False with the reason
+    // when it cannot be read. readFrom receives the URL finally read (after
+    // redirects).
     bool read(const QUrl &url, Source source, QByteArray &data, QString &why, QUrl *readFrom = nullptr);
 
     // Whether the network is shut for the rest of the parse: it has asked

@@ -52,7 +52,7 @@ class DTDErrorException : public XMLException
 {
 public:
     enum Kind {
-        NOT_FOUND = 1,   // the DTD (or a part of it) is not found
+        NOT_FOUND = 1,   // the DTD cannot be read
         HAS_ERRORS = 2,  // the DTD has errors: getErrors lists them
         SAVE_FIRST = 3,  // an unnamed document names a relative DTD
     };
@@ -62,7 +62,9 @@ public:
     {
     }
     int getKind() const { return m_kind; }
-    // The DTD's problems with their places in the DTD file (kind 2).
+    // The DTD's problems with their places in the DTD file (kind 2); the
+    // one that says which DTD cannot be read and why, at its place in the
+    // document, which the document's errors hold too (kind 1).
     const QList<ErrorMsg> &getErrors() const { return m_errors; }
     // One line per problem: file, place and text (kind 2).
     const QStringList &getMessages() const { return m_texts; }

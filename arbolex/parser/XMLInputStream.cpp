@@ -21,14 +21,15 @@ XMLInputStream::XMLInputStream(const QUrl &url, bool korean) : m_korean(korean)
         b->setData(data);
         b->open(QIODevice::ReadOnly);
         m_owned.reset(b);
-    } else if (url.isLocalFile() || url.scheme().isEmpty()) {
-        const QString path = url.isLocalFile() ? url.toLocalFile() : url.path();
+    } else {
+        QString path;
+        QString why;
+        if (!localPathOf(url, path, &why))
+            throw IOException(why);
         auto *f = new QFile(path);
         m_owned.reset(f);
         if (!f->open(QIODevice::ReadOnly))
             throw IOException(QStringLiteral("Cannot read %1").arg(path));
-    } else {
-        throw IOException(QStringLiteral("The scheme of %1 is not read").arg(url.toString()));
     }
     m_device = m_owned.get();
 }

@@ -69,4 +69,29 @@ bool isHttpUrl(const QUrl &url)
     return url.scheme() == QLatin1String("http");
 }
 
+bool localPathOf(const QUrl &url, QString &path, QString *why)
+{
+    path.clear();
+    if (url.scheme().isEmpty()) {
+        path = url.path();
+        return true;
+    }
+    if (!url.isLocalFile()) {
+        if (why)
+            *why = QStringLiteral("The scheme of %1 is not read").arg(url.toString());
+        return false;
+    }
+    // QUrl makes "//host/path" of a file: URL with a host, a path no file
+    // here has; "localhost" is this computer.
+    const QString host = url.host();
+    if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0) {
+        if (why)
+            *why = QStringLiteral("%1 names a file on the computer %2: only files on this computer are read")
+                       .arg(url.toString(), host);
+        return false;
+    }
+    path = url.path(QUrl::FullyDecoded);
+    return true;
+}
+
 } // namespace arbolex

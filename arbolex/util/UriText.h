@@ -23,4 +23,10 @@ QUrl urlOfReference(const QString &reference);
 // True when the URL's scheme is http (the one scheme read from the network).
 bool isHttpUrl(const QUrl &url);
 
+// Sets path to the local file a place names: a file: URL whose host is empty
+// or "localhost", or a URL without a scheme (a path). False, with the reason
+// in why, for any other place: another scheme, or a file: URL on another
+// host, which names a file on another computer.
+bool localPathOf(const QUrl &url, QString &path, QString *why = nullptr);
+
 } // namespace arbolex

@@ -159,7 +159,8 @@ void ViewMenu::setStatus(const QString &text)
 
 // --- "dtdTree" ---
 
-arbolex::DocumentRef ViewMenu::parseDTD(const QUrl &url, const QString &publicId, arbolex::DocumentRef d)
+arbolex::DocumentRef ViewMenu::parseDTD(const QUrl &url, const QString &publicId, arbolex::DocumentRef d,
+                                        QString *why)
 {
     if (url.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(DTD_FAILED));
@@ -176,6 +177,8 @@ arbolex::DocumentRef ViewMenu::parseDTD(const QUrl &url, const QString &publicId
         return d;
     } catch (const arbolex::XMLException &e) {
         std::fprintf(stderr, "d.load() : %s\n", qPrintable(e.message()));
+        if (why)
+            *why = e.message();
     } catch (const std::exception &) {
         std::fprintf(stderr, "%s\n", qPrintable(DTD_FAILED));
     }
@@ -263,10 +266,11 @@ void ViewMenu::showDTDTree()
     QPointer<ViewMenu> self(this);
     const arbolex::DocumentRef target = arbolex::makeRef<arbolex::Document>();
     QThread *thread = QThread::create([self, id, url, publicId, target] {
-        arbolex::DocumentRef parsed = parseDTD(url, publicId, target);
-        GuiThread::post([self, id, parsed, url] {
+        QString why;
+        arbolex::DocumentRef parsed = parseDTD(url, publicId, target, &why);
+        GuiThread::post([self, id, parsed, url, why] {
             if (self)
-                self->showTree(id, parsed, url);
+                self->showTree(id, parsed, url, why);
         });
     });
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
@@ -275,7 +279,7 @@ void ViewMenu::showDTDTree()
     orvex->updateStopButton();
 }
 
-void ViewMenu::showTree(quint64 id, const arbolex::DocumentRef &doc, const QUrl &url)
+void ViewMenu::showTree(quint64 id, const arbolex::DocumentRef &doc, const QUrl &url, const QString &failure)
 {
     // A later press has taken over.
     if (id != m_lastRun)
@@ -284,7 +288,8 @@ void ViewMenu::showTree(quint64 id, const arbolex::DocumentRef &doc, const QUrl 
     orvex->updateStopButton();
     ViewDTDDialog *window = dtdDialog();
     if (!doc || !doc->getDTD()) {
-        setStatus(NO_DTD);
+        // a DTD that cannot be read or has errors is not one the document lacks
+        setStatus(failure.isEmpty() ? NO_DTD : failure);
     } else {
         window->setDTD(doc, url);
     }

@@ -110,9 +110,9 @@ public:
     // Parses the DTD at url on its own into d (a new document when none is
     // given), on any thread, looking it up in the system catalog by its
     // public identifier first as a document's parse does: the document, or
-    // none after writing why to standard error.
+    // none after writing why to standard error and, when given, to why.
     static arbolex::DocumentRef parseDTD(const QUrl &url, const QString &publicId = QString(),
-                                         arbolex::DocumentRef d = nullptr);
+                                         arbolex::DocumentRef d = nullptr, QString *why = nullptr);
 
     Orvex *orvex;
     QPointer<ViewDTDDialog> viewDTDDialog;
@@ -125,8 +125,8 @@ signals:
 private:
     void showDTDTree();
     // The GUI thread's last step of run id: shows doc's DTD at url, or
-    // says there is none.
-    void showTree(quint64 id, const arbolex::DocumentRef &doc, const QUrl &url);
+    // says why there is none (failure: why its parse failed).
+    void showTree(quint64 id, const arbolex::DocumentRef &doc, const QUrl &url, const QString &failure = QString());
     void setStatus(const QString &text);
     // Drops the waiting run: its worker is asked to end its read.
     void dropPending();

@@ -268,7 +268,7 @@ void TestValMenu::validateText_data()
     QTest::newRow("invalid XHTML") << "page-invalid.html" << true << fail << false << false << -1 << "kept" << ""
                                    << false;
     QTest::newRow("malformed") << "malformed.xml" << false << fail << false << false << -1 << "none" << "" << false;
-    QTest::newRow("DTD missing") << "missing-dtd.xml" << true << fail << false << false << 0 << "none"
+    QTest::newRow("DTD missing") << "missing-dtd.xml" << true << fail << false << false << 1 << "none"
                                  << ValMenu::DTD_NOT_FOUND << false;
     QTest::newRow("DTD broken") << "broken-dtd.xml" << true << fail << false << false << 0 << "none" << "" << true;
     QTest::newRow("unnamed, relative DTD") << "memo.xml" << false << fail << false << false << 0 << "none"

@@ -487,6 +487,39 @@ private slots:
         }
     }
 
+    // A DTD that cannot be read: the status line says which and why, not
+    // that the document has none.
+    void dtdThatCannotBeRead_data()
+    {
+        QTest::addColumn<QString>("dtd"); // {dir}: a folder, {port}: the server's
+        QTest::addColumn<QString>("why");
+        QTest::newRow("a local file that is not there") << "file://{dir}/missing.dtd"
+                                                        << "No such file: {dir}/missing.dtd";
+        QTest::newRow("not on the server") << "http://127.0.0.1:{port}/none.dtd"
+                                           << "http://127.0.0.1:{port}/none.dtd answered 404";
+    }
+
+    void dtdThatCannotBeRead()
+    {
+        QFETCH(QString, dtd);
+        QFETCH(QString, why);
+        LoopbackServer server;
+        QTemporaryDir dir;
+        const auto fill = [&](QString text) {
+            return text.replace(QLatin1String("{dir}"), dir.path())
+                .replace(QLatin1String("{port}"), QString::number(server.port()));
+        };
+        Panel p = open();
+        XMLDocument *record = p.orvex->xman->getTop();
+        record->setURLXML(QUrl::fromLocalFile(dir.filePath(QStringLiteral("doc.xml"))));
+        record->loadDTD = true;
+        record->setURLDTD(QUrl(fill(dtd)));
+        QSignalSpy finished(p.orvex->viewMenu, &ViewMenu::dtdTreeFinished);
+        press(p.orvex, ViewMenu::dtdtreeAction, true);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+        QCOMPARE(status(p.orvex), fill(QStringLiteral("The DTD \"%1\" cannot be read: %2").arg(dtd, why)));
+    }
+
     // The DTD text is loaded on the GUI thread when a worker asks.
     void loadDTDFromWorker()
     {

@@ -354,8 +354,13 @@ void FileIOThread::endRead(bool ok, bool progressShown)
             record->setUpdated(Editor::TREE_MODE, false);
         }
     } else if (statusBar) {
-        statusBar->setMessage(m_fromDTD ? CANNOT_READ_DTD : CANNOT_READ);
+        statusBar->setMessage(m_fromDTD ? dtdNotRead(m_error) : CANNOT_READ);
     }
+}
+
+QString FileIOThread::dtdNotRead(const QString &why)
+{
+    return why.isEmpty() ? CANNOT_READ_DTD : CANNOT_READ_DTD + u' ' + why;
 }
 
 void FileIOThread::untitleAfterFailedRead()

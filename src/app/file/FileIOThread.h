@@ -56,6 +56,8 @@ public:
     static const QString SAVED;           // "File is successfully saved." (when the table has no text)
     static const QString TREE_SAVED;      // "Tree is successfully saved."
     static const QString SAVE_FAILED;     // "Saving is failed."
+    // The status text of a DTD that cannot be read: CANNOT_READ_DTD, and why.
+    static QString dtdNotRead(const QString &why);
 
     // A place in the order of the requests on one document: a request waits
     // until the gate of the one before it is open, and opens its own when it

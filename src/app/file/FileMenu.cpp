@@ -24,6 +24,7 @@
 #include "arbolex/parser/Catalog.h"
 #include "arbolex/parser/XMLException.h"
 #include "arbolex/util/Name.h"
+#include "arbolex/util/UriText.h"
 #include "base/GuiThread.h"
 #include "editor/LineSnapshot.h"
 #include "editor/TextCanvas.h"
@@ -508,9 +509,16 @@ void FileMenu::startDTD(const DTDLoad &load)
     QPlainTextEdit *area = orvex->getEditor();
     IOMan *io = orvex->ioMan;
     if (load.from.isLocalFile()) {
-        printLine("local file에서 읽어와야 한다.");
-        if (io)
-            io->load(orvex, load.from.toLocalFile(), area, true);
+        QString path;
+        QString why;
+        if (!arbolex::localPathOf(load.from, path, &why)) {
+            if (StatusBar *bar = orvex->getStatusBar())
+                bar->setMessage(FileIOThread::dtdNotRead(why));
+        } else {
+            printLine("local file에서 읽어와야 한다.");
+            if (io)
+                io->load(orvex, path, area, true);
+        }
     } else if (load.from.scheme() == QLatin1String("http")) {
         printLine("Network에서 읽어와야 한다.");
         if (io)

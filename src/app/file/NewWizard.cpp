@@ -216,6 +216,10 @@ NewWizard::ParsedDTD NewWizard::parseDTD(const QUrl &url, bool ignoreCase, const
         std::fflush(stdout);
         std::fprintf(stderr, "d.load() : %s\n", e.what());
         std::fflush(stderr);
+        parsed.why = e.message();
+        return parsed;
+    } catch (const XMLException &e) {
+        parsed.why = e.message();
         return parsed;
     } catch (const std::bad_alloc &) {
         printError("d.load() : out of memory");
@@ -395,11 +399,12 @@ bool NewWizard::DTDPage::stop()
     wizard->rootName.clear();
     wizard->dtd.reset();
     bool loaded = false;
+    QString why;
     if (!wizard->urlDTD.isEmpty()) {
         if (o)
             o->setValidating(true);
         try {
-            loaded = loadDTD(wizard->urlDTD);
+            loaded = loadDTD(wizard->urlDTD, why);
         } catch (...) {
             loaded = false;
         }
@@ -411,17 +416,20 @@ bool NewWizard::DTDPage::stop()
     // Cancelled while the DTD was read: the wizard closes without a question.
     if (wizard->isCancelled())
         return false;
-    return Util::showConfirmDialog(o, message("orvex.msg.newwiz.dtdpage.incorrect.dtd2"),
-                                   QStringLiteral("Validating DTD"), 0)
-           == 0;
+    // what the parse said first, then the question
+    QString question = message("orvex.msg.newwiz.dtdpage.incorrect.dtd2");
+    if (!why.isEmpty())
+        question = why + QStringLiteral("\n\n") + question;
+    return Util::showConfirmDialog(o, question, QStringLiteral("Validating DTD"), 0) == 0;
 }
 
-bool NewWizard::DTDPage::loadDTD(const QUrl &url)
+bool NewWizard::DTDPage::loadDTD(const QUrl &url, QString &why)
 {
     const bool ignoreCase = NewWizard::orvex ? !NewWizard::orvex->xman->getTop()->isCaseSensitive() : false;
     ParsedDTD parsed;
     const arbolex::DocumentRef d = arbolex::makeRef<arbolex::Document>();
     const bool ran = wizard->runBusy([&] { parsed = parseDTD(url, ignoreCase, d); }, [d] { d->requestStop(); });
+    why = parsed.why;
     if (!ran || !parsed.dtd)
         return false;
     wizard->elementName = parsed.elementName;

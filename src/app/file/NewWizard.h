@@ -79,8 +79,9 @@ public:
         void browse();
         // Reads the DTD at url off the GUI thread while the wizard waits
         // (Cancel ends the read), and keeps its element names, root
-        // candidates and DTD.
-        bool loadDTD(const QUrl &url);
+        // candidates and DTD; false, with why when the parse said, when
+        // there is no DTD.
+        bool loadDTD(const QUrl &url, QString &why);
 
         NewWizard *wizard;
         QLineEdit *urlText = nullptr;
@@ -177,6 +178,8 @@ public:
         std::shared_ptr<arbolex::DTD> dtd;
         QList<arbolex::Name *> elementName;
         QList<arbolex::Name *> rootName;
+        // Without a DTD: why the parse failed, when it said.
+        QString why;
     };
     static ParsedDTD parseDTD(const QUrl &url, bool ignoreCase);
     // The same into d, whose parse the caller may stop (any thread).

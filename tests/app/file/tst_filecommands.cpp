@@ -263,6 +263,7 @@ private slots:
     void dtdTab_data();
     void dtdTab();
     void httpDtd();
+    void localhostDtd();
     void reloadDTD();
     void importTagNames();
     void openAndValidateGoesThroughTheFileCommands();
@@ -1283,15 +1284,22 @@ void TestFileCommands::dtdTab_data()
 {
     QTest::addColumn<QString>("document");
     QTest::addColumn<QString>("dtd");    // expected text's file ("": the area stays empty)
-    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("status"); // {here}: the document's folder
     QTest::addColumn<QString>("dtdUrl"); // "": none stored
     QTest::newRow("bare name") << "dtd/note.xml" << "dtd/note.dtd" << "File is successfully loaded" << "note.dtd";
     QTest::newRow("subfolder") << "dtd/sub.xml" << "dtd/dtds/sub.dtd" << "File is successfully loaded"
                                << "dtds/sub.dtd";
     QTest::newRow("blank in the path") << "dtd/spaced.xml" << "dtd/my dtds/a note.dtd"
                                        << "File is successfully loaded" << "my dtds/a note.dtd";
-    QTest::newRow("missing") << "dtd/missing.xml" << "" << "Cannot read specified DTD." << "missing.dtd";
-    QTest::newRow("a folder") << "dtd/folder.xml" << "" << "Cannot read specified DTD." << "dtds/";
+    QTest::newRow("missing") << "dtd/missing.xml" << ""
+                             << "Cannot read specified DTD. No such file: {here}/missing.dtd" << "missing.dtd";
+    QTest::newRow("a folder") << "dtd/folder.xml" << ""
+                              << "Cannot read specified DTD. Not a regular file: {here}/dtds/" << "dtds/";
+    QTest::newRow("on another computer")
+        << "dtd/elsewhere.xml" << ""
+        << "Cannot read specified DTD. file://elsewhere.test/note.dtd names a file on the computer elsewhere.test: "
+           "only files on this computer are read"
+        << "file://elsewhere.test/note.dtd";
     QTest::newRow("other scheme") << "dtd/ftp.xml" << ""
                                   << "The DTD ftp://example.invalid/note.dtd is not read: only http and file "
                                      "locations are."
@@ -1310,6 +1318,7 @@ void TestFileCommands::dtdTab()
     QFETCH(QString, dtdUrl);
     // The fixtures' folder is used as it is: relative references resolve there.
     const QString path = fixture(document);
+    status.replace(QLatin1String("{here}"), QDir::cleanPath(QFileInfo(path).absolutePath()));
     Window w;
     QVERIFY(w.openFile(path));
     XMLDocument *record = w.record();
@@ -1378,16 +1387,34 @@ void TestFileCommands::httpDtd()
     // A resource that the server does not have.
     nameDtd(server.url("/other.dtd"));
     w.run("reloadDTD");
-    QTRY_COMPARE_WITH_TIMEOUT(w.status(), FileIOThread::CANNOT_READ_DTD, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.status(), FileIOThread::CANNOT_READ_DTD + u' ' + server.url("/other.dtd") +
+                                              QStringLiteral(" answered 404"),
+                              20000);
     QCOMPARE(w.orvex->getEditor()->toPlainText(), QString());
 
     // One that breaks off: nothing of it is shown.
     nameDtd(server.url("/cut.dtd"));
     w.run("reloadDTD");
     QTRY_COMPARE(w.status(), FileMenu::DTD_READ);
-    QTRY_COMPARE_WITH_TIMEOUT(w.status(), FileIOThread::CANNOT_READ_DTD, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(w.status().startsWith(FileIOThread::CANNOT_READ_DTD + u' ' + server.url("/cut.dtd") +
+                                                   QStringLiteral(" broke off")),
+                             20000);
     QCOMPARE(w.orvex->getEditor()->toPlainText(), QString());
     QVERIFY(server.requests() >= 3);
+}
+
+// A file: URL on "localhost" names the file on this computer.
+void TestFileCommands::localhostDtd()
+{
+    const QString path = copy(QStringLiteral("dtd/note.xml"), QStringLiteral("localhost.xml"));
+    Window w;
+    QVERIFY(w.openFile(path));
+    w.view()->setText(QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE note SYSTEM \"file://localhost%1\">\n<note/>")
+                          .arg(m_dir.filePath(QStringLiteral("note.dtd"))));
+    w.run("reloadDTD");
+    QTRY_COMPARE_WITH_TIMEOUT(w.status(), FileIOThread::LOADED, 20000);
+    QTRY_COMPARE(w.orvex->getEditor()->toPlainText(),
+                 FileIOThread::decodeText(readAll(m_dir.filePath(QStringLiteral("note.dtd")))));
 }
 
 void TestFileCommands::reloadDTD()

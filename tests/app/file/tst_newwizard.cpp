@@ -315,6 +315,9 @@ void TestNewWizard::refusals_data()
     QTest::addColumn<QString>("said");     // part of the box's message
 
     QTest::newRow("no DTD path") << 2 << "dtd" << "   " << "URL not Found" << "";
+    QTest::newRow("a DTD that is not there") << 2 << "dtd" << "/no/such/folder/gone.dtd" << "Validating DTD"
+                                             << "The DTD \"file:///no/such/folder/gone.dtd\" cannot be read: No such "
+                                                "file: /no/such/folder/gone.dtd\n\nThe DTD cannot be read or has errors.";
     QTest::newRow("entity name with a blank") << 3 << "entity" << "my title" << "ENTITY" << "my title";
     QTest::newRow("good entity name") << 3 << "entity" << " title " << "" << "";
     QTest::newRow("predefined entity with another value") << 3 << "entity" << "lt" << "ENTITY" << "predefines";

@@ -126,6 +126,10 @@ private slots:
     void oneAddressPerName();
     void localFileShutsTheNetwork_data();
     void localFileShutsTheNetwork();
+    void filePlaces_data();
+    void filePlaces();
+    void dtdNotRead_data();
+    void dtdNotRead();
     void noRequestAfterALocalFile();
     void networkBounds_data();
     void networkBounds();
@@ -134,7 +138,8 @@ private:
     // Parses document (with base) and checks its outcome ("": valid,
     // "invalid", "parse", "dtd<kind>"), the requests the server got, and
     // that no request nor error text carries local text; texts receives
-    // the error texts.
+    // the error texts. A document "dtd:" and a file name is that DTD read
+    // on its own; "url:" and a URL is what that URL names.
     void checkParse(const QString &document, const QString &base, const QString &outcome, const QStringList &asked,
                     const QStringList &notAsked, QStringList &texts);
     QString fill(QString text) const
@@ -357,6 +362,15 @@ void TestEntityLoader::initTestCase()
                             "<!ENTITY % x \"&#60;!ENTITY &#37; e &#34;&#60;!ENTITY &#38;#37; s SYSTEM "
                             "'http://127.0.0.1:{port}/x?d=&#37;f;'>&#34;>\">\n%x; %e; %s;\n"))
             .toUtf8());
+    // A DTD that reads its own file as a parameter entity. %second; is
+    // declared only after its first reference: in the first reading it is
+    // not there yet, in the second it reads the http module.
+    put(QStringLiteral("self.dtd"),
+        fill(QStringLiteral("<!ENTITY % later SYSTEM \"http://127.0.0.1:{port}/after-self.mod\">\n%second;\n"
+                            "<!ENTITY % second \"&#37;later;\">\n<!ENTITY % again SYSTEM \"self.dtd\">\n%again;\n"
+                            "<!ELEMENT d EMPTY>\n"))
+            .toUtf8());
+    serve("/after-self.mod", QStringLiteral("<!ATTLIST d y CDATA #IMPLIED>\n"));
     put(QStringLiteral("flag.ent"), "INCLUDE");
     put(QStringLiteral("word.ent"), "alpha");
     put(QStringLiteral("hook.ent"), "<!ATTLIST d a CDATA #IMPLIED>\n");
@@ -578,9 +592,10 @@ void TestEntityLoader::checkParse(const QString &document, const QString &base, 
     StringInputStream in(fill(document));
     QString ended;
     try {
-        // "dtd:" and a file name: the DTD is read on its own
         if (document.startsWith(QLatin1String("dtd:")))
             d->parse(QUrl::fromLocalFile(m_dir.filePath(document.mid(4))));
+        else if (document.startsWith(QLatin1String("url:")))
+            d->parse(QUrl(fill(document.mid(4))));
         else
             d->parse(in, QUrl(fill(base)), false);
         ended = d->getErrorMsg().isEmpty() ? QString() : QStringLiteral("invalid");
@@ -770,6 +785,13 @@ void TestEntityLoader::localFileShutsTheNetwork_data()
     QTest::newRow("the DTD's own file, read again as an entity, counts as any other")
         << "<!DOCTYPE d SYSTEM \"plain.dtd\" [<!ENTITY % again SYSTEM \"plain.dtd\">%again;]><d z=\"1\"/>"
         << "dtd2" << QStringList{} << QStringList{"/mod.ent"} << shut;
+    // The exemption is the DTD's read, not its path: once the DTD has named
+    // its own file as an entity, that read shut the network (the request
+    // is tried in the second reading of the file, and in every one after
+    // it, until the parser ends the loop).
+    QTest::newRow("the DTD's own file, read again as an entity from inside the DTD")
+        << "<!DOCTYPE d SYSTEM \"self.dtd\"><d/>" << "dtd2" << QStringList{} << QStringList{"/after-self.mod"}
+        << shut;
     // the network decides nothing by a local file's text
     QTest::newRow("an http DTD's conditional section on a local file the internal subset names")
         << "<!DOCTYPE d SYSTEM \"http://127.0.0.1:{port}/cond.dtd\" [<!ENTITY % flag SYSTEM \"flag.ent\">]><d/>"
@@ -951,6 +973,96 @@ void TestEntityLoader::noRequestAfterALocalFile()
     }
     g_recording = nullptr;
     QVERIFY(cases > 100);
+}
+
+// Only a file: URL on this computer (no host, or "localhost") names a local
+// file; one on another host is not read, and says so.
+void TestEntityLoader::filePlaces_data()
+{
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<QString>("says");
+    const QString elsewhere = QStringLiteral("names a file on the computer elsewhere.test: only files on this "
+                                             "computer are read");
+    for (const char *host : {"", "localhost", "LocalHost"}) {
+        const QString place = QStringLiteral("file://%1{dir}").arg(QLatin1String(host));
+        // its module is found beside it
+        QTest::addRow("a DTD, host \"%s\"", host)
+            << "<!DOCTYPE d SYSTEM \"" + place + "/local.dtd\"><d>&secret;</d>" << "" << "";
+        QTest::addRow("a module, host \"%s\"", host)
+            << "<!DOCTYPE d [<!ELEMENT d EMPTY><!ENTITY % m SYSTEM \"" + place + "/loc.mod\">%m;]><d z=\"1\"/>" << ""
+            << "";
+        QTest::addRow("a document, host \"%s\"", host) << "url:" + place + "/part.xml" << "" << "";
+        QTest::addRow("a DTD read on its own, host \"%s\"", host) << "url:" + place + "/local.dtd" << "" << "";
+    }
+    QTest::newRow("a DTD on another host")
+        << "<!DOCTYPE d SYSTEM \"file://elsewhere.test{dir}/local.dtd\"><d/>" << "dtd1" << elsewhere;
+    QTest::newRow("a module on another host")
+        << "<!DOCTYPE d [<!ELEMENT d EMPTY><!ENTITY % m SYSTEM \"file://elsewhere.test{dir}/loc.mod\">%m;]><d/>"
+        << "invalid" << elsewhere;
+    QTest::newRow("a document on another host") << "url:file://elsewhere.test{dir}/part.xml" << "parse" << elsewhere;
+}
+
+void TestEntityLoader::filePlaces()
+{
+    QFETCH(QString, document);
+    QFETCH(QString, outcome);
+    QFETCH(QString, says);
+    QStringList texts;
+    checkParse(document, QStringLiteral("file://{dir}/doc.xml"), outcome, {}, {}, texts);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(texts.join(u'\n').contains(says), qPrintable(texts.join(u'\n')));
+}
+
+// A DTD that cannot be read is one error of the document, at the
+// declaration that names it: the DTD as the document wrote it, and why.
+void TestEntityLoader::dtdNotRead_data()
+{
+    QTest::addColumn<QString>("dtd");
+    QTest::addColumn<QString>("subset");
+    QTest::addColumn<QString>("why"); // "": the DTD is read
+    QTest::newRow("connection refused") << "http://127.0.0.1:1/x.dtd" << ""
+                                        << "Cannot connect to http://127.0.0.1:1/x.dtd";
+    QTest::newRow("not on the server") << "http://127.0.0.1:{port}/none.dtd" << ""
+                                       << "http://127.0.0.1:{port}/none.dtd answered 404";
+    QTest::newRow("a local file that is not there") << "missing.dtd" << "" << "No such file: {dir}/missing.dtd";
+    QTest::newRow("the network shut by a local file the internal subset read")
+        << "http://127.0.0.1:{port}/main.dtd" << " [<!ENTITY % l SYSTEM \"loc.mod\"> %l;]"
+        << "it is not read from the network because the parse has read local files; add it to the XML catalog or "
+           "keep a local copy";
+    QTest::newRow("a file on another computer") << "file://elsewhere.test{dir}/local.dtd" << ""
+                                                << "file://elsewhere.test{dir}/local.dtd names a file on the computer "
+                                                   "elsewhere.test: only files on this computer are read";
+    QTest::newRow("a local DTD that is there") << "local.dtd" << "" << "";
+    QTest::newRow("an http DTD that is there") << "http://127.0.0.1:{port}/content.dtd" << "" << "";
+}
+
+void TestEntityLoader::dtdNotRead()
+{
+    QFETCH(QString, dtd);
+    QFETCH(QString, subset);
+    QFETCH(QString, why);
+    DocumentRef d = makeRef<Document>();
+    StringInputStream in(fill(QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE d SYSTEM \"%1\"%2>\n<d/>").arg(dtd, subset)));
+    QList<ErrorMsg> raised;
+    int kind = 0;
+    try {
+        d->parse(in, QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("doc.xml"))), false);
+    } catch (const DTDErrorException &e) {
+        kind = e.getKind();
+        raised = e.getErrors();
+    }
+    if (why.isEmpty()) {
+        QCOMPARE(kind, 0);
+        QCOMPARE(d->getErrorMsg(), QList<ErrorMsg>());
+        return;
+    }
+    const QList<ErrorMsg> expected{
+        ErrorMsg(2, 1, fill(QStringLiteral("The DTD \"%1\" cannot be read: %2").arg(dtd, why)))};
+    QCOMPARE(kind, int(DTDErrorException::NOT_FOUND));
+    QCOMPARE(d->getErrorMsg(), expected);
+    QCOMPARE(raised, expected);
 }
 
 // Bounds on what one parse takes from the network: each URL is read once,

@@ -79,6 +79,7 @@ private slots:
     void reads_data();
     void reads();
     void eachHopAsksFirst();
+    void oneTimeBoundForAllHops();
     void settingsOfEachRequest();
     void aSettingThatCannotBeMade_data();
     void aSettingThatCannotBeMade();
@@ -189,6 +190,30 @@ void TestHttpFetch::eachHopAsksFirst()
     QCOMPARE(m_server.requests(), QList<QByteArray>{"/moved-twice"});
 }
 
+// The time bound holds for a read as a whole: hops that each end well
+// within it do not add up past it (the bound is scaled down here, and the
+// server sends each hop's answer a byte at a time).
+void TestHttpFetch::oneTimeBoundForAllHops()
+{
+    // as many hops as a read follows: ten redirects and the answer
+    for (int i = 0; i < HttpFetch::MAX_REDIRECTS; ++i)
+        m_server.trickle("/slow-hop" + QByteArray::number(i),
+                         "HTTP/1.0 302 Found\r\nLocation: /slow-hop" + QByteArray::number(i + 1) +
+                             "\r\nContent-Length: 0\r\n\r\n",
+                         5);
+    m_server.trickle("/slow-hop" + QByteArray::number(HttpFetch::MAX_REDIRECTS),
+                     "HTTP/1.0 200 OK\r\nContent-Length: 19\r\n\r\n<!ELEMENT a EMPTY>\n", 5);
+    m_server.clearRequests();
+    HttpFetch::Limits limits;
+    limits.totalMs = 1000;
+    QByteArray data;
+    const HttpFetch::Result r = HttpFetch::read(QUrl(url("/slow-hop0")), data, limits);
+    QVERIFY2(!r.ok, "eleven slow hops were read within one bound");
+    QVERIFY2(r.error.contains(QLatin1String("too slow: a read may take 1 seconds in all")), qPrintable(r.error));
+    QVERIFY(!m_server.requests().contains("/slow-hop" + QByteArray::number(HttpFetch::MAX_REDIRECTS)));
+    QCOMPARE(data, QByteArray());
+}
+
 // What every request is told: no proxy, http only, and its bounds.
 void TestHttpFetch::settingsOfEachRequest()
 {
@@ -204,7 +229,9 @@ void TestHttpFetch::settingsOfEachRequest()
     QCOMPARE(g_settings.value(CURLOPT_PROTOCOLS_STR), QByteArray("http"));
     QCOMPARE(g_settings.value(CURLOPT_REDIR_PROTOCOLS_STR), QByteArray("http"));
     QCOMPARE(g_settings.value(CURLOPT_FOLLOWLOCATION), QByteArray("0"));
-    QCOMPARE(g_settings.value(CURLOPT_TIMEOUT), QByteArray("300"));
+    // what is left of the read's 300 seconds
+    const qint64 timeout = g_settings.value(CURLOPT_TIMEOUT_MS).toLongLong();
+    QVERIFY2(timeout > 250000 && timeout <= 300000, g_settings.value(CURLOPT_TIMEOUT_MS).constData());
     QCOMPARE(g_settings.value(CURLOPT_LOW_SPEED_LIMIT), QByteArray("1024"));
     QCOMPARE(g_settings.value(CURLOPT_LOW_SPEED_TIME), QByteArray("30"));
     QCOMPARE(g_settings.value(CURLOPT_MAXFILESIZE_LARGE), QByteArray::number(HttpFetch::DEFAULT_MAX_BYTES));
@@ -219,7 +246,7 @@ void TestHttpFetch::aSettingThatCannotBeMade_data()
     QTest::newRow("no proxy") << int(CURLOPT_PROXY);
     QTest::newRow("no proxy for any host") << int(CURLOPT_NOPROXY);
     QTest::newRow("time to connect") << int(CURLOPT_CONNECTTIMEOUT);
-    QTest::newRow("time in all") << int(CURLOPT_TIMEOUT);
+    QTest::newRow("time in all") << int(CURLOPT_TIMEOUT_MS);
     QTest::newRow("lowest speed") << int(CURLOPT_LOW_SPEED_LIMIT);
     QTest::newRow("time below the lowest speed") << int(CURLOPT_LOW_SPEED_TIME);
     QTest::newRow("size") << int(CURLOPT_MAXFILESIZE_LARGE);

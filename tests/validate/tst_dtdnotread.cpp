@@ -1,0 +1,188 @@
+// A document whose DTD cannot be read, validated from the source text and
+// opened and validated: the box says the DTD is not found, and the
+// validation list has one row at the document type declaration that names
+// the DTD as the document writes it and why it was not read; the status
+// line calls the validation failed. A DTD that can be read gives no row.
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/LoadedOrvex.h"
+#include "app/OrvexResource.h"
+#include "app/XMLDocument.h"
+#include "app/XMLDocumentMan.h"
+#include "editor/TextCanvas.h"
+#include "gui/ListErrorBox.h"
+#include "gui/MessageDialog.h"
+#include "gui/StatusBar.h"
+#include "support/LoopbackServer.h"
+#include "validate/ValMenu.h"
+
+namespace {
+
+// Open and Validate with the file chosen by the test.
+class ChosenFileValMenu : public ValMenu
+{
+public:
+    using ValMenu::ValMenu;
+    int saveDirtyDocument() override { return 0; }
+    QString showFileDialog() override { return chosen; }
+    QString chosen;
+};
+
+QString statusKeyText(const char *key)
+{
+    return OrvexResource::getMessage(QString::fromLatin1(key));
+}
+
+} // namespace
+
+class TestDtdNotRead : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void bothPaths_data();
+    void bothPaths();
+
+private:
+    QString fill(QString text) const
+    {
+        return text.replace(QLatin1String("{port}"), QString::number(m_server.port()))
+            .replace(QLatin1String("{dir}"), m_dir.path());
+    }
+    void put(const QString &name, const QByteArray &bytes)
+    {
+        QFile f(m_dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    LoopbackServer m_server;
+    QTemporaryDir m_dir;
+    LoadedOrvex::Window win;
+    QStringList boxes;
+    std::unique_ptr<MessageDialog::ScopedResponder> responder;
+};
+
+void TestDtdNotRead::initTestCase()
+{
+    QVERIFY(m_server.port() > 0 && m_dir.isValid());
+    put(QStringLiteral("d.dtd"), "<!ELEMENT d EMPTY>\n");
+    put(QStringLiteral("local.ent"), "<!ATTLIST d a CDATA #IMPLIED>\n");
+    m_server.serve("/d.dtd", "<!ELEMENT d EMPTY>\n");
+}
+
+void TestDtdNotRead::init()
+{
+    win = LoadedOrvex::open();
+    boxes.clear();
+    responder = std::make_unique<MessageDialog::ScopedResponder>([this](const MessageDialog::Request &r) {
+        // Questions are answered Yes; messages are kept.
+        if (r.kind != MessageDialog::ASK_WARNING_OPTION)
+            boxes << r.message;
+        MessageDialog::Answer a;
+        a.yesNo = 0;
+        a.warning = false;
+        return a;
+    });
+}
+
+void TestDtdNotRead::cleanup()
+{
+    responder.reset();
+    win.frame.reset();
+}
+
+void TestDtdNotRead::bothPaths_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("dtd");    // as the DOCTYPE names it
+    QTest::addColumn<QString>("subset"); // the internal subset, if any
+    QTest::addColumn<QString>("why");    // "": the DTD is read
+    struct Case
+    {
+        const char *name;
+        QString dtd;
+        QString subset;
+        QString why;
+    };
+    const Case cases[] = {
+        {"connection refused", "http://127.0.0.1:1/x.dtd", "", "Cannot connect to http://127.0.0.1:1/x.dtd"},
+        {"a local file that is not there", "missing.dtd", "", "No such file: {dir}/missing.dtd"},
+        {"not on the server", "http://127.0.0.1:{port}/none.dtd", "",
+         "http://127.0.0.1:{port}/none.dtd answered 404"},
+        {"the network shut by a local file", "http://127.0.0.1:{port}/d.dtd",
+         " [<!ENTITY % l SYSTEM \"local.ent\"> %l;]",
+         "it is not read from the network because the parse has read local files; add it to the XML catalog or "
+         "keep a local copy"},
+        {"a file on another computer", "file://elsewhere.test{dir}/d.dtd", "",
+         "file://elsewhere.test{dir}/d.dtd names a file on the computer elsewhere.test: only files on this computer "
+         "are read"},
+        {"a local DTD that is there", "d.dtd", "", ""},
+        {"the same as a file URL on localhost", "file://localhost{dir}/d.dtd", "", ""},
+    };
+    for (const char *path : {"validate", "open and validate"}) {
+        for (const Case &c : cases)
+            QTest::addRow("%s, %s", path, c.name) << QString::fromLatin1(path) << c.dtd << c.subset << c.why;
+    }
+}
+
+void TestDtdNotRead::bothPaths()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, dtd);
+    QFETCH(QString, subset);
+    QFETCH(QString, why);
+    const QString text =
+        fill(QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE d SYSTEM \"%1\"%2>\n<d/>\n").arg(dtd, subset));
+    const QString file = m_dir.filePath(QStringLiteral("doc.xml"));
+    put(QStringLiteral("doc.xml"), text.toUtf8());
+    // rows of an earlier validation are not what this one says
+    win.orvex->ErrorBox->setErrorMsg({arbolex::ErrorMsg(9, 9, QStringLiteral("earlier"))});
+    m_server.clearRequests();
+
+    ChosenFileValMenu menu(win.orvex);
+    QSignalSpy done(path == QLatin1String("validate") ? win.orvex->valMenu : &menu, &ValMenu::validationFinished);
+    if (path == QLatin1String("validate")) {
+        win.orvex->getMyEditor()->setText(text);
+        win.orvex->xman->getTop()->setURLXML(QUrl::fromLocalFile(file));
+        win.orvex->getAction(ValMenu::valAction)->trigger();
+    } else {
+        menu.chosen = file;
+        ValMenu::OpenValAction(&menu).actionPerformed(QString());
+    }
+    QVERIFY(done.wait(60000));
+    QVERIFY(win.settle());
+    QTRY_VERIFY(win.orvex->isListenerAttached());
+    QCoreApplication::processEvents();
+    QCOMPARE(done.first().first().toBool(), why.isEmpty());
+
+    ListErrorBox *list = win.orvex->ErrorBox;
+    if (why.isEmpty()) {
+        QCOMPARE(boxes, QStringList());
+        QCOMPARE(list->rows(), QStringList());
+        QCOMPARE(win.status(), statusKeyText("orvex.msg.val.success.valid"));
+        return;
+    }
+    QCOMPARE(boxes, QStringList{ValMenu::DTD_NOT_FOUND});
+    QCOMPARE(list->rows(),
+             QStringList{fill(QStringLiteral("Line 2, Column 1: The DTD \"%1\" cannot be read: %2").arg(dtd, why))});
+    QCOMPARE(win.orvex->tpResult->currentIndex(), int(Editor::VALIDATION));
+    QCOMPARE(win.status(), statusKeyText("orvex.msg.val.fail"));
+    QVERIFY(!win.orvex->getStatusBar()->isValidated());
+    // a DTD the rule refused was not asked for
+    QVERIFY(!m_server.requests().contains("/d.dtd"));
+    // the row takes the caret to the declaration
+    list->clickedRow(0);
+    QCOMPARE(win.orvex->getMyEditor()->model().caret().line, 1);
+}
+
+QTEST_MAIN(TestDtdNotRead)
+#include "tst_dtdnotread.moc"
