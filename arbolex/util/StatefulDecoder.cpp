@@ -1,5 +1,7 @@
 #include "arbolex/util/StatefulDecoder.h"
 
+#include "arbolex/util/EncodingTable.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <utility>
@@ -13,12 +15,40 @@ constexpr qsizetype LINE_LIMIT = 1 << 16;
 
 } // namespace
 
-StatefulDecoder::StatefulDecoder(const QByteArray &sys) : m_probe(iconv_open("UTF-16LE", sys.constData())) {}
+StatefulDecoder::StatefulDecoder(const QByteArray &sys)
+    : m_probe(iconv_open("UTF-16LE", sys.constData())), m_shiftBack(backToStart(sys)),
+      m_faultEndsShift(m_shiftBack.isEmpty())
+{
+}
 
 StatefulDecoder::~StatefulDecoder()
 {
     if (m_probe != iconv_t(-1))
         iconv_close(m_probe);
+}
+
+QByteArray StatefulDecoder::backToStart(const QByteArray &sys)
+{
+    const iconv_t decoder = iconv_open("UTF-16LE", sys.constData());
+    if (decoder == iconv_t(-1))
+        return QByteArray();
+    QByteArray found;
+    for (const QByteArray &back : EncodingTable::shiftsBack(sys)) {
+        // read from the first state, they give nothing
+        iconv(decoder, nullptr, nullptr, nullptr, nullptr);
+        char *readPtr = const_cast<char *>(back.constData());
+        size_t readLeft = size_t(back.size());
+        char16_t text[32];
+        char *textPtr = reinterpret_cast<char *>(text);
+        size_t textRoom = sizeof text;
+        if (iconv(decoder, &readPtr, &readLeft, &textPtr, &textRoom) != size_t(-1) && readLeft == 0
+            && textPtr == reinterpret_cast<char *>(text)) {
+            found = back;
+            break;
+        }
+    }
+    iconv_close(decoder);
+    return found;
 }
 
 void StatefulDecoder::reset()
@@ -27,6 +57,7 @@ void StatefulDecoder::reset()
     m_lineText.clear();
     m_lineKnown = true;
     m_lineByte = m_lineUnit = -1;
+    m_readAgainAt = -1;
 }
 
 void StatefulDecoder::beginInput()
@@ -36,6 +67,8 @@ void StatefulDecoder::beginInput()
 
 void StatefulDecoder::noteRead(QByteArrayView input, qsizetype from, qsizetype at, QStringView out, qsizetype unitsBefore)
 {
+    if (!m_faultEndsShift) // (see endInput)
+        return;
     for (qsizetype b = at; b > from; --b)
         if (input[b - 1] == '\n' || input[b - 1] == '\r') {
             m_lineByte = b;
@@ -48,31 +81,62 @@ void StatefulDecoder::noteRead(QByteArrayView input, qsizetype from, qsizetype a
         }
 }
 
-StatefulDecoder::Fault StatefulDecoder::fault(QByteArrayView input, qsizetype at, QStringView out)
+bool StatefulDecoder::endsShift(char byte, qint64 where)
 {
-    // Bytes the converter took after the last character of the line
-    // without giving one, when its state after them cannot read even a
-    // line end (UTF-7's "+ay"), cannot be decoded; decoding starts over at
-    // the byte it refused, when that byte starts a character in the first
-    // state. Otherwise the byte it refused cannot be decoded where it
-    // stands, and decoding goes on after it in the same state (a line end
-    // inside ISO-2022-KR's shifted state).
+    return !m_faultEndsShift && (byte == '\n' || byte == '\r') && readAgain(where);
+}
+
+bool StatefulDecoder::readAgain(qint64 where)
+{
+    // Once for each place: a byte refused again where the converter was sent
+    // back to read it cannot be decoded, and decoding goes on after it.
+    if (where == m_readAgainAt)
+        return false;
+    m_readAgainAt = where;
+    return true;
+}
+
+StatefulDecoder::Fault StatefulDecoder::fault(QByteArrayView input, qint64 start, qsizetype at, QStringView out)
+{
     const qsizetype n = input.size();
+    const qsizetype refusedAt = std::min(at, n - 1);
+    const char byte = input[refusedAt];
+    if (!m_faultEndsShift) {
+        if (endsShift(byte, start + refusedAt))
+            return {QByteArray(), refusedAt, refusedAt, GoOn::ShiftBack};
+        return {QByteArray(1, byte), refusedAt, refusedAt + 1, GoOn::InTheState};
+    }
+    // The bytes taken after the line's last character, where the state
+    // cannot read even a line end after them (UTF-7's "+ay"), hold an
+    // unfinished character.
+    QByteArray refused;
     const bool known = (m_lineByte >= 0 || m_lineKnown)
                        && (m_lineByte >= 0 ? at - m_lineByte : m_line.size() + at) <= LINE_LIMIT;
-    QByteArray lineBytes;
-    qsizetype unfinished = -1;
-    if (known) {
-        lineBytes = m_lineByte >= 0 ? input.sliced(m_lineByte, at - m_lineByte).toByteArray()
-                                    : m_line + input.first(at).toByteArray();
+    if (known && at < n) {
+        const QByteArray lineBytes = m_lineByte >= 0 ? input.sliced(m_lineByte, at - m_lineByte).toByteArray()
+                                                     : m_line + input.first(at).toByteArray();
         const QString text = m_lineUnit >= 0 ? out.sliced(m_lineUnit).toString() : m_lineText + out.toString();
-        unfinished = unfinishedAt(lineBytes, text);
+        const qsizetype unfinished = unfinishedAt(lineBytes, text);
+        if (unfinished >= 0)
+            refused = lineBytes.sliced(unfinished);
     }
-    if (unfinished >= 0 && at < n && startsCharacter(input.sliced(at)))
-        return {lineBytes.sliced(unfinished), at, true};
-    // (a converter that refuses what it has taken blames its last byte)
-    at = std::min(at, n - 1);
-    return {input.sliced(at, 1).toByteArray(), at, false};
+    if (at < n && startsCharacter(input.sliced(at)) && readAgain(start + at))
+        return {refused, at, at, GoOn::StartOver};
+    refused += byte;
+    return {refused, refusedAt, refusedAt + 1, GoOn::StartOver};
+}
+
+void StatefulDecoder::shiftBack(iconv_t converter)
+{
+    char *inPtr = m_shiftBack.data();
+    size_t inLeft = size_t(m_shiftBack.size());
+    char16_t buf[8];
+    char *outPtr = reinterpret_cast<char *>(buf);
+    size_t room = sizeof buf;
+    // (should the converter not take them, it starts over instead)
+    if (iconv(converter, &inPtr, &inLeft, &outPtr, &room) == size_t(-1) || inLeft != 0
+        || outPtr != reinterpret_cast<char *>(buf))
+        iconv(converter, nullptr, nullptr, nullptr, nullptr);
 }
 
 void StatefulDecoder::startedOver(qsizetype at, qsizetype unit)
@@ -84,6 +148,11 @@ void StatefulDecoder::startedOver(qsizetype at, qsizetype unit)
 
 void StatefulDecoder::endInput(QByteArrayView input, qsizetype taken, QStringView out)
 {
+    // Only where a fault ends the shift is the line looked back at: a
+    // converter whose shifts bytes end takes no bytes of a character without
+    // giving it.
+    if (!m_faultEndsShift)
+        return;
     // The line that goes on in the next input (the bytes held for it are
     // not taken yet).
     if (m_lineByte >= 0) {

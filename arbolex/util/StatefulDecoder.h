@@ -11,12 +11,25 @@ namespace arbolex {
 
 // What reading an encoding whose bytes depend on the bytes before them
 // (ISO-2022-JP, ISO-2022-KR, UTF-7, ...) through the system's converter
-// needs beyond the converter: the line being read, its bytes and the text
-// they gave, kept from one input to the next (matched by their line ends),
-// so that at a byte the converter refuses it can look back at what the
-// converter took after the line's last character without giving one; and
-// what to make of such a byte (start over in the first state, or go on).
-// TextCodec drives the converter and asks this at each step of an input.
+// needs beyond the converter: what to make of a byte the converter refuses.
+// - A line end always ends a line. Where the encoding has bytes that take a
+//   reader back to its first state and read as nothing there (SI, ESC ( B),
+//   a shift holds until they come, or an escape sequence; a line-end byte
+//   the converter refuses inside a shift (ISO-2022-KR's and ISO-2022-CN's
+//   shifted state ends with the line) is read after those bytes, as the
+//   line end that ends the shift. Any other byte it refuses cannot be
+//   decoded, and decoding goes on after it in the same state.
+// - Where it has none (UTF-7, whose base64 ends at the first byte outside
+//   it), a byte the converter refuses ends the shift: the bytes it took
+//   after the line's last character without finishing one cannot be
+//   decoded, and it starts over in its first state at that byte, or after
+//   it where the first state cannot read it either.
+// So no fault reaches past the next line end: the lines after it read as
+// they would without it. For the bytes taken after the last character, the
+// line being read is kept (its bytes and the text they gave, from one input
+// to the next) and read again.
+// TextCodec's SystemDecoder drives the converter and asks this at each
+// step of an input.
 class StatefulDecoder
 {
 public:
@@ -28,6 +41,10 @@ public:
 
     // False when the system's converter cannot read the encoding.
     bool isOpen() const { return m_probe != iconv_t(-1); }
+    // The bytes that take a reader of the encoding back to its first state
+    // from whatever shift it is in and read as nothing in the first state;
+    // empty when it has none (see TextCodec::backToStart).
+    static QByteArray backToStart(const QByteArray &sys);
     // Starts over at the start of a text.
     void reset();
 
@@ -40,13 +57,27 @@ public:
 
     // What to make of the byte at `at` that the converter refused (out: all
     // it gave for this input so far).
+    enum class GoOn {
+        InTheState, // after the byte refused, in the state the converter is in
+        StartOver,  // in the first state (reset the converter)
+        ShiftBack,  // at the byte refused, after shiftBack()
+    };
     struct Fault
     {
         QByteArray refused; // the bytes that cannot be decoded
-        qsizetype at;       // where decoding goes on
-        bool startOver;     // the converter starts over in its first state there
+        qsizetype at;       // where the byte refused stands (a converter that
+                            // refuses what it took blames the last byte)
+        qsizetype resume;   // where decoding goes on
+        GoOn how;
     };
-    Fault fault(QByteArrayView input, qsizetype at, QStringView out);
+    // (start: where input[0] stands in the text)
+    Fault fault(QByteArrayView input, qint64 start, qsizetype at, QStringView out);
+    // True when the byte the converter refused at `where` in the text (or
+    // held back at the end as the start of a character) is a line end
+    // inside a shift, to be read again after shiftBack().
+    bool endsShift(char byte, qint64 where);
+    // Takes the converter back to its first state, designations kept.
+    void shiftBack(iconv_t converter);
     // The converter started over at input[at], with out holding `unit` units.
     void startedOver(qsizetype at, qsizetype unit);
     // The input ends: its first `taken` bytes were taken (the rest wait for
@@ -57,11 +88,16 @@ public:
     QByteArray takenAtTheEnd();
 
 private:
+    bool readAgain(qint64 where);
     bool startsCharacter(QByteArrayView in);
     qsizetype lastGiven(QByteArrayView in, QStringView given, bool *endsIncomplete);
     qsizetype unfinishedAt(QByteArrayView bytes, QStringView given);
 
     iconv_t m_probe = iconv_t(-1); // reads bytes again, away from the converter
+    QByteArray m_shiftBack;        // see backToStart
+    // (with no shift back: a fault ends the shift, and the line is looked back at)
+    bool m_faultEndsShift = false;
+    qint64 m_readAgainAt = -1; // where the converter was last sent back to read a byte it refused
     // The bytes of the line being read (after the last byte 0x0A or 0x0D)
     // and the text read from them (after the last CR or LF), from the
     // inputs before; not known when the line grew too long.

@@ -56,6 +56,13 @@ QString SystemDecoder::finish()
     // decoded, and the bytes after it are decoded again.
     while (!m_pending.isEmpty()) {
         const QByteArray rest = std::exchange(m_pending, QByteArray());
+        const qint64 restStart = m_bytesIn - rest.size();
+        if (stateful && m_stateful->endsShift(rest[0], restStart)) {
+            // (a converter may take a line end inside a shift for the start of a character)
+            m_stateful->shiftBack(m_converter);
+            out += decodeInput(rest, restStart);
+            continue;
+        }
         size_t used = 0;
         QString held;
         if (!stateful)
@@ -63,7 +70,7 @@ QString SystemDecoder::finish()
         held.resize(qsizetype(used / 2));
         out += held;
         out += undecodable(uchar(rest[0]));
-        out += decodeInput(QByteArrayView(rest).sliced(1), m_bytesIn - rest.size() + 1);
+        out += decodeInput(QByteArrayView(rest).sliced(1), restStart + 1);
     }
     if (stateful)
         for (const char b : m_stateful->takenAtTheEnd())
@@ -193,15 +200,15 @@ QString SystemDecoder::decodeInput(QByteArrayView input, qint64 start)
             m_pending = input.sliced(at).toByteArray();
             break;
         }
-        // The bytes that cannot be decoded; the converter goes on after them.
+        // The bytes that cannot be decoded, and where decoding goes on.
         QByteArray bad;
-        bool startOver = false;
+        StatefulDecoder::GoOn goOn = StatefulDecoder::GoOn::InTheState;
         if (stateful) {
-            StatefulDecoder::Fault fault = m_stateful->fault(input, at, units());
+            StatefulDecoder::Fault fault = m_stateful->fault(input, start, at, units());
             bad = std::move(fault.refused);
-            startOver = fault.startOver;
-            at = fault.at;
-            lineEnds(at, used);
+            lineEnds(fault.at, used);
+            goOn = fault.how;
+            at = fault.resume;
         } else {
             qsizetype b = at;
             if (at > from) {
@@ -218,7 +225,7 @@ QString SystemDecoder::decodeInput(QByteArrayView input, qint64 start)
             b = std::min(b, n - 1);
             bad = input.sliced(b, 1).toByteArray();
             lineEnds(b, used);
-            at = b;
+            at = b + 1;
         }
         if (size_t(out.size()) * 2 < used + size_t(bad.size()) * 2)
             out.resize(qsizetype(used / 2) + bad.size() + 16);
@@ -226,12 +233,12 @@ QString SystemDecoder::decodeInput(QByteArrayView input, qint64 start)
             reinterpret_cast<char16_t *>(out.data())[used / 2] = undecodable(uchar(b)).unicode();
             used += 2;
         }
-        if (startOver) {
+        if (goOn == StatefulDecoder::GoOn::StartOver) {
             // The converter starts over in its first state, as at the start of a line.
             iconv(m_converter, nullptr, nullptr, nullptr, nullptr);
             m_stateful->startedOver(at, qsizetype(used / 2));
-        } else {
-            ++at;
+        } else if (goOn == StatefulDecoder::GoOn::ShiftBack) {
+            m_stateful->shiftBack(m_converter);
         }
     }
     out.resize(qsizetype(used / 2));

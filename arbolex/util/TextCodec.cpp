@@ -1,5 +1,6 @@
 #include "arbolex/util/TextCodec.h"
 
+#include "arbolex/util/StatefulDecoder.h"
 #include "arbolex/util/SystemDecoder.h"
 #include "arbolex/util/XmlDeclaration.h"
 
@@ -234,29 +235,7 @@ void TextCodec::reset()
 
 QByteArray TextCodec::backToStart() const
 {
-    if (m_kind != Kind::Stateful)
-        return QByteArray();
-    const QByteArray sys = EncodingTable::systemName(m_name);
-    const iconv_t decoder = iconv_open("UTF-16LE", sys.constData());
-    if (decoder == iconv_t(-1))
-        return QByteArray();
-    QByteArray found;
-    for (const QByteArray &back : EncodingTable::shiftsBack(sys)) {
-        // read from the first state, they give nothing
-        iconv(decoder, nullptr, nullptr, nullptr, nullptr);
-        char *readPtr = const_cast<char *>(back.constData());
-        size_t readLeft = size_t(back.size());
-        char16_t text[32];
-        char *textPtr = reinterpret_cast<char *>(text);
-        size_t textRoom = sizeof text;
-        if (iconv(decoder, &readPtr, &readLeft, &textPtr, &textRoom) != size_t(-1) && readLeft == 0
-            && textPtr == reinterpret_cast<char *>(text)) {
-            found = back;
-            break;
-        }
-    }
-    iconv_close(decoder);
-    return found;
+    return m_kind == Kind::Stateful ? StatefulDecoder::backToStart(EncodingTable::systemName(m_name)) : QByteArray();
 }
 
 QByteArray TextCodec::toUtf8KeepingBytes(QStringView text)

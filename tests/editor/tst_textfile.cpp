@@ -1107,14 +1107,17 @@ void TestTextFile::statefulFilesSaveAsRead_data()
     QTest::addColumn<QStringList>("lines"); // as read, after the declaration
     QTest::addColumn<bool>("decodingErrors");
     const QString none(3, QChar(0xFFFD));
-    // A line end inside the shifted state cannot be read there: the lines
-    // are cut where the converter gave a line end, not at every 0A.
+    // A line end inside the shifted state ends the line and the state: the
+    // next line is read from the first state.
     QTest::newRow("ISO-2022-KR line end inside the shifted state")
         << declared("ISO-2022-KR", "\x1b$)C<a>\x0e\x30\x21\n\x30\x21\x0f</a>\n<b/>\n")
-        << QStringList{units({'<', 'a', '>', 0xAC00, 0xFFFD, 0xAC00, '<', '/', 'a', '>'}), "<b/>"} << true;
+        << QStringList{units({'<', 'a', '>', 0xAC00}), "0!</a>", "<b/>"} << false;
+    QTest::newRow("ISO-2022-KR line end inside the shifted state, ASCII after it")
+        << declared("ISO-2022-KR", "\x1b$)C<a>\x0e\x30\x21\nZZ\n<b/>\n")
+        << QStringList{units({'<', 'a', '>', 0xAC00}), "ZZ", "<b/>"} << false;
     QTest::newRow("ISO-2022-CN line end inside the shifted state")
         << declared("ISO-2022-CN", "\x1b$)A<a>\x0e\x30\x21\n\x30\x21\x0f</a>\n<b/>\n")
-        << QStringList{units({'<', 'a', '>', 0x554A, 0xFFFD, 0x554A, '<', '/', 'a', '>'}), "<b/>"} << true;
+        << QStringList{units({'<', 'a', '>', 0x554A}), "0!</a>", "<b/>"} << false;
     // The two-byte state goes on over a line end.
     QTest::newRow("ISO-2022-JP state over a line end")
         << declared("ISO-2022-JP", "<a>\x1b$B\x24\x22\n\x24\x22\x1b(B</a>\n")
@@ -1126,6 +1129,10 @@ void TestTextFile::statefulFilesSaveAsRead_data()
     QTest::newRow("UTF-7 two base64 runs that end too soon in one line")
         << declared("UTF-7", "<a>x+ay</a>y+ay</a>\n<b/>\n") << QStringList{"<a>x" + none + "</a>y" + none + "</a>", "<b/>"}
         << true;
+    // A byte base64 cannot take ends it, and the next byte is read afresh.
+    QTest::newRow("UTF-7 a byte outside base64 with bits held")
+        << declared("UTF-7", "x+AG\x80\nZZ\n<b/>\n")
+        << QStringList{"x" + none + QChar(0xDC80), "ZZ", "<b/>"} << true;
     QTest::newRow("UTF-7 '+' at the end of the file")
         << declared("UTF-7", "<a>1+-1+") << QStringList{QStringLiteral("<a>1+1\uFFFD")} << true;
 }
@@ -1158,6 +1165,8 @@ void TestTextFile::statefulLinesCutBetweenPieces_data()
     QTest::newRow("ISO-2022-JP half a character before a line end")
         << QByteArray("ISO-2022-JP") << QByteArray("<a>\x1b$B\x24\n\x24\x22\x1b(B</a>\n<b/>\n");
     QTest::newRow("UTF-7 base64 over a line end") << QByteArray("UTF-7") << QByteArray("<a>+AGE\n-x+ay</a>\n<b/>\n");
+    QTest::newRow("UTF-7 a byte outside base64 with bits held")
+        << QByteArray("UTF-7") << QByteArray("x+AG\x80\nZZ\n<b/>\n");
 }
 
 // A file is read in pieces of many kilobytes: wherever the bytes of such
