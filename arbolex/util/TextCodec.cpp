@@ -106,6 +106,26 @@ qsizetype findKeptRange(QStringView text)
     return -1;
 }
 
+// The bytes a converter to the encoding writes at the start of its output
+// before any character; empty when it writes none.
+QByteArray designationOf(const QByteArray &sys)
+{
+    const iconv_t cd = iconv_open(sys.constData(), "UTF-16LE");
+    if (cd == iconv_t(-1))
+        return QByteArray();
+    char16_t letter = u'A';
+    char *inPtr = reinterpret_cast<char *>(&letter);
+    size_t inLeft = sizeof letter;
+    char out[32];
+    char *outPtr = out;
+    size_t room = sizeof out;
+    QByteArray written;
+    if (iconv(cd, &inPtr, &inLeft, &outPtr, &room) != size_t(-1))
+        written = QByteArray(out, outPtr - out);
+    iconv_close(cd);
+    return written.endsWith('A') ? written.chopped(1) : QByteArray();
+}
+
 enum class WideOrder { Unknown, Little, Big };
 
 WideOrder hostOrder()
@@ -127,6 +147,14 @@ struct TextCodec::Impl
     iconv_t fromUtf16 = iconv_t(-1);
     QByteArray pendingBytes;   // an incomplete character at the end of the last input
     char16_t pendingHigh = 0;  // a high surrogate at the end of the last text
+    // The designation some converters write at the start of their output
+    // (ISO-2022-KR's ESC $ ) C): written once, after the XML declaration
+    // where the text starts with one, so that a reader finds the declaration
+    // first. Until it is known where the declaration ends, the text waits.
+    QByteArray designation;
+    bool designated = false;
+    XmlDeclaration head;
+    QString headText;
     // UTF-16 and UTF-32 are decoded here (Qt lets lone surrogates and
     // units above U+10FFFF through without a word), and encoded here when
     // bytes are kept: the size of a unit (0: not such an encoding) and the
@@ -189,6 +217,8 @@ std::unique_ptr<TextCodec> TextCodec::create(const QByteArray &name)
         d.fromUtf16 = iconv_open(sys.constData(), "UTF-16LE");
         if (!d.system->isOpen() || d.fromUtf16 == iconv_t(-1))
             return nullptr;
+        if (kind == Kind::Stateful)
+            d.designation = designationOf(sys);
         break;
     }
     }
@@ -209,6 +239,9 @@ void TextCodec::reset()
     m_lastEncodedHigh = false;
     d->pendingBytes.clear();
     d->pendingHigh = 0;
+    d->designated = false;
+    d->head = XmlDeclaration();
+    d->headText.clear();
     if (d->wideUnit) {
         switch (d->qtEncoding) {
         case QStringConverter::Utf16LE:
@@ -658,11 +691,30 @@ bool TextCodec::hasKeptBytes() const
 
 QByteArray TextCodec::encode(QStringView text)
 {
+    if (d->designation.isEmpty() || d->designated)
+        return encodePiece(text);
+    d->headText += text;
+    return d->head.feed(text) ? encodeHead() : QByteArray();
+}
+
+QByteArray TextCodec::encodeHead()
+{
+    d->designated = true;
+    const QString text = std::exchange(d->headText, QString());
+    const qsizetype end = d->head.length();
+    QByteArray out = encodePiece(QStringView(text).first(end));
+    out += d->designation;
+    out += encodePiece(QStringView(text).sliced(end));
+    return out;
+}
+
+QByteArray TextCodec::encodePiece(QStringView text)
+{
     QByteArray out;
     if (m_writeBom && !m_bomWritten && (m_kind == Kind::Utf8 || d->wideUnit != 0)) {
         m_bomWritten = true;
         const char16_t bom = 0xFEFF;
-        out += encode(QStringView(&bom, 1));
+        out += encodePiece(QStringView(&bom, 1));
     }
     m_bomWritten = true;
     if (text.isEmpty())
@@ -789,25 +841,29 @@ QByteArray TextCodec::encodeText(QStringView text)
     iconv(d->fromUtf16, nullptr, nullptr, &outPtr, &room);
     used = size_t(outPtr - buf.data());
     buf.resize(qsizetype(used));
+    // The converter starts each text with its designation: encode() puts it.
+    if (!d->designation.isEmpty() && buf.startsWith(d->designation))
+        buf.remove(0, d->designation.size());
     out += buf;
     return out;
 }
 
 QByteArray TextCodec::finishEncoding()
 {
+    // A declaration not ended ends with the text.
+    QByteArray out = d->designation.isEmpty() || d->designated ? QByteArray() : encodeHead();
     if (d->pendingHigh) {
         d->pendingHigh = 0;
         m_encodeError = true;
-        return QByteArray("?");
+        return out + '?';
     }
     if (d->qt) {
         // A lone surrogate left in Qt's encoder.
-        const QByteArray rest = d->qtEncoder->encode(QStringView());
+        out += d->qtEncoder->encode(QStringView());
         if (d->qtEncoder->hasError())
             m_encodeError = true;
-        return rest;
     }
-    return {};
+    return out;
 }
 
 bool TextCodec::isAscii(QByteArrayView bytes)

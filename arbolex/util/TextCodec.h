@@ -172,6 +172,8 @@ private:
     QString decodeWide(QByteArrayView in, bool final);
     QByteArray encodeWideKeepingBytes(QStringView text);
     QByteArray encodeUtf8KeepingBytes(QStringView text);
+    QByteArray encodePiece(QStringView text);
+    QByteArray encodeHead();
     QByteArray encodeText(QStringView text);
     QChar undecodable(uchar byte);
 };

@@ -548,6 +548,10 @@ void TestTextFile::writingFollowsTheDeclaration_data()
     QTest::newRow("declaration over two lines")
         << QString::fromUtf8("<?xml version='1.0'\n  encoding='windows-1252'?><a>€</a>")
         << QByteArray("<?xml version='1.0'\n  encoding='windows-1252'?><a>\x80</a>\n") << false;
+    // The designation goes after the declaration, where a read finds the declaration first.
+    QTest::newRow("ISO-2022-KR") << QString::fromUtf8("<?xml version='1.0' encoding='ISO-2022-KR'?>\n<a>\xed\x95\x9c</a>")
+                                 << QByteArray("<?xml version='1.0' encoding='ISO-2022-KR'?>\x1b$)C\n<a>\x0e\x47\x51\x0f</a>\n")
+                                 << false;
     // Written as anything else, the file would claim one encoding and hold another.
     QTest::newRow("unknown encoding: refused") << QString::fromUtf8("<?xml version='1.0' encoding='x-nowhere'?><a>é</a>")
                                                << QByteArray() << true;
@@ -579,6 +583,9 @@ void TestTextFile::writingFollowsTheDeclaration()
     QVERIFY(r.ok);
     QCOMPARE(r.unknownEncoding, unknown);
     QCOMPARE(linesOf(back).join(u'\n'), text);
+    // and saved unchanged, it stays as it is
+    QVERIFY(back.write(path).ok);
+    QCOMPARE(readAll(path), bytes);
 }
 
 void TestTextFile::declarationAgainstTheMarkAndTheBytes_data()
@@ -973,6 +980,10 @@ void TestTextFile::savedTextReadsBackOrIsRefused_data()
         << 0u << 0x3D;
     QTest::newRow("UTF-8, a character typed between two kept bytes")
         << QByteArray("<a>\xc3 \xa9</a>\n") << 0 << 4 << 1 << "y" << 0 << 0 << 0u << -1;
+    // The declaration's line written again: the designation follows it.
+    const QByteArray kr = declared("ISO-2022-KR", "\x1b$)C<a>\x0e\x47\x51\x0f</a>\n");
+    QTest::newRow("ISO-2022-KR, the declaration's line edited")
+        << kr << 0 << int(kr.indexOf("?>")) << 0 << " " << 0 << 0 << 0u << -1;
     // A character the encoding has no bytes for.
     QTest::newRow("ISO-8859-1, a character it lacks")
         << declared("ISO-8859-1", "<a>x</a>\n") << 1 << 4 << 0 << QString::fromUtf8("\xf0\x9f\x98\x80") << 2 << 5

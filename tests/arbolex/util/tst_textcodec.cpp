@@ -23,6 +23,8 @@ private slots:
     void wideEncodingsRefuseLoneSurrogates();
     void parseFeedWritesKeptBytes();
     void unmappableCharacterIsReported();
+    void designationFollowsTheDeclaration_data();
+    void designationFollowsTheDeclaration();
     void unknownEncoding();
     void declarationScanner_data();
     void declarationScanner();
@@ -301,6 +303,39 @@ void TestTextCodec::unmappableCharacterIsReported()
         QVERIFY2(enc->hasEncodingError(), name.constData());
         QVERIFY(out.startsWith('a') && out.endsWith('b'));
     }
+}
+
+void TestTextCodec::designationFollowsTheDeclaration_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    const QString declaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-2022-KR\"?>");
+    QTest::newRow("after the declaration") << declaration + QString::fromUtf8("\n<a>\xea\xb0\x80</a>\n")
+                                           << declaration.toLatin1() + "\x1b$)C\n<a>\x0e\x30\x21\x0f</a>\n";
+    QTest::newRow("no declaration") << QString::fromUtf8("<a>\xea\xb0\x80</a>") << QByteArray("\x1b$)C<a>\x0e\x30\x21\x0f</a>");
+    QTest::newRow("a declaration the text cuts off") << QStringLiteral("<?xml version=\"1.0\"")
+                                                     << QByteArray("<?xml version=\"1.0\"\x1b$)C");
+}
+
+// ISO-2022-KR's designation is written once, after the XML declaration
+// (where a reader finds the declaration first), however the text is handed
+// to the codec; the bytes read back as the text.
+void TestTextCodec::designationFollowsTheDeclaration()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    for (qsizetype step = 1; step <= text.size(); ++step) {
+        auto enc = TextCodec::create("ISO-2022-KR");
+        QByteArray written;
+        for (qsizetype at = 0; at < text.size(); at += step)
+            written += enc->encode(QStringView(text).sliced(at, std::min(step, text.size() - at)));
+        written += enc->finishEncoding();
+        QCOMPARE(written, bytes);
+        QVERIFY(!enc->hasEncodingError());
+    }
+    if (text.endsWith(u'\n'))
+        QCOMPARE(TextCodec::detect(bytes), QByteArray("ISO-2022-KR"));
+    QCOMPARE(TextCodec::create("ISO-2022-KR")->decodeAll(bytes), text);
 }
 
 void TestTextCodec::unknownEncoding()
