@@ -92,7 +92,11 @@ public:
     bool hasDecodingError() const;
 
     // Encodes the next piece of text. With writeByteOrderMark set, the first
-    // call puts a byte-order mark in front (Unicode encodings only).
+    // call puts a byte-order mark in front (Unicode encodings only). The
+    // designation some encodings write at the start (ISO-2022-KR's
+    // ESC $ ) C) is written once, after the XML declaration the text starts
+    // with, where a read finds the declaration first: until it is known where
+    // that ends, the text is held (finishEncoding writes what is held).
     QByteArray encode(QStringView text);
     // Ends the output (a lone high surrogate left over is an error).
     QByteArray finishEncoding();
