@@ -320,6 +320,10 @@ const EncodedDocument &encodedDocument(int i)
          {"crème", "brûlée", "naïve", "Straße", "façade", "über", "mañana", "café", "€", "“quoted”", "—", "Ærø",
           "smørrebrød", "déjà", "señor"}},
         {"ISO-2022-JP", japanese},
+        {"ISO-2022-KR",
+         {"한국어", "문서", "편집", "파일", "검증", "요소", "속성", "문자", "구조", "읽기", "쓰기", "표시", "저장",
+          "서울", "한글", "사전", "."}},
+        {"UTF-7", japanese},
     };
     return documents[i];
 }
@@ -361,7 +365,13 @@ EncodedText encodedText(const EncodedDocument &doc)
         e.bytes.append(out.constData(), o - out.data());
         e.text += piece;
     };
-    encode(QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\n<catalog>\n").arg(QString::fromLatin1(doc.encoding)));
+    // The declaration in ASCII, as a file holds it (UTF-7's converter would
+    // put its marks in base64, ISO-2022-KR's write its designation first).
+    const QString declaration =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>").arg(QString::fromLatin1(doc.encoding));
+    e.bytes = declaration.toLatin1();
+    e.text = declaration;
+    encode(QStringLiteral("\n<catalog>\n"));
     int n = 0;
     while (e.bytes.size() < ENCODED_BYTES) {
         QString piece;
@@ -563,7 +573,7 @@ void BM_Encoding(benchmark::State &state)
 BENCHMARK(BM_Open)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveText)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveTree)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Encoding)->DenseRange(0, 4)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Encoding)->DenseRange(0, 6)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

@@ -1,5 +1,7 @@
 #include "arbolex/util/TextCodec.h"
 
+#include "arbolex/util/StatefulDecoder.h"
+#include "arbolex/util/SystemDecoder.h"
 #include "arbolex/util/XmlDeclaration.h"
 
 #include <QStringDecoder>
@@ -104,6 +106,26 @@ qsizetype findKeptRange(QStringView text)
     return -1;
 }
 
+// The bytes a converter to the encoding writes at the start of its output
+// before any character; empty when it writes none.
+QByteArray designationOf(const QByteArray &sys)
+{
+    const iconv_t cd = iconv_open(sys.constData(), "UTF-16LE");
+    if (cd == iconv_t(-1))
+        return QByteArray();
+    char16_t letter = u'A';
+    char *inPtr = reinterpret_cast<char *>(&letter);
+    size_t inLeft = sizeof letter;
+    char out[32];
+    char *outPtr = out;
+    size_t room = sizeof out;
+    QByteArray written;
+    if (iconv(cd, &inPtr, &inLeft, &outPtr, &room) != size_t(-1))
+        written = QByteArray(out, outPtr - out);
+    iconv_close(cd);
+    return written.endsWith('A') ? written.chopped(1) : QByteArray();
+}
+
 enum class WideOrder { Unknown, Little, Big };
 
 WideOrder hostOrder()
@@ -121,22 +143,18 @@ struct TextCodec::Impl
     QStringConverter::Encoding qtEncoding = QStringConverter::Utf8;
     bool qt = false;
     // iconv-handled encodings.
-    iconv_t toUtf16 = iconv_t(-1);
+    std::unique_ptr<SystemDecoder> system;
     iconv_t fromUtf16 = iconv_t(-1);
-    iconv_t probe = iconv_t(-1); // looks at bytes around one that cannot be decoded
     QByteArray pendingBytes;   // an incomplete character at the end of the last input
     char16_t pendingHigh = 0;  // a high surrogate at the end of the last text
-    // Stateful encodings: the bytes of the line being read (after the last
-    // byte 0x0A or 0x0D) and the text read from them (after the last CR or
-    // LF), for a look at what the converter took without giving a
-    // character; not known when the line grew too long.
-    QByteArray line;
-    QString lineText;
-    bool lineKnown = true;
-    // The bytes that read as a line end on their own (tracking line ends),
-    // and whether any is not 0x0A or 0x0D.
-    bool endByte[256] = {};
-    bool endBytesHigh = false;
+    // The designation some converters write at the start of their output
+    // (ISO-2022-KR's ESC $ ) C): written once, after the XML declaration
+    // where the text starts with one, so that a reader finds the declaration
+    // first. Until it is known where the declaration ends, the text waits.
+    QByteArray designation;
+    bool designated = false;
+    XmlDeclaration head;
+    QString headText;
     // UTF-16 and UTF-32 are decoded here (Qt lets lone surrogates and
     // units above U+10FFFF through without a word), and encoded here when
     // bytes are kept: the size of a unit (0: not such an encoding) and the
@@ -146,12 +164,8 @@ struct TextCodec::Impl
 
     ~Impl()
     {
-        if (toUtf16 != iconv_t(-1))
-            iconv_close(toUtf16);
         if (fromUtf16 != iconv_t(-1))
             iconv_close(fromUtf16);
-        if (probe != iconv_t(-1))
-            iconv_close(probe);
     }
 };
 
@@ -199,11 +213,12 @@ std::unique_ptr<TextCodec> TextCodec::create(const QByteArray &name)
     default: {
         d.qt = false;
         const QByteArray sys = EncodingTable::systemName(trimmed);
-        d.toUtf16 = iconv_open("UTF-16LE", sys.constData());
+        d.system = std::make_unique<SystemDecoder>(sys, kind == Kind::Stateful);
         d.fromUtf16 = iconv_open(sys.constData(), "UTF-16LE");
-        d.probe = iconv_open("UTF-16LE", sys.constData());
-        if (d.toUtf16 == iconv_t(-1) || d.fromUtf16 == iconv_t(-1) || d.probe == iconv_t(-1))
+        if (!d.system->isOpen() || d.fromUtf16 == iconv_t(-1))
             return nullptr;
+        if (kind == Kind::Stateful)
+            d.designation = designationOf(sys);
         break;
     }
     }
@@ -224,11 +239,9 @@ void TextCodec::reset()
     m_lastEncodedHigh = false;
     d->pendingBytes.clear();
     d->pendingHigh = 0;
-    d->line.clear();
-    d->lineText.clear();
-    d->lineKnown = true;
-    m_bytesIn = 0;
-    m_lineEnds.clear();
+    d->designated = false;
+    d->head = XmlDeclaration();
+    d->headText.clear();
     if (d->wideUnit) {
         switch (d->qtEncoding) {
         case QStringConverter::Utf16LE:
@@ -248,41 +261,14 @@ void TextCodec::reset()
         d->qtDecoder.emplace(d->qtEncoding, QStringConverter::Flag::ConvertInitialBom);
         d->qtEncoder.emplace(d->qtEncoding, QStringConverter::Flag::Default);
     } else {
-        iconv(d->toUtf16, nullptr, nullptr, nullptr, nullptr);
+        d->system->reset();
         iconv(d->fromUtf16, nullptr, nullptr, nullptr, nullptr);
     }
 }
 
 QByteArray TextCodec::backToStart() const
 {
-    if (m_kind != Kind::Stateful)
-        return QByteArray();
-    const QByteArray sys = EncodingTable::systemName(m_name);
-    const iconv_t decoder = iconv_open("UTF-16LE", sys.constData());
-    if (decoder == iconv_t(-1))
-        return QByteArray();
-    QByteArray found;
-    for (const QByteArray &back : EncodingTable::shiftsBack(sys)) {
-        // read from the first state, they give nothing
-        iconv(decoder, nullptr, nullptr, nullptr, nullptr);
-        char *readPtr = const_cast<char *>(back.constData());
-        size_t readLeft = size_t(back.size());
-        char16_t text[32];
-        char *textPtr = reinterpret_cast<char *>(text);
-        size_t textRoom = sizeof text;
-        if (iconv(decoder, &readPtr, &readLeft, &textPtr, &textRoom) != size_t(-1) && readLeft == 0
-            && textPtr == reinterpret_cast<char *>(text)) {
-            found = back;
-            break;
-        }
-    }
-    iconv_close(decoder);
-    return found;
-}
-
-void TextCodec::setKeepInvalidBytes(bool on)
-{
-    m_keepBytes = on;
+    return m_kind == Kind::Stateful ? StatefulDecoder::backToStart(EncodingTable::systemName(m_name)) : QByteArray();
 }
 
 QByteArray TextCodec::toUtf8KeepingBytes(QStringView text)
@@ -625,9 +611,8 @@ QString TextCodec::decode(const char *data, qsizetype size)
             }
         }
     } else {
-        out = decodeSystem(QByteArrayView(data, size), m_bytesIn);
+        out = d->system->decode(QByteArrayView(data, size));
     }
-    m_bytesIn += size;
     if (m_atStart && !out.isEmpty()) {
         m_atStart = false;
         if (out.at(0) == QChar(0xFEFF)) {
@@ -644,28 +629,7 @@ QString TextCodec::finishDecoding()
     if (d->wideUnit) {
         out = decodeWide(QByteArrayView(), true);
     } else if (!d->qt) {
-        const bool stateful = m_kind == Kind::Stateful;
-        // A character cut off by the end: its first byte cannot be
-        // decoded, and the bytes after it are decoded again.
-        while (!d->pendingBytes.isEmpty()) {
-            const QByteArray rest = std::exchange(d->pendingBytes, QByteArray());
-            size_t used = 0;
-            QString held;
-            if (!stateful)
-                flushHeld(held, used);
-            held.resize(qsizetype(used / 2));
-            out += held;
-            out += undecodable(uchar(rest[0]));
-            out += decodeSystem(QByteArrayView(rest).sliced(1), m_bytesIn - rest.size() + 1);
-        }
-        if (stateful)
-            out += takenAtTheEnd();
-        // What a converter still holds (a letter waiting for a mark) comes out.
-        size_t used = 0;
-        QString held;
-        flushHeld(held, used);
-        held.resize(qsizetype(used / 2));
-        out += held;
+        out = d->system->finish();
     } else if (m_keepBytes && !d->pendingBytes.isEmpty()) {
         // A character cut off by the end: its bytes are kept as they are.
         for (const char b : std::as_const(d->pendingBytes))
@@ -697,413 +661,60 @@ QChar TextCodec::undecodable(uchar byte)
     return QChar(0xFFFD);
 }
 
-void TextCodec::flushHeld(QString &out, size_t &used)
+void TextCodec::setKeepInvalidBytes(bool on)
 {
-    if (size_t(out.size()) * 2 < used + 16)
-        out.resize(qsizetype(used / 2) + 16);
-    char *outPtr = reinterpret_cast<char *>(out.data()) + used;
-    size_t room = size_t(out.size()) * 2 - used;
-    iconv(d->toUtf16, nullptr, nullptr, &outPtr, &room);
-    used = size_t(outPtr - reinterpret_cast<char *>(out.data()));
-}
-
-// Where in in[from, to) a converter took the bytes of a sequence without
-// giving a character for them, decoding that stretch a character at a time
-// into out (at used); `to` when it took none. A converter may take such a
-// sequence and go on, so each step hands it one more byte until it gives a
-// character or refuses.
-qsizetype TextCodec::swallowedAt(QByteArrayView in, qsizetype from, qsizetype to, QString &out, size_t &used)
-{
-    iconv_t cd = d->probe;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    qsizetype pos = from;
-    while (pos < to) {
-        char16_t buf[8];
-        char *outPtr = reinterpret_cast<char *>(buf);
-        qsizetype taken = 0;
-        for (qsizetype k = 1; k <= 8 && pos + k <= to; ++k) {
-            char *inPtr = const_cast<char *>(in.data() + pos);
-            size_t inLeft = size_t(k);
-            size_t room = sizeof buf;
-            const size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &room);
-            taken = inPtr - (in.data() + pos);
-            if (r == size_t(-1) && errno == EINVAL && taken == 0)
-                continue; // the start of a character: one byte more
-            break;
-        }
-        if (taken == 0)
-            return pos;
-        if (outPtr == reinterpret_cast<char *>(buf)) {
-            // Held back to be joined to what follows, or taken for nothing.
-            size_t room = sizeof buf;
-            iconv(cd, nullptr, nullptr, &outPtr, &room);
-            if (outPtr == reinterpret_cast<char *>(buf))
-                return pos;
-        }
-        const qsizetype units = (outPtr - reinterpret_cast<char *>(buf)) / 2;
-        if (size_t(out.size()) * 2 < used + size_t(units) * 2)
-            out.resize(out.size() * 2 + 16);
-        std::memcpy(reinterpret_cast<char *>(out.data()) + used, buf, size_t(units) * 2);
-        used += size_t(units) * 2;
-        pos += taken;
-    }
-    return to;
-}
-
-// True when the converter finds a character, or the start of one, at the
-// start of in.
-bool TextCodec::startsCharacter(QByteArrayView in)
-{
-    iconv_t cd = d->probe;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    char *inPtr = const_cast<char *>(in.data());
-    size_t inLeft = size_t(std::min<qsizetype>(in.size(), 16));
-    char16_t buf[8];
-    char *outPtr = reinterpret_cast<char *>(buf);
-    size_t room = sizeof buf;
-    const size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &room);
-    return r != size_t(-1) || errno != EILSEQ || inPtr != in.data();
-}
-
-namespace {
-
-// The bytes of a line kept to look back at: at most this many.
-constexpr qsizetype LINE_LIMIT = 1 << 16;
-
-} // namespace
-
-// Where the converter gave the last character of `given`, read from `in`
-// from its first state: the end of the bytes that gave it; -1 when a
-// converter starting there does not give `given` (the converter was in
-// another state there). endsIncomplete: the bytes end in the start of a
-// character.
-qsizetype TextCodec::lastGiven(QByteArrayView in, QStringView given, bool *endsIncomplete)
-{
-    *endsIncomplete = false;
-    iconv_t cd = d->probe;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    qsizetype pos = 0;
-    qsizetype got = 0;     // units given
-    qsizetype lastEnd = 0; // after the bytes of the last one
-    while (pos < in.size()) {
-        char16_t buf[8];
-        char *outPtr = reinterpret_cast<char *>(buf);
-        qsizetype taken = 0;
-        bool incomplete = false;
-        for (qsizetype k = 1; k <= 8 && pos + k <= in.size(); ++k) {
-            char *inPtr = const_cast<char *>(in.data() + pos);
-            size_t inLeft = size_t(k);
-            size_t room = sizeof buf;
-            const size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &room);
-            taken = inPtr - (in.data() + pos);
-            incomplete = r == size_t(-1) && errno == EINVAL;
-            if (incomplete && taken == 0)
-                continue; // the start of a character: one byte more
-            if (r == size_t(-1) && !incomplete && taken == 0)
-                return -1; // it cannot read what the converter read
-            break;
-        }
-        if (taken == 0) {
-            // the start of a character that the bytes given end in
-            if (!incomplete)
-                return -1;
-            *endsIncomplete = true;
-            break;
-        }
-        const qsizetype units = (outPtr - reinterpret_cast<char *>(buf)) / 2;
-        for (qsizetype u = 0; u < units; ++u) {
-            if (got >= given.size() || given[got] != QChar(buf[u]))
-                return -1;
-            ++got;
-        }
-        pos += taken;
-        if (units > 0)
-            lastEnd = pos;
-    }
-    return got == given.size() ? lastEnd : -1;
-}
-
-// A stateful converter that read `bytes` from its first state, giving
-// `given`: where the bytes it took after its last character start, when
-// there are such bytes and it cannot read even a line end after them (they
-// hold an unfinished character, as UTF-7's "+ay" does); -1 when there are
-// none, when it can (they only switch the state, as an escape sequence
-// does), or when a converter starting from the first state does not give
-// `given` (the line did not start in the first state).
-qsizetype TextCodec::unfinishedAt(QByteArrayView bytes, QStringView given)
-{
-    bool endsIncomplete = false;
-    const qsizetype last = lastGiven(bytes, given, &endsIncomplete);
-    if (last < 0 || last >= bytes.size())
-        return -1;
-    if (endsIncomplete)
-        return last;
-    // the probe stands after the bytes
-    char lf = '\n';
-    char *inPtr = &lf;
-    size_t inLeft = 1;
-    char16_t buf[8];
-    char *outPtr = reinterpret_cast<char *>(buf);
-    size_t room = sizeof buf;
-    if (iconv(d->probe, &inPtr, &inLeft, &outPtr, &room) != size_t(-1))
-        return -1;
-    return last;
-}
-
-// At the end of the input: the bytes a stateful converter took after its
-// last character without finishing one cannot be decoded.
-QString TextCodec::takenAtTheEnd()
-{
-    QString out;
-    const QByteArray line = std::exchange(d->line, QByteArray());
-    const QString lineText = std::exchange(d->lineText, QString());
-    const bool known = std::exchange(d->lineKnown, true);
-    if (!known || line.isEmpty())
-        return out;
-    const qsizetype at = unfinishedAt(line, lineText);
-    if (at < 0)
-        return out;
-    for (qsizetype k = at; k < line.size(); ++k)
-        out += undecodable(uchar(line[k]));
-    return out;
-}
-
-QString TextCodec::decodeSystem(QByteArrayView input, qint64 start)
-{
-    QByteArray joined;
-    if (!d->pendingBytes.isEmpty()) {
-        start -= d->pendingBytes.size();
-        joined = d->pendingBytes + input.toByteArray();
-        d->pendingBytes.clear();
-        input = joined;
-    }
-    const bool stateful = m_kind == Kind::Stateful;
-    const qsizetype n = input.size();
-    QString out(n + 4, Qt::Uninitialized);
-    size_t used = 0; // bytes of out
-    const auto units = [&] { return QStringView(reinterpret_cast<const char16_t *>(out.constData()), qsizetype(used / 2)); };
-    // Where the line being read starts in the input and in out (-1: before
-    // this input, see Impl::line).
-    qsizetype lineByte = -1;
-    qsizetype lineUnit = -1;
-    qsizetype at = 0;
-    while (at < n) {
-        const qsizetype from = at;
-        const size_t usedBefore = used;
-        size_t r = 0;
-        for (;;) {
-            char *inPtr = const_cast<char *>(input.data() + at);
-            size_t inLeft = size_t(n - at);
-            char *outBuf = reinterpret_cast<char *>(out.data());
-            char *outPtr = outBuf + used;
-            size_t room = size_t(out.size()) * 2 - used;
-            r = iconv(d->toUtf16, &inPtr, &inLeft, &outPtr, &room);
-            used = size_t(outPtr - outBuf);
-            at = inPtr - input.data();
-            if (r != size_t(-1) || errno != E2BIG)
-                break;
-            out.resize(out.size() * 2 + 16);
-        }
-        const int error = r == size_t(-1) ? errno : 0;
-        if (stateful) {
-            for (qsizetype b = at; b > from; --b)
-                if (input[b - 1] == '\n' || input[b - 1] == '\r') {
-                    lineByte = b;
-                    break;
-                }
-            for (qsizetype u = qsizetype(used / 2); u > qsizetype(usedBefore / 2); --u)
-                if (units()[u - 1] == u'\n' || units()[u - 1] == u'\r') {
-                    lineUnit = u;
-                    break;
-                }
-        }
-        // Each stretch read without an error gives the line ends of its
-        // bytes (for one the converter took back in pieces, once they are).
-        const auto lineEnds = [&](qsizetype end, size_t endUsed) {
-            if (m_trackLineEnds)
-                matchLineEnds(input.sliced(from, end - from), start + from,
-                              QStringView(reinterpret_cast<const char16_t *>(out.constData()) + usedBefore / 2,
-                                          qsizetype((endUsed - usedBefore) / 2)));
-        };
-        if (error == 0 || error == EINVAL)
-            lineEnds(at, used);
-        if (error == 0)
-            continue;
-        if (error == EINVAL) { // incomplete character: wait for more input
-            d->pendingBytes = input.sliced(at).toByteArray();
-            break;
-        }
-        // The bytes that cannot be decoded; the converter goes on after them.
-        QByteArray bad;
-        bool startOver = false;
-        if (stateful) {
-            // Bytes the converter took after the last character of the line
-            // without giving one, when its state after them cannot read even
-            // a line end (UTF-7's "+ay"), cannot be decoded; decoding starts
-            // over at the byte it refused, when that byte starts a character
-            // in the first state. Otherwise the byte it refused cannot be
-            // decoded where it stands, and decoding goes on after it in the
-            // same state (a line end inside ISO-2022-KR's shifted state).
-            const bool known = (lineByte >= 0 || d->lineKnown)
-                               && (lineByte >= 0 ? at - lineByte : d->line.size() + at) <= LINE_LIMIT;
-            QByteArray lineBytes;
-            qsizetype unfinished = -1;
-            if (known) {
-                lineBytes = lineByte >= 0 ? input.sliced(lineByte, at - lineByte).toByteArray()
-                                          : d->line + input.first(at).toByteArray();
-                const QString text =
-                    lineUnit >= 0 ? units().sliced(lineUnit).toString() : d->lineText + units().toString();
-                unfinished = unfinishedAt(lineBytes, text);
-            }
-            if (unfinished >= 0 && at < n && startsCharacter(input.sliced(at))) {
-                startOver = true;
-                bad = lineBytes.sliced(unfinished);
-            } else {
-                // (a converter that refuses what it has taken blames its last byte)
-                at = std::min(at, n - 1);
-                bad = input.sliced(at, 1).toByteArray();
-            }
-            lineEnds(at, used);
-        } else {
-            qsizetype b = at;
-            if (at > from) {
-                // Some converters take the bytes of a sequence they have no
-                // character for without a word, and report a byte after
-                // them (which may be one they cannot read either).
-                used = usedBefore;
-                b = swallowedAt(input, from, at, out, used);
-                iconv(d->toUtf16, nullptr, nullptr, nullptr, nullptr);
-            } else {
-                // A character held back to be joined to a mark comes before the byte.
-                flushHeld(out, used);
-            }
-            b = std::min(b, n - 1);
-            bad = input.sliced(b, 1).toByteArray();
-            lineEnds(b, used);
-            at = b;
-        }
-        if (size_t(out.size()) * 2 < used + size_t(bad.size()) * 2)
-            out.resize(qsizetype(used / 2) + bad.size() + 16);
-        for (const char b : std::as_const(bad)) {
-            reinterpret_cast<char16_t *>(out.data())[used / 2] = undecodable(uchar(b)).unicode();
-            used += 2;
-        }
-        if (startOver) {
-            // The converter starts over in its first state, as at the start
-            // of a line: what it reads from here is looked at from here.
-            iconv(d->toUtf16, nullptr, nullptr, nullptr, nullptr);
-            lineByte = at;
-            lineUnit = qsizetype(used / 2);
-        } else {
-            ++at;
-        }
-    }
-    out.resize(qsizetype(used / 2));
-    if (stateful) {
-        // The line that goes on in the next input (the bytes held for it
-        // are not taken yet).
-        const qsizetype taken = n - d->pendingBytes.size();
-        if (lineByte >= 0) {
-            d->line = input.sliced(lineByte, std::max<qsizetype>(0, taken - lineByte)).toByteArray();
-            d->lineKnown = true;
-        } else if (d->lineKnown) {
-            d->line += input.first(taken);
-        }
-        d->lineText = lineUnit >= 0 ? out.sliced(lineUnit) : d->lineText + out;
-        if (d->line.size() > LINE_LIMIT || d->lineText.size() > LINE_LIMIT) {
-            d->lineKnown = false;
-            d->line.clear();
-            d->lineText.clear();
-        }
-    }
-    return out;
-}
-
-// A stretch of input that the converter read without an error, and the
-// units it gave: when it gave as many CR and LF as the stretch holds bytes
-// that read as one on their own, each line end came from one of them, in
-// order (a byte 0x0A that is not read as a line end is an error in these
-// encodings); otherwise it is not known which did (UTF-7 can write a line
-// end in base64), and they are noted as unknown.
-void TextCodec::matchLineEnds(QByteArrayView bytes, qint64 start, QStringView text)
-{
-    const char16_t *t = text.utf16();
-    qsizetype unitEnds = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) // a loop the compiler turns into vector code
-        unitEnds += (t[i] == u'\n') + (t[i] == u'\r');
-    if (unitEnds == 0)
-        return;
-    const qsizetype before = m_lineEnds.size();
-    m_lineEnds.reserve(before + unitEnds);
-    const char *b = bytes.data();
-    const qsizetype n = bytes.size();
-    if (d->endBytesHigh) {
-        for (qsizetype i = 0; i < n; ++i)
-            if (d->endByte[uchar(b[i])])
-                m_lineEnds.append(start + i);
-    } else {
-        // from one line-end byte to the next (0x0D seldom stands in a text)
-        const char *cr = static_cast<const char *>(std::memchr(b, '\r', size_t(n)));
-        for (const char *p = b; p < b + n;) {
-            const char *lf = static_cast<const char *>(std::memchr(p, '\n', size_t(b + n - p)));
-            if (cr && cr < p)
-                cr = static_cast<const char *>(std::memchr(p, '\r', size_t(b + n - p)));
-            const char *end = lf && (!cr || lf < cr) ? lf : cr;
-            if (!end)
-                break;
-            m_lineEnds.append(start + (end - b));
-            p = end + 1;
-        }
-    }
-    // As many line-end bytes as line ends read: each gave one, in order.
-    // Otherwise it is not known which did.
-    if (m_lineEnds.size() - before != unitEnds) {
-        m_lineEnds.resize(before);
-        m_lineEnds.insert(before, unitEnds, qint64(-1));
-    }
+    m_keepBytes = on;
+    if (d->system)
+        d->system->setKeepInvalidBytes(on);
 }
 
 void TextCodec::setTrackLineEnds(bool on)
 {
-    m_trackLineEnds = on && !d->qt;
-    if (!m_trackLineEnds)
-        return;
-    // 0x0A and 0x0D, and in some encodings a byte that reads as LF or CR
-    // on its own (ISIRI-3342's 0x8A and 0x8D); in the stateful ones only
-    // the two, as a byte alone says nothing there.
-    for (int b = 0; b < 256; ++b)
-        d->endByte[b] = b == '\n' || b == '\r';
-    d->endBytesHigh = false;
-    if (m_kind == Kind::Stateful)
-        return;
-    for (int b = 0x80; b < 256; ++b) {
-        iconv(d->probe, nullptr, nullptr, nullptr, nullptr);
-        char in = char(b);
-        char *inPtr = &in;
-        size_t inLeft = 1;
-        char16_t out[4];
-        char *outPtr = reinterpret_cast<char *>(out);
-        size_t room = sizeof out;
-        if (iconv(d->probe, &inPtr, &inLeft, &outPtr, &room) != size_t(-1)
-            && outPtr == reinterpret_cast<char *>(out) + 2 && (out[0] == u'\n' || out[0] == u'\r')) {
-            d->endByte[b] = true;
-            d->endBytesHigh = true;
-        }
-    }
+    if (d->system)
+        d->system->setTrackLineEnds(on);
 }
 
 QList<qint64> TextCodec::takeLineEnds()
 {
-    return std::exchange(m_lineEnds, QList<qint64>());
+    return d->system ? d->system->takeLineEnds() : QList<qint64>();
+}
+
+bool TextCodec::hasDecodingError() const
+{
+    return m_decodeError || (d->system && d->system->hasDecodingError());
+}
+
+bool TextCodec::hasKeptBytes() const
+{
+    return m_keptBytes || (d->system && d->system->hasKeptBytes());
 }
 
 QByteArray TextCodec::encode(QStringView text)
+{
+    if (d->designation.isEmpty() || d->designated)
+        return encodePiece(text);
+    d->headText += text;
+    return d->head.feed(text) ? encodeHead() : QByteArray();
+}
+
+QByteArray TextCodec::encodeHead()
+{
+    d->designated = true;
+    const QString text = std::exchange(d->headText, QString());
+    const qsizetype end = d->head.length();
+    QByteArray out = encodePiece(QStringView(text).first(end));
+    out += d->designation;
+    out += encodePiece(QStringView(text).sliced(end));
+    return out;
+}
+
+QByteArray TextCodec::encodePiece(QStringView text)
 {
     QByteArray out;
     if (m_writeBom && !m_bomWritten && (m_kind == Kind::Utf8 || d->wideUnit != 0)) {
         m_bomWritten = true;
         const char16_t bom = 0xFEFF;
-        out += encode(QStringView(&bom, 1));
+        out += encodePiece(QStringView(&bom, 1));
     }
     m_bomWritten = true;
     if (text.isEmpty())
@@ -1230,25 +841,29 @@ QByteArray TextCodec::encodeText(QStringView text)
     iconv(d->fromUtf16, nullptr, nullptr, &outPtr, &room);
     used = size_t(outPtr - buf.data());
     buf.resize(qsizetype(used));
+    // The converter starts each text with its designation: encode() puts it.
+    if (!d->designation.isEmpty() && buf.startsWith(d->designation))
+        buf.remove(0, d->designation.size());
     out += buf;
     return out;
 }
 
 QByteArray TextCodec::finishEncoding()
 {
+    // A declaration not ended ends with the text.
+    QByteArray out = d->designation.isEmpty() || d->designated ? QByteArray() : encodeHead();
     if (d->pendingHigh) {
         d->pendingHigh = 0;
         m_encodeError = true;
-        return QByteArray("?");
+        return out + '?';
     }
     if (d->qt) {
         // A lone surrogate left in Qt's encoder.
-        const QByteArray rest = d->qtEncoder->encode(QStringView());
+        out += d->qtEncoder->encode(QStringView());
         if (d->qtEncoder->hasError())
             m_encodeError = true;
-        return rest;
     }
-    return {};
+    return out;
 }
 
 bool TextCodec::isAscii(QByteArrayView bytes)

@@ -89,10 +89,14 @@ public:
     QList<qint64> takeLineEnds();
     // True once any input could not be decoded (it became U+FFFD). In UTF-16
     // and UTF-32 that includes lone surrogates and values above U+10FFFF.
-    bool hasDecodingError() const { return m_decodeError; }
+    bool hasDecodingError() const;
 
     // Encodes the next piece of text. With writeByteOrderMark set, the first
-    // call puts a byte-order mark in front (Unicode encodings only).
+    // call puts a byte-order mark in front (Unicode encodings only). The
+    // designation some encodings write at the start (ISO-2022-KR's
+    // ESC $ ) C) is written once, after the XML declaration the text starts
+    // with, where a read finds the declaration first: until it is known where
+    // that ends, the text is held (finishEncoding writes what is held).
     QByteArray encode(QStringView text);
     // Ends the output (a lone high surrogate left over is an error).
     QByteArray finishEncoding();
@@ -124,7 +128,7 @@ public:
     void setKeepInvalidBytes(bool on);
     bool keepsInvalidBytes() const { return m_keepBytes; }
     // True once a byte was kept while decoding.
-    bool hasKeptBytes() const { return m_keptBytes; }
+    bool hasKeptBytes() const;
     // The byte 0x80-0xFF that text[i] keeps, or -1: a code unit
     // U+DC80-U+DCFF with no high surrogate before it. (Text read in UTF-16
     // or UTF-32 keeps bytes below 0x80 as U+DC00-U+DC7F too.)
@@ -165,9 +169,6 @@ private:
     bool m_encodeError = false;
     bool m_keepBytes = false;
     bool m_keptBytes = false;
-    bool m_trackLineEnds = false;
-    qint64 m_bytesIn = 0;           // bytes given to decode since the start
-    QList<qint64> m_lineEnds;       // see takeLineEnds
     bool m_lastEncodedHigh = false; // the text last encoded ended with a high surrogate
     bool m_keptWritten = false;     // a kept byte was encoded
 
@@ -175,15 +176,9 @@ private:
     QString decodeWide(QByteArrayView in, bool final);
     QByteArray encodeWideKeepingBytes(QStringView text);
     QByteArray encodeUtf8KeepingBytes(QStringView text);
+    QByteArray encodePiece(QStringView text);
+    QByteArray encodeHead();
     QByteArray encodeText(QStringView text);
-    QString decodeSystem(QByteArrayView in, qint64 start);
-    qsizetype lastGiven(QByteArrayView in, QStringView given, bool *endsIncomplete);
-    qsizetype unfinishedAt(QByteArrayView bytes, QStringView given);
-    void matchLineEnds(QByteArrayView bytes, qint64 start, QStringView text);
-    QString takenAtTheEnd();
-    qsizetype swallowedAt(QByteArrayView in, qsizetype from, qsizetype to, QString &out, size_t &used);
-    bool startsCharacter(QByteArrayView in);
-    void flushHeld(QString &out, size_t &used);
     QChar undecodable(uchar byte);
 };
 

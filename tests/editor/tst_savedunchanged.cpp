@@ -90,9 +90,8 @@ public:
         QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\n").arg(QString::fromLatin1(m_name));
         if (unit > 1)
             return wide(text, round);
-        // The declaration in ASCII, as a file holds it (some encoders write
-        // it otherwise: UTF-7 puts '<' in base64, ISO-2022-KR its
-        // designation first).
+        // The declaration in ASCII, as a file holds it (an encoder may write
+        // it otherwise: UTF-7 puts '<' in base64).
         QByteArray bytes = text.toLatin1();
         const int lines = 1 + int(m_rng.bounded(5));
         for (int l = 0; l < lines; ++l) {

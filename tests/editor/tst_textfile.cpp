@@ -548,6 +548,10 @@ void TestTextFile::writingFollowsTheDeclaration_data()
     QTest::newRow("declaration over two lines")
         << QString::fromUtf8("<?xml version='1.0'\n  encoding='windows-1252'?><a>€</a>")
         << QByteArray("<?xml version='1.0'\n  encoding='windows-1252'?><a>\x80</a>\n") << false;
+    // The designation goes after the declaration, where a read finds the declaration first.
+    QTest::newRow("ISO-2022-KR") << QString::fromUtf8("<?xml version='1.0' encoding='ISO-2022-KR'?>\n<a>\xed\x95\x9c</a>")
+                                 << QByteArray("<?xml version='1.0' encoding='ISO-2022-KR'?>\x1b$)C\n<a>\x0e\x47\x51\x0f</a>\n")
+                                 << false;
     // Written as anything else, the file would claim one encoding and hold another.
     QTest::newRow("unknown encoding: refused") << QString::fromUtf8("<?xml version='1.0' encoding='x-nowhere'?><a>é</a>")
                                                << QByteArray() << true;
@@ -579,6 +583,9 @@ void TestTextFile::writingFollowsTheDeclaration()
     QVERIFY(r.ok);
     QCOMPARE(r.unknownEncoding, unknown);
     QCOMPARE(linesOf(back).join(u'\n'), text);
+    // and saved unchanged, it stays as it is
+    QVERIFY(back.write(path).ok);
+    QCOMPARE(readAll(path), bytes);
 }
 
 void TestTextFile::declarationAgainstTheMarkAndTheBytes_data()
@@ -973,6 +980,10 @@ void TestTextFile::savedTextReadsBackOrIsRefused_data()
         << 0u << 0x3D;
     QTest::newRow("UTF-8, a character typed between two kept bytes")
         << QByteArray("<a>\xc3 \xa9</a>\n") << 0 << 4 << 1 << "y" << 0 << 0 << 0u << -1;
+    // The declaration's line written again: the designation follows it.
+    const QByteArray kr = declared("ISO-2022-KR", "\x1b$)C<a>\x0e\x47\x51\x0f</a>\n");
+    QTest::newRow("ISO-2022-KR, the declaration's line edited")
+        << kr << 0 << int(kr.indexOf("?>")) << 0 << " " << 0 << 0 << 0u << -1;
     // A character the encoding has no bytes for.
     QTest::newRow("ISO-8859-1, a character it lacks")
         << declared("ISO-8859-1", "<a>x</a>\n") << 1 << 4 << 0 << QString::fromUtf8("\xf0\x9f\x98\x80") << 2 << 5
@@ -1107,14 +1118,17 @@ void TestTextFile::statefulFilesSaveAsRead_data()
     QTest::addColumn<QStringList>("lines"); // as read, after the declaration
     QTest::addColumn<bool>("decodingErrors");
     const QString none(3, QChar(0xFFFD));
-    // A line end inside the shifted state cannot be read there: the lines
-    // are cut where the converter gave a line end, not at every 0A.
+    // A line end inside the shifted state ends the line and the state: the
+    // next line is read from the first state.
     QTest::newRow("ISO-2022-KR line end inside the shifted state")
         << declared("ISO-2022-KR", "\x1b$)C<a>\x0e\x30\x21\n\x30\x21\x0f</a>\n<b/>\n")
-        << QStringList{units({'<', 'a', '>', 0xAC00, 0xFFFD, 0xAC00, '<', '/', 'a', '>'}), "<b/>"} << true;
+        << QStringList{units({'<', 'a', '>', 0xAC00}), "0!</a>", "<b/>"} << false;
+    QTest::newRow("ISO-2022-KR line end inside the shifted state, ASCII after it")
+        << declared("ISO-2022-KR", "\x1b$)C<a>\x0e\x30\x21\nZZ\n<b/>\n")
+        << QStringList{units({'<', 'a', '>', 0xAC00}), "ZZ", "<b/>"} << false;
     QTest::newRow("ISO-2022-CN line end inside the shifted state")
         << declared("ISO-2022-CN", "\x1b$)A<a>\x0e\x30\x21\n\x30\x21\x0f</a>\n<b/>\n")
-        << QStringList{units({'<', 'a', '>', 0x554A, 0xFFFD, 0x554A, '<', '/', 'a', '>'}), "<b/>"} << true;
+        << QStringList{units({'<', 'a', '>', 0x554A}), "0!</a>", "<b/>"} << false;
     // The two-byte state goes on over a line end.
     QTest::newRow("ISO-2022-JP state over a line end")
         << declared("ISO-2022-JP", "<a>\x1b$B\x24\x22\n\x24\x22\x1b(B</a>\n")
@@ -1126,6 +1140,10 @@ void TestTextFile::statefulFilesSaveAsRead_data()
     QTest::newRow("UTF-7 two base64 runs that end too soon in one line")
         << declared("UTF-7", "<a>x+ay</a>y+ay</a>\n<b/>\n") << QStringList{"<a>x" + none + "</a>y" + none + "</a>", "<b/>"}
         << true;
+    // A byte base64 cannot take ends it, and the next byte is read afresh.
+    QTest::newRow("UTF-7 a byte outside base64 with bits held")
+        << declared("UTF-7", "x+AG\x80\nZZ\n<b/>\n")
+        << QStringList{"x" + none + QChar(0xDC80), "ZZ", "<b/>"} << true;
     QTest::newRow("UTF-7 '+' at the end of the file")
         << declared("UTF-7", "<a>1+-1+") << QStringList{QStringLiteral("<a>1+1\uFFFD")} << true;
 }
@@ -1158,6 +1176,8 @@ void TestTextFile::statefulLinesCutBetweenPieces_data()
     QTest::newRow("ISO-2022-JP half a character before a line end")
         << QByteArray("ISO-2022-JP") << QByteArray("<a>\x1b$B\x24\n\x24\x22\x1b(B</a>\n<b/>\n");
     QTest::newRow("UTF-7 base64 over a line end") << QByteArray("UTF-7") << QByteArray("<a>+AGE\n-x+ay</a>\n<b/>\n");
+    QTest::newRow("UTF-7 a byte outside base64 with bits held")
+        << QByteArray("UTF-7") << QByteArray("x+AG\x80\nZZ\n<b/>\n");
 }
 
 // A file is read in pieces of many kilobytes: wherever the bytes of such

@@ -23,6 +23,8 @@ private slots:
     void wideEncodingsRefuseLoneSurrogates();
     void parseFeedWritesKeptBytes();
     void unmappableCharacterIsReported();
+    void designationFollowsTheDeclaration_data();
+    void designationFollowsTheDeclaration();
     void unknownEncoding();
     void declarationScanner_data();
     void declarationScanner();
@@ -30,6 +32,8 @@ private slots:
     void onlyUndecodableBytesAreKept();
     void statefulDecodingResumes_data();
     void statefulDecodingResumes();
+    void aFaultEndsNoLaterLine_data();
+    void aFaultEndsNoLaterLine();
     void lineEndsAreTheBytesThatGaveThem_data();
     void lineEndsAreTheBytesThatGaveThem();
     void oneTableOfNames_data();
@@ -301,6 +305,39 @@ void TestTextCodec::unmappableCharacterIsReported()
     }
 }
 
+void TestTextCodec::designationFollowsTheDeclaration_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    const QString declaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-2022-KR\"?>");
+    QTest::newRow("after the declaration") << declaration + QString::fromUtf8("\n<a>\xea\xb0\x80</a>\n")
+                                           << declaration.toLatin1() + "\x1b$)C\n<a>\x0e\x30\x21\x0f</a>\n";
+    QTest::newRow("no declaration") << QString::fromUtf8("<a>\xea\xb0\x80</a>") << QByteArray("\x1b$)C<a>\x0e\x30\x21\x0f</a>");
+    QTest::newRow("a declaration the text cuts off") << QStringLiteral("<?xml version=\"1.0\"")
+                                                     << QByteArray("<?xml version=\"1.0\"\x1b$)C");
+}
+
+// ISO-2022-KR's designation is written once, after the XML declaration
+// (where a reader finds the declaration first), however the text is handed
+// to the codec; the bytes read back as the text.
+void TestTextCodec::designationFollowsTheDeclaration()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    for (qsizetype step = 1; step <= text.size(); ++step) {
+        auto enc = TextCodec::create("ISO-2022-KR");
+        QByteArray written;
+        for (qsizetype at = 0; at < text.size(); at += step)
+            written += enc->encode(QStringView(text).sliced(at, std::min(step, text.size() - at)));
+        written += enc->finishEncoding();
+        QCOMPARE(written, bytes);
+        QVERIFY(!enc->hasEncodingError());
+    }
+    if (text.endsWith(u'\n'))
+        QCOMPARE(TextCodec::detect(bytes), QByteArray("ISO-2022-KR"));
+    QCOMPARE(TextCodec::create("ISO-2022-KR")->decodeAll(bytes), text);
+}
+
 void TestTextCodec::unknownEncoding()
 {
     QVERIFY(!TextCodec::create("no-such-encoding"));
@@ -446,9 +483,9 @@ void TestTextCodec::statefulDecodingResumes_data()
         << true;
     QTest::newRow("UTF-7 base64 left open at the end") << QByteArray("UTF-7") << QByteArray("1+ay") << "1" + none << true;
     QTest::newRow("UTF-7 '+' at the end") << QByteArray("UTF-7") << QByteArray("1+-1+") << QString("1+1\uFFFD") << true;
-    // A state that can go on keeps going after a byte it cannot read.
-    QTest::newRow("ISO-2022-KR line end inside the shifted state")
-        << QByteArray("ISO-2022-KR") << QByteArray("\x1b$)C<a>\x0e\x30\x21\n\x30\x21\x0f</a>\n")
+    // A shift that bytes end keeps going after a byte it cannot read.
+    QTest::newRow("ISO-2022-KR a byte outside the set in the shifted state")
+        << QByteArray("ISO-2022-KR") << QByteArray("\x1b$)C<a>\x0e\x30\x21\x7f\x30\x21\x0f</a>\n")
         << QString("<a>\uAC00\uFFFD\uAC00</a>\n") << true;
     QTest::newRow("ISO-2022-JP half a character before a line end")
         << QByteArray("ISO-2022-JP") << QByteArray("\x1b$B\x24\n\x24\x22\x1b(B") << QString("\uFFFD\n\u3042") << true;
@@ -473,6 +510,63 @@ void TestTextCodec::statefulDecodingResumes()
     }
 }
 
+void TestTextCodec::aFaultEndsNoLaterLine_data()
+{
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    const QString none(QChar(0xFFFD));
+    // ISO-2022-KR and ISO-2022-CN: a line end inside the shifted state ends
+    // the line and the state, as a shift back would; the next line is read
+    // from the first state, with the designations made before it.
+    QTest::newRow("ISO-2022-KR line end inside the shifted state")
+        << QByteArray("ISO-2022-KR") << QByteArray("\x1b$)C<a>\x0e\x30\x21\nZZ\n<b/>\n") << QString("<a>\uAC00\nZZ\n<b/>\n");
+    QTest::newRow("ISO-2022-KR half a character before a line end")
+        << QByteArray("ISO-2022-KR") << QByteArray("\x1b$)C\x0e\x30\nZZ\n") << none + "\nZZ\n";
+    QTest::newRow("ISO-2022-KR CR LF inside the shifted state")
+        << QByteArray("ISO-2022-KR") << QByteArray("\x1b$)C\x0e\x30\x21\r\nZZ") << QString("\uAC00\r\nZZ");
+    QTest::newRow("ISO-2022-KR line end inside the shifted state at the end")
+        << QByteArray("ISO-2022-KR") << QByteArray("\x1b$)Ca\x0e\n") << QString("a\n");
+    QTest::newRow("ISO-2022-CN line end inside the shifted state")
+        << QByteArray("ISO-2022-CN") << QByteArray("\x1b$)A<a>\x0e\x30\x21\nZZ\n<b/>\n") << QString("<a>\u554A\nZZ\n<b/>\n");
+    QTest::newRow("ISO-2022-CN the designation outlives the shift")
+        << QByteArray("ISO-2022-CN") << QByteArray("\x1b$)G\x0e\x44\x21\n\x0e\x44\x21\x0f\n") << QString("\u4E00\n\u4E00\n");
+    // ISO-2022-JP's designation goes on over a line end: only the half
+    // character is lost, and the next line reads as it would after a whole one.
+    QTest::newRow("ISO-2022-JP half a character before a line end")
+        << QByteArray("ISO-2022-JP") << QByteArray("\x1b$B\x24\nZZ\x1b(B\n") << none + "\n\u65D9\n";
+    QTest::newRow("ISO-2022-JP a byte outside the set")
+        << QByteArray("ISO-2022-JP") << QByteArray("\x1b$B\x24\x22\x80\x24\x22\x1b(B\nZZ\n") << "\u3042" + none + "\u3042\nZZ\n";
+    // UTF-7: a byte that base64 cannot take ends it; what base64 held
+    // unfinished is lost with it, and the next byte is read afresh.
+    QTest::newRow("UTF-7 a byte outside base64 with bits held")
+        << QByteArray("UTF-7") << QByteArray("x+AG\x80\nZZ\n<b/>\n") << "x" + none.repeated(4) + "\nZZ\n<b/>\n";
+    QTest::newRow("UTF-7 a byte outside base64 after bits that finish no character")
+        << QByteArray("UTF-7") << QByteArray("x+AGF\x80ZZ\n<b/>\n") << "xa" + none + "ZZ\n<b/>\n";
+    QTest::newRow("UTF-7 a byte outside base64 after a whole character")
+        << QByteArray("UTF-7") << QByteArray("+AGE\x80" "AGE-\n") << "a" + none + "AGE-\n";
+}
+
+// Decoded whole and in pieces of every size: what was refused is U+FFFD,
+// every byte 0x0A is a line end, and the lines after the fault read as
+// they would without it.
+void TestTextCodec::aFaultEndsNoLaterLine()
+{
+    QFETCH(QByteArray, encoding);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    for (qsizetype step = 1; step <= bytes.size(); ++step) {
+        auto dec = TextCodec::create(encoding);
+        QString back;
+        for (qsizetype at = 0; at < bytes.size(); at += step)
+            back += dec->decode(bytes.constData() + at, std::min(step, bytes.size() - at));
+        back += dec->finishDecoding();
+        QCOMPARE(back, text);
+        QCOMPARE(back.count(u'\n'), bytes.count('\n'));
+        QCOMPARE(dec->hasDecodingError(), text.contains(QChar(0xFFFD)));
+    }
+}
+
 void TestTextCodec::lineEndsAreTheBytesThatGaveThem_data()
 {
     QTest::addColumn<QByteArray>("encoding");
@@ -485,9 +579,9 @@ void TestTextCodec::lineEndsAreTheBytesThatGaveThem_data()
     QTest::newRow("ISO-2022-JP in the two-byte state") << QByteArray("ISO-2022-JP")
                                                        << QByteArray("\x1b$B\x24\x22\n\x24\x22\x1b(B\n")
                                                        << QList<qint64>{5, 11} << false;
-    // A byte 0x0A inside ISO-2022-KR's shifted state is no line end.
+    // A byte 0x0A inside ISO-2022-KR's shifted state ends the line and the state.
     QTest::newRow("ISO-2022-KR line end inside the shifted state")
-        << QByteArray("ISO-2022-KR") << QByteArray("\x1b$)C\x0e\x30\x21\n\x30\x21\x0f\n") << QList<qint64>{11}
+        << QByteArray("ISO-2022-KR") << QByteArray("\x1b$)C\x0e\x30\x21\n\x30\x21\x0f\n") << QList<qint64>{7, 11}
         << false;
     // A line end written in base64 came from no line-end byte.
     QTest::newRow("UTF-7 line end in base64") << QByteArray("UTF-7") << QByteArray("a+AAo-b\n") << QList<qint64>{-1, 7}

@@ -1,0 +1,328 @@
+#include "arbolex/util/SystemDecoder.h"
+
+#include "arbolex/util/StatefulDecoder.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace arbolex {
+
+SystemDecoder::SystemDecoder(const QByteArray &sys, bool stateful)
+    : m_converter(iconv_open("UTF-16LE", sys.constData())), m_probe(iconv_open("UTF-16LE", sys.constData()))
+{
+    if (stateful)
+        m_stateful = std::make_unique<StatefulDecoder>(sys);
+}
+
+SystemDecoder::~SystemDecoder()
+{
+    if (m_converter != iconv_t(-1))
+        iconv_close(m_converter);
+    if (m_probe != iconv_t(-1))
+        iconv_close(m_probe);
+}
+
+bool SystemDecoder::isOpen() const
+{
+    return m_converter != iconv_t(-1) && m_probe != iconv_t(-1) && (!m_stateful || m_stateful->isOpen());
+}
+
+void SystemDecoder::reset()
+{
+    iconv(m_converter, nullptr, nullptr, nullptr, nullptr);
+    m_pending.clear();
+    m_bytesIn = 0;
+    m_lineEnds.clear();
+    m_keptBytes = false;
+    m_decodeError = false;
+    if (m_stateful)
+        m_stateful->reset();
+}
+
+QString SystemDecoder::decode(QByteArrayView in)
+{
+    QString out = decodeInput(in, m_bytesIn);
+    m_bytesIn += in.size();
+    return out;
+}
+
+QString SystemDecoder::finish()
+{
+    QString out;
+    const bool stateful = m_stateful != nullptr;
+    // A character cut off by the end: its first byte cannot be
+    // decoded, and the bytes after it are decoded again.
+    while (!m_pending.isEmpty()) {
+        const QByteArray rest = std::exchange(m_pending, QByteArray());
+        const qint64 restStart = m_bytesIn - rest.size();
+        if (stateful && m_stateful->endsShift(rest[0], restStart)) {
+            // (a converter may take a line end inside a shift for the start of a character)
+            m_stateful->shiftBack(m_converter);
+            out += decodeInput(rest, restStart);
+            continue;
+        }
+        size_t used = 0;
+        QString held;
+        if (!stateful)
+            flushHeld(held, used);
+        held.resize(qsizetype(used / 2));
+        out += held;
+        out += undecodable(uchar(rest[0]));
+        out += decodeInput(QByteArrayView(rest).sliced(1), restStart + 1);
+    }
+    if (stateful)
+        for (const char b : m_stateful->takenAtTheEnd())
+            out += undecodable(uchar(b));
+    // What a converter still holds (a letter waiting for a mark) comes out.
+    size_t used = 0;
+    QString held;
+    flushHeld(held, used);
+    held.resize(qsizetype(used / 2));
+    out += held;
+    return out;
+}
+
+QChar SystemDecoder::undecodable(uchar byte)
+{
+    if (m_keepBytes && byte >= 0x80) {
+        m_keptBytes = true;
+        return QChar(char16_t(0xDC00 + byte));
+    }
+    m_decodeError = true;
+    return QChar(0xFFFD);
+}
+
+void SystemDecoder::flushHeld(QString &out, size_t &used)
+{
+    if (size_t(out.size()) * 2 < used + 16)
+        out.resize(qsizetype(used / 2) + 16);
+    char *outPtr = reinterpret_cast<char *>(out.data()) + used;
+    size_t room = size_t(out.size()) * 2 - used;
+    iconv(m_converter, nullptr, nullptr, &outPtr, &room);
+    used = size_t(outPtr - reinterpret_cast<char *>(out.data()));
+}
+
+// Where in in[from, to) a converter took the bytes of a sequence without
+// giving a character for them, decoding that stretch a character at a time
+// into out (at used); `to` when it took none. A converter may take such a
+// sequence and go on, so each step hands it one more byte until it gives a
+// character or refuses.
+qsizetype SystemDecoder::swallowedAt(QByteArrayView in, qsizetype from, qsizetype to, QString &out, size_t &used)
+{
+    iconv_t cd = m_probe;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    qsizetype pos = from;
+    while (pos < to) {
+        char16_t buf[8];
+        char *outPtr = reinterpret_cast<char *>(buf);
+        qsizetype taken = 0;
+        for (qsizetype k = 1; k <= 8 && pos + k <= to; ++k) {
+            char *inPtr = const_cast<char *>(in.data() + pos);
+            size_t inLeft = size_t(k);
+            size_t room = sizeof buf;
+            const size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &room);
+            taken = inPtr - (in.data() + pos);
+            if (r == size_t(-1) && errno == EINVAL && taken == 0)
+                continue; // the start of a character: one byte more
+            break;
+        }
+        if (taken == 0)
+            return pos;
+        if (outPtr == reinterpret_cast<char *>(buf)) {
+            // Held back to be joined to what follows, or taken for nothing.
+            size_t room = sizeof buf;
+            iconv(cd, nullptr, nullptr, &outPtr, &room);
+            if (outPtr == reinterpret_cast<char *>(buf))
+                return pos;
+        }
+        const qsizetype units = (outPtr - reinterpret_cast<char *>(buf)) / 2;
+        if (size_t(out.size()) * 2 < used + size_t(units) * 2)
+            out.resize(out.size() * 2 + 16);
+        std::memcpy(reinterpret_cast<char *>(out.data()) + used, buf, size_t(units) * 2);
+        used += size_t(units) * 2;
+        pos += taken;
+    }
+    return to;
+}
+
+QString SystemDecoder::decodeInput(QByteArrayView input, qint64 start)
+{
+    QByteArray joined;
+    if (!m_pending.isEmpty()) {
+        start -= m_pending.size();
+        joined = m_pending + input.toByteArray();
+        m_pending.clear();
+        input = joined;
+    }
+    const bool stateful = m_stateful != nullptr;
+    const qsizetype n = input.size();
+    QString out(n + 4, Qt::Uninitialized);
+    size_t used = 0; // bytes of out
+    const auto units = [&] { return QStringView(reinterpret_cast<const char16_t *>(out.constData()), qsizetype(used / 2)); };
+    if (stateful)
+        m_stateful->beginInput();
+    qsizetype at = 0;
+    while (at < n) {
+        const qsizetype from = at;
+        const size_t usedBefore = used;
+        size_t r = 0;
+        for (;;) {
+            char *inPtr = const_cast<char *>(input.data() + at);
+            size_t inLeft = size_t(n - at);
+            char *outBuf = reinterpret_cast<char *>(out.data());
+            char *outPtr = outBuf + used;
+            size_t room = size_t(out.size()) * 2 - used;
+            r = iconv(m_converter, &inPtr, &inLeft, &outPtr, &room);
+            used = size_t(outPtr - outBuf);
+            at = inPtr - input.data();
+            if (r != size_t(-1) || errno != E2BIG)
+                break;
+            out.resize(out.size() * 2 + 16);
+        }
+        const int error = r == size_t(-1) ? errno : 0;
+        if (stateful)
+            m_stateful->noteRead(input, from, at, units(), qsizetype(usedBefore / 2));
+        // Each stretch read without an error gives the line ends of its
+        // bytes (for one the converter took back in pieces, once they are).
+        const auto lineEnds = [&](qsizetype end, size_t endUsed) {
+            if (m_trackLineEnds)
+                matchLineEnds(input.sliced(from, end - from), start + from,
+                              QStringView(reinterpret_cast<const char16_t *>(out.constData()) + usedBefore / 2,
+                                          qsizetype((endUsed - usedBefore) / 2)));
+        };
+        if (error == 0 || error == EINVAL)
+            lineEnds(at, used);
+        if (error == 0)
+            continue;
+        if (error == EINVAL) { // incomplete character: wait for more input
+            m_pending = input.sliced(at).toByteArray();
+            break;
+        }
+        // The bytes that cannot be decoded, and where decoding goes on.
+        QByteArray bad;
+        StatefulDecoder::GoOn goOn = StatefulDecoder::GoOn::InTheState;
+        if (stateful) {
+            StatefulDecoder::Fault fault = m_stateful->fault(input, start, at, units());
+            bad = std::move(fault.refused);
+            lineEnds(fault.at, used);
+            goOn = fault.how;
+            at = fault.resume;
+        } else {
+            qsizetype b = at;
+            if (at > from) {
+                // Some converters take the bytes of a sequence they have no
+                // character for without a word, and report a byte after
+                // them (which may be one they cannot read either).
+                used = usedBefore;
+                b = swallowedAt(input, from, at, out, used);
+                iconv(m_converter, nullptr, nullptr, nullptr, nullptr);
+            } else {
+                // A character held back to be joined to a mark comes before the byte.
+                flushHeld(out, used);
+            }
+            b = std::min(b, n - 1);
+            bad = input.sliced(b, 1).toByteArray();
+            lineEnds(b, used);
+            at = b + 1;
+        }
+        if (size_t(out.size()) * 2 < used + size_t(bad.size()) * 2)
+            out.resize(qsizetype(used / 2) + bad.size() + 16);
+        for (const char b : std::as_const(bad)) {
+            reinterpret_cast<char16_t *>(out.data())[used / 2] = undecodable(uchar(b)).unicode();
+            used += 2;
+        }
+        if (goOn == StatefulDecoder::GoOn::StartOver) {
+            // The converter starts over in its first state, as at the start of a line.
+            iconv(m_converter, nullptr, nullptr, nullptr, nullptr);
+            m_stateful->startedOver(at, qsizetype(used / 2));
+        } else if (goOn == StatefulDecoder::GoOn::ShiftBack) {
+            m_stateful->shiftBack(m_converter);
+        }
+    }
+    out.resize(qsizetype(used / 2));
+    if (stateful)
+        m_stateful->endInput(input, n - m_pending.size(), out);
+    return out;
+}
+
+// A stretch of input that the converter read without an error, and the
+// units it gave: when it gave as many CR and LF as the stretch holds bytes
+// that read as one on their own, each line end came from one of them, in
+// order (a byte 0x0A that is not read as a line end is an error in these
+// encodings); otherwise it is not known which did (UTF-7 can write a line
+// end in base64), and they are noted as unknown.
+void SystemDecoder::matchLineEnds(QByteArrayView bytes, qint64 start, QStringView text)
+{
+    const char16_t *t = text.utf16();
+    qsizetype unitEnds = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) // a loop the compiler turns into vector code
+        unitEnds += (t[i] == u'\n') + (t[i] == u'\r');
+    if (unitEnds == 0)
+        return;
+    const qsizetype before = m_lineEnds.size();
+    m_lineEnds.reserve(before + unitEnds);
+    const char *b = bytes.data();
+    const qsizetype n = bytes.size();
+    if (m_endBytesHigh) {
+        for (qsizetype i = 0; i < n; ++i)
+            if (m_endByte[uchar(b[i])])
+                m_lineEnds.append(start + i);
+    } else {
+        // from one line-end byte to the next (0x0D seldom stands in a text)
+        const char *cr = static_cast<const char *>(std::memchr(b, '\r', size_t(n)));
+        for (const char *p = b; p < b + n;) {
+            const char *lf = static_cast<const char *>(std::memchr(p, '\n', size_t(b + n - p)));
+            if (cr && cr < p)
+                cr = static_cast<const char *>(std::memchr(p, '\r', size_t(b + n - p)));
+            const char *end = lf && (!cr || lf < cr) ? lf : cr;
+            if (!end)
+                break;
+            m_lineEnds.append(start + (end - b));
+            p = end + 1;
+        }
+    }
+    // As many line-end bytes as line ends read: each gave one, in order.
+    // Otherwise it is not known which did.
+    if (m_lineEnds.size() - before != unitEnds) {
+        m_lineEnds.resize(before);
+        m_lineEnds.insert(before, unitEnds, qint64(-1));
+    }
+}
+
+void SystemDecoder::setTrackLineEnds(bool on)
+{
+    m_trackLineEnds = on;
+    if (!m_trackLineEnds)
+        return;
+    // 0x0A and 0x0D, and in some encodings a byte that reads as LF or CR
+    // on its own (ISIRI-3342's 0x8A and 0x8D); in the stateful ones only
+    // the two, as a byte alone says nothing there.
+    for (int b = 0; b < 256; ++b)
+        m_endByte[b] = b == '\n' || b == '\r';
+    m_endBytesHigh = false;
+    if (m_stateful)
+        return;
+    for (int b = 0x80; b < 256; ++b) {
+        iconv(m_probe, nullptr, nullptr, nullptr, nullptr);
+        char in = char(b);
+        char *inPtr = &in;
+        size_t inLeft = 1;
+        char16_t out[4];
+        char *outPtr = reinterpret_cast<char *>(out);
+        size_t room = sizeof out;
+        if (iconv(m_probe, &inPtr, &inLeft, &outPtr, &room) != size_t(-1)
+            && outPtr == reinterpret_cast<char *>(out) + 2 && (out[0] == u'\n' || out[0] == u'\r')) {
+            m_endByte[b] = true;
+            m_endBytesHigh = true;
+        }
+    }
+}
+
+QList<qint64> SystemDecoder::takeLineEnds()
+{
+    return std::exchange(m_lineEnds, QList<qint64>());
+}
+
+} // namespace arbolex
