@@ -180,6 +180,35 @@ void LineCounter::add(QStringView text)
     afterCR = text.back() == u'\r';
 }
 
+void Feeder::toLineFeeds(QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    // the LF of a CR LF pair cut between two pieces
+    qsizetype i = m_afterCR && bytes.front() == '\n' ? 1 : 0;
+    m_afterCR = false;
+    const qsizetype n = bytes.size();
+    if (i == 0 && !memchr(bytes.constData(), '\r', size_t(n)))
+        return;
+    char *d = bytes.data();
+    qsizetype out = 0;
+    while (i < n) {
+        const auto *cr = static_cast<const char *>(memchr(d + i, '\r', size_t(n - i)));
+        const qsizetype end = cr ? cr - d : n;
+        memmove(d + out, d + i, size_t(end - i));
+        out += end - i;
+        if (!cr)
+            break;
+        d[out++] = '\n';
+        i = end + 1;
+        if (i == n)
+            m_afterCR = true;
+        else if (d[i] == '\n')
+            ++i;
+    }
+    bytes.truncate(out);
+}
+
 FileFeeder::FileFeeder(const QString &path) : m_file(path) {}
 
 FileFeeder::~FileFeeder() = default;

@@ -2,7 +2,8 @@
 
 // The input of a parse. Whatever a document is read from, libxml2 reads
 // UTF-8 through a Feeder (through the read callback of LibxmlParseRun.cpp),
-// which decodes other encodings, folds names with ignoreCase, and keeps the
+// which decodes other encodings, ends every line with LF, stops before
+// bytes that cannot be decoded, folds names with ignoreCase, and keeps the
 // bytes of the prolog (to give the document type declaration its text as
 // written). The three kinds of input are the feeders below; the decoding
 // helpers they share are in LibxmlInput.cpp, beside normalizeInput and
@@ -66,6 +67,7 @@ public:
                 return -1;
             if (r == 0)
                 m_ended = true;
+            toLineFeeds(next);
             if (m_folder)
                 next = m_folder->fold(next, m_ended);
             if (!next.isEmpty() && !m_started) {
@@ -112,6 +114,12 @@ protected:
     DecodingFault m_fault;
 
 private:
+    // XML reads CR LF and a lone CR as LF, and the editor ends its lines at
+    // each of them, but libxml2 counts lines at LF alone: the parser is
+    // handed LF alone, so that its lines and columns are those the view
+    // shows, whatever the input's line ends.
+    void toLineFeeds(QByteArray &bytes);
+
     QByteArray m_piece;
     qsizetype m_pos = 0;
     QByteArray m_recorded;
@@ -120,6 +128,7 @@ private:
     bool m_recording = true;
     bool m_ended = false;
     bool m_started = false; // a piece of the input was handed over
+    bool m_afterCR = false; // the last piece ended with a CR
 };
 
 class BytesFeeder : public Feeder
