@@ -174,13 +174,19 @@ private:
 class TextFeeder : public Feeder
 {
 public:
-    explicit TextFeeder(TextInputStream *in) : m_in(in) { m_decoded = true; }
+    explicit TextFeeder(TextInputStream *in);
 
 protected:
     int produce(QByteArray &out) override;
 
 private:
     TextInputStream *m_in;
+    // The encoding the text keeps bytes of (TextInputStream::encoding) when
+    // a file in it is decoded here; empty when such a file is read as it is
+    // (UTF-8), and the bytes then reach the parser as they are.
+    QByteArray m_keptFrom;
+    bool m_wide = false; // its units are 16 or 32 bits
+    LineCounter m_lines; // the text handed over, while m_keptFrom is set
     char16_t m_highSurrogate = 0;
     bool m_started = false; // the text's declaration was looked at
 };
