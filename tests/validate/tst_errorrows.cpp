@@ -68,12 +68,20 @@ QByteArray declared(const QByteArray &encoding, const QByteArray &bad, const QBy
            + "</d>" + end;
 }
 
-// The UTF-16LE bytes of text.
+// The UTF-16LE and UTF-32LE bytes of text (no surrogates in it).
 QByteArray utf16le(QStringView text)
 {
     QByteArray out;
     for (const QChar c : text)
         out += char(c.unicode() & 0xFF) + QByteArray(1, char(c.unicode() >> 8));
+    return out;
+}
+
+QByteArray utf32le(QStringView text)
+{
+    QByteArray out;
+    for (const QChar c : text)
+        out += char(c.unicode() & 0xFF) + QByteArray(1, char(c.unicode() >> 8)) + QByteArray(2, '\0');
     return out;
 }
 
@@ -141,6 +149,10 @@ void TestErrorRows::bothPathsPointAlike_data()
     QTest::newRow("UTF-16LE, lone surrogate, bare CR")
         << QByteArray::fromHex("fffe") + utf16le(u"<d>\r\r<e>ab") + loneSurrogate + utf16le(u"c</e>\r</d>\r")
         << invalidIn("UTF-16LE") << 3 << 6;
+    QTest::newRow("UTF-32LE, a unit above U+10FFFF")
+        << QByteArray::fromHex("fffe0000") + utf32le(u"<d>\n<e>ab") + QByteArray::fromHex("00001100")
+               + utf32le(u"c</e>\n</d>\n")
+        << invalidIn("UTF-32LE") << 2 << 6;
 }
 
 void TestErrorRows::bothPathsPointAlike()
