@@ -58,19 +58,53 @@ QString declarationText(const QByteArray &raw)
 // at the very end of its buffer for a character cut off by the buffer).
 constexpr char FAULT_BYTES[] = "\xFF        ";
 
-// Cuts decoded text before its first undecodable character (the decoder put
-// U+FFFD in its place; one the text itself holds earlier in the same piece
-// moves the report there) and notes where it stands.
-void cutAtFault(QString &text, LineCounter &lines, DecodingFault &fault, const QByteArray &encoding)
+// Whether the units hold a surrogate (a loop the compiler turns into
+// vector code).
+bool holdsSurrogates(const char16_t *s, qsizetype n)
 {
-    qsizetype at = text.indexOf(QChar(0xFFFD));
+    unsigned surrogates = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        surrogates |= unsigned(s[i]) - 0xD800u < 0x800u;
+    return surrogates != 0;
+}
+
+// Where text holds the first byte it kept from an encoding (see
+// TextCodec::setKeepInvalidBytes): a unit U+DC80-U+DCFF, in a 16- or 32-bit
+// encoding (wide) U+DC00-U+DCFF, with no high surrogate before it. -1 when
+// it holds none.
+qsizetype firstKeptByte(QStringView text, bool wide)
+{
+    const char16_t *s = text.utf16();
+    const qsizetype n = text.size();
+    if (!holdsSurrogates(s, n))
+        return -1;
+    const char16_t lowest = wide ? 0xDC00 : 0xDC80;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (s[i] >= lowest && s[i] <= 0xDCFF && (i == 0 || !QChar::isHighSurrogate(s[i - 1])))
+            return i;
+    }
+    return -1;
+}
+
+// Where text that codec decoded holds the first bytes it could not decode:
+// the first byte it kept or, where it could not keep them (bytes below 0x80
+// in an encoding with shift states), the first U+FFFD it put in their place
+// (one the text itself holds before it in the same piece takes the report
+// there); the end of the text when the codec found some but the text does
+// not show where. -1 when it found none.
+qsizetype firstFault(QStringView text, const TextCodec &codec)
+{
+    if (!codec.hasKeptBytes() && !codec.hasDecodingError())
+        return -1;
+    qsizetype at = codec.hasKeptBytes() ? firstKeptByte(text, TextCodec::unitSize(codec.kind()) > 1) : -1;
     if (at < 0)
         at = text.size();
-    text.truncate(at);
-    lines.add(text);
-    fault.encoding = encoding;
-    fault.line = lines.line;
-    fault.column = lines.column;
+    if (codec.hasDecodingError()) {
+        const qsizetype replaced = text.first(at).indexOf(QChar(0xFFFD));
+        if (replaced >= 0)
+            at = replaced;
+    }
+    return at;
 }
 
 // UTF-8 for the parser. A lone surrogate is not UTF-8 and is not made into
@@ -79,10 +113,7 @@ void cutAtFault(QString &text, LineCounter &lines, DecodingFault &fault, const Q
 // three-byte form. The parser refuses both where they stand.
 QByteArray parserBytes(const char16_t *s, qsizetype n)
 {
-    unsigned surrogates = 0; // a loop the compiler turns into vector code
-    for (qsizetype i = 0; i < n; ++i)
-        surrogates |= unsigned(s[i]) - 0xD800u < 0x800u;
-    if (!surrogates)
+    if (!holdsSurrogates(s, n))
         return QStringView(s, n).toUtf8();
     QByteArray out;
     out.reserve(n * 3);
@@ -112,6 +143,20 @@ QByteArray parserBytes(const char16_t *s, qsizetype n)
 QByteArray parserBytes(const QString &text)
 {
     return parserBytes(reinterpret_cast<const char16_t *>(text.utf16()), text.size());
+}
+
+// What the parser reads of decoded text whose first bytes that could not be
+// decoded stand at at: the text before them and the fault in their place.
+// Notes where they stand, in lines that counted the text before this.
+QByteArray cutAtFault(QStringView text, qsizetype at, LineCounter &lines, DecodingFault &fault,
+                      const QByteArray &encoding)
+{
+    text = text.first(at);
+    lines.add(text);
+    fault.encoding = encoding;
+    fault.line = lines.line;
+    fault.column = lines.column;
+    return parserBytes(text.utf16(), text.size()) + FAULT_BYTES;
 }
 
 // What the parser reads after an encoding declaration at fault: a tag whose
@@ -187,6 +232,35 @@ void Feeder::noteDeclaration(QStringView start)
         m_declaration = declaration.text();
 }
 
+void Feeder::toLineFeeds(QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    // the LF of a CR LF pair cut between two pieces
+    qsizetype i = m_afterCR && bytes.front() == '\n' ? 1 : 0;
+    m_afterCR = false;
+    const qsizetype n = bytes.size();
+    if (i == 0 && !memchr(bytes.constData(), '\r', size_t(n)))
+        return;
+    char *d = bytes.data();
+    qsizetype out = 0;
+    while (i < n) {
+        const auto *cr = static_cast<const char *>(memchr(d + i, '\r', size_t(n - i)));
+        const qsizetype end = cr ? cr - d : n;
+        memmove(d + out, d + i, size_t(end - i));
+        out += end - i;
+        if (!cr)
+            break;
+        d[out++] = '\n';
+        i = end + 1;
+        if (i == n)
+            m_afterCR = true;
+        else if (d[i] == '\n')
+            ++i;
+    }
+    bytes.truncate(out);
+}
+
 FileFeeder::FileFeeder(const QString &path) : m_file(path) {}
 
 FileFeeder::~FileFeeder() = default;
@@ -212,6 +286,10 @@ bool FileFeeder::open(QString *error)
     if (!readAsIs(enc)) {
         m_codec = TextCodec::create(enc);
         m_decoded = m_codec != nullptr;
+        // as the editor reads the file: the fault is then found as it is
+        // found in the editor's text
+        if (m_codec)
+            m_codec->setKeepInvalidBytes(true);
     }
     return true;
 }
@@ -240,9 +318,8 @@ int FileFeeder::produce(QByteArray &out)
             noteDeclaration(text);
             text = declarationForParser(text);
         }
-        if (m_codec->hasDecodingError()) {
-            cutAtFault(text, m_lines, m_fault, m_codec->name());
-            out = parserBytes(text) + FAULT_BYTES;
+        if (const qsizetype at = firstFault(text, *m_codec); at >= 0) {
+            out = cutAtFault(text, at, m_lines, m_fault, m_codec->name());
             return 0;
         }
         m_lines.add(text);
@@ -276,6 +353,18 @@ QString FileFeeder::rewriteDeclaration(const QString &text)
     return out;
 }
 
+TextFeeder::TextFeeder(TextInputStream *in) : m_in(in)
+{
+    m_decoded = true;
+    const QByteArray encoding = in->encoding();
+    if (readAsIs(encoding))
+        return;
+    if (const std::unique_ptr<TextCodec> codec = TextCodec::create(encoding)) {
+        m_keptFrom = codec->name();
+        m_wide = TextCodec::unitSize(codec->kind()) > 1;
+    }
+}
+
 int TextFeeder::produce(QByteArray &out)
 {
     if (takePrefix(out))
@@ -301,10 +390,19 @@ int TextFeeder::produce(QByteArray &out)
         // The text is saved in the encoding its declaration names: one
         // unknown here is a fault, as in a file.
         m_started = true;
-        LineCounter lines;
-        if (declarationAtFault(QStringView(buf, len), false, QByteArray(), lines, m_fault, out))
+        if (declarationAtFault(QStringView(buf, len), false, QByteArray(), m_lines, m_fault, out))
             return 0;
         noteDeclaration(QStringView(buf, len));
+    }
+    if (!m_keptFrom.isEmpty()) {
+        // Bytes the file's encoding could not decode, kept in the text: the
+        // parse ends there, as the file's does.
+        const QStringView text(buf, len);
+        if (const qsizetype at = firstKeptByte(text, m_wide); at >= 0) {
+            out = cutAtFault(text, at, m_lines, m_fault, m_keptFrom);
+            return 0;
+        }
+        m_lines.add(text);
     }
     out = parserBytes(buf, len);
     return 1;
@@ -326,12 +424,10 @@ QByteArray normalizeInput(const QByteArray &raw, bool ignoreCase, bool *decoded,
         QString text = codec->decodeAll(raw);
         if (!declarationAtFault(text, false, codec->name(), lines, found, out)) {
             text = declarationForParser(text);
-            if (codec->hasDecodingError()) {
-                cutAtFault(text, lines, found, codec->name());
-                out = parserBytes(text) + FAULT_BYTES;
-            } else {
+            if (const qsizetype at = firstFault(text, *codec); at >= 0)
+                out = cutAtFault(text, at, lines, found, codec->name());
+            else
                 out = parserBytes(text);
-            }
         }
         keepLeadingFeff(out);
     } else if (!declarationAtFault(declarationText(raw), raw.startsWith("\xEF\xBB\xBF"), "UTF-8", lines, found, out)) {

@@ -2,7 +2,8 @@
 
 // The input of a parse. Whatever a document is read from, libxml2 reads
 // UTF-8 through a Feeder (through the read callback of LibxmlParseRun.cpp),
-// which decodes other encodings, folds names with ignoreCase, and keeps the
+// which decodes other encodings, ends every line with LF, stops before
+// bytes that cannot be decoded, folds names with ignoreCase, and keeps the
 // bytes of the prolog (to give the document type declaration its text as
 // written) and the XML declaration as the input wrote it (decoded input is
 // handed over with one that names UTF-8). The three kinds of input are the
@@ -68,6 +69,7 @@ public:
                 return -1;
             if (r == 0)
                 m_ended = true;
+            toLineFeeds(next);
             if (m_folder)
                 next = m_folder->fold(next, m_ended);
             if (!next.isEmpty() && !m_started) {
@@ -120,6 +122,12 @@ protected:
     DecodingFault m_fault;
 
 private:
+    // XML reads CR LF and a lone CR as LF, and the editor ends its lines at
+    // each of them, but libxml2 counts lines at LF alone: the parser is
+    // handed LF alone, so that its lines and columns are those the view
+    // shows, whatever the input's line ends.
+    void toLineFeeds(QByteArray &bytes);
+
     QByteArray m_piece;
     qsizetype m_pos = 0;
     QByteArray m_recorded;
@@ -129,6 +137,7 @@ private:
     bool m_recording = true;
     bool m_ended = false;
     bool m_started = false; // a piece of the input was handed over
+    bool m_afterCR = false; // the last piece ended with a CR
 };
 
 class BytesFeeder : public Feeder
@@ -174,13 +183,19 @@ private:
 class TextFeeder : public Feeder
 {
 public:
-    explicit TextFeeder(TextInputStream *in) : m_in(in) { m_decoded = true; }
+    explicit TextFeeder(TextInputStream *in);
 
 protected:
     int produce(QByteArray &out) override;
 
 private:
     TextInputStream *m_in;
+    // The encoding the text keeps bytes of (TextInputStream::encoding) when
+    // a file in it is decoded here; empty when such a file is read as it is
+    // (UTF-8), and the bytes then reach the parser as they are.
+    QByteArray m_keptFrom;
+    bool m_wide = false; // its units are 16 or 32 bits
+    LineCounter m_lines; // the text handed over, while m_keptFrom is set
     char16_t m_highSurrogate = 0;
     bool m_started = false; // the text's declaration was looked at
 };

@@ -218,8 +218,14 @@ void ParseRun::makeContext(const QString &inputName)
     // The vctxt reports through the structured handler as well.
     m_ctxt->vctxt.error = nullptr;
     m_ctxt->vctxt.warning = nullptr;
-    if (m_st.feeder->decoded())
+    if (m_st.feeder->decoded()) {
         xmlSwitchToEncoding(m_ctxt, xmlFindCharEncodingHandler("UTF-8"));
+        // The encoding the document's declaration names is the one it was
+        // decoded from: libxml2 would switch to it for the input it has not
+        // yet taken. It is told to ignore that declaration (onStartDocument
+        // takes the option back for the text declarations of entities).
+        m_ctxt->options |= XML_PARSE_IGNORE_ENC;
+    }
     if (!inputName.isEmpty() && m_ctxt->input && !m_ctxt->input->filename)
         m_ctxt->input->filename = reinterpret_cast<char *>(xmlStrdup(BAD_CAST m_st.mainFile.constData()));
     // Nodes are freed while the parse goes on: IDs are registered by value.

@@ -94,6 +94,9 @@ void onStartDocument(void *ctx)
         xmlSAX2StartDocument(ctx);
         return;
     }
+    // Past the document's XML declaration: an external entity's text
+    // declaration names the encoding of bytes libxml2 decodes.
+    ctxt->options &= ~XML_PARSE_IGNORE_ENC;
     if (st->keptDoc) {
         ctxt->myDoc = st->keptDoc;
         ctxt->hasExternalSubset = st->keptDoc->extSubset != nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QtGlobal>
 
 namespace arbolex {
@@ -18,9 +19,21 @@ public:
     // The next code unit (0 to 65535), or -1 at the end.
     int read();
 
+    // The encoding of the file the text was read from (and is saved in),
+    // whose bytes the text keeps where they could not be decoded (see
+    // TextCodec::setKeepInvalidBytes): a parse reports the first of them as
+    // bytes invalid in that encoding, as it does reading the file. Empty
+    // (the default): as in a UTF-8 file, any such byte reaches the parse as
+    // it is.
+    const QByteArray &encoding() const { return m_encoding; }
+    void setEncoding(const QByteArray &encoding) { m_encoding = encoding; }
+
 protected:
     // The bulk read that a source implements, with the contract of read().
     virtual qsizetype readData(char16_t *buf, qsizetype max) = 0;
+
+private:
+    QByteArray m_encoding;
 };
 
 } // namespace arbolex

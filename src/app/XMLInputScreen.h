@@ -14,8 +14,9 @@ class TextLineSource;
 // number of lines is taken when the stream is made; lines are read one at a
 // time, when the parse gets to them, and copied straight into the parse's
 // buffer. A byte the file's encoding could not decode, kept in the text as
-// U+DC80-U+DCFF, reaches the parse as that byte, so the parse reports it
-// where it stands.
+// U+DC80-U+DCFF, is reported by the parse where it stands, as invalid in the
+// encoding the stream is given (setEncoding), as a parse of the file
+// reports it.
 class XMLInputScreen : public arbolex::TextInputStream
 {
 public:

@@ -29,6 +29,7 @@
 #include "base/GuiThread.h"
 #include "editor/LineMan.h"
 #include "editor/TextCanvas.h"
+#include "editor/TextFile.h"
 #include "gui/ContentDialog.h"
 #include "gui/ElementDialog.h"
 #include "gui/FindResultTable.h"
@@ -343,6 +344,7 @@ ValMenu::Request ValMenu::takeRequest(int openType, const QUrl &url) const
         if (TextCanvas *view = orvex->getMyEditor()) {
             r.text = view->snapshot();
             r.generation = r.text->generation();
+            r.encoding = TextFile::encodingForWrite(*r.text, view->model().getFormat());
             r.form = orvex->xman->getTop()->takeForm(Editor::DOC_MODE);
         } else {
             r.text = LineSnapshot();
@@ -388,6 +390,7 @@ ValMenu::Outcome ValMenu::runParse(const Request &request, const DocumentRef &do
         if (request.openType == VALINSCREEN) {
             static const LineSnapshot none;
             XMLInputScreen in(request.text ? *request.text : none);
+            in.setEncoding(request.encoding);
             doc->parse(in, request.base, request.noName);
         } else {
             doc->parse(request.url);
