@@ -198,8 +198,9 @@ bool declarationAtFault(QStringView text, bool utf8Mark, const QByteArray &readA
     return true;
 }
 
-// Decoded text as the parser is handed it: its encoding declaration names
-// UTF-8, the encoding it is in now. A name that is no encoding name at all
+// A decoded entity as the parser is handed it: its text declaration names
+// UTF-8, the encoding it is in now (a document's own declaration stays, as
+// the parser ignores the encoding it names). A name that is no encoding name at all
 // stays, for the parser to refuse as it does in the file.
 QString declarationForParser(const QString &text)
 {
@@ -315,8 +316,10 @@ int FileFeeder::produce(QByteArray &out)
         if (first) {
             if (declarationAtFault(text, false, m_codec->name(), m_lines, m_fault, out))
                 return 0;
+            // The declaration stays as written, as in the text of Validate:
+            // the parser is told to ignore the encoding it names, and
+            // columns after it are where the view shows them.
             noteDeclaration(text);
-            text = declarationForParser(text);
         }
         if (const qsizetype at = firstFault(text, *m_codec); at >= 0) {
             out = cutAtFault(text, at, m_lines, m_fault, m_codec->name());

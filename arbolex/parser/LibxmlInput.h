@@ -5,8 +5,8 @@
 // which decodes other encodings, ends every line with LF, stops before
 // bytes that cannot be decoded, folds names with ignoreCase, and keeps the
 // bytes of the prolog (to give the document type declaration its text as
-// written) and the XML declaration as the input wrote it (decoded input is
-// handed over with one that names UTF-8). The three kinds of input are the
+// written) and the XML declaration as the input wrote it (the tree's, kept
+// apart from whatever the parser is handed). The three kinds of input are the
 // feeders below; the decoding helpers they share are in LibxmlInput.cpp,
 // beside normalizeInput and holdsStartTag, which read input the same way
 // outside a parse.

@@ -160,8 +160,8 @@ void noteAttributeEntities(const xmlChar *begin, const xmlChar *end, QStringList
 
 void recordXmlDeclaration(State *st)
 {
-    // The declaration as written: the one libxml2 read names UTF-8 when
-    // the input was decoded for it.
+    // The declaration as written, which the feeder keeps apart from what
+    // libxml2 reads (a declaration at fault is cut and made to name UTF-8).
     const QString &written = st->feeder->writtenDeclaration();
     if (written.isEmpty())
         return;

@@ -120,6 +120,15 @@ void TestErrorRows::bothPathsPointAlike_data()
     QTest::newRow("mixed") << mismatched({"\r\n", "\n", "\r"}) << mismatch << 8 << 12;
     QTest::newRow("mixed, CR LF last on a line") << mismatched({"\r", "\r\n"}) << mismatch << 8 << 12;
 
+    // After the XML declaration on its own line: its encoding name, longer
+    // or shorter than UTF-8's, moves nothing.
+    QTest::newRow("Big5, a mismatch on line 1")
+        << QByteArray("<?xml version='1.0' encoding='Big5'?><d><e>\xa4\xa4</f></d>\n")
+        << QStringLiteral("Opening and ending tag mismatch: e line 1 and f") << 1 << 49;
+    QTest::newRow("windows-1252, a mismatch on line 1")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1252\"?><d><e>\xe9</f></d>\n")
+        << QStringLiteral("Opening and ending tag mismatch: e line 1 and f") << 1 << 57;
+
     const auto invalidIn = [](const char *encoding) {
         return QStringLiteral("Bytes invalid in the encoding %1").arg(QLatin1String(encoding));
     };
