@@ -7,6 +7,11 @@
 // them 40 characters long, differing only in their last characters): the
 // time per name must not grow with the number of names.
 //
+// Then the 50 MB book in other encodings (windows-1252, Shift_JIS and
+// UTF-16LE, with words that need them) and in UTF-8 with CR LF line ends:
+// libxml2 decoding it itself against the library, which decodes it before
+// the parse.
+//
 // Last, the text parameter-entity references produce against the text read:
 // for the DTDs of the system catalog (the highest ratio at any reference
 // must stay well below the bound of ten), and for two DTDs that make much
@@ -21,6 +26,7 @@
 #include "arbolex/parser/XMLException.h"
 #include "arbolex/util/Name.h"
 #include "arbolex/util/StringInputStream.h"
+#include "arbolex/util/TextCodec.h"
 
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
@@ -32,6 +38,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <string>
 #include <sys/wait.h>
@@ -92,6 +99,73 @@ void BM_Arbolex(benchmark::State &state)
 
 BENCHMARK(BM_Libxml2)->Arg(10)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Arbolex)->Arg(10)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The 50 MB book in each of these, written once.
+struct Encoded
+{
+    const char *name;      // as the declaration names it
+    const char16_t *word;  // put in place of "entity"
+    const char *lineEnd;
+};
+const Encoded ENCODED[] = {{"windows-1252", u"entit\u00e9", "\n"},
+                           {"Shift_JIS", u"\u5b9f\u4f53", "\n"},
+                           {"UTF-16LE", u"\u5b9f\u4f53", "\n"},
+                           {"UTF-8", u"entity", "\r\n"}};
+
+QString encodedPath(int i)
+{
+    return QDir::tempPath() + QStringLiteral("/orvex-bench-docbook-50MB-%1.xml").arg(i);
+}
+
+bool writeEncoded(int i)
+{
+    const Encoded &e = ENCODED[i];
+    QFile in(bookPath(50));
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QString text = QString::fromUtf8(in.readAll());
+    text.replace(QLatin1String("encoding=\"UTF-8\""), QStringLiteral("encoding=\"%1\"").arg(QLatin1String(e.name)));
+    text.replace(QLatin1String("entity"), QString::fromUtf16(e.word));
+    if (QByteArrayView(e.lineEnd) != "\n")
+        text.replace(QLatin1String("\n"), QLatin1String(e.lineEnd));
+    const std::unique_ptr<arbolex::TextCodec> codec = arbolex::TextCodec::create(e.name);
+    if (!codec)
+        return false;
+    const QByteArray bytes = codec->encode(text) + codec->finishEncoding();
+    QFile out(encodedPath(i));
+    return !codec->hasEncodingError() && out.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           out.write(bytes) == bytes.size();
+}
+
+void runEncoded(benchmark::State &state, bool ours)
+{
+    const int i = int(state.range(0));
+    state.SetLabel(std::string(ENCODED[i].name) + (QByteArrayView(ENCODED[i].lineEnd) == "\n" ? "" : ", CR LF"));
+    const QString path = encodedPath(i);
+    double total = 0;
+    int n = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const bool ok = ours ? parseWithArbolex(path) : parseWithLibxml2(path);
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        ++n;
+        if (!ok)
+            state.SkipWithError("the document did not parse as valid");
+    }
+    g_seconds[(ours ? "encoded-arbolex/" : "encoded-libxml2/") + std::to_string(i)] = total / n;
+}
+
+void BM_EncodedLibxml2(benchmark::State &state)
+{
+    runEncoded(state, false);
+}
+void BM_EncodedArbolex(benchmark::State &state)
+{
+    runEncoded(state, true);
+}
+
+BENCHMARK(BM_EncodedLibxml2)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_EncodedArbolex)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A document of n distinct element names, each iteration's names new (names
 // are interned for the whole run: a name met before would cost nothing). A
@@ -320,6 +394,10 @@ int main(int argc, char **argv)
         if (!writeBook(bookPath(mb), mb * MB))
             return 1;
     }
+    for (int i = 0; i < int(std::size(ENCODED)); ++i) {
+        if (!writeEncoded(i))
+            return 1;
+    }
     // Memory first, in children forked before any parse has grown this
     // process.
     std::map<int, std::pair<std::pair<long, long>, std::pair<long, long>>> peaks;
@@ -369,6 +447,17 @@ int main(int argc, char **argv)
     const double baseSmall = g_seconds["names-libxml2/20000"] / 20000;
     const double baseLarge = g_seconds["names-libxml2/160000"] / 160000;
     printf("  libxml2 alone, the same:                             %.2f\n", baseSmall > 0 ? baseLarge / baseSmall : 0.0);
+
+    printf("\n%-22s %10s %10s %7s\n", "50 MB book in", "libxml2 s", "arbolex s", "time x");
+    for (int i = 0; i < int(std::size(ENCODED)); ++i) {
+        const double a = g_seconds["encoded-libxml2/" + std::to_string(i)];
+        const double b = g_seconds["encoded-arbolex/" + std::to_string(i)];
+        if (a <= 0 || b <= 0)
+            continue;
+        const std::string name =
+            std::string(ENCODED[i].name) + (QByteArrayView(ENCODED[i].lineEnd) == "\n" ? "" : ", CR LF");
+        printf("%-22s %10.3f %10.3f %7.2f\n", name.c_str(), a, b, b / a);
+    }
 
     printExpansion(copiesKb, commentsKb);
     return 0;
