@@ -70,10 +70,9 @@ bool parseWithArbolex(const QString &path)
 
 std::map<std::string, double> g_seconds;
 
-void run(benchmark::State &state, bool ours)
+// Parses path once per iteration; the mean time of a parse, in seconds.
+double timeParses(benchmark::State &state, const QString &path, bool ours)
 {
-    const int mb = int(state.range(0));
-    const QString path = bookPath(mb);
     double total = 0;
     int n = 0;
     for (auto _ : state) {
@@ -84,7 +83,14 @@ void run(benchmark::State &state, bool ours)
         if (!ok)
             state.SkipWithError("the document did not parse as valid");
     }
-    g_seconds[(ours ? "arbolex/" : "libxml2/") + std::to_string(mb)] = total / n;
+    return n > 0 ? total / n : 0;
+}
+
+void run(benchmark::State &state, bool ours)
+{
+    const int mb = int(state.range(0));
+    const QString path = bookPath(mb);
+    g_seconds[(ours ? "arbolex/" : "libxml2/") + std::to_string(mb)] = timeParses(state, path, ours);
     state.SetBytesProcessed(int64_t(state.iterations()) * QFileInfo(path).size());
 }
 
@@ -141,18 +147,8 @@ void runEncoded(benchmark::State &state, bool ours)
 {
     const int i = int(state.range(0));
     state.SetLabel(std::string(ENCODED[i].name) + (QByteArrayView(ENCODED[i].lineEnd) == "\n" ? "" : ", CR LF"));
-    const QString path = encodedPath(i);
-    double total = 0;
-    int n = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        const bool ok = ours ? parseWithArbolex(path) : parseWithLibxml2(path);
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        ++n;
-        if (!ok)
-            state.SkipWithError("the document did not parse as valid");
-    }
-    g_seconds[(ours ? "encoded-arbolex/" : "encoded-libxml2/") + std::to_string(i)] = total / n;
+    g_seconds[(ours ? "encoded-arbolex/" : "encoded-libxml2/") + std::to_string(i)] =
+        timeParses(state, encodedPath(i), ours);
 }
 
 void BM_EncodedLibxml2(benchmark::State &state)

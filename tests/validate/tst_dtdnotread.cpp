@@ -10,28 +10,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/LoadedOrvex.h"
 #include "app/OrvexResource.h"
+#include "app/UserWindow.h"
 #include "app/XMLDocument.h"
-#include "app/XMLDocumentMan.h"
 #include "editor/TextCanvas.h"
 #include "gui/ListErrorBox.h"
-#include "gui/MessageDialog.h"
 #include "gui/StatusBar.h"
 #include "support/LoopbackServer.h"
 #include "validate/ValMenu.h"
 
 namespace {
-
-// Open and Validate with the file chosen by the test.
-class ChosenFileValMenu : public ValMenu
-{
-public:
-    using ValMenu::ValMenu;
-    int saveDirtyDocument() override { return 0; }
-    QString showFileDialog() override { return chosen; }
-    QString chosen;
-};
 
 QString statusKeyText(const char *key)
 {
@@ -46,8 +34,6 @@ class TestDtdNotRead : public QObject
 
 private slots:
     void initTestCase();
-    void init();
-    void cleanup();
     void bothPaths_data();
     void bothPaths();
 
@@ -66,9 +52,6 @@ private:
 
     LoopbackServer m_server;
     QTemporaryDir m_dir;
-    LoadedOrvex::Window win;
-    QStringList boxes;
-    std::unique_ptr<MessageDialog::ScopedResponder> responder;
 };
 
 void TestDtdNotRead::initTestCase()
@@ -77,27 +60,6 @@ void TestDtdNotRead::initTestCase()
     put(QStringLiteral("d.dtd"), "<!ELEMENT d EMPTY>\n");
     put(QStringLiteral("local.ent"), "<!ATTLIST d a CDATA #IMPLIED>\n");
     m_server.serve("/d.dtd", "<!ELEMENT d EMPTY>\n");
-}
-
-void TestDtdNotRead::init()
-{
-    win = LoadedOrvex::open();
-    boxes.clear();
-    responder = std::make_unique<MessageDialog::ScopedResponder>([this](const MessageDialog::Request &r) {
-        // Questions are answered Yes; messages are kept.
-        if (r.kind != MessageDialog::ASK_WARNING_OPTION)
-            boxes << r.message;
-        MessageDialog::Answer a;
-        a.yesNo = 0;
-        a.warning = false;
-        return a;
-    });
-}
-
-void TestDtdNotRead::cleanup()
-{
-    responder.reset();
-    win.frame.reset();
 }
 
 void TestDtdNotRead::bothPaths_data()
@@ -144,44 +106,44 @@ void TestDtdNotRead::bothPaths()
         fill(QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE d SYSTEM \"%1\"%2>\n<d/>\n").arg(dtd, subset));
     const QString file = m_dir.filePath(QStringLiteral("doc.xml"));
     put(QStringLiteral("doc.xml"), text.toUtf8());
-    // rows of an earlier validation are not what this one says
-    win.orvex->ErrorBox->setErrorMsg({arbolex::ErrorMsg(9, 9, QStringLiteral("earlier"))});
     m_server.clearRequests();
 
-    ChosenFileValMenu menu(win.orvex);
-    QSignalSpy done(path == QLatin1String("validate") ? win.orvex->valMenu : &menu, &ValMenu::validationFinished);
+    UserWindow w;
+    // rows of an earlier validation are not what this one says
+    w.orvex->ErrorBox->setErrorMsg({arbolex::ErrorMsg(9, 9, QStringLiteral("earlier"))});
+    QSignalSpy done(w.orvex->valMenu, &ValMenu::validationFinished);
     if (path == QLatin1String("validate")) {
-        win.orvex->getMyEditor()->setText(text);
-        win.orvex->xman->getTop()->setURLXML(QUrl::fromLocalFile(file));
-        win.orvex->getAction(ValMenu::valAction)->trigger();
+        QVERIFY(w.openFile(file));
+        w.record()->setCheckValidation(false);
+        w.run("val");
     } else {
-        menu.chosen = file;
-        ValMenu::OpenValAction(&menu).actionPerformed(QString());
+        w.files << file;
+        w.run("openval");
     }
     QVERIFY(done.wait(60000));
-    QVERIFY(win.settle());
-    QTRY_VERIFY(win.orvex->isListenerAttached());
+    QVERIFY(w.settle());
+    QTRY_VERIFY(w.orvex->isListenerAttached());
     QCoreApplication::processEvents();
     QCOMPARE(done.first().first().toBool(), why.isEmpty());
 
-    ListErrorBox *list = win.orvex->ErrorBox;
+    ListErrorBox *list = w.orvex->ErrorBox;
     if (why.isEmpty()) {
-        QCOMPARE(boxes, QStringList());
+        QCOMPARE(w.boxes(), QStringList());
         QCOMPARE(list->rows(), QStringList());
-        QCOMPARE(win.status(), statusKeyText("orvex.msg.val.success.valid"));
+        QCOMPARE(w.status(), statusKeyText("orvex.msg.val.success.valid"));
         return;
     }
-    QCOMPARE(boxes, QStringList{ValMenu::DTD_NOT_FOUND});
+    QCOMPARE(w.boxes(), QStringList{ValMenu::DTD_NOT_FOUND});
     QCOMPARE(list->rows(),
              QStringList{fill(QStringLiteral("Line 2, Column 1: The DTD \"%1\" cannot be read: %2").arg(dtd, why))});
-    QCOMPARE(win.orvex->tpResult->currentIndex(), int(Editor::VALIDATION));
-    QCOMPARE(win.status(), statusKeyText("orvex.msg.val.fail"));
-    QVERIFY(!win.orvex->getStatusBar()->isValidated());
+    QCOMPARE(w.orvex->tpResult->currentIndex(), int(Editor::VALIDATION));
+    QCOMPARE(w.status(), statusKeyText("orvex.msg.val.fail"));
+    QVERIFY(!w.orvex->getStatusBar()->isValidated());
     // a DTD the rule refused was not asked for
     QVERIFY(!m_server.requests().contains("/d.dtd"));
     // the row takes the caret to the declaration
     list->clickedRow(0);
-    QCOMPARE(win.orvex->getMyEditor()->model().caret().line, 1);
+    QCOMPARE(w.view()->model().caret().line, 1);
 }
 
 QTEST_MAIN(TestDtdNotRead)
