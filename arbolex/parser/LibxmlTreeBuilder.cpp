@@ -192,13 +192,8 @@ void makeDoctypeNode(State *st, xmlParserCtxtPtr ctxt, const xmlChar *name)
                raw[i] != '[' && raw[i] != '>')
             ++i;
         qsizetype stop = raw.lastIndexOf('>');
-        if (stop >= i) {
+        if (stop >= i)
             text = TextCodec::fromUtf8(raw.constData() + i, stop - i);
-            // as in the rest of the tree, which libxml2 gives with line ends
-            // made LF
-            text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-            text.replace(u'\r', u'\n');
-        }
     } else {
         if (!st->job.publicId.isEmpty())
             text = QStringLiteral(" PUBLIC \"%1\" \"%2\"").arg(st->job.publicId, st->job.dtdURL);

@@ -100,8 +100,8 @@ inline QString attributeValue(State *st, const xmlChar *begin, const xmlChar *en
 // standalone).
 void recordXmlDeclaration(State *st);
 
-// The node of the document type declaration, with its text as written, its
-// line ends read as the parser reads them (CR LF and a lone CR as LF).
+// The node of the document type declaration, with its text as written (its
+// line ends made LF by the feeder, as for the rest of the tree).
 void makeDoctypeNode(State *st, xmlParserCtxtPtr ctxt, const xmlChar *name);
 
 // A comment or processing instruction of the given type, its content in a
