@@ -1,7 +1,7 @@
 // The feeders of LibxmlInput.h and what they share: telling which input is
 // read as it is, decoding the rest to UTF-8 for the parser, and stopping
 // before bytes that cannot be decoded. normalizeInput reads a whole input
-// the way a FileFeeder does; holdsStartTag looks at the head of one.
+// through an EntityFeeder; holdsStartTag looks at the head of one.
 
 #include "arbolex/parser/LibxmlInput.h"
 
@@ -233,6 +233,43 @@ void Feeder::noteDeclaration(QStringView start)
         m_declaration = declaration.text();
 }
 
+bool Feeder::nextPiece()
+{
+    m_piece.clear();
+    m_pos = 0;
+    QByteArray next;
+    const int r = produce(next);
+    if (r < 0)
+        return false;
+    if (r == 0)
+        m_ended = true;
+    toLineFeeds(next);
+    if (m_folder)
+        next = m_folder->fold(next, m_ended);
+    if (!next.isEmpty() && !m_started) {
+        m_started = true;
+        if (m_decoded)
+            keepLeadingFeff(next);
+    }
+    if (m_recording)
+        m_recorded += next;
+    m_piece = std::move(next);
+    return true;
+}
+
+QByteArray Feeder::readAll()
+{
+    QByteArray all = m_piece.sliced(m_pos);
+    m_pos = m_piece.size();
+    while (!m_ended) {
+        if (!nextPiece())
+            return {};
+        all += m_piece;
+        m_pos = m_piece.size();
+    }
+    return all;
+}
+
 void Feeder::toLineFeeds(QByteArray &bytes)
 {
     if (bytes.isEmpty())
@@ -260,6 +297,37 @@ void Feeder::toLineFeeds(QByteArray &bytes)
             ++i;
     }
     bytes.truncate(out);
+}
+
+EntityFeeder::EntityFeeder(QByteArray raw) : m_raw(std::move(raw))
+{
+    const QByteArray enc = TextCodec::detect(m_raw);
+    if (!readAsIs(enc))
+        m_codec = TextCodec::create(enc);
+    m_decoded = m_codec != nullptr;
+}
+
+EntityFeeder::~EntityFeeder() = default;
+
+int EntityFeeder::produce(QByteArray &out)
+{
+    const QByteArray raw = std::move(m_raw);
+    m_raw = QByteArray();
+    LineCounter lines;
+    if (m_codec) {
+        QString text = m_codec->decodeAll(raw);
+        if (!declarationAtFault(text, false, m_codec->name(), lines, m_fault, out)) {
+            text = declarationForParser(text);
+            if (const qsizetype at = firstFault(text, *m_codec); at >= 0)
+                out = cutAtFault(text, at, lines, m_fault, m_codec->name());
+            else
+                out = parserBytes(text);
+        }
+    } else if (!declarationAtFault(declarationText(raw), raw.startsWith("\xEF\xBB\xBF"), "UTF-8", lines, m_fault,
+                                   out)) {
+        out = raw;
+    }
+    return 0;
 }
 
 FileFeeder::FileFeeder(const QString &path) : m_file(path) {}
@@ -416,34 +484,16 @@ int TextFeeder::produce(QByteArray &out)
 QByteArray normalizeInput(const QByteArray &raw, bool ignoreCase, bool *decoded, DecodingFault *fault)
 {
     using namespace libxmlparse;
-    QByteArray out;
-    const QByteArray enc = TextCodec::detect(raw);
-    std::unique_ptr<TextCodec> codec;
-    if (!readAsIs(enc))
-        codec = TextCodec::create(enc);
-    LineCounter lines;
-    DecodingFault found;
-    if (codec) {
-        QString text = codec->decodeAll(raw);
-        if (!declarationAtFault(text, false, codec->name(), lines, found, out)) {
-            text = declarationForParser(text);
-            if (const qsizetype at = firstFault(text, *codec); at >= 0)
-                out = cutAtFault(text, at, lines, found, codec->name());
-            else
-                out = parserBytes(text);
-        }
-        keepLeadingFeff(out);
-    } else if (!declarationAtFault(declarationText(raw), raw.startsWith("\xEF\xBB\xBF"), "UTF-8", lines, found, out)) {
-        out = raw;
-    }
-    if (fault && found.line > 0)
-        *fault = found;
+    EntityFeeder in(raw);
+    NameFolder folder;
+    if (ignoreCase)
+        in.setFolder(&folder);
+    in.stopRecording();
+    QByteArray out = in.readAll();
+    if (fault && in.fault().line > 0)
+        *fault = in.fault();
     if (decoded)
-        *decoded = codec != nullptr;
-    if (ignoreCase) {
-        NameFolder f;
-        out = f.fold(out, true);
-    }
+        *decoded = in.decoded();
     return out;
 }
 

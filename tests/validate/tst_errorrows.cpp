@@ -4,13 +4,18 @@
 // the view shows, whatever the file's line ends, and bytes the file's
 // encoding cannot decode get the one row that says so, where they stand.
 
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include "app/UserWindow.h"
 #include "editor/TextCursor.h"
 #include "gui/ListErrorBox.h"
+#include "validate/DTDErrorDialog.h"
+
+#include <QListWidget>
 
 namespace {
 
@@ -22,6 +27,8 @@ struct Shown
     QStringList rows;
     QPoint caret;      // (column, line), both from 0
     QString caretLine;    // the text of the caret's line
+    QString otherFile;    // the file the first row lies in, when not the document
+    bool dtdBox = false;  // the rows are those of the DTD's own box
 };
 
 Shown shownAfter(UserWindow &w, const std::function<void()> &validate)
@@ -33,10 +40,23 @@ Shown shownAfter(UserWindow &w, const std::function<void()> &validate)
         return s;
     s.valid = done.first().first().toBool();
     s.rows = w.orvex->ErrorBox->rows();
+    // Problems of the DTD are listed in a box of their own.
+    for (DTDErrorDialog *box : w.orvex->getFrame()->findChildren<DTDErrorDialog *>()) {
+        if (!box->isVisible())
+            continue;
+        s.dtdBox = true;
+        for (int i = 0; i < box->getList()->count(); ++i)
+            s.rows << box->getList()->item(i)->text();
+        box->closeDialog();
+        return s;
+    }
     if (!s.rows.isEmpty()) {
         w.orvex->ErrorBox->clickedRow(0);
         s.caret = w.view()->getCaretPosition();
         s.caretLine = w.view()->getLine(s.caret.y());
+        const QList<arbolex::ErrorMsg> &messages = w.orvex->ErrorBox->messages();
+        if (const arbolex::ErrorMsg::OtherFile *other = messages.isEmpty() ? nullptr : messages.first().getOtherFile())
+            s.otherFile = QFileInfo(QUrl::fromUserInput(other->file).toLocalFile()).fileName();
     }
     return s;
 }
@@ -104,6 +124,17 @@ void TestErrorRows::initTestCase()
 {
     TextCursor::setBlinkingByDefault(false);
     QVERIFY(m_dir.isValid());
+    // A DTD and external entities whose third line holds an error, with
+    // each kind of line end, beside the documents that name them.
+    for (const auto &[suffix, end] : {std::pair{"cr", "\r"}, std::pair{"crlf", "\r\n"}}) {
+        const QByteArray e(end);
+        QVERIFY(writeAll(m_dir.filePath(QStringLiteral("%1.dtd").arg(QLatin1String(suffix))),
+                         "<!ELEMENT d (e*)>" + e + "<!ELEMENT e (#PCDATA)>" + e + "<!ATTLIST e a CDATA #BAD>" + e));
+        QVERIFY(writeAll(m_dir.filePath(QStringLiteral("%1.ent").arg(QLatin1String(suffix))),
+                         "<e>one</e>" + e + "<e>two</e>" + e + "<e>x</f>" + e));
+        QVERIFY(writeAll(m_dir.filePath(QStringLiteral("%1-1252.ent").arg(QLatin1String(suffix))),
+                         "<?xml encoding=\"windows-1252\"?>" + e + "<e>caf\xe9</e>" + e + "<e>x</f>" + e));
+    }
 }
 
 void TestErrorRows::bothPathsPointAlike_data()
@@ -162,6 +193,37 @@ void TestErrorRows::bothPathsPointAlike_data()
         << QByteArray::fromHex("fffe0000") + utf32le(u"<d>\n<e>ab") + QByteArray::fromHex("00001100")
                + utf32le(u"c</e>\n</d>\n")
         << invalidIn("UTF-32LE") << 2 << 6;
+
+    // A CR LF pair cut between two of the 64 KB pieces the file is read in:
+    // one line end, not two.
+    const auto cutPair = [](const QByteArray &head, qsizetype before) {
+        // the comment fills the line up to the CR
+        const QByteArray start = head + "<d><!--";
+        return start + QByteArray(before - start.size() - 3, 'x') + "-->\r\n<e>one</e>\r\n\t<e>two</f>\r\n</d>\r\n";
+    };
+    const QString mismatchOn3 = QStringLiteral("Opening and ending tag mismatch: e line 3 and f");
+    QTest::newRow("CR LF cut between pieces") << cutPair("", 65535) << mismatchOn3 << 3 << 12;
+    QTest::newRow("CR LF cut between pieces, windows-1252")
+        << cutPair("<?xml version=\"1.0\" encoding=\"windows-1252\"?>", 65535) << mismatchOn3 << 3 << 12;
+    // the mark is the first of the piece's 32,768 units
+    QTest::newRow("CR LF cut between pieces, UTF-16LE")
+        << QByteArray::fromHex("fffe") + utf16le(QString::fromLatin1(cutPair("", 32766))) << mismatchOn3 << 3 << 12;
+
+    // Rows of a DTD and of external entities with bare CR and CR LF line
+    // ends: at the line and column that file shows.
+    for (const char *suffix : {"cr", "crlf"}) {
+        QTest::addRow("DTD, %s", suffix)
+            << "<?xml version=\"1.0\"?>\n<!DOCTYPE d SYSTEM \"" + QByteArray(suffix) + ".dtd\">\n<d/>\n"
+            << QStringLiteral("AttValue: \" or ' expected") << 3 << 21;
+        for (const char *entity : {"", "-1252"}) {
+            QTest::addRow("external entity%s, %s", entity, suffix)
+                << "<?xml version=\"1.0\"?>\n<!DOCTYPE d [\n<!ELEMENT d (e*)>\n<!ELEMENT e (#PCDATA)>\n"
+                   "<!ENTITY x SYSTEM \""
+                       + QByteArray(suffix) + entity + ".ent\">\n]>\n<d>&x;</d>\n"
+                << QStringLiteral("%1%2.ent: ").arg(QLatin1String(suffix), QLatin1String(entity)) + mismatchOn3 << 3
+                << 9;
+        }
+    }
 }
 
 void TestErrorRows::bothPathsPointAlike()
@@ -185,16 +247,21 @@ void TestErrorRows::bothPathsPointAlike()
     fromText.record()->setCheckValidation(false);
     const Shown text = shownAfter(fromText, [&] { fromText.run("val"); });
 
-    QVERIFY(!file.valid && !text.valid);
+    QVERIFY2(!file.valid && !text.valid, qPrintable(file.rows.join(u'|') + u'#' + text.rows.join(u'|')));
     QCOMPARE(text.rows, file.rows);
     const QString expected = QStringLiteral("Line %1, Column %2: %3").arg(line).arg(column).arg(first);
-    QVERIFY2(file.rows.first().startsWith(expected), qPrintable(file.rows.join(u'|')));
+    // a row of the DTD's box names the file first
+    QVERIFY2(file.dtdBox ? file.rows.first().contains(QStringLiteral(", ") + expected) : file.rows.first().startsWith(expected),
+             qPrintable(file.rows.join(u'|')));
     // What the parser would say after such bytes is about what it was
     // handed in their place.
     if (first.startsWith(QLatin1String("Bytes invalid")))
         QCOMPARE(file.rows.size(), 1);
     QCOMPARE(text.caret, file.caret);
-    QCOMPARE(file.caret, QPoint(column - 1, line - 1));
+    QCOMPARE(text.otherFile, file.otherFile);
+    QCOMPARE(text.dtdBox, file.dtdBox);
+    if (file.otherFile.isEmpty() && !file.dtdBox)
+        QCOMPARE(file.caret, QPoint(column - 1, line - 1));
     QCOMPARE(text.caretLine, file.caretLine);
 }
 
