@@ -29,9 +29,9 @@ bool readAsIs(const QByteArray &encoding)
 
 // What is wrong with the encoding declaration at the start of text: a name
 // unknown here (the parser is not asked: it knows names this program cannot
-// read or write), or another encoding than readAs, the one the input is
-// known to be in (empty: text handed over decoded, whose declaration only
-// says how it is to be saved). Empty when nothing is.
+// read or write), or another encoding than readAs, the one the input is in
+// (a file's bytes, or the encoding a text is saved in; empty: not known).
+// Empty when nothing is.
 QString declarationFault(QStringView text, const QByteArray &readAs)
 {
     const QByteArray declared = XmlDeclaration::of(text).encoding();
@@ -458,10 +458,12 @@ int TextFeeder::produce(QByteArray &out)
         --len;
     }
     if (!m_started) {
-        // The text is saved in the encoding its declaration names: one
-        // unknown here is a fault, as in a file.
+        // The text is in the encoding it is saved in: a declaration that
+        // names another (the one a file was read with, while its mark or
+        // bytes contradict it), or one unknown here, is a fault, as in the
+        // file.
         m_started = true;
-        if (declarationAtFault(QStringView(buf, len), false, QByteArray(), m_lines, m_fault, out))
+        if (declarationAtFault(QStringView(buf, len), false, m_in->encoding(), m_lines, m_fault, out))
             return 0;
         noteDeclaration(QStringView(buf, len));
     }

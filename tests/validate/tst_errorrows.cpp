@@ -12,6 +12,7 @@
 
 #include "app/UserWindow.h"
 #include "editor/TextCursor.h"
+#include "editor/TextModel.h"
 #include "gui/ListErrorBox.h"
 #include "validate/DTDErrorDialog.h"
 
@@ -97,6 +98,14 @@ QByteArray utf16le(QStringView text)
     return out;
 }
 
+QByteArray utf16be(QStringView text)
+{
+    QByteArray out;
+    for (const QChar c : text)
+        out += QByteArray(1, char(c.unicode() >> 8)) + char(c.unicode() & 0xFF);
+    return out;
+}
+
 QByteArray utf32le(QStringView text)
 {
     QByteArray out;
@@ -115,6 +124,8 @@ private slots:
     void initTestCase();
     void bothPathsPointAlike_data();
     void bothPathsPointAlike();
+    void correctedDeclarationIsNoFault_data();
+    void correctedDeclarationIsNoFault();
 
 private:
     QTemporaryDir m_dir;
@@ -194,6 +205,23 @@ void TestErrorRows::bothPathsPointAlike_data()
                + utf32le(u"c</e>\n</d>\n")
         << invalidIn("UTF-32LE") << 2 << 6;
 
+    // A byte-order mark or bytes that contradict the declaration: the text
+    // the view shows would be saved as it was read, under that declaration.
+    const auto contradicts = [](const char *in, const char *declared) {
+        return QStringLiteral("The input is in %1 but its encoding declaration names %2")
+            .arg(QLatin1String(in), QLatin1String(declared));
+    };
+    QTest::newRow("UTF-8 mark, declares ISO-8859-1")
+        << "\xef\xbb\xbf" + declared("ISO-8859-1", "\xc3\xa9") << contradicts("UTF-8", "ISO-8859-1") << 1 << 44;
+    QTest::newRow("UTF-16LE mark, declares UTF-8")
+        << QByteArray::fromHex("fffe") + utf16le(QString::fromLatin1(declared("UTF-8", "")))
+        << contradicts("UTF-16LE", "UTF-8") << 1 << 39;
+    QTest::newRow("UTF-16BE mark, declares UTF-16LE")
+        << QByteArray::fromHex("feff") + utf16be(QString::fromLatin1(declared("UTF-16LE", "", "\r\n")))
+        << contradicts("UTF-16BE", "UTF-16LE") << 1 << 42;
+    QTest::newRow("UTF-8 without a mark, declares UTF-16")
+        << declared("UTF-16", "") << contradicts("UTF-8", "UTF-16") << 1 << 40;
+
     // A CR LF pair cut between two of the 64 KB pieces the file is read in:
     // one line end, not two.
     const auto cutPair = [](const QByteArray &head, qsizetype before) {
@@ -263,6 +291,40 @@ void TestErrorRows::bothPathsPointAlike()
     if (file.otherFile.isEmpty() && !file.dtdBox)
         QCOMPARE(file.caret, QPoint(column - 1, line - 1));
     QCOMPARE(text.caretLine, file.caretLine);
+}
+
+void TestErrorRows::correctedDeclarationIsNoFault_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("corrected"); // the declaration's line as the user types it
+
+    const QByteArray latin1Declared = "\xef\xbb\xbf" + declared("ISO-8859-1", "\xc3\xa9");
+    QTest::newRow("UTF-8 mark, ISO-8859-1 made UTF-8")
+        << latin1Declared << QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    // the text is then saved in the encoding the declaration names
+    QTest::newRow("UTF-8 mark, ISO-8859-1 made windows-1252")
+        << latin1Declared << QStringLiteral("<?xml version=\"1.0\" encoding=\"windows-1252\"?>");
+    QTest::newRow("UTF-16LE mark, UTF-8 made UTF-16")
+        << QByteArray::fromHex("fffe") + utf16le(QString::fromLatin1(declared("UTF-8", "")))
+        << QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>");
+    QTest::newRow("UTF-8 declaring UTF-16, no encoding named")
+        << declared("UTF-16", "") << QStringLiteral("<?xml version=\"1.0\"?>");
+}
+
+// Open, then Validate, once the user has corrected a declaration that
+// contradicted the file's mark or bytes: it now says how the text is saved.
+void TestErrorRows::correctedDeclarationIsNoFault()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, corrected);
+    UserWindow w;
+    QVERIFY(w.openBytes(m_dir.filePath(QStringLiteral("corrected.xml")), bytes));
+    w.record()->setCheckValidation(false);
+    TextModel &model = w.view()->model();
+    model.clear_line(0);
+    model.insertString(0, 0, corrected);
+    const Shown shown = shownAfter(w, [&] { w.run("val"); });
+    QVERIFY2(shown.valid, qPrintable(shown.rows.join(u'|')));
 }
 
 QTEST_MAIN(TestErrorRows)
