@@ -260,12 +260,17 @@ bool Feeder::nextPiece()
 QByteArray Feeder::readAll()
 {
     QByteArray all = m_piece.sliced(m_pos);
-    m_pos = m_piece.size();
+    m_piece = QByteArray();
+    m_pos = 0;
     while (!m_ended) {
         if (!nextPiece())
             return {};
-        all += m_piece;
-        m_pos = m_piece.size();
+        if (all.isEmpty())
+            all = std::move(m_piece);
+        else
+            all += m_piece;
+        m_piece = QByteArray();
+        m_pos = 0;
     }
     return all;
 }

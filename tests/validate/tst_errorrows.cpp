@@ -145,6 +145,12 @@ void TestErrorRows::initTestCase()
                          "<e>one</e>" + e + "<e>two</e>" + e + "<e>x</f>" + e));
         QVERIFY(writeAll(m_dir.filePath(QStringLiteral("%1-1252.ent").arg(QLatin1String(suffix))),
                          "<?xml encoding=\"windows-1252\"?>" + e + "<e>caf\xe9</e>" + e + "<e>x</f>" + e));
+        QVERIFY(writeAll(m_dir.filePath(QStringLiteral("%1-utf16.ent").arg(QLatin1String(suffix))),
+                         QByteArray::fromHex("fffe")
+                             + utf16le(QString::fromLatin1("<e>one</e>" + e + "<e>two</e>" + e + "<e>x</f>" + e))));
+        QVERIFY(writeAll(m_dir.filePath(QStringLiteral("%1-1252.dtd").arg(QLatin1String(suffix))),
+                         "<?xml encoding=\"windows-1252\"?>" + e + "<!ELEMENT d (e*)>" + e
+                             + "<!ATTLIST d \xe9 CDATA #BAD>" + e));
     }
 }
 
@@ -219,6 +225,9 @@ void TestErrorRows::bothPathsPointAlike_data()
     QTest::newRow("UTF-16BE mark, declares UTF-16LE")
         << QByteArray::fromHex("feff") + utf16be(QString::fromLatin1(declared("UTF-16LE", "", "\r\n")))
         << contradicts("UTF-16BE", "UTF-16LE") << 1 << 42;
+    QTest::newRow("UTF-32LE mark, declares UTF-8")
+        << QByteArray::fromHex("fffe0000") + utf32le(QString::fromLatin1(declared("UTF-8", "")))
+        << contradicts("UTF-32LE", "UTF-8") << 1 << 39;
     QTest::newRow("UTF-8 without a mark, declares UTF-16")
         << declared("UTF-16", "") << contradicts("UTF-8", "UTF-16") << 1 << 40;
 
@@ -240,10 +249,12 @@ void TestErrorRows::bothPathsPointAlike_data()
     // Rows of a DTD and of external entities with bare CR and CR LF line
     // ends: at the line and column that file shows.
     for (const char *suffix : {"cr", "crlf"}) {
-        QTest::addRow("DTD, %s", suffix)
-            << "<?xml version=\"1.0\"?>\n<!DOCTYPE d SYSTEM \"" + QByteArray(suffix) + ".dtd\">\n<d/>\n"
-            << QStringLiteral("AttValue: \" or ' expected") << 3 << 21;
-        for (const char *entity : {"", "-1252"}) {
+        for (const char *dtd : {"", "-1252"}) {
+            QTest::addRow("DTD%s, %s", dtd, suffix)
+                << "<?xml version=\"1.0\"?>\n<!DOCTYPE d SYSTEM \"" + QByteArray(suffix) + dtd + ".dtd\">\n<d/>\n"
+                << QStringLiteral("AttValue: \" or ' expected") << 3 << 21;
+        }
+        for (const char *entity : {"", "-1252", "-utf16"}) {
             QTest::addRow("external entity%s, %s", entity, suffix)
                 << "<?xml version=\"1.0\"?>\n<!DOCTYPE d [\n<!ELEMENT d (e*)>\n<!ELEMENT e (#PCDATA)>\n"
                    "<!ENTITY x SYSTEM \""
