@@ -115,55 +115,78 @@ XmlDeclaration XmlDeclaration::of(QByteArrayView bytes)
     return d;
 }
 
-XmlDeclaration::Attribute XmlDeclaration::findEncoding() const
+QList<XmlDeclaration::Part> XmlDeclaration::parts(bool *onlyParts) const
 {
+    QList<Part> out;
+    if (onlyParts)
+        *onlyParts = false;
     if (!m_found)
-        return {};
-    const QStringView s = QStringView(m_text).first(std::min(m_end, m_text.size()));
+        return out;
+    const qsizetype end = std::min(m_end, m_text.size());
+    // the pseudo-attributes stand between "<?xml" and "?>"
+    const QStringView s = QStringView(m_text).first(m_closed ? end - 2 : end);
     const qsizetype n = s.size();
     const auto nameChar = [](char16_t c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == ':'
                || c == '.' || c == '-';
     };
+    const auto skipBlanks = [&](qsizetype &i) {
+        const qsizetype from = i;
+        while (i < n && isBlank(s[i].unicode()))
+            ++i;
+        return i > from;
+    };
     qsizetype i = 5;
     for (;;) {
-        while (i < n && isBlank(s[i].unicode()))
-            ++i;
-        const qsizetype name = i;
+        Part part;
+        part.blankBefore = skipBlanks(i);
+        if (i >= n) {
+            if (onlyParts)
+                *onlyParts = true;
+            return out;
+        }
+        part.start = i;
         while (i < n && nameChar(s[i].unicode()))
             ++i;
-        if (i == name)
-            return {};
-        const QStringView attr = s.sliced(name, i - name);
-        while (i < n && isBlank(s[i].unicode()))
-            ++i;
+        if (i == part.start)
+            return out;
+        part.name = s.sliced(part.start, i - part.start).toString();
+        skipBlanks(i);
         if (i >= n || s[i] != u'=')
-            return {};
+            return out;
         ++i;
-        while (i < n && isBlank(s[i].unicode()))
-            ++i;
+        skipBlanks(i);
         if (i >= n || (s[i] != u'"' && s[i] != u'\''))
-            return {};
-        const QChar quote = s[i];
+            return out;
+        part.quote = s[i].unicode();
         const qsizetype value = ++i;
-        while (i < n && s[i] != quote)
+        while (i < n && s[i] != part.quote)
             ++i;
         if (i >= n)
-            return {};
-        ++i;
-        if (attr == u"encoding")
-            return {name, value, i};
+            return out;
+        part.value = s.sliced(value, i - value).toString();
+        part.end = ++i;
+        out.append(std::move(part));
     }
+}
+
+XmlDeclaration::Part XmlDeclaration::findEncoding() const
+{
+    for (Part &p : parts()) {
+        if (p.name == u"encoding")
+            return std::move(p);
+    }
+    return {};
 }
 
 QByteArray XmlDeclaration::encoding() const
 {
-    const Attribute a = findEncoding();
+    const Part a = findEncoding();
     if (a.start < 0)
         return {};
     QByteArray value;
-    for (qsizetype i = a.valueStart; i < a.end - 1; ++i) {
-        const char16_t c = m_text[i].unicode();
+    for (const QChar ch : a.value) {
+        const char16_t c = ch.unicode();
         if (c <= ' ' || c > '~')
             return {};
         value += char(c);

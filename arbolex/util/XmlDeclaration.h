@@ -2,14 +2,16 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 #include <QStringView>
 
 namespace arbolex {
 
 // Finds the XML declaration at the start of a text, fed in pieces as
-// characters or as bytes read as ASCII. Reading, writing and the parse all
-// find it here, so they agree on where it ends and what it names.
+// characters or as bytes read as ASCII, and reads its pseudo-attributes.
+// Reading, writing, the parse and the declaration node all find it here, so
+// they agree on where it ends and what it holds.
 //
 // A declaration is "<?xml" and a blank. It ends at the first "?>" outside a
 // quoted value; a '>' inside a quoted value ("a>b") does not end it. Where
@@ -34,8 +36,26 @@ public:
     qsizetype length() const { return m_found ? m_end : 0; }
     // The declaration as fed.
     QString text() const { return m_found ? m_text.first(m_end) : QString(); }
-    // The value of its encoding pseudo-attribute, or an empty name when it
-    // has none (or one with a blank or a character outside ASCII in it).
+    // A pseudo-attribute as written: a name, '=' and a value in single or
+    // double quotes, blanks allowed around the '='. Places count units of
+    // the declaration.
+    struct Part
+    {
+        QString name;
+        QString value;            // without its quotes
+        char16_t quote = u'"';
+        bool blankBefore = false; // blanks part it from what stands before it
+        qsizetype start = -1;     // the name
+        qsizetype end = -1;       // after the closing quote
+    };
+    // Its pseudo-attributes in the order written, up to the first thing
+    // that is not one. *onlyParts says whether nothing else stands in the
+    // declaration but blanks before its "?>" (or its end, when it is not
+    // closed).
+    QList<Part> parts(bool *onlyParts = nullptr) const;
+    // The value of its encoding pseudo-attribute (the first of them), or an
+    // empty name when it has none (or one with a blank or a character
+    // outside ASCII in it).
     QByteArray encoding() const;
     // Where encoding="..." stands in the declaration, from the name to the
     // closing quote; -1 when it has none.
@@ -52,13 +72,7 @@ public:
 private:
     void scan();
     void finish();
-    struct Attribute
-    {
-        qsizetype start = -1;      // the name
-        qsizetype valueStart = -1; // after the opening quote
-        qsizetype end = -1;        // after the closing quote
-    };
-    Attribute findEncoding() const;
+    Part findEncoding() const;
 
     QString m_text;     // what was fed, up to the end of the declaration
     qsizetype m_at = 0; // the next unit to look at
