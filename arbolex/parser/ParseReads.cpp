@@ -1,6 +1,7 @@
 #include "arbolex/parser/ParseReads.h"
 
 #include "arbolex/parser/LibxmlParse.h"
+#include "arbolex/util/ShownText.h"
 #include "arbolex/util/UriText.h"
 
 #include <QFile>
@@ -32,16 +33,16 @@ bool ParseReads::readFile(const QString &path, QByteArray &data, QString &why)
 {
     const QFileInfo info(path);
     if (!info.isFile()) {
-        why = QStringLiteral("No such file: %1").arg(path);
+        why = QStringLiteral("No such file: %1").arg(shownText(path));
         return false;
     }
     if (info.size() > MAX_FILE_BYTES) {
-        why = QStringLiteral("%1 is too large").arg(path);
+        why = QStringLiteral("%1 is too large").arg(shownText(path));
         return false;
     }
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
-        why = QStringLiteral("Cannot read %1").arg(path);
+        why = QStringLiteral("Cannot read %1").arg(shownText(path));
         return false;
     }
     data = f.readAll();
