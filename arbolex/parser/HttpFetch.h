@@ -57,7 +57,8 @@ public:
     {
         const std::atomic<bool> *stop = nullptr;
         qint64 maxBytes = DEFAULT_MAX_BYTES;
-        // The time the read may take in all, redirect hops included.
+        // The time the read may take in all, redirect hops included (each
+        // hop has what is left of it; 0 or less: none).
         qint64 totalMs = qint64(TOTAL_SECONDS) * 1000;
         // The requests this read shares its addresses with (none: it has
         // its own, for its redirects).

@@ -11,7 +11,40 @@
 
 namespace arbolex {
 
-ParseReads::ParseReads(const std::atomic<bool> *stop, bool network) : m_stop(stop), m_network(network) {}
+namespace {
+
+std::atomic<qint64> g_networkTime{ParseReads::NETWORK_MS};
+
+} // namespace
+
+qint64 ParseReads::networkTime()
+{
+    return g_networkTime.load(std::memory_order_relaxed);
+}
+
+void ParseReads::setNetworkTime(qint64 ms)
+{
+    g_networkTime.store(ms, std::memory_order_relaxed);
+}
+
+ParseReads::ParseReads(const std::atomic<bool> *stop, bool network)
+    : m_stop(stop), m_network(network), m_networkTime(networkTime())
+{
+}
+
+qint64 ParseReads::networkTimeLeft() const
+{
+    return m_sinceFirstRequest.isValid() ? m_networkTime - m_sinceFirstRequest.elapsed() : m_networkTime;
+}
+
+QString ParseReads::networkTimeSpent() const
+{
+    const QString time = m_networkTime % 60000 == 0 ? QStringLiteral("%1 minutes").arg(m_networkTime / 60000)
+                                                    : QStringLiteral("%1 seconds").arg(double(m_networkTime) / 1000);
+    return QStringLiteral("it is not read: the parse's time for reading over the network (%1 from its first "
+                          "request) ran out")
+        .arg(time);
+}
 
 bool ParseReads::read(const QUrl &url, Source source, QByteArray &data, QString &why, QUrl *readFrom)
 {
@@ -65,6 +98,10 @@ QString ParseReads::mayRequest()
     if (m_networkBytes >= MAX_NETWORK_BYTES)
         return QStringLiteral("it is not read: the parse has read %1 MB from the network, the most one parse reads")
             .arg(MAX_NETWORK_BYTES / (1024 * 1024));
+    if (networkTimeLeft() <= 0)
+        return networkTimeSpent();
+    if (!m_sinceFirstRequest.isValid())
+        m_sinceFirstRequest.start();
     ++m_requests;
     return QString();
 }
@@ -78,6 +115,12 @@ bool ParseReads::fetch(const QUrl &url, QByteArray &data, QString &why, QUrl *re
         limits.stop = m_stop;
         limits.pins = &m_pins;
         limits.maxBytes = std::min(HttpFetch::DEFAULT_MAX_BYTES, MAX_NETWORK_BYTES - m_networkBytes);
+        // what is left of the parse's time, when that is less than a read's
+        // own bound (the clock starts at the parse's first request)
+        const qint64 readMs = qint64(HttpFetch::TOTAL_SECONDS) * 1000;
+        const qint64 left = networkTimeLeft();
+        const bool parseBound = left < readMs;
+        limits.totalMs = std::min(readMs, left);
         limits.beforeRequest = [this] { return mayRequest(); };
         Kept k;
         const HttpFetch::Result r = HttpFetch::read(url, k.data, limits);
@@ -89,6 +132,8 @@ bool ParseReads::fetch(const QUrl &url, QByteArray &data, QString &why, QUrl *re
             k.why = QStringLiteral("it is not read: with it the parse would read more than %1 MB from the network, "
                                    "the most one parse reads")
                         .arg(MAX_NETWORK_BYTES / (1024 * 1024));
+        if (r.timedOut && parseBound)
+            k.why = networkTimeSpent();
         // a stopped read is not an answer
         if (m_stop && m_stop->load(std::memory_order_relaxed)) {
             why = QStringLiteral("Stopped");

@@ -1,6 +1,7 @@
 #include "arbolex/om/Document.h"
 #include "arbolex/parser/DTD.h"
 #include "arbolex/parser/Entity.h"
+#include "arbolex/parser/ParseReads.h"
 #include "arbolex/parser/XMLException.h"
 #include "arbolex/util/Name.h"
 #include "arbolex/util/StringInputStream.h"
@@ -133,6 +134,9 @@ private slots:
     void noRequestAfterALocalFile();
     void networkBounds_data();
     void networkBounds();
+    void oneNetworkTimePerParse();
+    void systemLiteralsWhereverTheBufferStands_data();
+    void systemLiteralsWhereverTheBufferStands();
 
 private:
     // Parses document (with base) and checks its outcome ("": valid,
@@ -1185,6 +1189,79 @@ void TestEntityLoader::networkBounds()
     }
     QCOMPARE(m_server.requests().size(), requests);
     QVERIFY2(says.isEmpty() ? texts.isEmpty() : texts.join(u'\n').contains(says), qPrintable(texts.join(u'\n').left(2000)));
+}
+
+// All network reads of one parse share one bound in time, from its first
+// request: a module that holds its read takes what is left of it, and the
+// parse sends nothing after (scaled down here from ten minutes).
+void TestEntityLoader::oneNetworkTimePerParse()
+{
+    // answers a byte a second, far slower than the parse may wait
+    m_server.serveSlowly("/time/held.mod", QByteArray(100, ' '), 1);
+    m_server.serve("/time/next.mod", "<!ATTLIST d a CDATA #IMPLIED>\n");
+    m_server.serve("/time/main.dtd", fill(QStringLiteral("<!ENTITY % h SYSTEM \"http://127.0.0.1:{port}/time/held.mod\">%h;\n"
+                                                        "<!ENTITY % n SYSTEM \"http://127.0.0.1:{port}/time/next.mod\">%n;\n"
+                                                        "<!ELEMENT d EMPTY>\n"))
+                                         .toUtf8());
+    m_server.clearRequests();
+    ParseReads::setNetworkTime(1500);
+    DocumentRef d = makeRef<Document>();
+    StringInputStream in(fill(QStringLiteral("<!DOCTYPE d SYSTEM \"http://127.0.0.1:{port}/time/main.dtd\"><d/>")));
+    QStringList texts;
+    try {
+        d->parse(in, QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("doc.xml"))), false);
+    } catch (const DTDErrorException &e) {
+        texts << e.getMessages();
+    } catch (const XMLException &e) {
+        texts << QString::fromUtf8(e.what());
+    }
+    ParseReads::setNetworkTime(ParseReads::NETWORK_MS);
+    const QString spent = QStringLiteral("it is not read: the parse's time for reading over the network (1.5 seconds "
+                                         "from its first request) ran out");
+    QVERIFY2(texts.size() >= 2, qPrintable(texts.join(u'\n')));
+    QVERIFY2(texts.at(0).contains(QLatin1String("held.mod\": ") + spent), qPrintable(texts.join(u'\n')));
+    QVERIFY2(texts.at(1).contains(QLatin1String("next.mod\": ") + spent), qPrintable(texts.join(u'\n')));
+    QCOMPARE(m_server.requests(), (QList<QByteArray>{"/time/main.dtd", "/time/held.mod"}));
+}
+
+// Whether a system identifier was written in the text that declares it does
+// not depend on how much of that text libxml2 still holds: a long one near
+// the end of a DTD (where libxml2 drops the start of its buffer while it
+// reads the identifier) is read as a short one is, or one with more text
+// after it.
+void TestEntityLoader::systemLiteralsWhereverTheBufferStands_data()
+{
+    QTest::addColumn<bool>("inSubset");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("after");
+    for (const bool inSubset : {false, true})
+        for (const int length : {20, 430, 4000})
+            for (const int after : {0, 3000})
+                QTest::addRow("%s, an identifier of %d letters, %d bytes after it",
+                              inSubset ? "the internal subset" : "a local DTD", length, after)
+                    << inSubset << length << after;
+}
+
+void TestEntityLoader::systemLiteralsWhereverTheBufferStands()
+{
+    QFETCH(bool, inSubset);
+    QFETCH(int, length);
+    QFETCH(int, after);
+    const QByteArray path = "/literal/" + QByteArray(length, 'q') + ".mod";
+    m_server.serve(path, "<!ATTLIST d a CDATA #IMPLIED>\n");
+    const QByteArray declaration =
+        "<!ENTITY % m SYSTEM \"http://127.0.0.1:" + QByteArray::number(m_server.port()) + path + "\">%m;\n";
+    const QByteArray before = "<!ELEMENT d EMPTY>\n<!-- " + QByteArray(2000, 'b') + " -->\n";
+    const QByteArray rest = "<!-- " + QByteArray(after, 'a') + " -->\n";
+    QString document;
+    if (inSubset) {
+        document = QString::fromLatin1("<!DOCTYPE d [" + before + declaration + rest + "]><d a=\"1\"/>");
+    } else {
+        put(QStringLiteral("literal.dtd"), before + declaration + rest);
+        document = QStringLiteral("<!DOCTYPE d SYSTEM \"literal.dtd\"><d a=\"1\"/>");
+    }
+    QStringList texts;
+    checkParse(document, QStringLiteral("file://{dir}/doc.xml"), "", {QString::fromLatin1(path)}, {}, texts);
 }
 
 QTEST_GUILESS_MAIN(TestEntityLoader)
