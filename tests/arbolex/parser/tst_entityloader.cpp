@@ -1076,8 +1076,9 @@ void TestEntityLoader::dtdNotRead_data()
     const auto row = [](const QString &dtd, const QString &why) {
         return QStringLiteral("The DTD \"%1\" cannot be read: %2").arg(dtd, why);
     };
-    QTest::newRow("connection refused") << "http://127.0.0.1:1/x.dtd" << ""
-                                        << row("http://127.0.0.1:1/x.dtd", "Cannot connect to http://127.0.0.1:1/x.dtd");
+    QTest::newRow("connection refused")
+        << "http://127.0.0.1:1/x.dtd" << ""
+        << row("http://127.0.0.1:1/x.dtd", "Cannot connect to http://127.0.0.1:1/x.dtd");
     QTest::newRow("not on the server") << "http://127.0.0.1:{port}/none.dtd" << ""
                                        << row("http://127.0.0.1:{port}/none.dtd",
                                               "http://127.0.0.1:{port}/none.dtd answered 404");
@@ -1199,10 +1200,11 @@ void TestEntityLoader::oneNetworkTimePerParse()
     // answers a byte a second, far slower than the parse may wait
     m_server.serveSlowly("/time/held.mod", QByteArray(100, ' '), 1);
     m_server.serve("/time/next.mod", "<!ATTLIST d a CDATA #IMPLIED>\n");
-    m_server.serve("/time/main.dtd", fill(QStringLiteral("<!ENTITY % h SYSTEM \"http://127.0.0.1:{port}/time/held.mod\">%h;\n"
-                                                        "<!ENTITY % n SYSTEM \"http://127.0.0.1:{port}/time/next.mod\">%n;\n"
-                                                        "<!ELEMENT d EMPTY>\n"))
-                                         .toUtf8());
+    m_server.serve("/time/main.dtd",
+                   fill(QStringLiteral("<!ENTITY % h SYSTEM \"http://127.0.0.1:{port}/time/held.mod\">%h;\n"
+                                       "<!ENTITY % n SYSTEM \"http://127.0.0.1:{port}/time/next.mod\">%n;\n"
+                                       "<!ELEMENT d EMPTY>\n"))
+                       .toUtf8());
     m_server.clearRequests();
     ParseReads::setNetworkTime(1500);
     DocumentRef d = makeRef<Document>();

@@ -29,7 +29,8 @@ void TestUriText::resolvedSystemIds_data()
     const QString web = QStringLiteral("http://example.test/dtd/doc.xml");
     QTest::newRow("a name") << "a.dtd" << doc << "file:///data/docs/a.dtd";
     QTest::newRow("a blank") << "my doc.dtd" << doc << "file:///data/docs/my%20doc.dtd";
-    QTest::newRow("Hangul") << QString::fromUtf8("스키마.dtd") << doc << "file:///data/docs/%EC%8A%A4%ED%82%A4%EB%A7%88.dtd";
+    QTest::newRow("Hangul") << QString::fromUtf8("스키마.dtd") << doc
+                            << "file:///data/docs/%EC%8A%A4%ED%82%A4%EB%A7%88.dtd";
     QTest::newRow("Japanese, in a folder") << QString::fromUtf8("sub/日本語.ent") << doc
                                            << "file:///data/docs/sub/%E6%97%A5%E6%9C%AC%E8%AA%9E.ent";
     QTest::newRow("an escape as written stays") << "my%20doc.dtd" << doc << "file:///data/docs/my%20doc.dtd";
