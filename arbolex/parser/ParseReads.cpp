@@ -98,7 +98,7 @@ QString ParseReads::mayRequest()
     if (m_networkBytes >= MAX_NETWORK_BYTES)
         return QStringLiteral("it is not read: the parse has read %1 MB from the network, the most one parse reads")
             .arg(MAX_NETWORK_BYTES / (1024 * 1024));
-    if (networkTimeLeft() <= 0)
+    if (m_networkTimeSpent || networkTimeLeft() <= 0)
         return networkTimeSpent();
     if (!m_sinceFirstRequest.isValid())
         m_sinceFirstRequest.start();
@@ -132,8 +132,11 @@ bool ParseReads::fetch(const QUrl &url, QByteArray &data, QString &why, QUrl *re
             k.why = QStringLiteral("it is not read: with it the parse would read more than %1 MB from the network, "
                                    "the most one parse reads")
                         .arg(MAX_NETWORK_BYTES / (1024 * 1024));
-        if (r.timedOut && parseBound)
+        // a read cut where the parse's time ends leaves none for another
+        if (r.timedOut && parseBound) {
+            m_networkTimeSpent = true;
             k.why = networkTimeSpent();
+        }
         // a stopped read is not an answer
         if (m_stop && m_stop->load(std::memory_order_relaxed)) {
             why = QStringLiteral("Stopped");

@@ -94,6 +94,7 @@ private:
     // went out (not yet: invalid)
     const qint64 m_networkTime;
     QElapsedTimer m_sinceFirstRequest;
+    bool m_networkTimeSpent = false;
     HttpFetch::Pins m_pins;
     QHash<QString, Kept> m_kept;
 };
