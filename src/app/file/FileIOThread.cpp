@@ -17,6 +17,7 @@
 #include "arbolex/parser/HttpFetch.h"
 #include "arbolex/util/IOException.h"
 #include "arbolex/util/Name.h"
+#include "arbolex/util/ShownText.h"
 #include "arbolex/util/TextCodec.h"
 #include "arbolex/util/XMLOutputStream.h"
 #include "base/GuiThread.h"
@@ -360,7 +361,8 @@ void FileIOThread::endRead(bool ok, bool progressShown)
 
 QString FileIOThread::dtdNotRead(const QString &why)
 {
-    return why.isEmpty() ? CANNOT_READ_DTD : CANNOT_READ_DTD + u' ' + why;
+    // the reason may name the DTD's place as the document wrote it
+    return why.isEmpty() ? CANNOT_READ_DTD : CANNOT_READ_DTD + u' ' + arbolex::withEscapedControls(why);
 }
 
 void FileIOThread::untitleAfterFailedRead()
