@@ -2,6 +2,7 @@
 
 #include "arbolex/util/StatefulDecoder.h"
 #include "arbolex/util/SystemDecoder.h"
+#include "arbolex/util/Utf7Encoder.h"
 #include "arbolex/util/XmlDeclaration.h"
 
 #include <QStringDecoder>
@@ -145,6 +146,7 @@ struct TextCodec::Impl
     // iconv-handled encodings.
     std::unique_ptr<SystemDecoder> system;
     iconv_t fromUtf16 = iconv_t(-1);
+    bool utf7 = false; // written by Utf7Encoder
     QByteArray pendingBytes;   // an incomplete character at the end of the last input
     char16_t pendingHigh = 0;  // a high surrogate at the end of the last text
     // The designation some converters write at the start of their output
@@ -219,6 +221,7 @@ std::unique_ptr<TextCodec> TextCodec::create(const QByteArray &name)
             return nullptr;
         if (kind == Kind::Stateful)
             d.designation = designationOf(sys);
+        d.utf7 = Utf7Encoder::isUtf7(sys);
         break;
     }
     }
@@ -802,6 +805,13 @@ QByteArray TextCodec::encodeText(QStringView text)
     if (!view.isEmpty() && view.back().isHighSurrogate()) {
         d->pendingHigh = view.back().unicode();
         view.chop(1);
+    }
+    if (d->utf7) {
+        // The system's converter writes '<', '=', '"' and the like in base64.
+        bool unrepresentable = false;
+        out = Utf7Encoder::encode(view, &unrepresentable);
+        m_encodeError = m_encodeError || unrepresentable;
+        return out;
     }
     const char *in = reinterpret_cast<const char *>(view.utf16());
     size_t inLeft = size_t(view.size()) * 2;

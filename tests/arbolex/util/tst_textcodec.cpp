@@ -1,7 +1,10 @@
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "arbolex/util/TextCodec.h"
 #include "arbolex/util/XmlDeclaration.h"
+#include "support/Xmllint.h"
 
 using arbolex::TextCodec;
 using arbolex::XmlDeclaration;
@@ -40,6 +43,10 @@ private slots:
     void oneTableOfNames();
     void declarationAgainstTheEncodingRead_data();
     void declarationAgainstTheEncodingRead();
+    void utf7WritesAsciiAsItself_data();
+    void utf7WritesAsciiAsItself();
+    void utf7ReadsBackInPieces();
+    void utf7ReadByLibxml2();
 };
 
 void TestTextCodec::detect_data()
@@ -703,6 +710,116 @@ void TestTextCodec::declarationAgainstTheEncodingRead()
     QFETCH(QByteArray, declared);
     QFETCH(QByteArray, readAs);
     QTEST(TextCodec::declarationAgrees(declared, readAs), "agrees");
+}
+
+void TestTextCodec::utf7WritesAsciiAsItself_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    const auto same = [](const char *ascii) {
+        QTest::newRow(ascii) << QString::fromLatin1(ascii) << QByteArray(ascii);
+    };
+    same("<?xml version=\"1.0\" encoding=\"UTF-7\"?>");
+    same("AZaz09'(),-./:? \t\r\n");
+    same("!\"#$%&*;<=>@[]^_`{|}");
+    QTest::newRow("'+'") << QStringLiteral("a+b") << QByteArray("a+-b");
+    QTest::newRow("'\\' and '~'") << QStringLiteral("\\~") << QByteArray("+AFwAfg-");
+    QTest::newRow("a control character") << QStringLiteral("\x01") << QByteArray("+AAE-");
+    // A base64 run ends with '-' where the next byte could go on with it
+    // (a base64 letter, or a '-'), and at the end; else the next character ends it.
+    const QString hangul = QStringLiteral("\uD55C");
+    QTest::newRow("Hangul at the end") << hangul << QByteArray("+1Vw-");
+    QTest::newRow("Hangul, a letter") << hangul + "a" << QByteArray("+1Vw-a");
+    QTest::newRow("Hangul, '-'") << hangul + "-" << QByteArray("+1Vw--");
+    QTest::newRow("Hangul, '/'") << hangul + "/" << QByteArray("+1Vw-/");
+    QTest::newRow("Hangul, '+'") << hangul + "+" << QByteArray("+1Vw-+-");
+    QTest::newRow("Hangul, '<'") << hangul + "<" << QByteArray("+1Vw<");
+    QTest::newRow("Hangul, a blank") << hangul + " x" << QByteArray("+1Vw x");
+    QTest::newRow("two Hangul, '.'") << hangul + QStringLiteral("\uAE00.") << QByteArray("+1VyuAA.");
+    QTest::newRow("a surrogate pair") << QStringLiteral("\U0001F600") << QByteArray("+2D3eAA-");
+}
+
+// What ASCII says in UTF-7 on its own stands as itself, markup and the
+// declaration among it; the rest is base64; the bytes read back.
+void TestTextCodec::utf7WritesAsciiAsItself()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    std::unique_ptr<TextCodec> codec = TextCodec::create("UTF-7");
+    QByteArray written = codec->encode(text);
+    written += codec->finishEncoding();
+    QCOMPARE(written, bytes);
+    QVERIFY(!codec->hasEncodingError());
+    QCOMPARE(TextCodec::create("UTF-7")->decodeAll(written), text);
+}
+
+namespace {
+// Every ASCII character, on its own and right after a base64 run, with
+// characters outside ASCII, a surrogate pair and a kept byte among them.
+QString everyAsciiCharacter()
+{
+    QString text;
+    for (char16_t c = 1; c < 0x80; ++c)
+        text += QChar(c);
+    for (char16_t c = 1; c < 0x80; ++c)
+        text += QStringLiteral("\uD55C") + QChar(c);
+    text += QStringLiteral("caf\u00e9 \U0001F600-\U0001F600a") + QChar(0xDCE9) + QStringLiteral("\uAE00") + QChar(0xDCE9);
+    return text;
+}
+} // namespace
+
+// Written in pieces of every size (a surrogate pair cut between two), the
+// bytes read back as the text, kept bytes as kept bytes.
+void TestTextCodec::utf7ReadsBackInPieces()
+{
+    const QString text = everyAsciiCharacter();
+    for (qsizetype step = 1; step <= 9; ++step) {
+        std::unique_ptr<TextCodec> codec = TextCodec::create("UTF-7");
+        codec->setKeepInvalidBytes(true);
+        QByteArray bytes;
+        for (qsizetype at = 0; at < text.size(); at += step)
+            bytes += codec->encode(QStringView(text).sliced(at, std::min(step, text.size() - at)));
+        bytes += codec->finishEncoding();
+        QVERIFY(!codec->hasEncodingError());
+        std::unique_ptr<TextCodec> reader = TextCodec::create("UTF-7");
+        reader->setKeepInvalidBytes(true);
+        QCOMPARE(reader->decodeAll(bytes), text);
+        QVERIFY(!reader->hasDecodingError());
+    }
+}
+
+// libxml2's own reader (xmllint) reads a document written in UTF-7 as the
+// text written: its declaration and markup in plain ASCII.
+void TestTextCodec::utf7ReadByLibxml2()
+{
+    if (!haveXmllint())
+        QSKIP("xmllint is not installed");
+    // every character of XML's ASCII, escaped as libxml2 writes it
+    QString content = QStringLiteral("\t\n");
+    for (char16_t c = 0x20; c < 0x7F; ++c)
+        content += c == u'&' ? QStringLiteral("&amp;") : c == u'<' ? QStringLiteral("&lt;")
+                   : c == u'>' ? QStringLiteral("&gt;") : QString(QChar(c));
+    for (char16_t c = 0x20; c < 0x7F; ++c)
+        content += QStringLiteral("\uD55C") + (c == u'&' ? QStringLiteral("&amp;") : c == u'<' ? QStringLiteral("<e/>")
+                                              : c == u'>' ? QStringLiteral("&gt;") : QString(QChar(c)));
+    content += QStringLiteral("\U0001F600+\uAE00-");
+    const QString doc = QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\n<d>") + content + QStringLiteral("</d>\n");
+    std::unique_ptr<TextCodec> codec = TextCodec::create("UTF-7");
+    QByteArray bytes = codec->encode(doc.arg(QLatin1String("UTF-7")));
+    bytes += codec->finishEncoding();
+    QVERIFY(bytes.startsWith("<?xml version=\"1.0\" encoding=\"UTF-7\"?>\n<d>\t\n !\"#$%&amp;'()*+-,-./"));
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("utf7.xml"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    file.close();
+    QProcess xmllint;
+    xmllint.start(xmllintPath(), {QStringLiteral("--encode"), QStringLiteral("UTF-8"), path});
+    QVERIFY(xmllint.waitForFinished(60000));
+    QCOMPARE(QString::fromUtf8(xmllint.readAllStandardError()), QString());
+    QCOMPARE(QString::fromUtf8(xmllint.readAllStandardOutput()), doc.arg(QLatin1String("UTF-8")));
 }
 
 QTEST_GUILESS_MAIN(TestTextCodec)
