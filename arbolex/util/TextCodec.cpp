@@ -565,11 +565,38 @@ QByteArray TextCodec::detect(QByteArrayView head)
     if (b(0) == 0x00 && b(1) == '<' && b(2) == 0x00 && b(3) == '?')
         return "UTF-16BE";
     const QByteArray declared = XmlDeclaration::of(head).encoding();
-    // A declaration read as ASCII cannot name a 16- or 32-bit encoding
-    // truthfully; an unknown name is handed on for the caller to say so.
-    if (!declared.isEmpty() && unitSize(declared) <= 1)
+    if (XmlDeclaration::startsEbcdic(head)) {
+        // "<?xm" in EBCDIC: the declaration, read in EBCDIC, names the code
+        // page. Where it names none known here, the one whose characters of
+        // a declaration every page shares (refusal says why such a head is
+        // not read); an unknown name is handed on.
+        if (EncodingTable::isEbcdic(declared) || (!declared.isEmpty() && kindOf(declared) == Kind::Unknown))
+            return declared;
+        return "IBM037";
+    }
+    // A declaration read as ASCII cannot name a 16- or 32-bit encoding, nor
+    // an EBCDIC one, truthfully; an unknown name is handed on for the caller
+    // to say so.
+    if (!declared.isEmpty() && unitSize(declared) <= 1 && !EncodingTable::isEbcdic(declared))
         return declared;
     return "UTF-8";
+}
+
+QString TextCodec::refusal(QByteArrayView head)
+{
+    if (!XmlDeclaration::startsEbcdic(head))
+        return QString();
+    const QByteArray declared = XmlDeclaration::of(head).encoding();
+    if (EncodingTable::isEbcdic(declared))
+        return QString();
+    if (declared.isEmpty())
+        return QStringLiteral("The input is in EBCDIC but its XML declaration names no encoding: "
+                              "which EBCDIC code page it is in is not known");
+    if (kindOf(declared) == Kind::Unknown)
+        return QStringLiteral("The input is in EBCDIC and its encoding declaration names %1, which is not known here")
+            .arg(QString::fromLatin1(declared));
+    return QStringLiteral("The input is in EBCDIC but its encoding declaration names %1")
+        .arg(QString::fromLatin1(declared));
 }
 
 QString TextCodec::decode(const char *data, qsizetype size)
