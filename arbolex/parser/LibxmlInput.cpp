@@ -198,6 +198,18 @@ bool declarationAtFault(QStringView text, bool utf8Mark, const QByteArray &readA
     return true;
 }
 
+// Input that is not read (TextCodec::refusal: EBCDIC in no code page known
+// here): what the parser reads instead is its XML declaration, read as
+// EBCDIC, and the fault after it. False when the input is read.
+bool refusedAtStart(QByteArrayView raw, LineCounter &lines, DecodingFault &fault, QByteArray &out)
+{
+    const QString why = TextCodec::refusal(raw);
+    if (why.isEmpty())
+        return false;
+    out = cutAfterDeclaration(XmlDeclaration::of(raw).text(), lines, fault, "EBCDIC", why);
+    return true;
+}
+
 // A decoded entity as the parser is handed it: its text declaration names
 // UTF-8, the encoding it is in now (a document's own declaration stays, as
 // the parser ignores the encoding it names). A name that is no encoding name at all
@@ -319,7 +331,9 @@ int EntityFeeder::produce(QByteArray &out)
     const QByteArray raw = std::move(m_raw);
     m_raw = QByteArray();
     LineCounter lines;
-    if (m_codec) {
+    if (refusedAtStart(raw, lines, m_fault, out)) {
+        // nothing of it is decoded
+    } else if (m_codec) {
         QString text = m_codec->decodeAll(raw);
         if (!declarationAtFault(text, false, m_codec->name(), lines, m_fault, out)) {
             text = declarationForParser(text);
@@ -382,6 +396,8 @@ int FileFeeder::produce(QByteArray &out)
     const bool end = raw.isEmpty();
     const bool first = !m_seenDecl;
     m_seenDecl = true;
+    if (first && refusedAtStart(raw, m_lines, m_fault, out))
+        return 0;
     if (m_codec) {
         QString text = m_codec->decode(raw);
         if (end)

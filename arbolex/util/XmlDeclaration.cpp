@@ -1,8 +1,14 @@
 #include "arbolex/util/XmlDeclaration.h"
 
+#include <algorithm>
+#include <array>
+
 namespace arbolex {
 
 namespace {
+
+// "<?xm" in EBCDIC
+constexpr char EBCDIC_START[] = "\x4C\x6F\xA7\x94";
 
 bool isBlank(char16_t c)
 {
@@ -24,9 +30,70 @@ bool XmlDeclaration::feed(QByteArrayView piece)
 {
     if (m_decided)
         return true;
-    m_text += QLatin1StringView(piece.data(), piece.size());
+    if (m_ebcdic) {
+        appendEbcdic(piece);
+    } else {
+        m_text += QLatin1StringView(piece.data(), piece.size());
+        if (m_at == 0 && !m_text.isEmpty() && m_text.front().unicode() == uchar(EBCDIC_START[0])) {
+            // "<?xm" in EBCDIC, or the start of it: the bytes are read so
+            const qsizetype k = std::min<qsizetype>(m_text.size(), 4);
+            if (QStringView(m_text).first(k) == QLatin1StringView(EBCDIC_START, k)) {
+                if (k < 4)
+                    return false;
+                const QByteArray bytes = m_text.toLatin1();
+                m_text.clear();
+                m_ebcdic = true;
+                appendEbcdic(bytes);
+            }
+        }
+    }
     scan();
     return m_decided;
+}
+
+void XmlDeclaration::appendEbcdic(QByteArrayView bytes)
+{
+    const qsizetype start = m_text.size();
+    m_text.resize(start + bytes.size());
+    char16_t *out = reinterpret_cast<char16_t *>(m_text.data()) + start;
+    for (const char b : bytes) {
+        const char16_t c = ebcdicCharacter(uchar(b));
+        *out++ = c ? c : char16_t(0xFFFD); // no character of a declaration
+    }
+}
+
+bool XmlDeclaration::startsEbcdic(QByteArrayView bytes)
+{
+    return bytes.startsWith(QByteArrayView(EBCDIC_START, 4));
+}
+
+char16_t XmlDeclaration::ebcdicCharacter(uchar byte)
+{
+    static const auto table = [] {
+        std::array<char16_t, 256> t{};
+        const auto run = [&](uchar first, char16_t from, int count) {
+            for (int i = 0; i < count; ++i)
+                t[first + i] = char16_t(from + i);
+        };
+        run(0x81, u'a', 9);
+        run(0x91, u'j', 9);
+        run(0xA2, u's', 8);
+        run(0xC1, u'A', 9);
+        run(0xD1, u'J', 9);
+        run(0xE2, u'S', 8);
+        run(0xF0, u'0', 10);
+        const struct
+        {
+            uchar byte;
+            char16_t c;
+        } marks[] = {{0x40, u' '}, {0x05, u'\t'}, {0x0D, u'\r'}, {0x25, u'\n'}, {0x4C, u'<'}, {0x6F, u'?'},
+                     {0x7E, u'='}, {0x6E, u'>'},  {0x7F, u'"'},  {0x7D, u'\''}, {0x60, u'-'}, {0x4B, u'.'},
+                     {0x6D, u'_'}, {0x7A, u':'}};
+        for (const auto &m : marks)
+            t[m.byte] = m.c;
+        return t;
+    }();
+    return table[byte];
 }
 
 void XmlDeclaration::scan()

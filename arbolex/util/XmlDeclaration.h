@@ -9,9 +9,12 @@
 namespace arbolex {
 
 // Finds the XML declaration at the start of a text, fed in pieces as
-// characters or as bytes read as ASCII, and reads its pseudo-attributes.
-// Reading, writing, the parse and the declaration node all find it here, so
-// they agree on where it ends and what it holds.
+// characters or as bytes, and reads its pseudo-attributes. Bytes are read
+// as ASCII, or as EBCDIC when the first four are "<?xm" in EBCDIC
+// (4C 6F A7 94, as XML tells such a document): the characters of a
+// declaration have the same bytes in every EBCDIC code page this program
+// reads. Reading, writing, the parse and the declaration node all find it
+// here, so they agree on where it ends and what it holds.
 //
 // A declaration is "<?xml" and a blank. It ends at the first "?>" outside a
 // quoted value; a '>' inside a quoted value ("a>b") does not end it. Where
@@ -68,10 +71,16 @@ public:
     static XmlDeclaration of(QByteArrayView bytes);
     // True when the bytes hold all a scan of them needs (see decided()).
     static bool holdsEnd(QByteArrayView bytes) { return XmlDeclaration().feed(bytes); }
+    // True when the bytes start with "<?xm" in EBCDIC.
+    static bool startsEbcdic(QByteArrayView bytes);
+    // The character of a declaration (a letter, a digit, a blank or one of
+    // < ? = > " ' - . _ :) that the byte is in EBCDIC, or 0 for any other byte.
+    static char16_t ebcdicCharacter(uchar byte);
 
 private:
     void scan();
     void finish();
+    void appendEbcdic(QByteArrayView bytes);
     Part findEncoding() const;
 
     QString m_text;     // what was fed, up to the end of the declaration
@@ -81,6 +90,7 @@ private:
     bool m_decided = false;
     bool m_found = false;
     bool m_closed = false;
+    bool m_ebcdic = false; // bytes are read as EBCDIC
 };
 
 } // namespace arbolex

@@ -14,6 +14,7 @@
 #include "editor/TextCursor.h"
 #include "editor/TextModel.h"
 #include "gui/ListErrorBox.h"
+#include "support/SystemBytes.h"
 #include "validate/DTDErrorDialog.h"
 
 #include <QListWidget>
@@ -126,6 +127,8 @@ private slots:
     void bothPathsPointAlike();
     void correctedDeclarationIsNoFault_data();
     void correctedDeclarationIsNoFault();
+    void ebcdicOnBothPaths_data();
+    void ebcdicOnBothPaths();
 
 private:
     QTemporaryDir m_dir;
@@ -206,6 +209,20 @@ void TestErrorRows::bothPathsPointAlike_data()
     QTest::newRow("UTF-16LE, lone surrogate, bare CR")
         << QByteArray::fromHex("fffe") + utf16le(u"<d>\r\r<e>ab") + loneSurrogate + utf16le(u"c</e>\r</d>\r")
         << invalidIn("UTF-16LE") << 3 << 6;
+    // EBCDIC, told by "<?xml" in it, read in the code page its declaration
+    // names on both paths (the file's parse and the view's text); 0D 25 is CR LF.
+    const auto ebcdic = [](const char *page, const QByteArray &ends) {
+        QString text = QString::fromLatin1(mismatched({ends}));
+        text.replace(QLatin1String("<?xml version=\"1.0\"?>"),
+                     QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>").arg(QLatin1String(page)));
+        text.replace(QLatin1String("<e>one</e>"), QStringLiteral("<e>caf\u00e9 [\u00a2]</e>"));
+        return systemBytes(page, text);
+    };
+    QTest::newRow("IBM037") << ebcdic("IBM037", "\n") << mismatch << 8 << 12;
+    QTest::newRow("IBM1047, CR LF") << ebcdic("IBM1047", "\r\n") << mismatch << 8 << 12;
+    QTest::newRow("IBM500, a mismatch on line 1")
+        << systemBytes("IBM500", u"<?xml version='1.0' encoding='IBM500'?><d><e>\u00e9\u00a2</f></d>\n")
+        << QStringLiteral("Opening and ending tag mismatch: e line 1 and f") << 1 << 52;
     QTest::newRow("UTF-32LE, a unit above U+10FFFF")
         << QByteArray::fromHex("fffe0000") + utf32le(u"<d>\n<e>ab") + QByteArray::fromHex("00001100")
                + utf32le(u"c</e>\n</d>\n")
@@ -336,6 +353,56 @@ void TestErrorRows::correctedDeclarationIsNoFault()
     model.insertString(0, 0, corrected);
     const Shown shown = shownAfter(w, [&] { w.run("val"); });
     QVERIFY2(shown.valid, qPrintable(shown.rows.join(u'|')));
+}
+
+void TestErrorRows::ebcdicOnBothPaths_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("refusal"); // how the reason starts; empty: valid on both paths
+    const QString valid = QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\r\n"
+                                         "<!DOCTYPE d [\r\n<!ELEMENT d (#PCDATA)>\r\n]>\r\n<d>caf\u00e9 [\u00a2] {^}</d>\r\n");
+    for (const char *page : {"IBM037", "IBM1140"})
+        QTest::newRow(page) << systemBytes(page, valid.arg(QLatin1String(page))) << QString();
+    // Read in a code page it may not be in, it would show other characters.
+    QTest::newRow("no encoding named") << systemBytes("IBM037", u"<?xml version=\"1.0\"?>\n<d/>\n")
+                                       << QStringLiteral("The input is in EBCDIC but its XML declaration names no encoding");
+    QTest::newRow("UTF-8 named") << systemBytes("IBM037", valid.arg(QLatin1String("UTF-8")))
+                                 << QStringLiteral("The input is in EBCDIC but its encoding declaration names UTF-8");
+    QTest::newRow("unknown name") << systemBytes("IBM037", valid.arg(QLatin1String("x-nowhere")))
+                                  << QStringLiteral("The input is in EBCDIC and its encoding declaration names x-nowhere");
+}
+
+// An EBCDIC file is read as one text on both paths: valid on both, or not
+// read, with the reason, on both (Open refuses it; Open and Validate has
+// a row that says why).
+void TestErrorRows::ebcdicOnBothPaths()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, refusal);
+    const QString path = m_dir.filePath(QStringLiteral("ebcdic.xml"));
+    QVERIFY(writeAll(path, bytes));
+
+    UserWindow fromFile;
+    fromFile.files << path;
+    const Shown file = shownAfter(fromFile, [&] { fromFile.run("openval"); });
+    UserWindow fromText;
+    fromText.openFile(path);
+    if (!refusal.isEmpty()) {
+        QVERIFY(!file.valid);
+        QVERIFY2(!file.rows.isEmpty() && file.rows.first().contains(refusal), qPrintable(file.rows.join(u'|')));
+        QVERIFY2(file.rows.first().startsWith(QLatin1String("Line 1, Column ")), qPrintable(file.rows.first()));
+        QVERIFY2(fromText.boxesWith(QStringLiteral("ebcdic.xml is in EBCDIC, but its XML declaration names no EBCDIC "
+                                                   "code page known here")) == 1,
+                 qPrintable(fromText.boxes().join(u'|')));
+        QCOMPARE(fromText.text(), QString());
+        return;
+    }
+    QVERIFY2(file.valid && file.rows.isEmpty(), qPrintable(file.rows.join(u'|')));
+    QCOMPARE(fromText.text(), fromFile.text());
+    QVERIFY(fromText.text().contains(QStringLiteral("caf\u00e9 [\u00a2] {^}")));
+    fromText.record()->setCheckValidation(false);
+    const Shown text = shownAfter(fromText, [&] { fromText.run("val"); });
+    QVERIFY2(text.valid && text.rows.isEmpty(), qPrintable(text.rows.join(u'|')));
 }
 
 QTEST_MAIN(TestErrorRows)

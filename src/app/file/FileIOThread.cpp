@@ -240,6 +240,9 @@ void FileIOThread::readFromFile()
             m_error = reason(r);
             printError(r.error);
             printError(QStringLiteral("IOMan.readFromFile - File Open Error : IOException"));
+            // a file refused for what it holds: the user is told why
+            if (r.unknownEbcdic)
+                Util::showMessageBox(m_orvex, message("orvex.msg.read.ebcdic", QFileInfo(m_file).fileName()));
         } else {
             // The text just read is the document as it is on disk.
             TextCanvas *view = m_view;
