@@ -1,7 +1,6 @@
 #include "app/file/FileIOThread.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPlainTextEdit>
@@ -11,16 +10,16 @@
 #include "app/Orvex.h"
 #include "app/OrvexResource.h"
 #include "app/Util.h"
+#include "app/XMLOutputString.h"
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
 #include "arbolex/om/Attribute.h"
 #include "arbolex/parser/HttpFetch.h"
-#include "arbolex/util/IOException.h"
 #include "arbolex/util/Name.h"
 #include "arbolex/util/ShownText.h"
 #include "arbolex/util/TextCodec.h"
-#include "arbolex/util/XMLOutputStream.h"
 #include "base/GuiThread.h"
+#include "editor/LineList.h"
 #include "editor/LineMan.h"
 #include "editor/LineSnapshot.h"
 #include "editor/TextCanvas.h"
@@ -59,17 +58,20 @@ void printError(const QString &line)
     std::fflush(stderr);
 }
 
-// Collects what the serialiser writes in pieces of a fixed size (a text of
-// a hundred megabytes is never copied to grow), handing control back now
-// and then.
+// The lines, as a snapshot of a line store holds them.
+LineSnapshot snapshotOf(LineList &&list)
+{
+    LineMan store;
+    store.setLines(std::move(list));
+    return store.snapshot();
+}
+
+// Collects what is written in pieces of a fixed size (a text of a hundred
+// megabytes is never copied to grow).
 class CollectingDevice : public QIODevice
 {
 public:
-    CollectingDevice(QList<QByteArray> &pieces, const std::function<void()> &pause) : m_pieces(pieces), m_pause(pause)
-    {
-        m_clock.start();
-        open(QIODevice::WriteOnly);
-    }
+    explicit CollectingDevice(QList<QByteArray> &pieces) : m_pieces(pieces) { open(QIODevice::WriteOnly); }
 
 protected:
     qint64 readData(char *, qint64) override { return -1; }
@@ -86,19 +88,12 @@ protected:
             piece.append(data + done, n);
             done += n;
         }
-        if (m_pause && m_clock.elapsed() >= PAUSE_EVERY_MS) {
-            m_pause();
-            m_clock.restart();
-        }
         return size;
     }
 
 private:
-    static constexpr int PAUSE_EVERY_MS = 10;
     static constexpr qsizetype PIECE = 4 << 20;
     QList<QByteArray> &m_pieces;
-    const std::function<void()> &m_pause;
-    QElapsedTimer m_clock;
 };
 
 } // namespace
@@ -473,9 +468,19 @@ void FileIOThread::saveTree()
         endSave(false, message("orvex.msg.save.no.tree"), QString());
         return;
     }
-    // The text of the tree is made on the GUI thread, where the tree is
+    const QFileInfo target(m_file);
+    if (target.exists() && !target.isFile()) {
+        endSave(false, notRegular(m_file), QString());
+        return;
+    }
+    // The tree is saved as its text, the text Write Tree to Text puts in the
+    // source view, would be: in the format of the document's text (its
+    // encoding, byte-order mark, line ends and last line end) and checked as
+    // it is written, so that what is written reads back as the tree or the
+    // save is refused. The text is made on the GUI thread, where the tree is
     // changed; the screen keeps being drawn meanwhile, input waits.
-    QList<QByteArray> bytes;
+    LineList text;
+    TextFormat format;
     QString error;
     bool ok = false;
     XMLDocument::FormState form;
@@ -483,17 +488,15 @@ void FileIOThread::saveTree()
     const arbolex::DocumentRef document = m_document;
     GuiThread::call([&] {
         form = orvex->xman->getTop()->takeForm(Editor::TREE_MODE);
-        // The tree is stored as the text of the document's file is.
-        TextFormat stored;
         if (TextCanvas *view = orvex->getMyEditor())
-            stored = view->model().getFormat();
+            format = view->model().getFormat();
         try {
-            ok = serialize(*document, bytes, &error,
-                           [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }, stored);
+            text = XMLOutputString::documentLines(
+                *document, format, [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+            ok = true;
         } catch (const std::bad_alloc &) {
             printError(QStringLiteral("Out of Memory!"));
             error = message("orvex.msg.save.outofmemory");
-            ok = false;
         }
     });
     if (!ok) {
@@ -501,13 +504,24 @@ void FileIOThread::saveTree()
         endSave(false, error, QString());
         return;
     }
-    if (!writeFile(m_file, bytes, &error)) {
-        printError(QStringLiteral("f.save() : write error, IOException : ") + error);
-        qint64 length = 0;
-        for (const QByteArray &piece : std::as_const(bytes))
-            length += piece.size();
-        printError(QStringLiteral("           XML length = %1").arg(length));
-        endSave(false, error, QString());
+    TextFile::WriteResult w;
+    try {
+        const LineSnapshot lines = snapshotOf(std::move(text));
+        if (statusBar) {
+            statusBar->setProgressBar(0, std::max(0, lines.size() - 1));
+            statusBar->setProgressValue(0);
+        }
+        w = TextFile::write(m_file, lines, format, statusBar);
+    } catch (const std::bad_alloc &) {
+        printError(QStringLiteral("Out of Memory!"));
+        w.ok = false;
+        w.outOfMemory = true;
+    }
+    if (statusBar)
+        statusBar->removeProgressBar();
+    if (!w.ok) {
+        printError(QStringLiteral("f.save() : write error : ") + reason(w));
+        endSave(false, reason(w), QString());
         return;
     }
     const QString file = m_file;
@@ -727,27 +741,13 @@ bool FileIOThread::serialize(const arbolex::Document &document, QByteArray &byte
 bool FileIOThread::serialize(const arbolex::Document &document, QList<QByteArray> &pieces, QString *error,
                              const std::function<void()> &pause, const TextFormat &stored)
 {
-    QByteArray encoding = declaredEncoding(document);
-    // As a save of the text: a declaration that tells the truth about the
-    // encoding the text was read in ("UTF-16" over UTF-16BE) keeps it.
-    if (arbolex::TextCodec::declarationAgrees(encoding, stored.encoding))
-        encoding = stored.encoding;
-    CollectingDevice device(pieces, pause);
-    try {
-        arbolex::XMLOutputStream out(&device, encoding);
-        out.setOutputStyle(arbolex::XMLOutputStream::PRETTY);
-        out.setDTD(document.getDTD());
-        out.setWriteByteOrderMark(stored.writesByteOrderMark(encoding));
-        document.save(out);
-        out.close();
-        if (out.hasEncodingError()) {
-            if (error)
-                *error = message("orvex.msg.save.name.unrepresentable", QString::fromLatin1(encoding));
-            return false;
-        }
-    } catch (const arbolex::IOException &e) {
+    pieces.clear();
+    const LineSnapshot lines = snapshotOf(XMLOutputString::documentLines(document, stored, pause));
+    CollectingDevice device(pieces);
+    const TextFile::WriteResult w = TextFile::encode(lines, stored, device);
+    if (!w.ok) {
         if (error)
-            *error = QString::fromLocal8Bit(e.what());
+            *error = reason(w);
         return false;
     }
     return true;
