@@ -11,6 +11,8 @@
 
 #include <QElapsedTimer>
 
+#include <utility>
+
 namespace {
 
 // A text cut into lines as the source view cuts it.
@@ -25,27 +27,24 @@ LineSnapshot linesOf(QStringView text)
     return store.snapshot();
 }
 
-// The text goes into lines as it is written, a piece at a time; control is
+// The text is handed on as it is written, a piece at a time; control is
 // handed back now and then.
-class LineOutput : public XMLOutputString
+class PieceOutput : public XMLOutputString
 {
 public:
-    LineOutput(const QByteArray &encoding, LineList &lines, const std::function<void()> &pause)
-        : XMLOutputString(encoding), m_splitter(lines), m_pause(pause)
+    PieceOutput(const QByteArray &encoding, const std::function<void(QString &&)> &take,
+                const std::function<void()> &pause)
+        : XMLOutputString(encoding), m_take(take), m_pause(pause)
     {
         m_piece.reserve(PIECE + 1024);
         m_clock.start();
     }
     void flush() override
     {
-        m_splitter.feed(m_piece);
-        m_piece.resize(0);
-    }
-    // The text after the last line end becomes the last line.
-    void finish()
-    {
-        flush();
-        m_splitter.finish();
+        if (m_piece.isEmpty())
+            return;
+        m_take(std::exchange(m_piece, QString()));
+        m_piece.reserve(PIECE + 1024);
     }
 
 protected:
@@ -65,7 +64,7 @@ private:
     static constexpr qsizetype PIECE = 1 << 15;
     static constexpr int PAUSE_EVERY_MS = 10;
     QString m_piece;
-    LineSplitter m_splitter;
+    const std::function<void(QString &&)> &m_take;
     const std::function<void()> &m_pause;
     QElapsedTimer m_clock;
 };
@@ -97,11 +96,18 @@ QByteArray XMLOutputString::saveEncoding(const arbolex::Document &document, cons
     return TextFile::encodingForWrite(linesOf(head.toString()), format);
 }
 
+void XMLOutputString::writeDocument(const arbolex::Document &document, const TextFormat &format,
+                                    const std::function<void(QString &&)> &take, const std::function<void()> &pause)
+{
+    PieceOutput out(saveEncoding(document, format), take, pause);
+    out.saveDocument(document);
+}
+
 QString XMLOutputString::documentText(const arbolex::Document &document, const TextFormat &format)
 {
-    XMLOutputString out(saveEncoding(document, format));
-    out.saveDocument(document);
-    return out.toString();
+    QString text;
+    writeDocument(document, format, [&](QString &&piece) { text += piece; });
+    return text;
 }
 
 LineList XMLOutputString::documentLines(const arbolex::Document &document, const TextFormat &format,
@@ -109,8 +115,8 @@ LineList XMLOutputString::documentLines(const arbolex::Document &document, const
 {
     // The text is about as long as the document: storage in the largest blocks.
     LineList lines(qsizetype(1) << 30);
-    LineOutput out(saveEncoding(document, format), lines, pause);
-    out.saveDocument(document);
-    out.finish();
+    LineSplitter splitter(lines);
+    writeDocument(document, format, [&](QString &&piece) { splitter.feed(piece); }, pause);
+    splitter.finish();
     return lines;
 }

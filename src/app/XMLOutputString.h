@@ -20,8 +20,9 @@ class TextFormat;
 //
 // A whole document has one text, whichever way it is saved: Write Tree to
 // Text puts documentText in the source view, and a save of the tree writes
-// documentLines as a save of that text would (TextFile, with the text's
-// format). Both are made for the encoding that save writes.
+// the same text as a save of that text would (TextFile, with the text's
+// format). All of them are writeDocument, made for the encoding that save
+// writes.
 class XMLOutputString : public arbolex::XMLOutputStream
 {
 public:
@@ -39,12 +40,14 @@ public:
     // writes it in: TextFile::encodingForWrite over the XML declaration the
     // text starts with (the document's first node, when that is one).
     static QByteArray saveEncoding(const arbolex::Document &document, const TextFormat &format);
-    // The document's text for a save stored as format: made for
-    // saveEncoding(document, format).
+    // The document's text for a save stored as format, made for
+    // saveEncoding(document, format), handed to take a piece at a time (it
+    // is never held whole here); pause, when given, is called now and then.
+    static void writeDocument(const arbolex::Document &document, const TextFormat &format,
+                              const std::function<void(QString &&)> &take, const std::function<void()> &pause = {});
+    // That text whole.
     static QString documentText(const arbolex::Document &document, const TextFormat &format);
-    // The same text cut into lines as the source view cuts a text, made a
-    // piece at a time (never held whole as one string); pause, when given,
-    // is called now and then while it is made.
+    // That text cut into lines as the source view cuts a text.
     static LineList documentLines(const arbolex::Document &document, const TextFormat &format,
                                   const std::function<void()> &pause = {});
 

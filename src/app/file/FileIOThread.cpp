@@ -22,6 +22,8 @@
 #include "editor/LineList.h"
 #include "editor/LineMan.h"
 #include "editor/LineSnapshot.h"
+#include "editor/LineSplitter.h"
+#include "editor/ReadPieces.h"
 #include "editor/TextCanvas.h"
 #include "editor/TextFile.h"
 #include "gui/StatusBar.h"
@@ -57,6 +59,12 @@ void printError(const QString &line)
     std::fprintf(stderr, "%s\n", qPrintable(line));
     std::fflush(stderr);
 }
+
+// Raised where the text of a tree is made once the thread that takes its
+// pieces gave up.
+struct PiecesRefused
+{
+};
 
 // The lines, as a snapshot of a line store holds them.
 LineSnapshot snapshotOf(LineList &&list)
@@ -478,47 +486,74 @@ void FileIOThread::saveTree()
     // encoding, byte-order mark, line ends and last line end) and checked as
     // it is written, so that what is written reads back as the tree or the
     // save is refused. The text is made on the GUI thread, where the tree is
-    // changed; the screen keeps being drawn meanwhile, input waits.
-    LineList text;
+    // changed (the screen keeps being drawn meanwhile, input waits), and
+    // handed here a piece at a time, to be cut into lines while the rest is
+    // made.
+    LineList text(qsizetype(1) << 30); // about as long as the document: the largest blocks
     TextFormat format;
-    QString error;
-    bool ok = false;
     XMLDocument::FormState form;
     Orvex *orvex = m_orvex;
     const arbolex::DocumentRef document = m_document;
-    GuiThread::call([&] {
+    // On the GUI thread: takes the tree's form and the text's format and
+    // makes the text.
+    const auto makeText = [&](const std::function<void(QString &&)> &take) {
         form = orvex->xman->getTop()->takeForm(Editor::TREE_MODE);
         if (TextCanvas *view = orvex->getMyEditor())
             format = view->model().getFormat();
-        try {
-            text = XMLOutputString::documentLines(
-                *document, format, [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
-            ok = true;
-        } catch (const std::bad_alloc &) {
-            printError(QStringLiteral("Out of Memory!"));
-            error = message("orvex.msg.save.outofmemory");
+        XMLOutputString::writeDocument(*document, format, take,
+                                       [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+    };
+    QString error;
+    bool ok = false;
+    try {
+        LineSplitter splitter(text);
+        if (GuiThread::isGuiThread()) {
+            // A save the caller carries out: the text is cut into lines as it is made.
+            makeText([&](QString &&piece) { splitter.feed(piece); });
+        } else {
+            ReadPieces pieces([&, link = m_link](ReadPieces &out) {
+                GuiThread::Scope scope(link);
+                GuiThread::call([&] {
+                    try {
+                        makeText([&](QString &&piece) {
+                            ReadPiece p;
+                            p.text = std::move(piece);
+                            if (!out.put(std::move(p)))
+                                throw PiecesRefused();
+                        });
+                    } catch (const PiecesRefused &) {
+                        // the taker gave up, and says why
+                    }
+                });
+            });
+            ReadPiece piece;
+            while (pieces.take(piece))
+                splitter.feed(piece.text);
+            pieces.finish();
         }
-    });
+        splitter.finish();
+        ok = true;
+    } catch (const GuiThread::Cancelled &) {
+        throw;
+    } catch (const std::bad_alloc &) {
+        error = message("orvex.msg.save.outofmemory");
+    } catch (const std::exception &e) {
+        // a line too long to hold
+        error = QString::fromLocal8Bit(e.what());
+    }
     if (!ok) {
-        printError(QStringLiteral("f.save() : XMLOutputString error"));
+        printError(QStringLiteral("f.save() : XMLOutputString error : ") + error);
         endSave(false, error, QString());
         return;
     }
     TextFile::WriteResult w;
     try {
-        const LineSnapshot lines = snapshotOf(std::move(text));
-        if (statusBar) {
-            statusBar->setProgressBar(0, std::max(0, lines.size() - 1));
-            statusBar->setProgressValue(0);
-        }
-        w = TextFile::write(m_file, lines, format, statusBar);
+        w = TextFile::write(m_file, snapshotOf(std::move(text)), format);
     } catch (const std::bad_alloc &) {
         printError(QStringLiteral("Out of Memory!"));
         w.ok = false;
         w.outOfMemory = true;
     }
-    if (statusBar)
-        statusBar->removeProgressBar();
     if (!w.ok) {
         printError(QStringLiteral("f.save() : write error : ") + reason(w));
         endSave(false, reason(w), QString());
