@@ -435,8 +435,9 @@ void TestTreeSaveBytes::treeSaveReadsBackOrIsRefused()
         QCOMPARE(back.format.finalLineEnd, original.format.finalLineEnd);
         const QString expected = treeText(*doc);
         QCOMPARE(programReads(path), expected);
-        // And so does libxml2, which reads UTF-32 here only big-endian with
-        // no mark: the tree in UTF-8 is what it must find.
+        // And so does libxml2: what it finds is what it finds in the tree
+        // written in UTF-8. (The libxml2 here reads UTF-32 only big-endian,
+        // with no mark, under a declaration of UTF-32BE.)
         if (arbolex::TextCodec::unitSize(back.format.encoding) != 4 && haveXmllint()) {
             const QString reference = folder + QStringLiteral("/reference.xml");
             QString utf8 = expected;
