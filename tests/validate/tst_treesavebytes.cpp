@@ -416,12 +416,6 @@ void TestTreeSaveBytes::treeSaveReadsBackOrIsRefused()
         QCOMPARE(w.asked.size(), boxes + 1);
         QVERIFY(w.record()->isUpdated(Editor::TREE_MODE));
     } else {
-        if (QByteArray(QTest::currentDataTag()).contains("UTF-7")) {
-            // Until then the save is refused and the file kept.
-            if (w.status() == FileIOThread::SAVE_FAILED)
-                QCOMPARE(tree, file);
-            QEXPECT_FAIL("", "until the UTF-7 encoder writes direct characters as themselves", Abort);
-        }
         QVERIFY2(w.status() == FileIOThread::TREE_SAVED, qPrintable(w.boxes().join(u'\n')));
         QCOMPARE(w.asked.size(), boxes);
 
