@@ -30,18 +30,18 @@ public:
     };
 
     // Every row of a list of problems is one: its text is kept as a message
-    // shows outside text (withEscapedControls), so that nothing a document
-    // or a server wrote into it can break the row, pass for a row of its
-    // own or turn its words around. The parts of it that come from outside
-    // are cut where they go in (shownText).
+    // shows outside text (shownMessage), so that nothing a document or a
+    // server wrote into it can break the row, pass for a row of its own,
+    // turn its words around or make it grow without bound. The parts of it
+    // that come from outside are cut where they go in (shownText).
     ErrorMsg() = default;
     ErrorMsg(int line, int column, const QString &text)
-        : m_line(line), m_column(column), m_text(withEscapedControls(text))
+        : m_line(line), m_column(column), m_text(shownMessage(text))
     {
     }
     // A problem at line and column of another file.
     ErrorMsg(int line, int column, const QString &text, std::shared_ptr<const OtherFile> otherFile)
-        : m_line(line), m_column(column), m_text(withEscapedControls(text)), m_otherFile(std::move(otherFile))
+        : m_line(line), m_column(column), m_text(shownMessage(text)), m_otherFile(std::move(otherFile))
     {
     }
 

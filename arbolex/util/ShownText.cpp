@@ -90,4 +90,30 @@ QString withEscapedControls(const QString &text)
     return out;
 }
 
+QString shownMessage(const QString &text)
+{
+    QString out = withEscapedControls(text);
+    // a part cut as it went in stays as it is, with its ellipsis, the
+    // quotes around it and the punctuation after them
+    constexpr qsizetype longest = SHOWN_TEXT_MAX + 8;
+    for (qsizetype start = 0; start < out.size();) {
+        qsizetype end = start;
+        while (end < out.size() && !out.at(end).isSpace())
+            ++end;
+        if (end - start > longest) {
+            qsizetype cut = start + SHOWN_TEXT_MAX;
+            if (out.at(cut - 1).isHighSurrogate())
+                --cut;
+            // an escape is not cut in two
+            const qsizetype escape = out.lastIndexOf(QLatin1String("\\u"), cut - 1);
+            if (escape >= start && escape + 6 > cut)
+                cut = escape;
+            out.replace(cut, end - cut, ELLIPSIS);
+            end = cut + 1;
+        }
+        start = end + 1;
+    }
+    return out;
+}
+
 } // namespace arbolex

@@ -29,5 +29,12 @@ QString shownUrl(const QUrl &url);
 // message, whose parts from outside were cut as they went in. Returns text
 // itself when it holds none.
 QString withEscapedControls(const QString &text);
+// A whole message as a row or a status line shows it: withEscapedControls,
+// and every run of characters without a blank that is longer than a part cut
+// as it went in (SHOWN_TEXT_MAX characters, an ellipsis, the quotes around
+// them and a mark after) cut after SHOWN_TEXT_MAX characters with an ellipsis. So text
+// that a message quotes whole (libxml2 quotes names and values as they
+// stand) cannot make it grow without bound.
+QString shownMessage(const QString &text);
 
 } // namespace arbolex

@@ -368,7 +368,7 @@ void FileIOThread::endRead(bool ok, bool progressShown)
 QString FileIOThread::dtdNotRead(const QString &why)
 {
     // the reason may name the DTD's place as the document wrote it
-    return why.isEmpty() ? CANNOT_READ_DTD : CANNOT_READ_DTD + u' ' + arbolex::withEscapedControls(why);
+    return why.isEmpty() ? CANNOT_READ_DTD : CANNOT_READ_DTD + u' ' + arbolex::shownMessage(why);
 }
 
 void FileIOThread::untitleAfterFailedRead()

@@ -67,6 +67,19 @@ void TestShownText::rows()
     QCOMPARE(row.toString(), QStringLiteral("Line 2, Column 1: The DTD \"a\\u202E\\u000Ab\" cannot be read"));
     const ErrorMsg plain(3, 0, QStringLiteral("Element d is not declared"));
     QCOMPARE(plain.getText(), QStringLiteral("Element d is not declared"));
+
+    // A name quoted whole (as libxml2 quotes it) is cut; a part that was cut
+    // as it went in stays as it is, quotes and all.
+    const QString ellipsis = QStringLiteral("\u2026");
+    const QString name(100000, u'n');
+    const ErrorMsg mismatch(4, 2, QStringLiteral("Opening and ending tag mismatch: %1 line 4 and e").arg(name));
+    QCOMPARE(mismatch.getText(), QStringLiteral("Opening and ending tag mismatch: %1 line 4 and e")
+                                     .arg(QString(200, u'n') + ellipsis));
+    const QString quoted = QStringLiteral("The DTD \"%1\": cannot be read").arg(shownText(name));
+    QCOMPARE(ErrorMsg(1, 1, quoted).getText(), quoted);
+    // An escape is not cut in two.
+    const ErrorMsg escapes(1, 1, QString(198, u'a') + QString(10, u'\n'));
+    QCOMPARE(escapes.getText(), QString(198, u'a') + ellipsis);
 }
 
 QTEST_GUILESS_MAIN(TestShownText)
