@@ -2,6 +2,7 @@
 
 #include "editor/LineList.h"
 
+#include <QtAlgorithms>
 #include <QtGlobal>
 
 #ifdef __SSE2__
