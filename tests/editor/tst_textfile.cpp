@@ -12,6 +12,8 @@
 #include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
 
+#include "arbolex/util/TextCodec.h"
+
 #include <functional>
 
 namespace {
@@ -1116,8 +1118,13 @@ void TestTextFile::statefulFilesSaveAsRead_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("lines"); // as read, after the declaration
-    QTest::addColumn<bool>("decodingErrors");
-    const QString none(3, QChar(0xFFFD));
+    QTest::addColumn<bool>("keptBytes");    // some bytes could not be decoded, and are kept
+    const auto kept = [](const QByteArray &bytes) {
+        QString out;
+        for (const char b : bytes)
+            out += QChar(arbolex::TextCodec::keptUnit(uchar(b)));
+        return out;
+    };
     // A line end inside the shifted state ends the line and the state: the
     // next line is read from the first state.
     QTest::newRow("ISO-2022-KR line end inside the shifted state")
@@ -1133,36 +1140,46 @@ void TestTextFile::statefulFilesSaveAsRead_data()
     QTest::newRow("ISO-2022-JP state over a line end")
         << declared("ISO-2022-JP", "<a>\x1b$B\x24\x22\n\x24\x22\x1b(B</a>\n")
         << QStringList{units({'<', 'a', '>', 0x3042}), units({0x3042, '<', '/', 'a', '>'})} << false;
-    // Only the bytes that cannot be decoded are lost to the view; decoding
-    // resumes at the next byte that can start a character.
+    // The bytes that cannot be decoded are kept where they stood; decoding
+    // resumes after them.
     QTest::newRow("UTF-7 base64 that ends too soon")
-        << declared("UTF-7", "<a>x+ay</a>\n<b/>\n") << QStringList{"<a>x" + none + "</a>", "<b/>"} << true;
+        << declared("UTF-7", "<a>x+ay</a>\n<b/>\n") << QStringList{"<a>x" + kept("+ay") + "</a>", "<b/>"} << true;
     QTest::newRow("UTF-7 two base64 runs that end too soon in one line")
-        << declared("UTF-7", "<a>x+ay</a>y+ay</a>\n<b/>\n") << QStringList{"<a>x" + none + "</a>y" + none + "</a>", "<b/>"}
-        << true;
+        << declared("UTF-7", "<a>x+ay</a>y+ay-</a>\n<b/>\n")
+        << QStringList{"<a>x" + kept("+ay") + "</a>y" + kept("+ay-") + "</a>", "<b/>"} << true;
     // A byte base64 cannot take ends it, and the next byte is read afresh.
     QTest::newRow("UTF-7 a byte outside base64 with bits held")
-        << declared("UTF-7", "x+AG\x80\nZZ\n<b/>\n")
-        << QStringList{"x" + none + QChar(0xDC80), "ZZ", "<b/>"} << true;
+        << declared("UTF-7", "x+AG\x80\nZZ\n<b/>\n") << QStringList{"x" + kept("+AG\x80"), "ZZ", "<b/>"} << true;
     QTest::newRow("UTF-7 '+' at the end of the file")
-        << declared("UTF-7", "<a>1+-1+") << QStringList{QStringLiteral("<a>1+1\uFFFD")} << true;
+        << declared("UTF-7", "<a>1+-1+") << QStringList{"<a>1+1" + kept("+")} << true;
 }
 
 // Read as the converter reads them, saved unchanged byte for byte, and with
-// a line put in at the end, read back as the text.
+// a line put in after the declaration, read back as the text.
 void TestTextFile::statefulFilesSaveAsRead()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, lines);
-    QFETCH(bool, decodingErrors);
+    QFETCH(bool, keptBytes);
     const QString path = m_dir.filePath(QStringLiteral("stateful.xml"));
     QVERIFY(writeAll(path, bytes));
     TextModel m;
     const TextFile::ReadResult r = m.read(path);
     QVERIFY(r.ok && r.stateful);
-    QCOMPARE(r.decodingErrors, decodingErrors);
+    QVERIFY(!r.decodingErrors);
+    QCOMPARE(r.keptBytes, keptBytes);
     QCOMPARE(linesOf(m).mid(1), lines);
-    savedAsReadThenEdited(m, path, bytes, -1, QStringLiteral("\n<!--x-->"));
+    TextFile::WriteResult w = m.write(path);
+    QVERIFY2(w.ok, qPrintable(w.error));
+    QCOMPARE(readAll(path).toHex(' '), bytes.toHex(' '));
+
+    m.insertString(0, m.getLine(0).size(), QStringLiteral("\n<!--x-->"));
+    const QStringList edited = linesOf(m);
+    w = m.write(path);
+    QVERIFY2(w.ok, qPrintable(w.error));
+    TextModel back;
+    QVERIFY(back.read(path).ok);
+    QCOMPARE(linesOf(back), edited);
 }
 
 void TestTextFile::statefulLinesCutBetweenPieces_data()
@@ -1178,6 +1195,8 @@ void TestTextFile::statefulLinesCutBetweenPieces_data()
     QTest::newRow("UTF-7 base64 over a line end") << QByteArray("UTF-7") << QByteArray("<a>+AGE\n-x+ay</a>\n<b/>\n");
     QTest::newRow("UTF-7 a byte outside base64 with bits held")
         << QByteArray("UTF-7") << QByteArray("x+AG\x80\nZZ\n<b/>\n");
+    QTest::newRow("UTF-7 a lone low surrogate") << QByteArray("UTF-7") << QByteArray("<e>a+3AG</e>\n");
+    QTest::newRow("UTF-7 a high surrogate alone") << QByteArray("UTF-7") << QByteArray("<e>a+2D0-</e>\n");
 }
 
 // A file is read in pieces of many kilobytes: wherever the bytes of such
