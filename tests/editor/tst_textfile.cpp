@@ -1152,6 +1152,18 @@ void TestTextFile::statefulFilesSaveAsRead_data()
         << declared("UTF-7", "x+AG\x80\nZZ\n<b/>\n") << QStringList{"x" + kept("+AG\x80"), "ZZ", "<b/>"} << true;
     QTest::newRow("UTF-7 '+' at the end of the file")
         << declared("UTF-7", "<a>1+-1+") << QStringList{"<a>1+1" + kept("+")} << true;
+    // Bytes after the last line end that give no character are the last
+    // line's, an empty one.
+    QTest::newRow("ISO-2022-JP back to ASCII after the last line end")
+        << declared("ISO-2022-JP", "<a>\x1b$B\x24\x22\x1b(B</a>\n\x1b(B") << QStringList{units({'<', 'a', '>', 0x3042, '<', '/', 'a', '>'}), ""}
+        << false;
+    QTest::newRow("ISO-2022-KR shift out after the last line end")
+        << declared("ISO-2022-KR", "\x1b$)C<a>\x0e\x30\x21\x0f</a>\n\x0e")
+        << QStringList{units({'<', 'a', '>', 0xAC00, '<', '/', 'a', '>'}), ""} << false;
+    QTest::newRow("ISO-2022-KR designation after the last line end")
+        << declared("ISO-2022-KR", "<a/>\n\x1b$)C") << QStringList{"<a/>", ""} << false;
+    QTest::newRow("ISO-2022-CN designation after the last line end")
+        << declared("ISO-2022-CN", "<a/>\n\x1b$)A") << QStringList{"<a/>", ""} << false;
 }
 
 // Read as the converter reads them, saved unchanged byte for byte, and with
