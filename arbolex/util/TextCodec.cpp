@@ -8,6 +8,7 @@
 #include <QStringEncoder>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #ifdef __SSE2__
@@ -153,6 +154,7 @@ struct TextCodec::Impl
     // first. Until it is known where the declaration ends, the text waits.
     QByteArray designation;
     bool designated = false;
+    qsizetype designationAt = -1; // placed by the caller (placeDesignation), or -1
     XmlDeclaration head;
     QString headText;
     // UTF-16 and UTF-32 are decoded here (Qt lets lone surrogates and
@@ -240,6 +242,7 @@ void TextCodec::reset()
     d->pendingBytes.clear();
     d->pendingHigh = 0;
     d->designated = false;
+    d->designationAt = -1;
     d->head = XmlDeclaration();
     d->headText.clear();
     if (d->wideUnit) {
@@ -696,11 +699,25 @@ bool TextCodec::hasKeptBytes() const
     return m_keptBytes || (d->system && d->system->hasKeptBytes());
 }
 
+QByteArray TextCodec::designation() const
+{
+    return d->designation;
+}
+
+void TextCodec::placeDesignation(qsizetype at)
+{
+    d->designationAt = at;
+    if (at < 0)
+        d->designated = true;
+}
+
 QByteArray TextCodec::encode(QStringView text)
 {
     if (d->designation.isEmpty() || d->designated)
         return encodePiece(text);
     d->headText += text;
+    if (d->designationAt >= 0)
+        return d->headText.size() >= d->designationAt ? encodeHead() : QByteArray();
     return d->head.feed(text) ? encodeHead() : QByteArray();
 }
 
@@ -708,7 +725,7 @@ QByteArray TextCodec::encodeHead()
 {
     d->designated = true;
     const QString text = std::exchange(d->headText, QString());
-    const qsizetype end = d->head.length();
+    const qsizetype end = std::min(d->designationAt >= 0 ? d->designationAt : d->head.length(), text.size());
     QByteArray out = encodePiece(QStringView(text).first(end));
     out += d->designation;
     out += encodePiece(QStringView(text).sliced(end));

@@ -100,6 +100,14 @@ public:
     QByteArray encode(QStringView text);
     // Ends the output (a lone high surrogate left over is an error).
     QByteArray finishEncoding();
+    // The designation encode() writes once (see above); empty in the
+    // encodings that write none.
+    QByteArray designation() const;
+    // For a text written in parts, each encoded on its own (the edited runs
+    // of a save): the designation goes `at` units into the text encoded
+    // from now on, or nowhere when at is -1, instead of after the
+    // declaration that text starts with. Until reset().
+    void placeDesignation(qsizetype at);
     void setWriteByteOrderMark(bool on) { m_writeBom = on; }
     // True once a character could not be represented in the encoding; such
     // characters are written as '?', so a caller must not pretend the output

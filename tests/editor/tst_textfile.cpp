@@ -138,6 +138,8 @@ private slots:
     void statefulLinesCutBetweenPieces();
     void editedRunsReadBackInTheStateBeforeThem_data();
     void editedRunsReadBackInTheStateBeforeThem();
+    void designationStandsOnceAfterTheDeclaration_data();
+    void designationStandsOnceAfterTheDeclaration();
     void newTextGetsALineEndAfterEveryLine();
     void progress();
     void saveKeepsTheChangedMarkWhenTheTextMovedOn();
@@ -1296,6 +1298,78 @@ void TestTextFile::editedRunsReadBackInTheStateBeforeThem()
     }
     QVERIFY2(w.ok, qPrintable(w.error));
     QVERIFY2(readAll(path).startsWith(bytes.first(kept)), readAll(path).toHex(' ').constData());
+    TextModel back;
+    QVERIFY(back.read(path).ok);
+    QCOMPARE(linesOf(back), edited);
+}
+
+void TestTextFile::designationStandsOnceAfterTheDeclaration_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QList<Edit>>("edits");
+    QTest::addColumn<QByteArray>("saved"); // the bytes saved, where the row says
+    // The declaration over two lines, the designation right after its end.
+    const QByteArray two("<?xml version=\"1.0\"\nencoding=\"ISO-2022-KR\"?>\x1b$)C\n<a>\x0e\x30\x21\x0f</a>\n<b/>\n");
+    const Edit first{0, 5, 0, QStringLiteral(" ")};
+    const Edit second{1, 22, 0, QStringLiteral(" ")};
+    const Edit content{2, 3, 0, QString(QChar(0xAC01))};
+    QTest::newRow("two lines, the second edited")
+        << two << QList<Edit>{second}
+        << QByteArray("<?xml version=\"1.0\"\nencoding=\"ISO-2022-KR\" ?>\x1b$)C\n<a>\x0e\x30\x21\x0f</a>\n<b/>\n");
+    QTest::newRow("two lines, the first edited")
+        << two << QList<Edit>{first}
+        << QByteArray("<?xml  version=\"1.0\"\nencoding=\"ISO-2022-KR\"?>\x1b$)C\n<a>\x0e\x30\x21\x0f</a>\n<b/>\n");
+    QTest::newRow("two lines, both edited") << two << QList<Edit>{first, second} << QByteArray();
+    QTest::newRow("two lines, both and the content edited") << two << QList<Edit>{first, second, content} << QByteArray();
+    QTest::newRow("two lines, the second and the content edited") << two << QList<Edit>{second, content} << QByteArray();
+    QTest::newRow("two lines, the content edited") << two << QList<Edit>{content} << QByteArray();
+    QTest::newRow("two lines, the content deleted") << two << QList<Edit>{Edit{2, 0, -1, {}}} << QByteArray();
+    // The designation at the start of the line after the declaration: the
+    // file's own stays where the line that holds it is saved as it was read.
+    const QByteArray after("<?xml version=\"1.0\"\nencoding=\"ISO-2022-KR\"?>\n\x1b$)C<a>\x0e\x30\x21\x0f</a>\n<b/>\n");
+    QTest::newRow("designation on the next line, the second edited")
+        << after << QList<Edit>{second}
+        << QByteArray("<?xml version=\"1.0\"\nencoding=\"ISO-2022-KR\" ?>\n\x1b$)C<a>\x0e\x30\x21\x0f</a>\n<b/>\n");
+    QTest::newRow("designation on the next line, its line edited") << after << QList<Edit>{content} << QByteArray();
+    QTest::newRow("designation on the next line, the declaration and its line edited")
+        << after << QList<Edit>{second, content}
+        << QByteArray("<?xml version=\"1.0\"\nencoding=\"ISO-2022-KR\" ?>\x1b$)C\n<a>\x0e\x30\x22\x30\x21\x0f</a>\n<b/>\n");
+    // The declaration on one line.
+    const QByteArray one("<?xml version=\"1.0\" encoding=\"ISO-2022-KR\"?>\n\x1b$)C<a>\x0e\x30\x21\x0f</a>\n<b/>\n");
+    QTest::newRow("one line, edited") << one << QList<Edit>{Edit{0, 5, 0, QStringLiteral(" ")}} << QByteArray();
+    QTest::newRow("one line, the last line edited") << one << QList<Edit>{Edit{2, 2, 0, QString(QChar(0xAC01))}}
+                                                    << QByteArray();
+    QTest::newRow("one line, the designation's line deleted")
+        << one << QList<Edit>{Edit{1, 0, -1, {}}, Edit{1, 2, 0, QString(QChar(0xAC01))}} << QByteArray();
+}
+
+// ISO-2022-KR's designation stands once in a save, after the declaration's
+// end and before the first shift, wherever the edited runs fall: in the run
+// that holds the declaration's end, right there; the file's own where the
+// lines that hold it are saved as they were read.
+void TestTextFile::designationStandsOnceAfterTheDeclaration()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QList<Edit>, edits);
+    QFETCH(QByteArray, saved);
+    const QString path = m_dir.filePath(QStringLiteral("designation.xml"));
+    QVERIFY(writeAll(path, bytes));
+    TextModel m;
+    QVERIFY(m.read(path).ok);
+    for (const Edit &e : edits)
+        apply(m, e);
+    const QStringList edited = linesOf(m);
+    const TextFile::WriteResult w = m.write(path);
+    QVERIFY2(w.ok, qPrintable(w.error));
+    const QByteArray written = readAll(path);
+    const QByteArray shown = written.toHex(' ');
+    const QByteArray designation("\x1b$)C");
+    const qsizetype at = written.indexOf(designation);
+    QVERIFY2(at >= 0 && written.indexOf(designation, at + 1) < 0, shown.constData());
+    QVERIFY2(at >= written.indexOf("?>") + 2, shown.constData());
+    QVERIFY2(written.indexOf('\x0e') < 0 || at < written.indexOf('\x0e'), shown.constData());
+    if (!saved.isEmpty())
+        QCOMPARE(written.toHex(' '), saved.toHex(' '));
     TextModel back;
     QVERIFY(back.read(path).ok);
     QCOMPARE(linesOf(back), edited);
