@@ -3,6 +3,7 @@
 #include "arbolex/util/TextCodec.h"
 
 #include <array>
+#include <utility>
 
 namespace arbolex {
 
@@ -44,7 +45,7 @@ void Utf7Decoder::reset()
     m_count = 0;
     m_high = 0;
     m_heldCount = 0;
-    m_taken.clear();
+    m_takenCount = 0;
 }
 
 char16_t *Utf7Decoder::refuse(char byte, char16_t *o)
@@ -61,15 +62,15 @@ char16_t *Utf7Decoder::refuse(char byte, char16_t *o)
 
 char16_t *Utf7Decoder::refuseTaken(char16_t *o)
 {
-    for (const char b : std::as_const(m_taken))
-        o = refuse(b, o);
+    for (int k = 0; k < m_takenCount; ++k)
+        o = refuse(m_taken[k], o);
     endBase64();
     return o;
 }
 
 void Utf7Decoder::endBase64()
 {
-    m_taken.clear();
+    m_takenCount = 0;
     m_heldCount = 0;
     m_base64 = false;
     m_bits = 0;
@@ -91,7 +92,7 @@ void Utf7Decoder::decode(QByteArrayView in, qint64 start, QString &out, QList<qi
     // Each byte gives at most one code unit, and so does each byte taken
     // before this input that a fault refuses.
     const qsizetype before = out.size();
-    out.resize(before + n + m_taken.size() + 1);
+    out.resize(before + n + m_takenCount + 1);
     char16_t *const begin = reinterpret_cast<char16_t *>(out.data()) + before;
     char16_t *o = begin;
     // The character held back stands.
@@ -102,7 +103,7 @@ void Utf7Decoder::decode(QByteArrayView in, qint64 start, QString &out, QList<qi
             *o++ = m_held[k];
         }
         m_heldCount = 0;
-        m_taken.clear();
+        m_takenCount = 0;
     };
     for (qsizetype i = 0; i < n; ++i) {
         const uchar b = p[i];
@@ -110,7 +111,7 @@ void Utf7Decoder::decode(QByteArrayView in, qint64 start, QString &out, QList<qi
         if (!m_base64) {
             if (digit == DIGIT_PLUS) {
                 m_base64 = true;
-                m_taken.append('+');
+                take('+');
             } else if (digit == REFUSED) {
                 o = refuse(char(b), o);
             } else {
@@ -123,7 +124,7 @@ void Utf7Decoder::decode(QByteArrayView in, qint64 start, QString &out, QList<qi
         if (digit >= 0) {
             if (m_heldCount > 0)
                 give(); // bits follow it
-            m_taken.append(char(b));
+            take(char(b));
             m_bits = (m_bits << 6) | quint32(digit);
             m_count += 6;
             if (m_count < 16)
@@ -151,11 +152,11 @@ void Utf7Decoder::decode(QByteArrayView in, qint64 start, QString &out, QList<qi
             continue;
         }
         // A byte that is no digit ends base64; a '-' goes with it.
-        if (b == '-' && m_taken == "+") {
+        if (b == '-' && onlyPlusTaken()) {
             *o++ = u'+';
         } else if (!endsCleanly()) {
             if (b == '-')
-                m_taken.append('-');
+                take('-');
             o = refuseTaken(o);
         }
         endBase64();
@@ -167,9 +168,9 @@ void Utf7Decoder::decode(QByteArrayView in, qint64 start, QString &out, QList<qi
 
 void Utf7Decoder::finish(QString &out)
 {
-    if (m_base64 && (!endsCleanly() || m_taken == "+")) {
+    if (m_base64 && (!endsCleanly() || onlyPlusTaken())) {
         const qsizetype before = out.size();
-        out.resize(before + m_taken.size());
+        out.resize(before + m_takenCount);
         char16_t *const begin = reinterpret_cast<char16_t *>(out.data()) + before;
         out.resize(before + (refuseTaken(begin) - begin));
     }

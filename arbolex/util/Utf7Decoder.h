@@ -51,6 +51,12 @@ public:
 private:
     char16_t *refuse(char byte, char16_t *o);
     char16_t *refuseTaken(char16_t *o);
+    void take(char byte)
+    {
+        Q_ASSERT(m_takenCount < int(sizeof m_taken));
+        m_taken[m_takenCount++] = byte;
+    }
+    bool onlyPlusTaken() const { return m_takenCount == 1 && m_taken[0] == '+'; }
     void endBase64();
     bool endsCleanly() const;
 
@@ -66,7 +72,10 @@ private:
     // ends there.
     char16_t m_held[2] = {};
     int m_heldCount = 0;
-    QByteArray m_taken;     // the bytes base64 took since the last character it gave
+    // The bytes base64 took since the last character it gave: its '+', at
+    // most three bytes for each half of a pair, and the '-' that ends it.
+    char m_taken[8] = {};
+    int m_takenCount = 0;
 };
 
 } // namespace arbolex
