@@ -984,6 +984,16 @@ void TestTextFile::savedTextReadsBackOrIsRefused_data()
         << 0u << 0x3D;
     QTest::newRow("UTF-8, a character typed between two kept bytes")
         << QByteArray("<a>\xc3 \xa9</a>\n") << 0 << 4 << 1 << "y" << 0 << 0 << 0u << -1;
+    // A byte the state of the encoding refused, kept on an edited line: it
+    // is written as it stands, and the save is refused where it would not
+    // read back so (the state that refused it is gone), naming the byte.
+    QTest::newRow("ISO-2022-JP, an edit beside a pair it has no character for")
+        << declared("ISO-2022-JP", "<a>\x1b$B\x22\x2f\x1b(B</a>\n") << 1 << 0 << 0 << "x" << 2 << 5 << 0u << 0x22;
+    QTest::newRow("ISO-2022-KR, an edit beside 7F in the shifted state")
+        << declared("ISO-2022-KR", "\x1b$)C<a>\x0e\x30\x21\x7f\x0f</a>\n") << 1 << 0 << 0 << "x" << 2 << 6 << 0u
+        << 0x7F;
+    QTest::newRow("UTF-7, an edit beside base64 that ends too soon")
+        << declared("UTF-7", "<a>+ay-</a>\n") << 1 << 0 << 0 << "x" << 0 << 0 << 0u << -1;
     // The declaration's line written again: the designation follows it.
     const QByteArray kr = declared("ISO-2022-KR", "\x1b$)C<a>\x0e\x47\x51\x0f</a>\n");
     QTest::newRow("ISO-2022-KR, the declaration's line edited")
