@@ -283,7 +283,7 @@ void Document::parse(const QUrl &url)
         parseDocType(in);
         return;
     }
-    if (url.isLocalFile() && looksLikeDTD(url)) {
+    if (looksLikeDTD(url)) {
         parseDTD(url);
         return;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "arbolex/util/ShownText.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -27,11 +29,19 @@ public:
         bool operator==(const OtherFile &) const = default;
     };
 
+    // Every row of a list of problems is one: its text is kept as a message
+    // shows outside text (withEscapedControls), so that nothing a document
+    // or a server wrote into it can break the row, pass for a row of its
+    // own or turn its words around. The parts of it that come from outside
+    // are cut where they go in (shownText).
     ErrorMsg() = default;
-    ErrorMsg(int line, int column, const QString &text) : m_line(line), m_column(column), m_text(text) {}
+    ErrorMsg(int line, int column, const QString &text)
+        : m_line(line), m_column(column), m_text(withEscapedControls(text))
+    {
+    }
     // A problem at line and column of another file.
     ErrorMsg(int line, int column, const QString &text, std::shared_ptr<const OtherFile> otherFile)
-        : m_line(line), m_column(column), m_text(text), m_otherFile(std::move(otherFile))
+        : m_line(line), m_column(column), m_text(withEscapedControls(text)), m_otherFile(std::move(otherFile))
     {
     }
 

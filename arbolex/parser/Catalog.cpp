@@ -63,7 +63,7 @@ Catalog::Answer Catalog::Answer::of(const QString &text)
         return a;
     a.place = urlOfReference(text);
     QString path;
-    if (!a.place.isLocalFile() || !localPathOf(a.place, path))
+    if (!localPathOf(a.place, path))
         return a;
     // the path exactly as the read opens it
     a.supplied = true;

@@ -64,4 +64,20 @@ const LoadRule::Text *EntityInput::textOf(xmlParserInputPtr in)
     return &static_cast<const PieceReader *>(in->buf->context)->text;
 }
 
+const QByteArray *EntityInput::handed(xmlParserInputPtr in, const xmlChar *p, qsizetype *at)
+{
+    if (!textOf(in) || !in->base || !p || p < in->base || p > in->end)
+        return nullptr;
+    const QByteArray &data = static_cast<const PieceReader *>(in->buf->context)->data;
+    // what libxml2 dropped, and what it still holds up to p
+    const qsizetype held = p - in->base;
+    if (held > data.size() || in->consumed > static_cast<unsigned long>(data.size() - held))
+        return nullptr;
+    const qsizetype offset = qsizetype(in->consumed) + held;
+    if (std::memcmp(data.constData() + in->consumed, in->base, size_t(held)) != 0)
+        return nullptr;
+    *at = offset;
+    return &data;
+}
+
 } // namespace arbolex

@@ -28,6 +28,13 @@ public:
                                    const LoadRule::Text &text);
     // What the rule knows of the text of in, when the loader made it.
     static const LoadRule::Text *textOf(_xmlParserInput *in);
+    // The text the loader handed libxml2 for in, when the loader made it,
+    // and in at where p (in libxml2's buffer of in) stands in it: libxml2
+    // drops the start of its buffer as it reads on, the loader keeps the
+    // whole text. nullptr when in is not the loader's, or when its buffer
+    // does not hold the handed text up to p (libxml2 converted it from
+    // another encoding).
+    static const QByteArray *handed(_xmlParserInput *in, const unsigned char *p, qsizetype *at);
 };
 
 } // namespace arbolex

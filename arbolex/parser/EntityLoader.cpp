@@ -3,7 +3,9 @@
 #include "arbolex/parser/Catalog.h"
 #include "arbolex/parser/EntityInput.h"
 #include "arbolex/parser/EntityMark.h"
+#include "arbolex/parser/LiteralScan.h"
 #include "arbolex/parser/ReadAfterParse.h"
+#include "arbolex/util/ShownText.h"
 #include "arbolex/util/UriText.h"
 
 #include <libxml/entities.h>
@@ -92,7 +94,7 @@ QString EntityLoader::notLoaded(const QString &uri, const QString &why, bool net
                                                          : LoadRule::reason(verdict, QStringLiteral("(not shown)"));
         return QStringLiteral("failed to load an external entity whose reference holds local text: %1").arg(reason);
     }
-    return QStringLiteral("failed to load external entity \"%1\": %2").arg(target, why);
+    return QStringLiteral("failed to load external entity \"%1\": %2").arg(shownText(target), why);
 }
 
 // ---------------------------------------------------------------------------
@@ -118,25 +120,17 @@ void EntityLoader::declared(xmlParserCtxtPtr ctxt, const unsigned char *name, in
         m_texts.declaredInternal(ctxt, ent);
         return;
     }
-    // A relative system identifier is relative to the resource in which the
-    // declaration stands. In the replacement text of an internal parameter
-    // entity the parser knows none and resolves it against nothing; in an
-    // entity's text read again where libxml2 keeps it, against its mark.
-    const char *inputName = ctxt->input ? ctxt->input->filename : nullptr;
-    if (ent->SystemID && (!inputName || EntityMark::isMarked(inputName))) {
-        const QString base = m_texts.baseOf(ctxt->input);
-        if (!base.isEmpty()) {
-            if (xmlChar *uri = xmlBuildURI(ent->SystemID, BAD_CAST base.toUtf8().constData())) {
-                xmlFree(const_cast<xmlChar *>(ent->URI));
-                ent->URI = uri;
-            }
-        }
-    }
+    // The system identifier is escaped and resolved here, whatever libxml2
+    // made of it (it makes no URI of one with a blank or a letter outside
+    // ASCII), against the resource in which the declaration stands: the
+    // text's own place, the place of the text an internal parameter entity
+    // was written in, nothing when that is not known, and in an entity's
+    // text read again where libxml2 keeps it, its mark's.
+    const QString target =
+        ent->SystemID ? resolvedSystemId(textOf(ent->SystemID), m_texts.baseOf(ctxt->input)) : QString();
     const Text text = m_texts.declaredExternal(ctxt, ent->SystemID);
-    // libxml2 makes no URI of a system identifier with a space or a letter
-    // outside ASCII: the entity is then known by what was written.
-    const QString target = textOf(ent->URI);
-    const QString reference = ent->URI ? target : textOf(ent->SystemID);
+    // One that is no URI reference even so is known by what was written.
+    const QString reference = target.isNull() ? textOf(ent->SystemID) : target;
     const LoadRule::Kind kind =
         type == XML_EXTERNAL_PARAMETER_ENTITY ? LoadRule::PARAMETER_ENTITY : LoadRule::GENERAL_ENTITY;
     const LoadRule::Verdict verdict =
@@ -144,6 +138,38 @@ void EntityLoader::declared(xmlParserCtxtPtr ctxt, const unsigned char *name, in
     const QByteArray marked = EntityMark::write(verdict, text, reference);
     xmlFree(const_cast<xmlChar *>(ent->URI));
     ent->URI = xmlStrdup(BAD_CAST marked.constData());
+}
+
+bool EntityLoader::identifierNotTaken(xmlParserCtxtPtr ctxt, const unsigned char *systemId)
+{
+    if (!ctxt || !ctxt->input || !systemId)
+        return false;
+    // libxml2 refuses a fragment in any system identifier
+    const QByteArray escaped = escapedSystemId(textOf(systemId)).toUtf8();
+    xmlURIPtr uri = xmlParseURI(escaped.constData());
+    if (!uri)
+        return false;
+    const bool fragment = uri->fragment != nullptr;
+    xmlFreeURI(uri);
+    if (fragment)
+        return false;
+    QByteArray name;
+    QByteArray publicId;
+    QByteArray written;
+    const LiteralScan::Declaration declared =
+        LiteralScan::entityDeclarationBefore(ctxt->input, ctxt->input->cur, name, publicId, written);
+    if (written != reinterpret_cast<const char *>(systemId))
+        return false;
+    // libxml2 declares a general entity all the same
+    if (declared == LiteralScan::GENERAL_ENTITY)
+        return true;
+    if (declared != LiteralScan::PARAMETER_ENTITY)
+        return false;
+    if (!ctxt->disableSAX && ctxt->sax && ctxt->sax->entityDecl)
+        ctxt->sax->entityDecl(ctxt->userData, BAD_CAST name.constData(), XML_EXTERNAL_PARAMETER_ENTITY,
+                              publicId.isEmpty() ? nullptr : BAD_CAST publicId.constData(),
+                              BAD_CAST written.constData(), nullptr);
+    return true;
 }
 
 xmlParserInputPtr EntityLoader::hook(const char *url, const char *id, xmlParserCtxtPtr ctxt)
@@ -172,8 +198,16 @@ xmlParserInputPtr EntityLoader::load(const char *url, const char *id, xmlParserC
     LoadRule::Verdict verdict = LoadRule::REFUSED_UNJUDGED;
     Text named = m_texts.document();
     QString target = asked;
-    if (!isDTD)
+    // the system identifier as written, for a reason to name
+    QString written;
+    if (isDTD && ctxt && ctxt->extSubURI) {
+        // resolved here as an entity's is, from what the DOCTYPE wrote,
+        // against the document's place
+        written = textOf(ctxt->extSubURI);
+        target = resolvedSystemId(written, m_texts.baseOf(ctxt->input));
+    } else if (!isDTD) {
         EntityMark::read(asked, &verdict, &named, &target);
+    }
     const Catalog::Answer answer = isDTD || verdict == LoadRule::READ ? Catalog::ask(publicId, target)
                                                                        : Catalog::Answer();
     if (isDTD) {
@@ -196,7 +230,7 @@ xmlParserInputPtr EntityLoader::load(const char *url, const char *id, xmlParserC
     QByteArray data;
     QUrl readFrom;
     if (verdict != LoadRule::READ)
-        why = LoadRule::reason(verdict, target);
+        why = LoadRule::reason(verdict, target.isEmpty() ? written : target);
     if (verdict != LoadRule::READ || !m_reads.read(place, source, data, why, &readFrom)) {
         if (isDTD)
             m_client.dtdNotRead(why);

@@ -79,6 +79,15 @@ public:
     // entity type) in ctxt: judges what it names.
     void declared(_xmlParserCtxt *ctxt, const unsigned char *name, int type);
 
+    // libxml2 has just raised "Invalid URI" for the system identifier
+    // systemId of the entity declaration it reads in ctxt: it makes no URI of
+    // one with a blank or a letter outside ASCII, and then declares no
+    // parameter entity. The loader reads such an identifier escaped, as any
+    // other: a parameter entity is declared here, through the parser's own
+    // callback, as libxml2 declares one whose identifier it takes. True when
+    // the declaration stands so and the error is none.
+    bool identifierNotTaken(_xmlParserCtxt *ctxt, const unsigned char *systemId);
+
     // The inputs read here whose bytes could not all be decoded, by the file
     // name libxml2 reports them under.
     QHash<QByteArray, DecodingFault> &decodingFaults() { return m_faults; }

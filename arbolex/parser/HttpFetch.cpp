@@ -1,11 +1,14 @@
 #include "arbolex/parser/HttpFetch.h"
 
+#include "arbolex/util/ShownText.h"
+
 #include <QDeadlineTimer>
 
 #include <curl/curl.h>
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace arbolex {
@@ -214,19 +217,21 @@ HttpFetch::Result HttpFetch::read(const QUrl &url, QByteArray &data, const Limit
     };
     data.clear();
     if (url.scheme() != QLatin1String("http") || url.host().isEmpty())
-        return fail(QStringLiteral("Only http URLs are read: %1").arg(url.toString()));
+        return fail(QStringLiteral("Only http URLs are read: %1").arg(shownUrl(url)));
     initCurl();
     Pins own;
     Pins *pins = limits.pins ? limits.pins : &own;
     const QString origin = originOf(url);
+    // the time holds for the read as a whole, redirect hops and all
+    const QDeadlineTimer deadline(std::max<qint64>(0, limits.totalMs));
     const auto tooSlow = [&](const QString &shown) {
+        // the low-speed rule ends a request the same way
+        r.timedOut = deadline.hasExpired();
         return fail(QStringLiteral("%1 was too slow: a read may take %2 seconds in all, and gives up when "
                                    "less than %3 bytes a second arrive for %4 seconds")
                         .arg(shown, QString::number(double(limits.totalMs) / 1000), QString::number(LOW_SPEED_BYTES),
                              QString::number(LOW_SPEED_SECONDS)));
     };
-    // the time holds for the read as a whole, redirect hops and all
-    const QDeadlineTimer deadline(limits.totalMs);
     QUrl at = url;
     for (int hop = 0;; ++hop) {
         if (stopped(limits.stop))
@@ -236,7 +241,9 @@ HttpFetch::Result HttpFetch::read(const QUrl &url, QByteArray &data, const Limit
             if (!refused.isEmpty())
                 return fail(refused);
         }
-        const QString shown = at.toString();
+        // a URL as a message shows it: encoded, as a redirect may name it
+        // with any character
+        const QString shown = shownUrl(at);
         const QString host = at.host(QUrl::FullyEncoded).toLower();
         const bool named = !isAddress(host.toUtf8());
         data.clear();
@@ -277,10 +284,10 @@ HttpFetch::Result HttpFetch::read(const QUrl &url, QByteArray &data, const Limit
             if (!a.location.isValid() || a.location.isEmpty())
                 return fail(QStringLiteral("%1 answered %2 without a place to go").arg(shown, status));
             if (originOf(a.location) != origin)
-                return fail(QStringLiteral("%1 redirects to another origin than %2").arg(shown, origin));
+                return fail(QStringLiteral("%1 redirects to another origin than %2").arg(shown, shownText(origin)));
             if (hop >= MAX_REDIRECTS)
                 return fail(QStringLiteral("%1 redirects more than %2 times")
-                                .arg(url.toString(), QString::number(MAX_REDIRECTS)));
+                                .arg(shownUrl(url), QString::number(MAX_REDIRECTS)));
             at = a.location;
             r.readFrom = at;
             continue;

@@ -57,7 +57,8 @@ public:
     {
         const std::atomic<bool> *stop = nullptr;
         qint64 maxBytes = DEFAULT_MAX_BYTES;
-        // The time the read may take in all, redirect hops included.
+        // The time the read may take in all, redirect hops included (each
+        // hop has what is left of it; 0 or less: none).
         qint64 totalMs = qint64(TOTAL_SECONDS) * 1000;
         // The requests this read shares its addresses with (none: it has
         // its own, for its redirects).
@@ -75,6 +76,7 @@ public:
         QUrl readFrom;        // the URL finally read (after redirects)
         qint64 received = 0;  // bytes of the bodies that arrived, read whole or not
         bool tooLarge = false;
+        bool timedOut = false; // the read's time (totalMs) ran out before it ended
     };
 
     static Result read(const QUrl &url, QByteArray &data, const Limits &limits);

@@ -5,6 +5,7 @@
 #include "arbolex/parser/LibxmlErrors.h"
 
 #include "arbolex/parser/LibxmlTreeBuilder.h"
+#include "arbolex/util/ShownText.h"
 
 #include <QUrl>
 
@@ -49,7 +50,7 @@ bool atNoCharacter(xmlParserCtxtPtr ctxt, QString &text)
     }
     if (c >= 0)
         return false;
-    text = QStringLiteral("Input is not proper UTF-8, indicate encoding !\nBytes:");
+    text = QStringLiteral("Input is not proper UTF-8, indicate encoding ! Bytes:");
     for (const xmlChar *p = in->cur; p < in->end && p < in->cur + 4; ++p)
         text += QStringLiteral(" 0x") + QString::number(*p, 16).toUpper().rightJustified(2, u'0');
     return true;
@@ -67,6 +68,7 @@ void addError(State *st, const ErrorMsg &e, bool fatal, bool inDTD, const QStrin
         QString where = file.isEmpty() ? QString() : QUrl(file).fileName();
         if (where.isEmpty())
             where = file;
+        where = shownText(where);
         // one arg() for all: a file name or a message may hold "%2"
         job.dtdErrorTexts.append(QStringLiteral("%1, Line %2, Column %3: %4")
                                      .arg(where, QString::number(e.getLine()), QString::number(e.getColumn()),
@@ -103,6 +105,14 @@ void onError(void *, xmlErrorPtr err)
     if (err->code == XML_ERR_USER_STOP)
         return;
     auto *ec = static_cast<xmlParserCtxtPtr>(err->ctxt);
+    // an identifier libxml2 takes for no URI that the loader reads escaped
+    if (err->domain == XML_FROM_PARSER && err->code == XML_ERR_INVALID_URI && st->loader) {
+        bool taken = false;
+        const QByteArray systemId(err->str1 ? err->str1 : "");
+        guarded(st, [&] { taken = st->loader->identifierNotTaken(ec, BAD_CAST systemId.constData()); });
+        if (taken)
+            return;
+    }
     const char *file = err->file;
     int line = err->line;
     int col = err->int2;
@@ -176,7 +186,7 @@ void onError(void *, xmlErrorPtr err)
 
 QString inEntityFile(const QString &file, const QString &text)
 {
-    return QStringLiteral("%1: %2").arg(QUrl(file).fileName(), text);
+    return QStringLiteral("%1: %2").arg(shownText(QUrl(file).fileName()), text);
 }
 
 QString State::messageText(const char *message)
@@ -191,6 +201,12 @@ QString State::messageText(const char *message)
     RecentMessage &m = recentMessages[nextRecent++ % recentMessages.size()];
     m.raw = QByteArray(message, size);
     m.text = QString::fromUtf8(m.raw).trimmed();
+    // libxml2 writes the bytes of this one on a line of their own; a row is
+    // one line (what else a message holds of a line break is the
+    // document's, and is shown escaped)
+    static const QString twoLines = QStringLiteral("indicate encoding !\n");
+    if (m.text.startsWith(QLatin1String("Input is not proper UTF-8, ")) && m.text.contains(twoLines))
+        m.text.replace(twoLines, QStringLiteral("indicate encoding ! "));
     return m.text;
 }
 
@@ -219,7 +235,7 @@ void State::dtdNotRead(const QString &why)
     // declaration that names it (the stand-in around a DTD read on its own
     // has no place the user sees).
     const Pos at = job.mode == ParseJob::DOCUMENT ? doctypePos : Pos{};
-    const QString named = job.dtdURL.isEmpty() ? job.publicId : job.dtdURL;
+    const QString named = shownText(job.dtdURL.isEmpty() ? job.publicId : job.dtdURL);
     job.dtdNotRead = ErrorMsg(at.line, at.col, QStringLiteral("The DTD \"%1\" cannot be read: %2").arg(named, why));
     job.errors.append(job.dtdNotRead);
 }

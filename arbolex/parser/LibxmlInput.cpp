@@ -1,7 +1,7 @@
 // The feeders of LibxmlInput.h and what they share: telling which input is
 // read as it is, decoding the rest to UTF-8 for the parser, and stopping
 // before bytes that cannot be decoded. normalizeInput reads a whole input
-// the way a FileFeeder does; holdsStartTag looks at the head of one.
+// through an EntityFeeder; holdsStartTag looks at the head of one.
 
 #include "arbolex/parser/LibxmlInput.h"
 
@@ -29,9 +29,9 @@ bool readAsIs(const QByteArray &encoding)
 
 // What is wrong with the encoding declaration at the start of text: a name
 // unknown here (the parser is not asked: it knows names this program cannot
-// read or write), or another encoding than readAs, the one the input is
-// known to be in (empty: text handed over decoded, whose declaration only
-// says how it is to be saved). Empty when nothing is.
+// read or write), or another encoding than readAs, the one the input is in
+// (a file's bytes, or the encoding a text is saved in; empty: not known).
+// Empty when nothing is.
 QString declarationFault(QStringView text, const QByteArray &readAs)
 {
     const QByteArray declared = XmlDeclaration::of(text).encoding();
@@ -181,6 +181,18 @@ bool declarationAtFault(QStringView text, bool utf8Mark, const QByteArray &readA
     return true;
 }
 
+// Input that is not read (TextCodec::refusal: EBCDIC in no code page known
+// here): what the parser reads instead is its XML declaration, read as
+// EBCDIC, and the fault after it. False when the input is read.
+bool refusedAtStart(QByteArrayView raw, LineCounter &lines, DecodingFault &fault, QByteArray &out)
+{
+    const QString why = TextCodec::refusal(raw);
+    if (why.isEmpty())
+        return false;
+    out = cutAfterDeclaration(XmlDeclaration::of(raw).text(), lines, fault, "EBCDIC", why);
+    return true;
+}
+
 // A decoded entity as the parser is handed it: its text declaration names
 // UTF-8, the encoding it is in now (a document's own declaration stays, as
 // the parser ignores the encoding it names). A name that is no encoding name at all
@@ -216,6 +228,48 @@ void Feeder::noteDeclaration(QStringView start)
         m_declaration = declaration.text();
 }
 
+bool Feeder::nextPiece()
+{
+    m_piece.clear();
+    m_pos = 0;
+    QByteArray next;
+    const int r = produce(next);
+    if (r < 0)
+        return false;
+    if (r == 0)
+        m_ended = true;
+    toLineFeeds(next);
+    if (m_folder)
+        next = m_folder->fold(next, m_ended);
+    if (!next.isEmpty() && !m_started) {
+        m_started = true;
+        if (m_decoded)
+            keepLeadingFeff(next);
+    }
+    if (m_recording)
+        m_recorded += next;
+    m_piece = std::move(next);
+    return true;
+}
+
+QByteArray Feeder::readAll()
+{
+    QByteArray all = m_piece.sliced(m_pos);
+    m_piece = QByteArray();
+    m_pos = 0;
+    while (!m_ended) {
+        if (!nextPiece())
+            return {};
+        if (all.isEmpty())
+            all = std::move(m_piece);
+        else
+            all += m_piece;
+        m_piece = QByteArray();
+        m_pos = 0;
+    }
+    return all;
+}
+
 void Feeder::toLineFeeds(QByteArray &bytes)
 {
     if (bytes.isEmpty())
@@ -243,6 +297,39 @@ void Feeder::toLineFeeds(QByteArray &bytes)
             ++i;
     }
     bytes.truncate(out);
+}
+
+EntityFeeder::EntityFeeder(QByteArray raw) : m_raw(std::move(raw))
+{
+    const QByteArray enc = TextCodec::detect(m_raw);
+    if (!readAsIs(enc))
+        m_codec = TextCodec::create(enc);
+    m_decoded = m_codec != nullptr;
+}
+
+EntityFeeder::~EntityFeeder() = default;
+
+int EntityFeeder::produce(QByteArray &out)
+{
+    const QByteArray raw = std::move(m_raw);
+    m_raw = QByteArray();
+    LineCounter lines;
+    if (refusedAtStart(raw, lines, m_fault, out)) {
+        // nothing of it is decoded
+    } else if (m_codec) {
+        QString text = m_codec->decodeAll(raw);
+        if (!declarationAtFault(text, false, m_codec->name(), lines, m_fault, out)) {
+            text = declarationForParser(text);
+            if (const qsizetype at = firstFault(text, *m_codec); at >= 0)
+                out = cutAtFault(text, at, lines, m_fault, m_codec->name());
+            else
+                out = parserBytes(text);
+        }
+    } else if (!declarationAtFault(declarationText(raw), raw.startsWith("\xEF\xBB\xBF"), "UTF-8", lines, m_fault,
+                                   out)) {
+        out = raw;
+    }
+    return 0;
 }
 
 FileFeeder::FileFeeder(const QString &path) : m_file(path) {}
@@ -292,6 +379,8 @@ int FileFeeder::produce(QByteArray &out)
     const bool end = raw.isEmpty();
     const bool first = !m_seenDecl;
     m_seenDecl = true;
+    if (first && refusedAtStart(raw, m_lines, m_fault, out))
+        return 0;
     if (m_codec) {
         QString text = m_codec->decode(raw);
         if (end)
@@ -371,10 +460,12 @@ int TextFeeder::produce(QByteArray &out)
         --len;
     }
     if (!m_started) {
-        // The text is saved in the encoding its declaration names: one
-        // unknown here is a fault, as in a file.
+        // The text is in the encoding it is saved in: a declaration that
+        // names another (the one a file was read with, while its mark or
+        // bytes contradict it), or one unknown here, is a fault, as in the
+        // file.
         m_started = true;
-        if (declarationAtFault(QStringView(buf, len), false, QByteArray(), m_lines, m_fault, out))
+        if (declarationAtFault(QStringView(buf, len), false, m_in->encoding(), m_lines, m_fault, out))
             return 0;
         noteDeclaration(QStringView(buf, len));
     }
@@ -397,34 +488,16 @@ int TextFeeder::produce(QByteArray &out)
 QByteArray normalizeInput(const QByteArray &raw, bool ignoreCase, bool *decoded, DecodingFault *fault)
 {
     using namespace libxmlparse;
-    QByteArray out;
-    const QByteArray enc = TextCodec::detect(raw);
-    std::unique_ptr<TextCodec> codec;
-    if (!readAsIs(enc))
-        codec = TextCodec::create(enc);
-    LineCounter lines;
-    DecodingFault found;
-    if (codec) {
-        QString text = codec->decodeAll(raw);
-        if (!declarationAtFault(text, false, codec->name(), lines, found, out)) {
-            text = declarationForParser(text);
-            if (const qsizetype at = firstFault(text, *codec); at >= 0)
-                out = cutAtFault(text, at, lines, found, codec->name());
-            else
-                out = parserBytes(text);
-        }
-        keepLeadingFeff(out);
-    } else if (!declarationAtFault(declarationText(raw), raw.startsWith("\xEF\xBB\xBF"), "UTF-8", lines, found, out)) {
-        out = raw;
-    }
-    if (fault && found.line > 0)
-        *fault = found;
+    EntityFeeder in(raw);
+    NameFolder folder;
+    if (ignoreCase)
+        in.setFolder(&folder);
+    in.stopRecording();
+    QByteArray out = in.readAll();
+    if (fault && in.fault().line > 0)
+        *fault = in.fault();
     if (decoded)
-        *decoded = codec != nullptr;
-    if (ignoreCase) {
-        NameFolder f;
-        out = f.fold(out, true);
-    }
+        *decoded = in.decoded();
     return out;
 }
 

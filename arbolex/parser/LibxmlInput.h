@@ -1,15 +1,16 @@
 #pragma once
 
-// The input of a parse. Whatever a document is read from, libxml2 reads
-// UTF-8 through a Feeder (through the read callback of LibxmlParseRun.cpp),
-// which decodes other encodings, ends every line with LF, stops before
-// bytes that cannot be decoded, folds names with ignoreCase, and keeps the
-// bytes of the prolog (to give the document type declaration its text as
-// written) and the XML declaration as the input wrote it (the tree's, kept
-// apart from whatever the parser is handed). The three kinds of input are the
-// feeders below; the decoding helpers they share are in LibxmlInput.cpp,
-// beside normalizeInput and holdsStartTag, which read input the same way
-// outside a parse.
+// The input of a parse. Whatever a document, its DTD or an external entity
+// is read from, libxml2 reads UTF-8 through a Feeder (a document's through
+// the read callback of LibxmlParseRun.cpp; a DTD's or entity's whole, by
+// normalizeInput), which decodes other encodings, ends every line with LF,
+// stops before bytes that cannot be decoded, folds names with ignoreCase,
+// and keeps the bytes of the prolog (to give the document type declaration
+// its text as written) and the XML declaration as the input wrote it (the
+// tree's, kept apart from whatever the parser is handed). The kinds of input
+// are the feeders below; the decoding helpers they share are in
+// LibxmlInput.cpp, beside normalizeInput and holdsStartTag, which read input
+// the same way outside a parse.
 // Internal to the parser.
 
 #include "arbolex/parser/LibxmlParse.h"
@@ -61,31 +62,17 @@ public:
         while (m_pos >= m_piece.size()) {
             if (m_ended)
                 return 0;
-            m_piece.clear();
-            m_pos = 0;
-            QByteArray next;
-            const int r = produce(next);
-            if (r < 0)
+            if (!nextPiece())
                 return -1;
-            if (r == 0)
-                m_ended = true;
-            toLineFeeds(next);
-            if (m_folder)
-                next = m_folder->fold(next, m_ended);
-            if (!next.isEmpty() && !m_started) {
-                m_started = true;
-                if (m_decoded)
-                    keepLeadingFeff(next);
-            }
-            if (m_recording)
-                m_recorded += next;
-            m_piece = std::move(next);
         }
         const int n = int(std::min<qsizetype>(len, m_piece.size() - m_pos));
         memcpy(buf, m_piece.constData() + m_pos, size_t(n));
         m_pos += n;
         return n;
     }
+    // The rest of the input at once, as read() would hand it over; empty
+    // after a failure.
+    QByteArray readAll();
 
     void setFolder(NameFolder *f) { m_folder = f; }
     // The text is UTF-8 made here: the parser must not decode it again.
@@ -122,6 +109,11 @@ protected:
     DecodingFault m_fault;
 
 private:
+    // Takes the next piece from produce() in place of the last one, made
+    // ready for the parser as every piece of every input is: its line ends
+    // made LF, its names folded, a U+FEFF that starts decoded input kept
+    // as a character, and recorded. False on a failure.
+    bool nextPiece();
     // XML reads CR LF and a lone CR as LF, and the editor ends its lines at
     // each of them, but libxml2 counts lines at LF alone: the parser is
     // handed LF alone, so that its lines and columns are those the view
@@ -155,6 +147,24 @@ protected:
 
 private:
     QByteArray m_bytes;
+};
+
+// The whole text of a DTD or an external entity (normalizeInput), decoded
+// as a FileFeeder decodes a file; a text declaration that names the
+// encoding it was decoded from is made to name UTF-8, as the parser heeds
+// it.
+class EntityFeeder : public Feeder
+{
+public:
+    explicit EntityFeeder(QByteArray raw);
+    ~EntityFeeder() override;
+
+protected:
+    int produce(QByteArray &out) override;
+
+private:
+    QByteArray m_raw;
+    std::unique_ptr<TextCodec> m_codec;
 };
 
 class FileFeeder : public Feeder

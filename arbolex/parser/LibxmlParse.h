@@ -128,7 +128,8 @@ struct DecodingFault
 
 // The bytes of a document or external entity as the parser reads them:
 // decoded to UTF-8 when they are in another encoding (the encoding
-// declaration then names UTF-8), names folded to lower case with ignoreCase.
+// declaration then names UTF-8), every line end made LF and names folded to
+// lower case with ignoreCase, as a document's feeder hands them over.
 // An encoding declaration whose name is not a legal encoding name stays as
 // it is, for the parser to refuse. One that names an encoding unknown here,
 // or another encoding than a byte-order mark gave (UTF-8 too), or without a

@@ -98,6 +98,23 @@ void keepOnlyTheDTD(xmlDocPtr doc)
 
 } // namespace
 
+void heedEncodingDeclarations(xmlParserCtxtPtr ctxt, bool decodedInput, EncodingStage stage)
+{
+    switch (stage) {
+    case EncodingStage::BEFORE_PARSE:
+        if (decodedInput) {
+            xmlSwitchToEncoding(ctxt, xmlFindCharEncodingHandler("UTF-8"));
+            // libxml2 would switch to the encoding the declaration names
+            // for the input it has not yet taken
+            ctxt->options |= XML_PARSE_IGNORE_ENC;
+        }
+        break;
+    case EncodingStage::AFTER_XML_DECLARATION:
+        ctxt->options &= ~XML_PARSE_IGNORE_ENC;
+        break;
+    }
+}
+
 ParseRun::ParseRun(ParseJob &job)
     : m_job(job),
       m_st(job),
@@ -218,14 +235,7 @@ void ParseRun::makeContext(const QString &inputName)
     // The vctxt reports through the structured handler as well.
     m_ctxt->vctxt.error = nullptr;
     m_ctxt->vctxt.warning = nullptr;
-    if (m_st.feeder->decoded()) {
-        xmlSwitchToEncoding(m_ctxt, xmlFindCharEncodingHandler("UTF-8"));
-        // The encoding the document's declaration names is the one it was
-        // decoded from: libxml2 would switch to it for the input it has not
-        // yet taken. It is told to ignore that declaration (onStartDocument
-        // takes the option back for the text declarations of entities).
-        m_ctxt->options |= XML_PARSE_IGNORE_ENC;
-    }
+    heedEncodingDeclarations(m_ctxt, m_st.feeder->decoded(), EncodingStage::BEFORE_PARSE);
     if (!inputName.isEmpty() && m_ctxt->input && !m_ctxt->input->filename)
         m_ctxt->input->filename = reinterpret_cast<char *>(xmlStrdup(BAD_CAST m_st.mainFile.constData()));
     // Nodes are freed while the parse goes on: IDs are registered by value.

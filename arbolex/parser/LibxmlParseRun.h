@@ -14,6 +14,19 @@
 namespace arbolex {
 namespace libxmlparse {
 
+// The encoding declarations libxml2 heeds, in one place. A feeder that
+// decodes its input hands the parser UTF-8, whatever the document's own
+// declaration names (it stays as written, so that columns on its line are
+// those the view shows): from the moment the context is made (BEFORE_PARSE)
+// until the parser has read that declaration (AFTER_XML_DECLARATION, at the
+// document's start) the parser ignores the encoding it names. Every
+// declaration after it, the text declarations of the DTD and of external
+// entities, is heeded: their bytes are libxml2's to decode (normalizeInput
+// made decoded ones name UTF-8), and a name that is no encoding name is
+// refused as in a file.
+enum class EncodingStage { BEFORE_PARSE, AFTER_XML_DECLARATION };
+void heedEncodingDeclarations(xmlParserCtxtPtr ctxt, bool decodedInput, EncodingStage stage);
+
 // A parse from its input to the results in its job. For as long as it lives
 // it owns what the parse is made of: the State, libxml2's parser context
 // with the document the context builds, the loan of a host DTD's document

@@ -18,6 +18,7 @@
 #include "arbolex/parser/LibxmlDTDModel.h"
 #include "arbolex/parser/LibxmlErrors.h"
 #include "arbolex/parser/LibxmlIds.h"
+#include "arbolex/parser/LibxmlParseRun.h"
 #include "arbolex/parser/LibxmlParseState.h"
 #include "arbolex/parser/LibxmlPosition.h"
 #include "arbolex/parser/LibxmlTreeBuilder.h"
@@ -94,9 +95,7 @@ void onStartDocument(void *ctx)
         xmlSAX2StartDocument(ctx);
         return;
     }
-    // Past the document's XML declaration: an external entity's text
-    // declaration names the encoding of bytes libxml2 decodes.
-    ctxt->options &= ~XML_PARSE_IGNORE_ENC;
+    heedEncodingDeclarations(ctxt, st->feeder->decoded(), EncodingStage::AFTER_XML_DECLARATION);
     if (st->keptDoc) {
         ctxt->myDoc = st->keptDoc;
         ctxt->hasExternalSubset = st->keptDoc->extSubset != nullptr;

@@ -9,9 +9,9 @@
 #include "arbolex/parser/Entity.h"
 #include "arbolex/parser/Parser.h"
 #include "arbolex/util/Name.h"
+#include "arbolex/util/XmlDeclaration.h"
 
 #include <QHash>
-#include <QRegularExpression>
 
 namespace arbolex {
 namespace libxmlparse {
@@ -165,14 +165,11 @@ void recordXmlDeclaration(State *st)
     const QString &written = st->feeder->writtenDeclaration();
     if (written.isEmpty())
         return;
-    const QString decl = written.mid(5, written.size() - 7);
     Ref<Element> pi =
         st->job.factory->createElement(st->job.top, Element::PI, Name::create(QStringLiteral("xml")), QString(), 1, 1);
-    static const QRegularExpression attr(QStringLiteral("(version|encoding|standalone)\\s*=\\s*([\"'])([^\"']*)\\2"));
-    auto it = attr.globalMatch(decl);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        st->job.factory->parsedAttribute(pi.get(), Name::create(m.captured(1)), m.captured(3));
+    for (const XmlDeclaration::Part &part : XmlDeclaration::of(written).parts()) {
+        if (part.name == u"version" || part.name == u"encoding" || part.name == u"standalone")
+            st->job.factory->parsedAttribute(pi.get(), Name::create(part.name), part.value);
     }
     st->job.factory->parsed(pi.get());
 }

@@ -1,15 +1,15 @@
 #include "arbolex/parser/LoadRule.h"
 
 #include "arbolex/parser/HttpFetch.h"
+#include "arbolex/util/ShownText.h"
 #include "arbolex/util/UriText.h"
-
-#include <QDir>
 
 namespace arbolex {
 
 LoadRule::Trust LoadRule::Trust::of(const QUrl &place)
 {
-    if (place.isEmpty() || place.isLocalFile())
+    QString path;
+    if (place.isEmpty() || localPathOf(place, path))
         return local();
     return network(isHttpUrl(place) ? HttpFetch::originOf(place) : QString());
 }
@@ -30,13 +30,14 @@ LoadRule::Place LoadRule::place(const Trust &reader, const QString &target, cons
     const QString &named = answer.known() ? answer.text : target;
     if (named.isEmpty())
         return NOT_A_URI;
-    if (QDir::isAbsolutePath(named))
-        return LOCAL_FILE;
-    const QUrl u(named);
+    const QUrl u = urlOfReference(named);
     if (u.scheme().isEmpty())
         return UNRESOLVED;
-    if (u.isLocalFile())
+    QString path;
+    if (localPathOf(u, path))
         return LOCAL_FILE;
+    // any other scheme, and a file: URL that names no file of this
+    // computer (localPathOf says why)
     if (!isHttpUrl(u))
         return OTHER_SCHEME;
     const bool sameOrigin = reader.isNetwork() && !reader.origin.isEmpty() && reader.origin == HttpFetch::originOf(u);
@@ -89,16 +90,23 @@ QString LoadRule::reason(Verdict verdict, const QString &target)
                               "(scheme, host and port)");
     case REFUSED_NETWORK:
         return QStringLiteral("entities in content are not read from the network");
-    case REFUSED_SCHEME:
-        return QStringLiteral("the scheme of %1 is not read").arg(target);
+    case REFUSED_SCHEME: {
+        // a file: URL says why it names no file here
+        const QUrl u = urlOfReference(target);
+        QString path;
+        QString why;
+        if (u.isLocalFile() && !localPathOf(u, path, &why))
+            return why;
+        return QStringLiteral("the scheme of %1 is not read").arg(shownText(target));
+    }
     case REFUSED_UNRESOLVED:
-        return QStringLiteral("cannot resolve the relative reference %1").arg(target);
+        return QStringLiteral("cannot resolve the relative reference %1").arg(shownText(target));
     case REFUSED_NOT_A_URI:
-        return QStringLiteral("the system identifier %1 is not a URI").arg(target);
+        return QStringLiteral("the system identifier %1 is not a URI").arg(shownText(target));
     case REFUSED_LOCAL_TEXT:
         return QStringLiteral("text that holds text of a local file may not name a network resource");
     case REFUSED_UNJUDGED:
-        return QStringLiteral("the parse left no verdict on reading %1").arg(target);
+        return QStringLiteral("the parse left no verdict on reading %1").arg(shownText(target));
     case READ:
         break;
     }

@@ -73,16 +73,20 @@ public:
     };
 
     // The verdict on what a declaration in text names as kind: target (a
-    // URL or an absolute path as text; empty when libxml2 made no URI of the
-    // system identifier), or what the catalog answers for it.
+    // URL or an absolute path as text, the system identifier resolved as
+    // resolvedSystemId resolves it; empty when it is no URI reference even
+    // escaped), or what the catalog answers for it.
     static Verdict declared(const Text &text, Kind kind, const QString &target, const Catalog::Answer &answer);
     // The verdict on reading it where it is referenced, in text trusted as
     // reference: a reference that stands in network text reads no local
     // file, wherever its entity was declared.
     static Verdict referenced(const Trust &reference, const QString &target, const Catalog::Answer &answer);
 
+    // A place is a local file when localPathOf says so; a file: URL it
+    // refuses (another computer's, a relative path) is of another scheme.
     static Place place(const Trust &reader, const QString &target, const Catalog::Answer &answer);
-    // Why a verdict refuses; quotes the reference, never a resource's text.
+    // Why a verdict refuses; quotes the reference (as a message shows
+    // outside text), never a resource's text.
     static QString reason(Verdict verdict, const QString &target);
 };
 

@@ -1,6 +1,7 @@
 #include "arbolex/parser/ParseReads.h"
 
 #include "arbolex/parser/LibxmlParse.h"
+#include "arbolex/util/ShownText.h"
 #include "arbolex/util/UriText.h"
 
 #include <QFile>
@@ -10,7 +11,40 @@
 
 namespace arbolex {
 
-ParseReads::ParseReads(const std::atomic<bool> *stop, bool network) : m_stop(stop), m_network(network) {}
+namespace {
+
+std::atomic<qint64> g_networkTime{ParseReads::NETWORK_MS};
+
+} // namespace
+
+qint64 ParseReads::networkTime()
+{
+    return g_networkTime.load(std::memory_order_relaxed);
+}
+
+void ParseReads::setNetworkTime(qint64 ms)
+{
+    g_networkTime.store(ms, std::memory_order_relaxed);
+}
+
+ParseReads::ParseReads(const std::atomic<bool> *stop, bool network)
+    : m_stop(stop), m_network(network), m_networkTime(networkTime())
+{
+}
+
+qint64 ParseReads::networkTimeLeft() const
+{
+    return m_sinceFirstRequest.isValid() ? m_networkTime - m_sinceFirstRequest.elapsed() : m_networkTime;
+}
+
+QString ParseReads::networkTimeSpent() const
+{
+    const QString time = m_networkTime % 60000 == 0 ? QStringLiteral("%1 minutes").arg(m_networkTime / 60000)
+                                                    : QStringLiteral("%1 seconds").arg(double(m_networkTime) / 1000);
+    return QStringLiteral("it is not read: the parse's time for reading over the network (%1 from its first "
+                          "request) ran out")
+        .arg(time);
+}
 
 bool ParseReads::read(const QUrl &url, Source source, QByteArray &data, QString &why, QUrl *readFrom)
 {
@@ -32,16 +66,16 @@ bool ParseReads::readFile(const QString &path, QByteArray &data, QString &why)
 {
     const QFileInfo info(path);
     if (!info.isFile()) {
-        why = QStringLiteral("No such file: %1").arg(path);
+        why = QStringLiteral("No such file: %1").arg(shownText(path));
         return false;
     }
     if (info.size() > MAX_FILE_BYTES) {
-        why = QStringLiteral("%1 is too large").arg(path);
+        why = QStringLiteral("%1 is too large").arg(shownText(path));
         return false;
     }
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
-        why = QStringLiteral("Cannot read %1").arg(path);
+        why = QStringLiteral("Cannot read %1").arg(shownText(path));
         return false;
     }
     data = f.readAll();
@@ -64,6 +98,10 @@ QString ParseReads::mayRequest()
     if (m_networkBytes >= MAX_NETWORK_BYTES)
         return QStringLiteral("it is not read: the parse has read %1 MB from the network, the most one parse reads")
             .arg(MAX_NETWORK_BYTES / (1024 * 1024));
+    if (m_networkTimeSpent || networkTimeLeft() <= 0)
+        return networkTimeSpent();
+    if (!m_sinceFirstRequest.isValid())
+        m_sinceFirstRequest.start();
     ++m_requests;
     return QString();
 }
@@ -77,6 +115,12 @@ bool ParseReads::fetch(const QUrl &url, QByteArray &data, QString &why, QUrl *re
         limits.stop = m_stop;
         limits.pins = &m_pins;
         limits.maxBytes = std::min(HttpFetch::DEFAULT_MAX_BYTES, MAX_NETWORK_BYTES - m_networkBytes);
+        // what is left of the parse's time, when that is less than a read's
+        // own bound (the clock starts at the parse's first request)
+        const qint64 readMs = qint64(HttpFetch::TOTAL_SECONDS) * 1000;
+        const qint64 left = networkTimeLeft();
+        const bool parseBound = left < readMs;
+        limits.totalMs = std::min(readMs, left);
         limits.beforeRequest = [this] { return mayRequest(); };
         Kept k;
         const HttpFetch::Result r = HttpFetch::read(url, k.data, limits);
@@ -88,6 +132,11 @@ bool ParseReads::fetch(const QUrl &url, QByteArray &data, QString &why, QUrl *re
             k.why = QStringLiteral("it is not read: with it the parse would read more than %1 MB from the network, "
                                    "the most one parse reads")
                         .arg(MAX_NETWORK_BYTES / (1024 * 1024));
+        // a read cut where the parse's time ends leaves none for another
+        if (r.timedOut && parseBound) {
+            m_networkTimeSpent = true;
+            k.why = networkTimeSpent();
+        }
         // a stopped read is not an answer
         if (m_stop && m_stop->load(std::memory_order_relaxed)) {
             why = QStringLiteral("Stopped");

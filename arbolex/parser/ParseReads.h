@@ -5,6 +5,7 @@
 #include "arbolex/parser/HttpFetch.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QString>
 #include <QUrl>
@@ -24,15 +25,24 @@ namespace arbolex {
 // which files exist), the network is shut for the rest of the parse: no
 // request, no redirect hop. What the catalog supplies counts as neither.
 // Each parse sends at most MAX_REQUESTS requests and reads at most
-// MAX_NETWORK_BYTES from the network; each URL is read once and then served
-// again from memory, as libxml2 reads an external parameter entity again at
-// every reference in markup.
+// MAX_NETWORK_BYTES from the network, and all its network reads end within
+// networkTime() of its first request (each read has what is left of it, at
+// most HttpFetch's bound for one read); each URL is read once and then
+// served again from memory, as libxml2 reads an external parameter entity
+// again at every reference in markup.
 class ParseReads
 {
 public:
     static constexpr int MAX_REQUESTS = 500;
     static constexpr qint64 MAX_NETWORK_BYTES = qint64(64) * 1024 * 1024;
     static constexpr qint64 MAX_FILE_BYTES = qint64(512) * 1024 * 1024;
+    static constexpr qint64 NETWORK_MS = qint64(10) * 60 * 1000;
+
+    // The time all network reads of one parse may take, from its first
+    // request: NETWORK_MS, or what a test set (for the parses that start
+    // after it).
+    static qint64 networkTime();
+    static void setNetworkTime(qint64 ms);
 
     // What a local file is to the parse.
     enum Source { OWN_TEXT, CATALOG_TEXT, OTHER_FILE };
@@ -61,6 +71,10 @@ private:
     // The one check on the way to the network, asked before every request:
     // an empty text lets it go.
     QString mayRequest();
+    // What is left of the parse's time for network reads, and why a read is
+    // refused or cut once it has run out.
+    qint64 networkTimeLeft() const;
+    QString networkTimeSpent() const;
 
     // A URL's read as it ended.
     struct Kept
@@ -76,6 +90,11 @@ private:
     bool m_askedForLocalFile = false;
     int m_requests = 0;
     qint64 m_networkBytes = 0;
+    // what the parse's network reads may take, and when its first request
+    // went out (not yet: invalid)
+    const qint64 m_networkTime;
+    QElapsedTimer m_sinceFirstRequest;
+    bool m_networkTimeSpent = false;
     HttpFetch::Pins m_pins;
     QHash<QString, Kept> m_kept;
 };

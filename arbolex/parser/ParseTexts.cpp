@@ -201,10 +201,7 @@ Text ParseTexts::declaredExternal(xmlParserCtxtPtr ctxt, const unsigned char *sy
     t.trust = stack(ctxt);
     if (!systemId)
         return Text{t.trust, true};
-    const xmlChar *end = nullptr;
-    const xmlChar *open = ctxt->input ? LiteralScan::before(ctxt->input, ctxt->input->cur, &end) : nullptr;
-    const int length = xmlStrlen(systemId);
-    if (open && end - open == length && memcmp(open, systemId, size_t(length)) == 0) {
+    if (ctxt->input && LiteralScan::holds(ctxt->input, ctxt->input->cur, systemId, xmlStrlen(systemId))) {
         t.holdsLocal = current(ctxt).holdsLocal;
         return t;
     }

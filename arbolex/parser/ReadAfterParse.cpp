@@ -5,6 +5,7 @@
 #include "arbolex/parser/EntityMark.h"
 #include "arbolex/parser/LoadRule.h"
 #include "arbolex/parser/ParseReads.h"
+#include "arbolex/util/ShownText.h"
 #include "arbolex/util/TextCodec.h"
 #include "arbolex/util/UriText.h"
 #include "arbolex/util/XmlDeclaration.h"
@@ -25,16 +26,31 @@ bool readBytes(const QString &uri, const QString &publicId, QByteArray &data, QS
         why = LoadRule::reason(verdict, target);
         return false;
     }
+    // Nothing over the network; a local file as the rule knows one.
     const Catalog::Answer answer = Catalog::ask(publicId, target);
-    const QUrl place = answer.known() ? answer.place : urlOfReference(target);
-    if (isHttpUrl(place))
+    switch (LoadRule::place(LoadRule::Trust::local(), target, answer)) {
+    case LoadRule::IN_CATALOG:
+    case LoadRule::LOCAL_FILE:
+        break;
+    case LoadRule::SAME_ORIGIN:
+    case LoadRule::OTHER_ORIGIN:
         verdict = LoadRule::REFUSED_NETWORK;
-    else if (!place.isLocalFile())
-        verdict = place.scheme().isEmpty() ? LoadRule::REFUSED_UNRESOLVED : LoadRule::REFUSED_SCHEME;
+        break;
+    case LoadRule::OTHER_SCHEME:
+        verdict = LoadRule::REFUSED_SCHEME;
+        break;
+    case LoadRule::UNRESOLVED:
+        verdict = LoadRule::REFUSED_UNRESOLVED;
+        break;
+    case LoadRule::NOT_A_URI:
+        verdict = LoadRule::REFUSED_NOT_A_URI;
+        break;
+    }
     if (verdict != LoadRule::READ) {
-        why = LoadRule::reason(verdict, target);
+        why = LoadRule::reason(verdict, answer.known() ? answer.text : target);
         return false;
     }
+    const QUrl place = answer.known() ? answer.place : urlOfReference(target);
     ParseReads reads(nullptr, false);
     return reads.read(place, answer.supplied ? ParseReads::CATALOG_TEXT : ParseReads::OTHER_FILE, data, why);
 }
@@ -54,7 +70,7 @@ bool ReadAfterParse::entityText(const QString &uri, const QString &publicId, QSt
         const std::unique_ptr<TextCodec> codec = TextCodec::create(encoding);
         if (!codec) {
             ok = false;
-            error = QStringLiteral("Unknown encoding %1").arg(QString::fromLatin1(encoding));
+            error = QStringLiteral("Unknown encoding %1").arg(shownText(QString::fromLatin1(encoding)));
         } else {
             const QString decoded = codec->decodeAll(data);
             if (codec->hasDecodingError()) {
@@ -63,7 +79,7 @@ bool ReadAfterParse::entityText(const QString &uri, const QString &publicId, QSt
             } else if (const XmlDeclaration declaration = XmlDeclaration::of(decoded); declaration.found()) {
                 if (!declaration.closed()) {
                     ok = false;
-                    error = QStringLiteral("The text declaration of %1 is not closed").arg(target);
+                    error = QStringLiteral("The text declaration of %1 is not closed").arg(shownText(target));
                 } else {
                     text = decoded.mid(declaration.length());
                 }

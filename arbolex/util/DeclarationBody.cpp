@@ -4,59 +4,11 @@
 #include "arbolex/om/Element.h"
 #include "arbolex/util/EncodingTable.h"
 #include "arbolex/util/Name.h"
+#include "arbolex/util/XmlDeclaration.h"
 
 namespace arbolex {
 
 namespace {
-
-bool isBlank(QChar c)
-{
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
-}
-
-// Reads the text a part at a time.
-class Scanner
-{
-public:
-    explicit Scanner(QStringView text) : text(text) {}
-
-    // Skips blanks; true when there was at least one.
-    bool blanks()
-    {
-        const qsizetype start = at;
-        while (at < text.size() && isBlank(text[at]))
-            ++at;
-        return at > start;
-    }
-    bool atEnd() const { return at >= text.size(); }
-    bool startsWith(QStringView word) const { return text.sliced(at).startsWith(word); }
-    // name Eq quoted-value, the value without its quotes; none when the
-    // text here is not that.
-    std::optional<QString> part(QStringView name)
-    {
-        if (!startsWith(name))
-            return std::nullopt;
-        at += name.size();
-        blanks();
-        if (atEnd() || text[at] != u'=')
-            return std::nullopt;
-        ++at;
-        blanks();
-        if (atEnd() || (text[at] != u'"' && text[at] != u'\''))
-            return std::nullopt;
-        const QChar quote = text[at++];
-        const qsizetype close = text.indexOf(quote, at);
-        if (close < 0)
-            return std::nullopt;
-        const QString value = text.sliced(at, close - at).toString();
-        at = close + 1;
-        return value;
-    }
-
-private:
-    QStringView text;
-    qsizetype at = 0;
-};
 
 constexpr QStringView VERSION = u"version";
 constexpr QStringView ENCODING = u"encoding";
@@ -91,30 +43,36 @@ bool DeclarationBody::isStandalone(QStringView v)
 
 std::optional<DeclarationBody> DeclarationBody::read(QStringView text)
 {
-    Scanner in(text);
-    in.blanks();
+    // The body is read as the declaration it makes, by the scanner every
+    // reader of declarations uses: it must be that declaration whole, and
+    // hold nothing but its parts.
+    QString whole = QStringLiteral("<?xml ");
+    whole += text;
+    whole += u"?>";
+    const XmlDeclaration declaration = XmlDeclaration::of(whole);
+    bool onlyParts = false;
+    const QList<XmlDeclaration::Part> parts = declaration.parts(&onlyParts);
+    if (!declaration.closed() || declaration.length() != whole.size() || !onlyParts || parts.isEmpty())
+        return std::nullopt;
+    // version, then encoding, then standalone, the first required, none
+    // twice, blanks between them
+    static constexpr QStringView order[] = {VERSION, ENCODING, STANDALONE};
+    static bool (*const valid[])(QStringView) = {&isVersion, &isEncoding, &isStandalone};
     DeclarationBody body;
-    const std::optional<QString> version = in.part(VERSION);
-    if (!version || !isVersion(*version))
-        return std::nullopt;
-    body.version = *version;
-    bool separated = in.blanks();
-    if (separated && in.startsWith(ENCODING)) {
-        const std::optional<QString> encoding = in.part(ENCODING);
-        if (!encoding || !isEncoding(*encoding))
+    QString *const values[] = {&body.version, &body.encoding, &body.standalone};
+    qsizetype next = 0; // the first of them that may still come
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const XmlDeclaration::Part &part = parts[i];
+        if (i > 0 && !part.blankBefore)
             return std::nullopt;
-        body.encoding = *encoding;
-        separated = in.blanks();
-    }
-    if (separated && in.startsWith(STANDALONE)) {
-        const std::optional<QString> standalone = in.part(STANDALONE);
-        if (!standalone || !isStandalone(*standalone))
+        qsizetype k = next;
+        while (k < 3 && part.name != order[k])
+            ++k;
+        if (k == 3 || (i == 0 && k != 0) || !valid[k](part.value))
             return std::nullopt;
-        body.standalone = *standalone;
-        in.blanks();
+        *values[k] = part.value;
+        next = k + 1;
     }
-    if (!in.atEnd())
-        return std::nullopt;
     return body;
 }
 

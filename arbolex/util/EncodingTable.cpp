@@ -1,5 +1,7 @@
 #include "arbolex/util/EncodingTable.h"
 
+#include "arbolex/util/XmlDeclaration.h"
+
 #include <QHash>
 
 #include <cerrno>
@@ -61,30 +63,40 @@ Kind tableKind(const QByteArray &upper)
     return Kind::Unknown;
 }
 
-// What iconv makes of an encoding that the table above does not list: each
-// byte value is converted on its own. Unknown when iconv does not convert it
-// both ways, or when a character of an XML declaration is not that ASCII
-// byte in it (UCS-2 under other names, EBCDIC, ...: a declaration read as
-// ASCII cannot name it); Stateful when a character's bytes depend on a
-// shift state; SingleByte when every byte gives one character at once or
-// is invalid; MultiByte otherwise (a byte that waits for more).
-Kind iconvKind(const QByteArray &name)
+// What iconv makes of an encoding that the table above does not list, and
+// whether it is EBCDIC.
+struct Probed
+{
+    Kind kind = Kind::Unknown;
+    bool ebcdic = false;
+};
+
+// Each byte value is converted on its own. Unknown when iconv does not
+// convert the encoding both ways, or when a character of an XML declaration
+// is not the byte a declaration is read as (XmlDeclaration): its ASCII byte
+// or, in an encoding of one byte a character, its EBCDIC byte (UCS-2 under
+// other names, EBCDIC pages that move those characters, EBCDIC with
+// shifts to two-byte characters, ...: a declaration cannot name them);
+// Stateful when a character's bytes depend on a shift state; SingleByte
+// when every byte gives one character at once or is invalid; MultiByte
+// otherwise (a byte that waits for more).
+Probed probe(const QByteArray &name)
 {
     const QByteArray sys = EncodingTable::systemName(name);
     const iconv_t back = iconv_open(sys.constData(), "UTF-16LE");
     if (back == iconv_t(-1))
-        return Kind::Unknown;
+        return {};
     iconv_close(back);
     const iconv_t cd = iconv_open("UTF-16LE", sys.constData());
     if (cd == iconv_t(-1))
-        return Kind::Unknown;
+        return {};
     const auto inDeclaration = [](int b) {
         return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == ' ' || b == '\t'
                || b == '\r' || b == '\n' || std::strchr("<?=>\"'-._:", b) != nullptr;
     };
     bool single = true;
-    bool ascii = true;
-    for (int b = 1; b < 256 && ascii; ++b) {
+    char16_t alone[256] = {}; // the one character a byte gives on its own (0: none)
+    for (int b = 1; b < 256; ++b) {
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
         char in = char(b);
         char *inPtr = &in;
@@ -94,24 +106,48 @@ Kind iconvKind(const QByteArray &name)
         size_t outLeft = sizeof out;
         const size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
         const size_t atOnce = (sizeof out - outLeft) / 2;
-        if (r == size_t(-1) && errno == EILSEQ) {
-            ascii = !inDeclaration(b);
+        if (r == size_t(-1) && errno == EILSEQ)
             continue;
-        }
         // what a byte held back gives at the end of the input
         iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
         const size_t all = (sizeof out - outLeft) / 2;
         if (atOnce != 1)
             single = false;
-        if (inDeclaration(b))
-            ascii = all == 1 && out[0] == char16_t(b);
+        if (all == 1)
+            alone[b] = out[0];
     }
     iconv_close(cd);
-    if (!ascii)
-        return Kind::Unknown;
-    if (!EncodingTable::shiftsBack(sys).isEmpty())
-        return Kind::Stateful;
-    return single ? Kind::SingleByte : Kind::MultiByte;
+    bool ascii = true;
+    bool ebcdic = true;
+    for (int b = 1; b < 256; ++b) {
+        if (inDeclaration(b) && alone[b] != char16_t(b))
+            ascii = false;
+        const char16_t c = XmlDeclaration::ebcdicCharacter(uchar(b));
+        if (c != 0 && alone[b] != c)
+            ebcdic = false;
+    }
+    if (ascii) {
+        if (!EncodingTable::shiftsBack(sys).isEmpty())
+            return {Kind::Stateful, false};
+        return {single ? Kind::SingleByte : Kind::MultiByte, false};
+    }
+    if (ebcdic && single && EncodingTable::shiftsBack(sys).isEmpty())
+        return {Kind::SingleByte, true};
+    return {};
+}
+
+// What iconv makes of a name the table above does not list: asked once a name.
+Probed probed(const QByteArray &trimmed, const QByteArray &upper)
+{
+    static std::mutex lock;
+    static QHash<QByteArray, Probed> asked;
+    std::lock_guard<std::mutex> guard(lock);
+    const auto found = asked.constFind(upper);
+    if (found != asked.constEnd())
+        return *found;
+    const Probed answer = probe(trimmed);
+    asked.insert(upper, answer);
+    return answer;
 }
 
 } // namespace
@@ -147,16 +183,16 @@ EncodingTable::Kind EncodingTable::kindOf(const QByteArray &name)
     const Kind listed = tableKind(upper);
     if (listed != Kind::Unknown)
         return listed;
-    // iconv is asked once a name.
-    static std::mutex lock;
-    static QHash<QByteArray, Kind> asked;
-    std::lock_guard<std::mutex> guard(lock);
-    const auto found = asked.constFind(upper);
-    if (found != asked.constEnd())
-        return *found;
-    const Kind kind = iconvKind(trimmed);
-    asked.insert(upper, kind);
-    return kind;
+    return probed(trimmed, upper).kind;
+}
+
+bool EncodingTable::isEbcdic(const QByteArray &name)
+{
+    const QByteArray trimmed = name.trimmed();
+    if (!isEncodingName(trimmed))
+        return false;
+    const QByteArray upper = trimmed.toUpper();
+    return tableKind(upper) == Kind::Unknown && probed(trimmed, upper).ebcdic;
 }
 
 int EncodingTable::unitSize(Kind kind)

@@ -12,7 +12,10 @@ namespace arbolex {
 // has no say. Besides the Unicode encodings and ISO-8859-1, the table knows
 // what the system's iconv converts both ways and reads as ASCII where an XML
 // declaration stands (letters, digits, blanks and the marks of a
-// declaration), so that a declaration read as ASCII can name it.
+// declaration), so that a declaration read as ASCII can name it, and the
+// EBCDIC code pages of one byte a character that read those characters
+// from the bytes XmlDeclaration reads them from in EBCDIC (IBM037 and its
+// other names, IBM500, IBM1047, IBM1140, ...: SingleByte).
 class EncodingTable
 {
 public:
@@ -20,7 +23,7 @@ public:
         Unknown,
         Utf8,
         Latin1,     // ISO-8859-1: each byte is the character of its value
-        SingleByte, // every byte on its own is one character or invalid
+        SingleByte, // every byte on its own is one character or invalid (EBCDIC too, see isEbcdic)
         MultiByte,  // a character may take more than one byte (EUC-KR, Shift_JIS, GBK, Big5, ...)
         // The bytes of a character depend on the bytes before it: escape
         // sequences or shifts switch between character sets (ISO-2022-JP,
@@ -35,6 +38,9 @@ public:
     };
 
     static Kind kindOf(const QByteArray &name);
+    // True when name is one of the EBCDIC encodings the table knows: a
+    // declaration read as ASCII cannot name it, one read as EBCDIC can.
+    static bool isEbcdic(const QByteArray &name);
     // True when name has the form an XML declaration may give an encoding:
     // [A-Za-z] ([A-Za-z0-9._] | '-')*.
     static bool isEncodingName(const QByteArray &name);

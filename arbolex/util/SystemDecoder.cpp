@@ -3,6 +3,7 @@
 #include "arbolex/util/StatefulDecoder.h"
 #include "arbolex/util/TextCodec.h"
 #include "arbolex/util/Utf7Decoder.h"
+#include "arbolex/util/Utf7Encoder.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,20 +12,10 @@
 
 namespace arbolex {
 
-namespace {
-
-bool isUtf7(const QByteArray &sys)
-{
-    const QByteArray upper = sys.trimmed().toUpper();
-    return upper == "UTF-7" || upper == "UTF7";
-}
-
-} // namespace
-
 SystemDecoder::SystemDecoder(const QByteArray &sys, bool stateful)
     : m_converter(iconv_open("UTF-16LE", sys.constData())), m_probe(iconv_open("UTF-16LE", sys.constData()))
 {
-    if (isUtf7(sys))
+    if (Utf7Encoder::isUtf7(sys))
         m_utf7 = std::make_unique<Utf7Decoder>();
     else if (stateful)
         m_stateful = std::make_unique<StatefulDecoder>(sys);
@@ -291,7 +282,7 @@ void SystemDecoder::matchLineEnds(QByteArrayView bytes, qint64 start, QStringVie
     m_lineEnds.reserve(before + unitEnds);
     const char *b = bytes.data();
     const qsizetype n = bytes.size();
-    if (m_endBytesHigh) {
+    if (m_otherEndBytes) {
         for (qsizetype i = 0; i < n; ++i)
             if (m_endByte[uchar(b[i])])
                 m_lineEnds.append(start + i);
@@ -322,15 +313,16 @@ void SystemDecoder::setTrackLineEnds(bool on)
     m_trackLineEnds = on;
     if (!m_trackLineEnds)
         return;
-    // 0x0A and 0x0D, and in some encodings a byte that reads as LF or CR
-    // on its own (ISIRI-3342's 0x8A and 0x8D); in the stateful ones only
+    // 0x0A and 0x0D; in the encodings read without a state, the bytes that
+    // read as LF or CR on their own (ISIRI-3342's 0x8A and 0x8D too,
+    // EBCDIC's 0x25 and 0x0D but not its 0x0A); in the stateful ones only
     // the two, as a byte alone says nothing there.
     for (int b = 0; b < 256; ++b)
         m_endByte[b] = b == '\n' || b == '\r';
-    m_endBytesHigh = false;
+    m_otherEndBytes = false;
     if (m_stateful || m_utf7)
         return;
-    for (int b = 0x80; b < 256; ++b) {
+    for (int b = 0; b < 256; ++b) {
         iconv(m_probe, nullptr, nullptr, nullptr, nullptr);
         char in = char(b);
         char *inPtr = &in;
@@ -338,10 +330,11 @@ void SystemDecoder::setTrackLineEnds(bool on)
         char16_t out[4];
         char *outPtr = reinterpret_cast<char *>(out);
         size_t room = sizeof out;
-        if (iconv(m_probe, &inPtr, &inLeft, &outPtr, &room) != size_t(-1)
-            && outPtr == reinterpret_cast<char *>(out) + 2 && (out[0] == u'\n' || out[0] == u'\r')) {
-            m_endByte[b] = true;
-            m_endBytesHigh = true;
+        const bool end = iconv(m_probe, &inPtr, &inLeft, &outPtr, &room) != size_t(-1)
+                         && outPtr == reinterpret_cast<char *>(out) + 2 && (out[0] == u'\n' || out[0] == u'\r');
+        if (end != m_endByte[b]) {
+            m_endByte[b] = end;
+            m_otherEndBytes = true;
         }
     }
 }

@@ -71,9 +71,9 @@ private:
     bool m_trackLineEnds = false;
     QList<qint64> m_lineEnds; // see TextCodec::takeLineEnds
     // The bytes that read as a line end on their own (tracking line ends),
-    // and whether any is not 0x0A or 0x0D.
+    // and whether they are other than 0x0A and 0x0D.
     bool m_endByte[256] = {};
-    bool m_endBytesHigh = false;
+    bool m_otherEndBytes = false;
 };
 
 } // namespace arbolex

@@ -2,6 +2,7 @@
 
 #include "arbolex/util/StatefulDecoder.h"
 #include "arbolex/util/SystemDecoder.h"
+#include "arbolex/util/Utf7Encoder.h"
 #include "arbolex/util/XmlDeclaration.h"
 
 #include <QStringDecoder>
@@ -146,6 +147,7 @@ struct TextCodec::Impl
     // iconv-handled encodings.
     std::unique_ptr<SystemDecoder> system;
     iconv_t fromUtf16 = iconv_t(-1);
+    bool utf7 = false; // written by Utf7Encoder
     QByteArray pendingBytes;   // an incomplete character at the end of the last input
     char16_t pendingHigh = 0;  // a high surrogate at the end of the last text
     // The designation some converters write at the start of their output
@@ -221,6 +223,7 @@ std::unique_ptr<TextCodec> TextCodec::create(const QByteArray &name)
             return nullptr;
         if (kind == Kind::Stateful)
             d.designation = designationOf(sys);
+        d.utf7 = Utf7Encoder::isUtf7(sys);
         break;
     }
     }
@@ -572,11 +575,38 @@ QByteArray TextCodec::detect(QByteArrayView head)
     if (b(0) == 0x00 && b(1) == '<' && b(2) == 0x00 && b(3) == '?')
         return "UTF-16BE";
     const QByteArray declared = XmlDeclaration::of(head).encoding();
-    // A declaration read as ASCII cannot name a 16- or 32-bit encoding
-    // truthfully; an unknown name is handed on for the caller to say so.
-    if (!declared.isEmpty() && unitSize(declared) <= 1)
+    if (XmlDeclaration::startsEbcdic(head)) {
+        // "<?xm" in EBCDIC: the declaration, read in EBCDIC, names the code
+        // page. Where it names none known here, the one whose characters of
+        // a declaration every page shares (refusal says why such a head is
+        // not read); an unknown name is handed on.
+        if (EncodingTable::isEbcdic(declared) || (!declared.isEmpty() && kindOf(declared) == Kind::Unknown))
+            return declared;
+        return "IBM037";
+    }
+    // A declaration read as ASCII cannot name a 16- or 32-bit encoding, nor
+    // an EBCDIC one, truthfully; an unknown name is handed on for the caller
+    // to say so.
+    if (!declared.isEmpty() && unitSize(declared) <= 1 && !EncodingTable::isEbcdic(declared))
         return declared;
     return "UTF-8";
+}
+
+QString TextCodec::refusal(QByteArrayView head)
+{
+    if (!XmlDeclaration::startsEbcdic(head))
+        return QString();
+    const QByteArray declared = XmlDeclaration::of(head).encoding();
+    if (EncodingTable::isEbcdic(declared))
+        return QString();
+    if (declared.isEmpty())
+        return QStringLiteral("The input is in EBCDIC but its XML declaration names no encoding: "
+                              "which EBCDIC code page it is in is not known");
+    if (kindOf(declared) == Kind::Unknown)
+        return QStringLiteral("The input is in EBCDIC and its encoding declaration names %1, which is not known here")
+            .arg(QString::fromLatin1(declared));
+    return QStringLiteral("The input is in EBCDIC but its encoding declaration names %1")
+        .arg(QString::fromLatin1(declared));
 }
 
 QString TextCodec::decode(const char *data, qsizetype size)
@@ -824,6 +854,13 @@ QByteArray TextCodec::encodeText(QStringView text)
     if (!view.isEmpty() && view.back().isHighSurrogate()) {
         d->pendingHigh = view.back().unicode();
         view.chop(1);
+    }
+    if (d->utf7) {
+        // The system's converter writes '<', '=', '"' and the like in base64.
+        bool unrepresentable = false;
+        out = Utf7Encoder::encode(view, &unrepresentable);
+        m_encodeError = m_encodeError || unrepresentable;
+        return out;
     }
     const char *in = reinterpret_cast<const char *>(view.utf16());
     size_t inLeft = size_t(view.size()) * 2;

@@ -29,6 +29,7 @@ public:
     using Kind = EncodingTable::Kind;
     static Kind kindOf(const QByteArray &name) { return EncodingTable::kindOf(name); }
     static bool isEncodingName(const QByteArray &name) { return EncodingTable::isEncodingName(name); }
+    static bool isEbcdic(const QByteArray &name) { return EncodingTable::isEbcdic(name); }
     static int unitSize(Kind kind) { return EncodingTable::unitSize(kind); }
     static int unitSize(const QByteArray &name) { return EncodingTable::unitSize(name); }
     static bool sameEncoding(const QByteArray &a, const QByteArray &b) { return EncodingTable::sameEncoding(a, b); }
@@ -44,9 +45,16 @@ public:
     // The encoding of a document from its first bytes: a byte-order mark
     // decides, else the first bytes of "<?xml" in UTF-16 or of any character
     // in UTF-32 (either byte order), else the encoding of an XML declaration
-    // (XmlDeclaration), else "UTF-8". head must hold the declaration up to
-    // its end (XmlDeclaration::holdsEnd).
+    // (XmlDeclaration), else "UTF-8". Bytes that start "<?xm" in EBCDIC are
+    // in the EBCDIC encoding their declaration names (see refusal when it
+    // names none); a declaration read as ASCII names no EBCDIC encoding.
+    // head must hold the declaration up to its end (XmlDeclaration::holdsEnd).
     static QByteArray detect(QByteArrayView head);
+    // Why a document that starts with head is not read, or an empty text:
+    // one in EBCDIC whose declaration names no EBCDIC encoding known here
+    // (none, an unknown one, or one of another kind) is not, as it would be
+    // read in a code page it may not be in, showing other characters.
+    static QString refusal(QByteArrayView head);
     // True when no byte has its high bit set.
     static bool isAscii(QByteArrayView bytes);
 

@@ -19,12 +19,14 @@ public:
     // The next code unit (0 to 65535), or -1 at the end.
     int read();
 
-    // The encoding of the file the text was read from (and is saved in),
+    // The encoding of the file the text was read from and is saved in,
     // whose bytes the text keeps where they could not be decoded (see
     // TextCodec::setKeepInvalidBytes): a parse reports the first of them as
-    // bytes invalid in that encoding, as it does reading the file. Empty
-    // (the default): as in a UTF-8 file, any such byte reaches the parse as
-    // it is.
+    // bytes invalid in that encoding, and an XML declaration that names
+    // another encoding as one that contradicts the input, as it does
+    // reading the file. Empty (the default): as in a UTF-8 file, any such
+    // byte reaches the parse as it is, and the declaration is taken at its
+    // word.
     const QByteArray &encoding() const { return m_encoding; }
     void setEncoding(const QByteArray &encoding) { m_encoding = encoding; }
 

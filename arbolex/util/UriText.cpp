@@ -1,8 +1,15 @@
 #include "arbolex/util/UriText.h"
 
+#include "arbolex/util/ShownText.h"
+
 #include <QDir>
 #include <QList>
 #include <QStringView>
+
+#include <libxml/uri.h>
+#include <libxml/xmlmemory.h>
+
+#include <cstring>
 
 namespace arbolex {
 
@@ -57,6 +64,46 @@ QString withoutDotSegments(const QString &reference)
     return result;
 }
 
+QString escapedSystemId(const QString &systemId)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    const QByteArray utf8 = systemId.toUtf8();
+    QByteArray out;
+    out.reserve(utf8.size());
+    for (const char byte : utf8) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (c <= 0x20 || c >= 0x7F || std::strchr("\"<>\\^`{|}", c)) {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+        } else {
+            out += byte;
+        }
+    }
+    return QString::fromLatin1(out);
+}
+
+QString resolvedSystemId(const QString &systemId, const QString &base)
+{
+    QString reference = escapedSystemId(systemId);
+    const auto isFileUrl = [](const QString &s) { return s.startsWith(QLatin1String("file:"), Qt::CaseInsensitive); };
+    // A file: URL with a relative path, in a text that is a local file: the
+    // path is relative to that text, as RFC 3986 (5.2.2) lets a reader take
+    // a reference whose scheme is the base's.
+    if (isFileUrl(reference) && !reference.mid(5).startsWith(QLatin1Char('/')) && isFileUrl(base))
+        reference = reference.mid(5);
+    if (base.isEmpty() && reference.startsWith(QLatin1Char('/')))
+        return QStringLiteral("file:") + reference;
+    const QByteArray ref = reference.toUtf8();
+    const QByteArray against = base.toUtf8();
+    xmlChar *uri = xmlBuildURI(BAD_CAST ref.constData(), base.isEmpty() ? nullptr : BAD_CAST against.constData());
+    if (!uri)
+        return QString();
+    const QString resolved = QString::fromUtf8(reinterpret_cast<const char *>(uri));
+    xmlFree(uri);
+    return resolved;
+}
+
 QUrl urlOfReference(const QString &reference)
 {
     if (QDir::isAbsolutePath(reference))
@@ -72,25 +119,33 @@ bool isHttpUrl(const QUrl &url)
 bool localPathOf(const QUrl &url, QString &path, QString *why)
 {
     path.clear();
+    QString named;
     if (url.scheme().isEmpty()) {
-        path = url.path();
-        return true;
-    }
-    if (!url.isLocalFile()) {
+        named = url.path();
+    } else if (!url.isLocalFile()) {
         if (why)
-            *why = QStringLiteral("The scheme of %1 is not read").arg(url.toString());
+            *why = QStringLiteral("The scheme of %1 is not read").arg(shownUrl(url));
+        return false;
+    } else {
+        // QUrl makes "//host/path" of a file: URL with a host, a path no
+        // file here has; "localhost" is this computer.
+        const QString host = url.host();
+        if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0) {
+            if (why)
+                *why = QStringLiteral("%1 names a file on the computer %2: only files on this computer are read")
+                           .arg(shownUrl(url), shownText(host));
+            return false;
+        }
+        named = url.path(QUrl::FullyDecoded);
+    }
+    if (!QDir::isAbsolutePath(named)) {
+        if (why)
+            *why = QStringLiteral("%1 holds a relative path: a file is read by its whole path, never from the "
+                                  "program's working folder")
+                       .arg(shownUrl(url));
         return false;
     }
-    // QUrl makes "//host/path" of a file: URL with a host, a path no file
-    // here has; "localhost" is this computer.
-    const QString host = url.host();
-    if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0) {
-        if (why)
-            *why = QStringLiteral("%1 names a file on the computer %2: only files on this computer are read")
-                       .arg(url.toString(), host);
-        return false;
-    }
-    path = url.path(QUrl::FullyDecoded);
+    path = named;
     return true;
 }
 

@@ -17,6 +17,22 @@ QString uriText(const QUrl &url);
 // as it is: there is nothing to read it against.
 QString withoutDotSegments(const QString &reference);
 
+// A system identifier as a URI reference, as XML reads one: each character
+// outside printable ASCII as the %HH escapes of its UTF-8 bytes, and so a
+// blank and the characters a URI may not hold ("<>\\^`{|} and the double
+// quote); every other character as written, an escape written as %HH
+// among them.
+QString escapedSystemId(const QString &systemId);
+// The URI a system identifier names, written in a text whose place is base
+// (a URI as the parser is handed it; empty when the text has none):
+// escaped first (escapedSystemId), then resolved against base as a
+// relative reference. A file: URL with a relative path is a relative
+// reference too when base is a file: URL (it names a file beside the text,
+// never one in the program's working folder). Without a base a relative
+// reference stays relative, and an absolute path becomes a file: URL. A
+// null string when the identifier is no URI reference even so.
+QString resolvedSystemId(const QString &systemId, const QString &base);
+
 // Where a reference as libxml2 hands it over points: a URL, or an absolute
 // path without a scheme.
 QUrl urlOfReference(const QString &reference);
@@ -24,9 +40,11 @@ QUrl urlOfReference(const QString &reference);
 bool isHttpUrl(const QUrl &url);
 
 // Sets path to the local file a place names: a file: URL whose host is empty
-// or "localhost", or a URL without a scheme (a path). False, with the reason
-// in why, for any other place: another scheme, or a file: URL on another
-// host, which names a file on another computer.
+// or "localhost", or a URL without a scheme (a path), whose path is
+// absolute. False, with the reason in why, for any other place: another
+// scheme, a file: URL on another host, which names a file on another
+// computer, or a relative path, which would be read against the program's
+// working folder. The one judge of whether a place is a local file.
 bool localPathOf(const QUrl &url, QString &path, QString *why = nullptr);
 
 } // namespace arbolex

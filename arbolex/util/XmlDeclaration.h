@@ -2,14 +2,19 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 #include <QStringView>
 
 namespace arbolex {
 
 // Finds the XML declaration at the start of a text, fed in pieces as
-// characters or as bytes read as ASCII. Reading, writing and the parse all
-// find it here, so they agree on where it ends and what it names.
+// characters or as bytes, and reads its pseudo-attributes. Bytes are read
+// as ASCII, or as EBCDIC when the first four are "<?xm" in EBCDIC
+// (4C 6F A7 94, as XML tells such a document): the characters of a
+// declaration have the same bytes in every EBCDIC code page this program
+// reads. Reading, writing, the parse and the declaration node all find it
+// here, so they agree on where it ends and what it holds.
 //
 // A declaration is "<?xml" and a blank. It ends at the first "?>" outside a
 // quoted value; a '>' inside a quoted value ("a>b") does not end it. Where
@@ -34,8 +39,26 @@ public:
     qsizetype length() const { return m_found ? m_end : 0; }
     // The declaration as fed.
     QString text() const { return m_found ? m_text.first(m_end) : QString(); }
-    // The value of its encoding pseudo-attribute, or an empty name when it
-    // has none (or one with a blank or a character outside ASCII in it).
+    // A pseudo-attribute as written: a name, '=' and a value in single or
+    // double quotes, blanks allowed around the '='. Places count units of
+    // the declaration.
+    struct Part
+    {
+        QString name;
+        QString value;            // without its quotes
+        char16_t quote = u'"';
+        bool blankBefore = false; // blanks part it from what stands before it
+        qsizetype start = -1;     // the name
+        qsizetype end = -1;       // after the closing quote
+    };
+    // Its pseudo-attributes in the order written, up to the first thing
+    // that is not one. *onlyParts says whether nothing else stands in the
+    // declaration but blanks before its "?>" (or its end, when it is not
+    // closed).
+    QList<Part> parts(bool *onlyParts = nullptr) const;
+    // The value of its encoding pseudo-attribute (the first of them), or an
+    // empty name when it has none (or one with a blank or a character
+    // outside ASCII in it).
     QByteArray encoding() const;
     // Where encoding="..." stands in the declaration, from the name to the
     // closing quote; -1 when it has none.
@@ -48,17 +71,17 @@ public:
     static XmlDeclaration of(QByteArrayView bytes);
     // True when the bytes hold all a scan of them needs (see decided()).
     static bool holdsEnd(QByteArrayView bytes) { return XmlDeclaration().feed(bytes); }
+    // True when the bytes start with "<?xm" in EBCDIC.
+    static bool startsEbcdic(QByteArrayView bytes);
+    // The character of a declaration (a letter, a digit, a blank or one of
+    // < ? = > " ' - . _ :) that the byte is in EBCDIC, or 0 for any other byte.
+    static char16_t ebcdicCharacter(uchar byte);
 
 private:
     void scan();
     void finish();
-    struct Attribute
-    {
-        qsizetype start = -1;      // the name
-        qsizetype valueStart = -1; // after the opening quote
-        qsizetype end = -1;        // after the closing quote
-    };
-    Attribute findEncoding() const;
+    void appendEbcdic(QByteArrayView bytes);
+    Part findEncoding() const;
 
     QString m_text;     // what was fed, up to the end of the declaration
     qsizetype m_at = 0; // the next unit to look at
@@ -67,6 +90,7 @@ private:
     bool m_decided = false;
     bool m_found = false;
     bool m_closed = false;
+    bool m_ebcdic = false; // bytes are read as EBCDIC
 };
 
 } // namespace arbolex

@@ -6,6 +6,8 @@
 #include "app/Editor.h"
 #include "app/Orvex.h"
 #include "app/OrvexResource.h"
+#include "arbolex/util/ShownText.h"
+#include "arbolex/util/UriText.h"
 #include "base/GuiThread.h"
 #include "gui/ElementDialog.h"
 #include "gui/StatusBar.h"
@@ -86,7 +88,9 @@ void XMLDocument::setURLXML(const QUrl &url)
         title = DEFAULT_TITLE;
         noname = true;
     } else {
-        title = url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::PreferLocalFile);
+        QString path;
+        title = arbolex::withEscapedControls(arbolex::localPathOf(url, path) ? path
+                                                                          : url.toString(QUrl::FullyEncoded));
         noname = false;
     }
     onGui(orvex, [title] {

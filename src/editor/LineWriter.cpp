@@ -26,8 +26,7 @@ bool holdsKeptUnit(QStringView text)
 LineWriter::LineWriter(const QByteArray &encoding, const TextFormat &format, const LineSnapshot &lines,
                        TextFile::WriteResult &result)
     : m_lines(lines), m_refusal(result, encoding), m_lineEnd(format.lineEnd),
-      m_lineEndBytes(format.lineEnd.toLatin1()), m_useKept(TextCodec::sameEncoding(encoding, format.encoding)),
-      m_table(RoundTripTable::of(encoding))
+      m_useKept(TextCodec::sameEncoding(encoding, format.encoding)), m_table(RoundTripTable::of(encoding))
 {
     using Kind = TextCodec::Kind;
     const Kind kind = TextCodec::kindOf(encoding);
@@ -43,6 +42,10 @@ LineWriter::LineWriter(const QByteArray &encoding, const TextFormat &format, con
         *codec = TextCodec::create(encoding);
         (*codec)->setKeepInvalidBytes(true);
     }
+    // The line end as the encoding writes it (EBCDIC's LF is 0x25).
+    const std::unique_ptr<TextCodec> end = TextCodec::create(encoding);
+    m_lineEndBytes = end->encode(m_lineEnd);
+    m_lineEndBytes += end->finishEncoding();
 }
 
 LineWriter::~LineWriter() = default;
@@ -62,7 +65,7 @@ bool LineWriter::write(int i, bool withEnd, QByteArray &out)
             return false;
         out.append(m_lines.keptBytes(i));
         if (withEnd)
-            out += m_lineEndBytes; // the encodings that keep line bytes read it as ASCII
+            out += m_lineEndBytes;
         return true;
     }
     if (m_heldLines.isEmpty() && text.isLatin1() && (m_latin1 || (m_utf8 && TextCodec::isAscii(QByteArrayView(text.latin1(), text.size()))))) {

@@ -95,6 +95,7 @@ struct Decoding
     QString error;
     QByteArray namedEncoding;
     bool unknownEncoding = false;
+    bool unknownEbcdic = false;
     // Lines are matched to their bytes: the codec tracks its line ends and
     // the pieces hold them.
     bool keepLineBytes = false;
@@ -125,6 +126,11 @@ bool readHead(QIODevice &device, Decoding &d)
             break;
     }
     d.namedEncoding = TextCodec::detect(d.head);
+    if (const QString why = TextCodec::refusal(d.head); !why.isEmpty()) {
+        d.error = why;
+        d.unknownEbcdic = true;
+        return false;
+    }
     d.codec = TextCodec::create(d.namedEncoding);
     if (!d.codec) {
         d.unknownEncoding = true;
@@ -299,6 +305,7 @@ TextFile::ReadResult TextFile::readDevice(QIODevice &device, qint64 size, Progre
     r.bytes = d.bytes;
     r.namedEncoding = d.namedEncoding;
     r.unknownEncoding = d.unknownEncoding;
+    r.unknownEbcdic = d.unknownEbcdic;
     if (!d.error.isEmpty()) {
         r.error = d.error;
         return r;

@@ -37,6 +37,9 @@ public:
         TextFormat format;        // how the text was stored
         // The encoding that the file names is unknown here: it was read as UTF-8.
         bool unknownEncoding = false;
+        // The file is in EBCDIC, and its declaration names no EBCDIC encoding
+        // known here: it was not read (error says why).
+        bool unknownEbcdic = false;
         QByteArray namedEncoding; // the encoding the file names (BOM or declaration)
         // Some bytes were not valid in the encoding and became U+FFFD (UTF-16, UTF-32).
         bool decodingErrors = false;

@@ -279,17 +279,45 @@ std::optional<arbolex::DeclarationBody> ContentDialog::declarationBody(const QSt
     return body;
 }
 
+QString ContentDialog::refusal(const arbolex::Element *node, const QString &typed)
+{
+    if (!node)
+        return QString();
+    switch (node->getType()) {
+    case arbolex::Element::COMMENT:
+        if (typed.contains(QLatin1String("--")) || typed.endsWith(u'-'))
+            return QStringLiteral("orvex.msg.el.comment.text");
+        return QString();
+    case arbolex::Element::PI:
+        if (arbolex::DeclarationBody::isDeclaration(node))
+            return declarationBody(typed) ? QString() : QStringLiteral("orvex.msg.el.xml.declaration");
+        if (typed.contains(QLatin1String("?>")))
+            return QStringLiteral("orvex.msg.el.pi.text");
+        return QString();
+    default:
+        return QString();
+    }
+}
+
 void ContentDialog::commit(arbolex::Element *node)
 {
     const QString text = contentText();
-    // Text inside the element open in the sub-document editor is that
-    // editor's to change: the pane shows the node's own text again.
     const int type = node->getType();
     const bool textNode = type == arbolex::Element::PCDATA || type == arbolex::Element::CDATA
                           || type == arbolex::Element::COMMENT || type == arbolex::Element::PI;
     if (textNode && text != contentOf(node)) {
+        // Text inside the element open in the sub-document editor is that
+        // editor's to change: the pane shows the node's own text again.
         if (ElementDialog *components = orvex->getElementDialog(); components && components->refuseLocked(node)) {
             orvex->setPcdataContent(contentOf(node));
+            return;
+        }
+        // Text the node cannot hold is refused and the node keeps its own.
+        // The area shows that again before the message opens: the box takes
+        // the focus, and the area losing it commits what it shows.
+        if (const QString why = refusal(node, text); !why.isNull()) {
+            orvex->setPcdataContent(contentOf(node));
+            orvex->setMessage(why);
             return;
         }
     }
@@ -306,16 +334,9 @@ void ContentDialog::commit(arbolex::Element *node)
         if (arbolex::DeclarationBody::isDeclaration(node)) {
             if (text == contentOf(node))
                 break;
-            // The declaration takes only a version, an encoding and
-            // standalone in their form: other text would end it early or
-            // leave a file that no parser reads.
+            // Refused above unless it is a declaration in form.
             const std::optional<arbolex::DeclarationBody> body = declarationBody(text);
-            if (!body) {
-                orvex->setMessage(QStringLiteral("orvex.msg.el.xml.declaration"));
-                orvex->setPcdataContent(contentOf(node));
-                return;
-            }
-            if (*body != arbolex::DeclarationBody::of(node)) {
+            if (body && *body != arbolex::DeclarationBody::of(node)) {
                 body->applyTo(node);
                 changed = true;
             }

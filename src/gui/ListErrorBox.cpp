@@ -11,6 +11,8 @@
 
 #include "app/Editor.h"
 #include "app/OrvexResource.h"
+#include "arbolex/util/ShownText.h"
+#include "arbolex/util/UriText.h"
 #include "base/GuiThread.h"
 #include "base/OrvexFont.h"
 #include "editor/TextCanvas.h"
@@ -39,10 +41,13 @@ QString ListErrorBox::otherFileNote(const arbolex::ErrorMsg &m)
     const arbolex::ErrorMsg::OtherFile *other = m.getOtherFile();
     if (!other)
         return QString();
-    const QUrl url = QUrl::fromUserInput(other->file);
-    QString name = url.isLocalFile() ? url.toLocalFile() : url.toDisplayString();
-    if (name.isEmpty())
-        name = other->file;
+    // the file as the parser read it: a URL (shown encoded unless it names
+    // a local file) or a path
+    const QUrl url = arbolex::urlOfReference(other->file);
+    QString path;
+    const QString name = arbolex::localPathOf(url, path) ? arbolex::shownText(path)
+                         : url.isEmpty()                  ? arbolex::shownText(other->file)
+                                                          : arbolex::shownUrl(url);
     return OrvexResource::getMessage(OrvexResource::ORVEX, QStringLiteral("orvex.status.error.otherfile"), name,
                                      QString::number(m.getLine()), QVariant(), QVariant());
 }

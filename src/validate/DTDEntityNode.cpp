@@ -40,10 +40,12 @@ QString DTDEntityNode::absoluteSystemId(const QString &location)
 
 QString DTDEntityNode::relativeSystemId(const QString &systemId, const QString &folder)
 {
+    // a URL that names a file here; anything else is written as it is
     const QUrl url(systemId);
-    if (!url.isLocalFile() || url.toLocalFile().isEmpty())
+    QString file;
+    if (url.scheme().isEmpty() || !arbolex::localPathOf(url, file))
         return systemId;
-    QString path = QDir(folder).relativeFilePath(url.toLocalFile());
+    QString path = QDir(folder).relativeFilePath(file);
     if (path.isEmpty() || QDir::isAbsolutePath(path))
         return systemId;
     // A colon in the first segment would read as a scheme.

@@ -11,6 +11,7 @@
 #include "editor/TextModel.h"
 #include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
+#include "support/SystemBytes.h"
 
 #include "arbolex/util/TextCodec.h"
 
@@ -140,6 +141,8 @@ private slots:
     void editedRunsReadBackInTheStateBeforeThem();
     void designationStandsOnceAfterTheDeclaration_data();
     void designationStandsOnceAfterTheDeclaration();
+    void ebcdicIsReadInTheCodePageItNames_data();
+    void ebcdicIsReadInTheCodePageItNames();
     void newTextGetsALineEndAfterEveryLine();
     void progress();
     void saveKeepsTheChangedMarkWhenTheTextMovedOn();
@@ -215,6 +218,11 @@ void TestTextFile::reading_data()
         << QByteArray("<?xml\nversion=\"1.0\" encoding=\"ISO-8859-1\"?>\n<d>caf\xe9</d>")
         << QStringList{"<?xml", "version=\"1.0\" encoding=\"ISO-8859-1\"?>", QString::fromUtf8("<d>caf\xc3\xa9</d>")}
         << "\n" << false << QByteArray("ISO-8859-1");
+    // EBCDIC, told by "<?xm" in it: CR LF is 0D 25; its NEL (15) and 0A
+    // (U+008E) end no line.
+    const QStringList ebcdic{"<?xml version=\"1.0\" encoding=\"IBM037\"?>", QStringLiteral("<a>caf\u00e9 [\u0085\u008e]</a>")};
+    QTest::newRow("IBM037, CR LF") << systemBytes("IBM037", ebcdic.join(u"\r\n") + QStringLiteral("\r\n")) << ebcdic << "\r\n" << true
+                                   << QByteArray("IBM037");
     // Only "<?xml" and a blank start a declaration: without one it is UTF-8.
     QTest::newRow("stylesheet instruction naming an encoding")
         << QByteArray("<?xml-stylesheet href=\"s.xsl\" type=\"text/xsl\" encoding=\"ISO-8859-1\"?>\n<d>caf\xe9</d>\n")
@@ -556,6 +564,13 @@ void TestTextFile::writingFollowsTheDeclaration_data()
     QTest::newRow("ISO-2022-KR") << QString::fromUtf8("<?xml version='1.0' encoding='ISO-2022-KR'?>\n<a>\xed\x95\x9c</a>")
                                  << QByteArray("<?xml version='1.0' encoding='ISO-2022-KR'?>\x1b$)C\n<a>\x0e\x47\x51\x0f</a>\n")
                                  << false;
+    // UTF-7 writes what ASCII says on its own as itself: the declaration
+    // and the markup read as ASCII.
+    QTest::newRow("UTF-7") << QString::fromUtf8("<?xml version=\"1.0\" encoding=\"UTF-7\"?>\n<a t=\"x+y\">\xed\x95\x9c\xea\xb8\x80 \\~</a>")
+                           << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-7\"?>\n<a t=\"x+-y\">+1VyuAA +AFwAfg</a>\n")
+                           << false;
+    const QString ebcdic = QString::fromUtf8("<?xml version=\"1.0\" encoding=\"IBM1047\"?>\n<a>caf\xc3\xa9 [\xc2\xa2]</a>");
+    QTest::newRow("IBM1047") << ebcdic << systemBytes("IBM1047", ebcdic + u'\n') << false;
     // Written as anything else, the file would claim one encoding and hold another.
     QTest::newRow("unknown encoding: refused") << QString::fromUtf8("<?xml version='1.0' encoding='x-nowhere'?><a>é</a>")
                                                << QByteArray() << true;
@@ -635,6 +650,8 @@ void TestTextFile::declarationAgainstTheMarkAndTheBytes_data()
     QTest::newRow("utf-8 mark, US-ASCII declared") << "\xef\xbb\xbf" + declaring("US-ASCII").toUtf8() << true << false;
     QTest::newRow("8-bit bytes, UTF-32 declared") << declaring("UTF-32").toUtf8() << false << true;
     QTest::newRow("8-bit bytes, EUC-KR declared") << declaring("EUC-KR").toUtf8() << false << false;
+    // A declaration read as ASCII cannot name EBCDIC truthfully.
+    QTest::newRow("8-bit bytes, IBM037 declared") << declaring("IBM037").toUtf8() << false << true;
     // An unknown encoding is said otherwise, and the text is not saved until it changes.
     QTest::newRow("unknown encoding") << declaring("x-nowhere").toUtf8() << false << false;
     // Qt takes this name for UTF-8, the table of names does not: read as
@@ -727,6 +744,14 @@ void TestTextFile::changedDeclarationDecidesTheSave_data()
     QTest::newRow("made UTF-32BE") << declaring("UTF-8", plain) << "UTF-32BE"
                                    << be32(QString::fromUtf8(declaring("UTF-32BE", plain))) << 0 << false;
 
+    // UTF-7's declaration and markup stand in ASCII.
+    QTest::newRow("made UTF-7") << declaring("UTF-8", "<d a=\"+\">caf\xc3\xa9</d>\n") << "UTF-7"
+                                << declaring("UTF-7", "<d a=\"+-\">caf+AOk</d>\n") << 0 << false;
+    // EBCDIC both ways: its declaration is found in EBCDIC.
+    QTest::newRow("made IBM037") << declaring("UTF-8", plain) << "IBM037"
+                                 << systemBytes("IBM037", QString::fromUtf8(declaring("IBM037", plain))) << 0 << false;
+    QTest::newRow("IBM500, made UTF-8") << systemBytes("IBM500", QString::fromUtf8(declaring("IBM500", plain))) << "UTF-8"
+                                        << declaring("UTF-8", plain) << 0 << false;
     // A UTF-16 file follows its changed declaration as other files do.
     const QString text = QString::fromUtf8("<d>caf\xc3\xa9</d>\n");
     const auto utf16 = [&](const char *encoding) {
@@ -906,6 +931,14 @@ void TestTextFile::unchangedLinesKeepTheirBytes_data()
     QTest::newRow("ISO-2022-KR") << declared("ISO-2022-KR", "\x1b$)C<a>\x0e\x47\x51\x0f</a>\n<a>\x0e\x47\x51\x0f</a>\n")
                                  << "ISO-2022-KR" << true;
     QTest::newRow("UTF-7") << declared("UTF-7", "<a>caf+AOk-</a>\n<b a=\"x\"/>\n") << "UTF-7" << true;
+    // EBCDIC: CR LF is 0D 25; IBM1132 reads 70 as 'k', which it writes 92:
+    // the line keeps its byte, and its line end is EBCDIC's.
+    QTest::newRow("IBM037, CR LF")
+        << systemBytes("IBM037", u"<?xml version=\"1.0\" encoding=\"IBM037\"?>\r\n<a>caf\u00e9</a>\r\n<b/>\r\n") << "IBM037"
+        << false;
+    QTest::newRow("IBM1132 70") << systemBytes("IBM1132", u"<?xml version=\"1.0\" encoding=\"IBM1132\"?>\n<a>") + "\x70"
+                                       + systemBytes("IBM1132", u"</a>\n<b/>\n")
+                                << "IBM1132" << false;
 }
 
 namespace {
@@ -998,6 +1031,10 @@ void TestTextFile::savedTextReadsBackOrIsRefused_data()
     const QByteArray kr = declared("ISO-2022-KR", "\x1b$)C<a>\x0e\x47\x51\x0f</a>\n");
     QTest::newRow("ISO-2022-KR, the declaration's line edited")
         << kr << 0 << int(kr.indexOf("?>")) << 0 << " " << 0 << 0 << 0u << -1;
+    // UTF-7's declaration written again stays ASCII: the file is read as UTF-7.
+    const QByteArray utf7 = declared("UTF-7", "<a>+1Vw-</a>\n");
+    QTest::newRow("UTF-7, the declaration's line edited")
+        << utf7 << 0 << int(utf7.indexOf("?>")) << 0 << " " << 0 << 0 << 0u << -1;
     // A character the encoding has no bytes for.
     QTest::newRow("ISO-8859-1, a character it lacks")
         << declared("ISO-8859-1", "<a>x</a>\n") << 1 << 4 << 0 << QString::fromUtf8("\xf0\x9f\x98\x80") << 2 << 5
@@ -1383,6 +1420,50 @@ void TestTextFile::designationStandsOnceAfterTheDeclaration()
     TextModel back;
     QVERIFY(back.read(path).ok);
     QCOMPARE(linesOf(back), edited);
+}
+
+void TestTextFile::ebcdicIsReadInTheCodePageItNames_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text"); // as read; empty: not read
+    const QString doc = QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\n<a>caf\u00e9 [^]</a>");
+    for (const char *page : {"IBM037", "IBM1140", "IBM1047"})
+        QTest::newRow(page) << systemBytes(page, doc.arg(QLatin1String(page))) << doc.arg(QLatin1String(page));
+    // Without a code page known here, read in one it may not be in, it
+    // would show other characters: it is not read.
+    QTest::newRow("no encoding named") << systemBytes("IBM037", u"<?xml version=\"1.0\"?>\n<a/>") << QString();
+    QTest::newRow("UTF-8 named") << systemBytes("IBM037", doc.arg(QLatin1String("UTF-8"))) << QString();
+    QTest::newRow("an unknown name") << systemBytes("IBM037", doc.arg(QLatin1String("x-nowhere"))) << QString();
+}
+
+// A file whose first bytes are "<?xm" in EBCDIC is read in the code page its
+// declaration names, also handed on a few bytes at a time; one that names
+// none known here is not read, and the reason says so.
+void TestTextFile::ebcdicIsReadInTheCodePageItNames()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    const QString path = m_dir.filePath(QStringLiteral("ebcdic.xml"));
+    QVERIFY(writeAll(path, bytes));
+    TextModel m;
+    m.setText(QStringLiteral("before"));
+    const TextFile::ReadResult r = m.read(path);
+    TrickleDevice device(bytes);
+    TextFile::ReadResult trickled = TextFile::read(device, bytes.size());
+    if (text.isEmpty()) {
+        QVERIFY(!r.ok && !trickled.ok);
+        QVERIFY(r.unknownEbcdic && trickled.unknownEbcdic);
+        QVERIFY2(r.error.contains(QLatin1String("EBCDIC")), qPrintable(r.error));
+        QCOMPARE(trickled.error, r.error);
+        QCOMPARE(linesOf(m), QStringList{"before"});
+        return;
+    }
+    QVERIFY2(r.ok && trickled.ok, qPrintable(r.error + trickled.error));
+    QVERIFY(!r.decodingErrors && !r.keptBytes && !r.bytesDisagree && !r.unknownEncoding && !r.unknownEbcdic);
+    QCOMPARE(linesOf(m).join(u'\n'), text);
+    LineMan lines;
+    lines.setLines(std::move(trickled.lines));
+    QCOMPARE(lines.getString(1), m.getLine(1));
 }
 
 void TestTextFile::newTextGetsALineEndAfterEveryLine()

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFocusEvent>
 #include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTabWidget>
@@ -12,6 +13,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
+
+#include <functional>
+#include <utility>
 
 #include "app/LoadedOrvex.h"
 #include "app/OrvexResource.h"
@@ -81,6 +85,8 @@ private slots:
     void withoutANode();
     void declaration_data();
     void declaration();
+    void commentsAndInstructions_data();
+    void commentsAndInstructions();
     void selectionMovesBeforeTheCommit();
     void findResultSelectsInTheTree();
     void findCells_data();
@@ -90,6 +96,7 @@ private slots:
 private:
     LoadedOrvex::Window win;
     QStringList boxes;
+    std::function<void()> whileABoxIsOpen;
     std::unique_ptr<MessageDialog::ScopedResponder> responder;
     ContentDialog *dialog() const { return win.orvex->contentDialog; }
     XMLDocument *record() const { return win.orvex->xman->getTop(); }
@@ -99,8 +106,11 @@ void TestContentDialog::init()
 {
     win = LoadedOrvex::open();
     boxes.clear();
+    whileABoxIsOpen = nullptr;
     responder = std::make_unique<MessageDialog::ScopedResponder>([this](const MessageDialog::Request &r) {
         boxes << r.message;
+        if (whileABoxIsOpen)
+            whileABoxIsOpen();
         return MessageDialog::Answer{};
     });
 }
@@ -344,6 +354,94 @@ void TestContentDialog::declaration()
     QVERIFY(writeAll(path, bytes));
     const QString problems = xmllintRejects(path, {QStringLiteral("--noout")});
     QVERIFY2(problems.isEmpty(), qPrintable(problems + QString::fromLatin1(bytes)));
+}
+
+void TestContentDialog::commentsAndInstructions_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("refusal"); // the message's key; empty: taken
+
+    const int comment = Element::COMMENT;
+    const int instruction = Element::PI;
+    const QString notAComment = QStringLiteral("orvex.msg.el.comment.text");
+    const QString notAnInstruction = QStringLiteral("orvex.msg.el.pi.text");
+    QTest::newRow("comment: two hyphens") << comment << " a -- b " << notAComment;
+    QTest::newRow("comment: three hyphens") << comment << "a---b" << notAComment;
+    QTest::newRow("comment: ends in a hyphen") << comment << "a -" << notAComment;
+    QTest::newRow("comment: only a hyphen") << comment << "-" << notAComment;
+    QTest::newRow("comment: two hyphens over a line end") << comment << "a -\n-- b" << notAComment;
+    QTest::newRow("comment: empty") << comment << "" << "";
+    QTest::newRow("comment: starts with a hyphen") << comment << "-a" << "";
+    QTest::newRow("comment: single hyphens") << comment << " - a-b - " << "";
+    QTest::newRow("comment: a hyphen at a line end") << comment << "a -\n- b" << "";
+    QTest::newRow("comment: markup") << comment << "<x/> & ?> ]]>" << "";
+    QTest::newRow("instruction: ends it and starts an element") << instruction << "data ?> <x/>" << notAnInstruction;
+    QTest::newRow("instruction: only ?>") << instruction << "?>" << notAnInstruction;
+    QTest::newRow("instruction: ?> at the end") << instruction << "a?\?>" << notAnInstruction;
+    QTest::newRow("instruction: empty") << instruction << "" << "";
+    QTest::newRow("instruction: ends in ?") << instruction << "a?" << "";
+    QTest::newRow("instruction: ? and > apart") << instruction << "a ? > b?\n>" << "";
+    QTest::newRow("instruction: hyphens and markup") << instruction << "count=\"3\" -- <x/> & -" << "";
+}
+
+void TestContentDialog::commentsAndInstructions()
+{
+    // A comment or a processing instruction selected in the tree, a text
+    // typed for it and Ctrl+Enter: it takes only text it can hold, else
+    // keeps its own with one message, and every tree save reads back.
+    QFETCH(int, type);
+    QFETCH(QString, typed);
+    QFETCH(QString, refusal);
+    arbolex::DocumentRef d = ValMenu::newDocument();
+    arbolex::StringInputStream in(
+        QStringLiteral("<?xml version=\"1.0\"?>\n<notes><!-- seen --><?tally count=\"2\"?></notes>\n"));
+    d->parse(in, QUrl(), true);
+    record()->setDocument(d);
+    win.orvex->tocTree->setNewTree(d);
+    Element *node = firstOfType(d->getRoot(), type);
+    QVERIFY(node);
+    const QString before = node->getText();
+    win.orvex->tocTree->getJTree()->setCurrentIndex(win.orvex->tocTree->parseTreePathToJTreePath(node));
+    QPlainTextEdit *area = win.orvex->pcdataContent;
+    QCOMPARE(area->toPlainText(), before);
+    record()->setUpdated(Editor::TREE_MODE, false);
+    // The first message box takes the focus from the area.
+    whileABoxIsOpen = [area, focused = true]() mutable {
+        if (!std::exchange(focused, false))
+            return;
+        QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+        QCoreApplication::sendEvent(area, &out);
+    };
+
+    area->setPlainText(typed);
+    dialog()->contentAction()->trigger();
+    const QString now = refusal.isEmpty() ? typed : before;
+    if (refusal.isEmpty())
+        QVERIFY(boxes.isEmpty());
+    else
+        QCOMPARE(boxes, QStringList{OrvexResource::getMessage(refusal)});
+    QCOMPARE(area->toPlainText(), now);
+    QCOMPARE(node->getText(), now);
+    QCOMPARE(record()->isUpdated(Editor::TREE_MODE), now != before);
+
+    QByteArray bytes;
+    QString error;
+    QVERIFY2(FileIOThread::serialize(*d, bytes, &error), qPrintable(error));
+    const QString markup = type == Element::COMMENT ? QStringLiteral("<!--") + now + QStringLiteral("-->")
+                           : now.isEmpty()          ? QStringLiteral("<?tally?>")
+                                                    : QStringLiteral("<?tally ") + now + QStringLiteral("?>");
+    QVERIFY2(bytes.contains(markup.toUtf8()), bytes.constData());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("saved.xml"));
+    QVERIFY(writeAll(path, bytes));
+    const QString problems = xmllintRejects(path, {QStringLiteral("--noout")});
+    QVERIFY2(problems.isEmpty(), qPrintable(problems + QString::fromUtf8(bytes)));
+    arbolex::DocumentRef again = ValMenu::newDocument();
+    again->parse(QUrl::fromLocalFile(path));
+    Element *read = firstOfType(again->getRoot(), type);
+    QVERIFY(read);
+    QCOMPARE(read->getText(), now);
 }
 
 void TestContentDialog::selectionMovesBeforeTheCommit()

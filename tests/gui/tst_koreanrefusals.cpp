@@ -1,4 +1,4 @@
-// The refusals of the structure and attribute editing commands in the
+// The refusals of the structure, attribute and content editing commands in the
 // language the program was started in (-lang ko): the status line and the
 // message boxes show the Korean table's texts.
 
@@ -16,6 +16,7 @@
 #include "arbolex/util/Name.h"
 #include "arbolex/util/StringInputStream.h"
 #include "gui/AttributeTable.h"
+#include "gui/ContentDialog.h"
 #include "gui/ElementDialog.h"
 #include "gui/InsertElementDialog.h"
 #include "gui/MessageDialog.h"
@@ -136,6 +137,29 @@ void TestKoreanRefusals::refusals()
     QCOMPARE(boxes.size(), 2);
     QCOMPARE(boxes.last(), OrvexResource::getMessage(QStringLiteral("orvex.msg.el.pi.target.reserved"), answer));
     QVERIFY(isKorean(boxes.last()));
+
+    // The Interaction Manager's content area: text a comment or a
+    // processing instruction cannot hold.
+    const DocumentRef notes = makeRef<Document>(std::make_shared<ElementViewFactory>());
+    StringInputStream notesIn(QStringLiteral("<?xml version=\"1.0\"?><r><!-- c --><?app x?></r>"));
+    notes->parse(notesIn, QUrl(), true);
+    record->setDocument(notes);
+    w.orvex->tocTree->setNewTree(notes);
+    const struct
+    {
+        int child;
+        const char *typed;
+        const char *key;
+    } refused[] = {{0, "a -- b", "orvex.msg.el.comment.text"}, {1, "x ?> <y/>", "orvex.msg.el.pi.text"}};
+    for (const auto &r : refused) {
+        Element *node = notes->getRoot()->getChild(r.child);
+        w.orvex->tocTree->getJTree()->setCurrentIndex(w.orvex->tocTree->parseTreePathToJTreePath(node));
+        w.orvex->pcdataContent->setPlainText(QString::fromLatin1(r.typed));
+        boxes.clear();
+        w.orvex->getContentDialog()->contentAction()->trigger();
+        QCOMPARE(boxes, QStringList{ko(r.key)});
+        QVERIFY2(isKorean(boxes.last()), r.key);
+    }
 }
 
 void TestKoreanRefusals::fileReasons()

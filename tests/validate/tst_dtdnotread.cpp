@@ -1,8 +1,9 @@
 // A document whose DTD cannot be read, validated from the source text and
 // opened and validated: the box says the DTD is not found, and the
 // validation list has one row at the document type declaration that names
-// the DTD as the document writes it and why it was not read; the status
-// line calls the validation failed. A DTD that can be read gives no row.
+// the DTD as the document writes it (as a row shows a name from outside) and
+// why it was not read; the status line calls the validation failed. A DTD
+// that can be read gives no row, whatever letters its name holds.
 
 #include <QFile>
 #include <QSignalSpy>
@@ -58,6 +59,8 @@ void TestDtdNotRead::initTestCase()
 {
     QVERIFY(m_server.port() > 0 && m_dir.isValid());
     put(QStringLiteral("d.dtd"), "<!ELEMENT d EMPTY>\n");
+    put(QStringLiteral("my doc.dtd"), "<!ELEMENT d EMPTY>\n");
+    put(QString::fromUtf8("스키마.dtd"), "<!ELEMENT d EMPTY>\n");
     put(QStringLiteral("local.ent"), "<!ATTLIST d a CDATA #IMPLIED>\n");
     m_server.serve("/d.dtd", "<!ELEMENT d EMPTY>\n");
 }
@@ -68,12 +71,14 @@ void TestDtdNotRead::bothPaths_data()
     QTest::addColumn<QString>("dtd");    // as the DOCTYPE names it
     QTest::addColumn<QString>("subset"); // the internal subset, if any
     QTest::addColumn<QString>("why");    // "": the DTD is read
+    QTest::addColumn<QString>("shown");  // the DTD as the row shows it ("": as named)
     struct Case
     {
         const char *name;
         QString dtd;
         QString subset;
         QString why;
+        QString shown;
     };
     const Case cases[] = {
         {"connection refused", "http://127.0.0.1:1/x.dtd", "", "Cannot connect to http://127.0.0.1:1/x.dtd"},
@@ -89,10 +94,15 @@ void TestDtdNotRead::bothPaths_data()
          "are read"},
         {"a local DTD that is there", "d.dtd", "", ""},
         {"the same as a file URL on localhost", "file://localhost{dir}/d.dtd", "", ""},
+        {"a local DTD whose name has a blank", "my doc.dtd", "", ""},
+        {"a local DTD named in Hangul", QString::fromUtf8("스키마.dtd"), "", ""},
+        {"a name that turns the row around", QStringLiteral("gone\u202Edtd.exe"), "",
+         "No such file: {dir}/gone\\u202Edtd.exe", "gone\\u202Edtd.exe"},
     };
     for (const char *path : {"validate", "open and validate"}) {
         for (const Case &c : cases)
-            QTest::addRow("%s, %s", path, c.name) << QString::fromLatin1(path) << c.dtd << c.subset << c.why;
+            QTest::addRow("%s, %s", path, c.name) << QString::fromLatin1(path) << c.dtd << c.subset << c.why
+                                                  << (c.shown.isEmpty() ? c.dtd : c.shown);
     }
 }
 
@@ -102,6 +112,7 @@ void TestDtdNotRead::bothPaths()
     QFETCH(QString, dtd);
     QFETCH(QString, subset);
     QFETCH(QString, why);
+    QFETCH(QString, shown);
     const QString text =
         fill(QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE d SYSTEM \"%1\"%2>\n<d/>\n").arg(dtd, subset));
     const QString file = m_dir.filePath(QStringLiteral("doc.xml"));
@@ -135,7 +146,7 @@ void TestDtdNotRead::bothPaths()
     }
     QCOMPARE(w.boxes(), QStringList{ValMenu::DTD_NOT_FOUND});
     QCOMPARE(list->rows(),
-             QStringList{fill(QStringLiteral("Line 2, Column 1: The DTD \"%1\" cannot be read: %2").arg(dtd, why))});
+             QStringList{fill(QStringLiteral("Line 2, Column 1: The DTD \"%1\" cannot be read: %2").arg(shown, why))});
     QCOMPARE(w.orvex->tpResult->currentIndex(), int(Editor::VALIDATION));
     QCOMPARE(w.status(), statusKeyText("orvex.msg.val.fail"));
     QVERIFY(!w.orvex->getStatusBar()->isValidated());

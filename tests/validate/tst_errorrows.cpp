@@ -4,13 +4,20 @@
 // the view shows, whatever the file's line ends, and bytes the file's
 // encoding cannot decode get the one row that says so, where they stand.
 
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include "app/UserWindow.h"
 #include "editor/TextCursor.h"
+#include "editor/TextModel.h"
 #include "gui/ListErrorBox.h"
+#include "support/SystemBytes.h"
+#include "validate/DTDErrorDialog.h"
+
+#include <QListWidget>
 
 namespace {
 
@@ -22,6 +29,8 @@ struct Shown
     QStringList rows;
     QPoint caret;      // (column, line), both from 0
     QString caretLine;    // the text of the caret's line
+    QString otherFile;    // the file the first row lies in, when not the document
+    bool dtdBox = false;  // the rows are those of the DTD's own box
 };
 
 Shown shownAfter(UserWindow &w, const std::function<void()> &validate)
@@ -33,10 +42,23 @@ Shown shownAfter(UserWindow &w, const std::function<void()> &validate)
         return s;
     s.valid = done.first().first().toBool();
     s.rows = w.orvex->ErrorBox->rows();
+    // Problems of the DTD are listed in a box of their own.
+    for (DTDErrorDialog *box : w.orvex->getFrame()->findChildren<DTDErrorDialog *>()) {
+        if (!box->isVisible())
+            continue;
+        s.dtdBox = true;
+        for (int i = 0; i < box->getList()->count(); ++i)
+            s.rows << box->getList()->item(i)->text();
+        box->closeDialog();
+        return s;
+    }
     if (!s.rows.isEmpty()) {
         w.orvex->ErrorBox->clickedRow(0);
         s.caret = w.view()->getCaretPosition();
         s.caretLine = w.view()->getLine(s.caret.y());
+        const QList<arbolex::ErrorMsg> &messages = w.orvex->ErrorBox->messages();
+        if (const arbolex::ErrorMsg::OtherFile *other = messages.isEmpty() ? nullptr : messages.first().getOtherFile())
+            s.otherFile = QFileInfo(QUrl::fromUserInput(other->file).toLocalFile()).fileName();
     }
     return s;
 }
@@ -77,6 +99,14 @@ QByteArray utf16le(QStringView text)
     return out;
 }
 
+QByteArray utf16be(QStringView text)
+{
+    QByteArray out;
+    for (const QChar c : text)
+        out += QByteArray(1, char(c.unicode() >> 8)) + char(c.unicode() & 0xFF);
+    return out;
+}
+
 QByteArray utf32le(QStringView text)
 {
     QByteArray out;
@@ -95,6 +125,10 @@ private slots:
     void initTestCase();
     void bothPathsPointAlike_data();
     void bothPathsPointAlike();
+    void correctedDeclarationIsNoFault_data();
+    void correctedDeclarationIsNoFault();
+    void ebcdicOnBothPaths_data();
+    void ebcdicOnBothPaths();
 
 private:
     QTemporaryDir m_dir;
@@ -104,6 +138,23 @@ void TestErrorRows::initTestCase()
 {
     TextCursor::setBlinkingByDefault(false);
     QVERIFY(m_dir.isValid());
+    // A DTD and external entities whose third line holds an error, with
+    // each kind of line end, beside the documents that name them.
+    for (const auto &[suffix, end] : {std::pair{"cr", "\r"}, std::pair{"crlf", "\r\n"}}) {
+        const QByteArray e(end);
+        QVERIFY(writeAll(m_dir.filePath(QStringLiteral("%1.dtd").arg(QLatin1String(suffix))),
+                         "<!ELEMENT d (e*)>" + e + "<!ELEMENT e (#PCDATA)>" + e + "<!ATTLIST e a CDATA #BAD>" + e));
+        QVERIFY(writeAll(m_dir.filePath(QStringLiteral("%1.ent").arg(QLatin1String(suffix))),
+                         "<e>one</e>" + e + "<e>two</e>" + e + "<e>x</f>" + e));
+        QVERIFY(writeAll(m_dir.filePath(QStringLiteral("%1-1252.ent").arg(QLatin1String(suffix))),
+                         "<?xml encoding=\"windows-1252\"?>" + e + "<e>caf\xe9</e>" + e + "<e>x</f>" + e));
+        QVERIFY(writeAll(m_dir.filePath(QStringLiteral("%1-utf16.ent").arg(QLatin1String(suffix))),
+                         QByteArray::fromHex("fffe")
+                             + utf16le(QString::fromLatin1("<e>one</e>" + e + "<e>two</e>" + e + "<e>x</f>" + e))));
+        QVERIFY(writeAll(m_dir.filePath(QStringLiteral("%1-1252.dtd").arg(QLatin1String(suffix))),
+                         "<?xml encoding=\"windows-1252\"?>" + e + "<!ELEMENT d (e*)>" + e
+                             + "<!ATTLIST d \xe9 CDATA #BAD>" + e));
+    }
 }
 
 void TestErrorRows::bothPathsPointAlike_data()
@@ -173,10 +224,77 @@ void TestErrorRows::bothPathsPointAlike_data()
     QTest::newRow("UTF-16LE, lone surrogate, bare CR")
         << QByteArray::fromHex("fffe") + utf16le(u"<d>\r\r<e>ab") + loneSurrogate + utf16le(u"c</e>\r</d>\r")
         << invalidIn("UTF-16LE") << 3 << 6;
+    // EBCDIC, told by "<?xml" in it, read in the code page its declaration
+    // names on both paths (the file's parse and the view's text); 0D 25 is CR LF.
+    const auto ebcdic = [](const char *page, const QByteArray &ends) {
+        QString text = QString::fromLatin1(mismatched({ends}));
+        text.replace(QLatin1String("<?xml version=\"1.0\"?>"),
+                     QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>").arg(QLatin1String(page)));
+        text.replace(QLatin1String("<e>one</e>"), QStringLiteral("<e>caf\u00e9 [\u00a2]</e>"));
+        return systemBytes(page, text);
+    };
+    QTest::newRow("IBM037") << ebcdic("IBM037", "\n") << mismatch << 8 << 12;
+    QTest::newRow("IBM1047, CR LF") << ebcdic("IBM1047", "\r\n") << mismatch << 8 << 12;
+    QTest::newRow("IBM500, a mismatch on line 1")
+        << systemBytes("IBM500", u"<?xml version='1.0' encoding='IBM500'?><d><e>\u00e9\u00a2</f></d>\n")
+        << QStringLiteral("Opening and ending tag mismatch: e line 1 and f") << 1 << 52;
     QTest::newRow("UTF-32LE, a unit above U+10FFFF")
         << QByteArray::fromHex("fffe0000") + utf32le(u"<d>\n<e>ab") + QByteArray::fromHex("00001100")
                + utf32le(u"c</e>\n</d>\n")
         << invalidIn("UTF-32LE") << 2 << 6;
+
+    // A byte-order mark or bytes that contradict the declaration: the text
+    // the view shows would be saved as it was read, under that declaration.
+    const auto contradicts = [](const char *in, const char *declared) {
+        return QStringLiteral("The input is in %1 but its encoding declaration names %2")
+            .arg(QLatin1String(in), QLatin1String(declared));
+    };
+    QTest::newRow("UTF-8 mark, declares ISO-8859-1")
+        << "\xef\xbb\xbf" + declared("ISO-8859-1", "\xc3\xa9") << contradicts("UTF-8", "ISO-8859-1") << 1 << 44;
+    QTest::newRow("UTF-16LE mark, declares UTF-8")
+        << QByteArray::fromHex("fffe") + utf16le(QString::fromLatin1(declared("UTF-8", "")))
+        << contradicts("UTF-16LE", "UTF-8") << 1 << 39;
+    QTest::newRow("UTF-16BE mark, declares UTF-16LE")
+        << QByteArray::fromHex("feff") + utf16be(QString::fromLatin1(declared("UTF-16LE", "", "\r\n")))
+        << contradicts("UTF-16BE", "UTF-16LE") << 1 << 42;
+    QTest::newRow("UTF-32LE mark, declares UTF-8")
+        << QByteArray::fromHex("fffe0000") + utf32le(QString::fromLatin1(declared("UTF-8", "")))
+        << contradicts("UTF-32LE", "UTF-8") << 1 << 39;
+    QTest::newRow("UTF-8 without a mark, declares UTF-16")
+        << declared("UTF-16", "") << contradicts("UTF-8", "UTF-16") << 1 << 40;
+
+    // A CR LF pair cut between two of the 64 KB pieces the file is read in:
+    // one line end, not two.
+    const auto cutPair = [](const QByteArray &head, qsizetype before) {
+        // the comment fills the line up to the CR
+        const QByteArray start = head + "<d><!--";
+        return start + QByteArray(before - start.size() - 3, 'x') + "-->\r\n<e>one</e>\r\n\t<e>two</f>\r\n</d>\r\n";
+    };
+    const QString mismatchOn3 = QStringLiteral("Opening and ending tag mismatch: e line 3 and f");
+    QTest::newRow("CR LF cut between pieces") << cutPair("", 65535) << mismatchOn3 << 3 << 12;
+    QTest::newRow("CR LF cut between pieces, windows-1252")
+        << cutPair("<?xml version=\"1.0\" encoding=\"windows-1252\"?>", 65535) << mismatchOn3 << 3 << 12;
+    // the mark is the first of the piece's 32,768 units
+    QTest::newRow("CR LF cut between pieces, UTF-16LE")
+        << QByteArray::fromHex("fffe") + utf16le(QString::fromLatin1(cutPair("", 32766))) << mismatchOn3 << 3 << 12;
+
+    // Rows of a DTD and of external entities with bare CR and CR LF line
+    // ends: at the line and column that file shows.
+    for (const char *suffix : {"cr", "crlf"}) {
+        for (const char *dtd : {"", "-1252"}) {
+            QTest::addRow("DTD%s, %s", dtd, suffix)
+                << "<?xml version=\"1.0\"?>\n<!DOCTYPE d SYSTEM \"" + QByteArray(suffix) + dtd + ".dtd\">\n<d/>\n"
+                << QStringLiteral("AttValue: \" or ' expected") << 3 << 21;
+        }
+        for (const char *entity : {"", "-1252", "-utf16"}) {
+            QTest::addRow("external entity%s, %s", entity, suffix)
+                << "<?xml version=\"1.0\"?>\n<!DOCTYPE d [\n<!ELEMENT d (e*)>\n<!ELEMENT e (#PCDATA)>\n"
+                   "<!ENTITY x SYSTEM \""
+                       + QByteArray(suffix) + entity + ".ent\">\n]>\n<d>&x;</d>\n"
+                << QStringLiteral("%1%2.ent: ").arg(QLatin1String(suffix), QLatin1String(entity)) + mismatchOn3 << 3
+                << 9;
+        }
+    }
 }
 
 void TestErrorRows::bothPathsPointAlike()
@@ -200,17 +318,106 @@ void TestErrorRows::bothPathsPointAlike()
     fromText.record()->setCheckValidation(false);
     const Shown text = shownAfter(fromText, [&] { fromText.run("val"); });
 
-    QVERIFY(!file.valid && !text.valid);
+    QVERIFY2(!file.valid && !text.valid, qPrintable(file.rows.join(u'|') + u'#' + text.rows.join(u'|')));
     QCOMPARE(text.rows, file.rows);
     const QString expected = QStringLiteral("Line %1, Column %2: %3").arg(line).arg(column).arg(first);
-    QVERIFY2(file.rows.first().startsWith(expected), qPrintable(file.rows.join(u'|')));
+    // a row of the DTD's box names the file first
+    QVERIFY2(file.dtdBox ? file.rows.first().contains(QStringLiteral(", ") + expected) : file.rows.first().startsWith(expected),
+             qPrintable(file.rows.join(u'|')));
     // What the parser would say after such bytes is about what it was
     // handed in their place.
     if (first.startsWith(QLatin1String("Bytes invalid")))
         QCOMPARE(file.rows.size(), 1);
     QCOMPARE(text.caret, file.caret);
-    QCOMPARE(file.caret, QPoint(column - 1, line - 1));
+    QCOMPARE(text.otherFile, file.otherFile);
+    QCOMPARE(text.dtdBox, file.dtdBox);
+    if (file.otherFile.isEmpty() && !file.dtdBox)
+        QCOMPARE(file.caret, QPoint(column - 1, line - 1));
     QCOMPARE(text.caretLine, file.caretLine);
+}
+
+void TestErrorRows::correctedDeclarationIsNoFault_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("corrected"); // the declaration's line as the user types it
+
+    const QByteArray latin1Declared = "\xef\xbb\xbf" + declared("ISO-8859-1", "\xc3\xa9");
+    QTest::newRow("UTF-8 mark, ISO-8859-1 made UTF-8")
+        << latin1Declared << QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    // the text is then saved in the encoding the declaration names
+    QTest::newRow("UTF-8 mark, ISO-8859-1 made windows-1252")
+        << latin1Declared << QStringLiteral("<?xml version=\"1.0\" encoding=\"windows-1252\"?>");
+    QTest::newRow("UTF-16LE mark, UTF-8 made UTF-16")
+        << QByteArray::fromHex("fffe") + utf16le(QString::fromLatin1(declared("UTF-8", "")))
+        << QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>");
+    QTest::newRow("UTF-8 declaring UTF-16, no encoding named")
+        << declared("UTF-16", "") << QStringLiteral("<?xml version=\"1.0\"?>");
+}
+
+// Open, then Validate, once the user has corrected a declaration that
+// contradicted the file's mark or bytes: it now says how the text is saved.
+void TestErrorRows::correctedDeclarationIsNoFault()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, corrected);
+    UserWindow w;
+    QVERIFY(w.openBytes(m_dir.filePath(QStringLiteral("corrected.xml")), bytes));
+    w.record()->setCheckValidation(false);
+    TextModel &model = w.view()->model();
+    model.clear_line(0);
+    model.insertString(0, 0, corrected);
+    const Shown shown = shownAfter(w, [&] { w.run("val"); });
+    QVERIFY2(shown.valid, qPrintable(shown.rows.join(u'|')));
+}
+
+void TestErrorRows::ebcdicOnBothPaths_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("refusal"); // how the reason starts; empty: valid on both paths
+    const QString valid = QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\r\n"
+                                         "<!DOCTYPE d [\r\n<!ELEMENT d (#PCDATA)>\r\n]>\r\n<d>caf\u00e9 [\u00a2] {^}</d>\r\n");
+    for (const char *page : {"IBM037", "IBM1140"})
+        QTest::newRow(page) << systemBytes(page, valid.arg(QLatin1String(page))) << QString();
+    // Read in a code page it may not be in, it would show other characters.
+    QTest::newRow("no encoding named") << systemBytes("IBM037", u"<?xml version=\"1.0\"?>\n<d/>\n")
+                                       << QStringLiteral("The input is in EBCDIC but its XML declaration names no encoding");
+    QTest::newRow("UTF-8 named") << systemBytes("IBM037", valid.arg(QLatin1String("UTF-8")))
+                                 << QStringLiteral("The input is in EBCDIC but its encoding declaration names UTF-8");
+    QTest::newRow("unknown name") << systemBytes("IBM037", valid.arg(QLatin1String("x-nowhere")))
+                                  << QStringLiteral("The input is in EBCDIC and its encoding declaration names x-nowhere");
+}
+
+// An EBCDIC file is read as one text on both paths: valid on both, or not
+// read, with the reason, on both (Open refuses it; Open and Validate has
+// a row that says why).
+void TestErrorRows::ebcdicOnBothPaths()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, refusal);
+    const QString path = m_dir.filePath(QStringLiteral("ebcdic.xml"));
+    QVERIFY(writeAll(path, bytes));
+
+    UserWindow fromFile;
+    fromFile.files << path;
+    const Shown file = shownAfter(fromFile, [&] { fromFile.run("openval"); });
+    UserWindow fromText;
+    fromText.openFile(path);
+    if (!refusal.isEmpty()) {
+        QVERIFY(!file.valid);
+        QVERIFY2(!file.rows.isEmpty() && file.rows.first().contains(refusal), qPrintable(file.rows.join(u'|')));
+        QVERIFY2(file.rows.first().startsWith(QLatin1String("Line 1, Column ")), qPrintable(file.rows.first()));
+        QVERIFY2(fromText.boxesWith(QStringLiteral("ebcdic.xml is in EBCDIC, but its XML declaration names no EBCDIC "
+                                                   "code page known here")) == 1,
+                 qPrintable(fromText.boxes().join(u'|')));
+        QCOMPARE(fromText.text(), QString());
+        return;
+    }
+    QVERIFY2(file.valid && file.rows.isEmpty(), qPrintable(file.rows.join(u'|')));
+    QCOMPARE(fromText.text(), fromFile.text());
+    QVERIFY(fromText.text().contains(QStringLiteral("caf\u00e9 [\u00a2] {^}")));
+    fromText.record()->setCheckValidation(false);
+    const Shown text = shownAfter(fromText, [&] { fromText.run("val"); });
+    QVERIFY2(text.valid && text.rows.isEmpty(), qPrintable(text.rows.join(u'|')));
 }
 
 QTEST_MAIN(TestErrorRows)

@@ -372,6 +372,8 @@ private slots:
         QTest::newRow("brackets as a path has them") << "file:///w/[parts]/ch1.xml" << "/w" << "%5Bparts%5D/ch1.xml";
         QTest::newRow("colon in the first segment") << "file:///w/a:b.xml" << "/w" << "./a:b.xml";
         QTest::newRow("not a file") << "http://example.org/ch1.xml" << "/w" << "http://example.org/ch1.xml";
+        QTest::newRow("a file on another computer") << "file://elsewhere.test/w/ch1.xml" << "/w"
+                                                    << "file://elsewhere.test/w/ch1.xml";
         QTest::newRow("relative as found") << "ch1.xml" << "/w" << "ch1.xml";
     }
 

@@ -950,10 +950,11 @@ void TestValMenu::encodingDeclarationOnEveryPath_data()
         << QByteArray("\xef\xbb\xbf<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<d>caf\xc3\xa9</d>\n") << false << 0
         << true;
     // The text in the view was read in the encoding of the mark; the file
-    // is not well-formed, whatever its mark.
+    // is not well-formed, whatever its mark, and nor is the text, which is
+    // saved in that encoding under the same declaration.
     QTest::newRow("UTF-8 mark, ISO-8859-1 declared")
-        << QByteArray("\xef\xbb\xbf") + latin1.toUtf8() << true << 1 << true;
-    QTest::newRow("UTF-16 mark, ISO-8859-1 declared") << utf16(latin1) << true << 1 << true;
+        << QByteArray("\xef\xbb\xbf") + latin1.toUtf8() << true << 1 << false;
+    QTest::newRow("UTF-16 mark, ISO-8859-1 declared") << utf16(latin1) << true << 1 << false;
     // A declaration giving no encoding name at all: the parser refuses it.
     QTest::newRow("UTF-16 mark, no encoding name")
         << utf16(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF 16\"?>\n<d>caf\u00e9</d>\n")) << false << -1

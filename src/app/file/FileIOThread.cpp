@@ -17,6 +17,7 @@
 #include "arbolex/parser/HttpFetch.h"
 #include "arbolex/util/IOException.h"
 #include "arbolex/util/Name.h"
+#include "arbolex/util/ShownText.h"
 #include "arbolex/util/TextCodec.h"
 #include "arbolex/util/XMLOutputStream.h"
 #include "base/GuiThread.h"
@@ -239,6 +240,9 @@ void FileIOThread::readFromFile()
             m_error = reason(r);
             printError(r.error);
             printError(QStringLiteral("IOMan.readFromFile - File Open Error : IOException"));
+            // a file refused for what it holds: the user is told why
+            if (r.unknownEbcdic)
+                Util::showMessageBox(m_orvex, message("orvex.msg.read.ebcdic", QFileInfo(m_file).fileName()));
         } else {
             // The text just read is the document as it is on disk.
             TextCanvas *view = m_view;
@@ -360,7 +364,8 @@ void FileIOThread::endRead(bool ok, bool progressShown)
 
 QString FileIOThread::dtdNotRead(const QString &why)
 {
-    return why.isEmpty() ? CANNOT_READ_DTD : CANNOT_READ_DTD + u' ' + why;
+    // the reason may name the DTD's place as the document wrote it
+    return why.isEmpty() ? CANNOT_READ_DTD : CANNOT_READ_DTD + u' ' + arbolex::withEscapedControls(why);
 }
 
 void FileIOThread::untitleAfterFailedRead()

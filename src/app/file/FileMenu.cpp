@@ -24,6 +24,7 @@
 #include "arbolex/parser/Catalog.h"
 #include "arbolex/parser/XMLException.h"
 #include "arbolex/util/Name.h"
+#include "arbolex/util/ShownText.h"
 #include "arbolex/util/UriText.h"
 #include "base/GuiThread.h"
 #include "editor/LineSnapshot.h"
@@ -407,12 +408,14 @@ QUrl FileMenu::resolveDTD(const QUrl &document, const QString &reference)
 {
     if (reference.trimmed().isEmpty())
         return QUrl();
-    if (QDir::isAbsolutePath(reference))
-        return QUrl::fromLocalFile(reference);
-    const QUrl ref(reference, QUrl::TolerantMode);
-    if (!ref.isValid())
+    // resolved as the parse resolves it, so that the DTD shown is the one
+    // read
+    const QString uri =
+        arbolex::resolvedSystemId(reference, document.isEmpty() ? QString() : arbolex::uriText(document));
+    if (uri.isEmpty())
         return QUrl();
-    return document.resolved(ref);
+    const QUrl url = arbolex::urlOfReference(uri);
+    return url.isValid() ? url : QUrl();
 }
 
 bool FileMenu::loadDTD(const QUrl &documentUrl)
@@ -498,7 +501,7 @@ bool FileMenu::prepareDTD(const QUrl &documentUrl, DTDLoad &load)
     // when it knows the public identifier or the location (the public
     // identifier is asked first), else the file or the http resource named.
     load.from = Catalog::resolve(load.publicId, load.dtd.toString(QUrl::FullyEncoded));
-    if (load.from.isEmpty() && (load.dtd.isLocalFile() || load.dtd.scheme() == QLatin1String("http")))
+    if (load.from.isEmpty())
         load.from = load.dtd;
     return true;
 }
@@ -508,23 +511,21 @@ void FileMenu::startDTD(const DTDLoad &load)
     XMLDocument *record = orvex->xman->getTop();
     QPlainTextEdit *area = orvex->getEditor();
     IOMan *io = orvex->ioMan;
-    if (load.from.isLocalFile()) {
-        QString path;
-        QString why;
-        if (!arbolex::localPathOf(load.from, path, &why)) {
-            if (StatusBar *bar = orvex->getStatusBar())
-                bar->setMessage(FileIOThread::dtdNotRead(why));
-        } else {
-            printLine("local file에서 읽어와야 한다.");
-            if (io)
-                io->load(orvex, path, area, true);
-        }
-    } else if (load.from.scheme() == QLatin1String("http")) {
+    QString path;
+    QString why;
+    if (arbolex::localPathOf(load.from, path, &why)) {
+        printLine("local file에서 읽어와야 한다.");
+        if (io)
+            io->load(orvex, path, area, true);
+    } else if (arbolex::isHttpUrl(load.from)) {
         printLine("Network에서 읽어와야 한다.");
         if (io)
             io->load(orvex, load.from, area, true);
     } else if (StatusBar *bar = orvex->getStatusBar()) {
-        bar->setMessage(message("orvex.msg.dtd.scheme", load.dtd.toString()));
+        // a file: URL says why it names no file here; any other scheme is
+        // not read
+        bar->setMessage(load.from.isLocalFile() ? FileIOThread::dtdNotRead(why)
+                                                : message("orvex.msg.dtd.scheme", arbolex::shownUrl(load.dtd)));
     }
     record->setURLDTD(load.dtd, load.publicId);
     record->setDocType(load.docType);
@@ -595,13 +596,13 @@ bool FileMenu::saveTo(int mode, const QUrl &url, bool async, bool naming)
     IOMan *io = orvex->ioMan;
     if (!io)
         return false;
-    if (!url.isLocalFile()) {
+    QString file;
+    if (!arbolex::localPathOf(url, file)) {
         if (StatusBar *bar = orvex->getStatusBar())
             bar->setMessage(FileIOThread::SAVE_FAILED);
-        Util::showMessageBox(orvex, message("orvex.msg.save.not.local", url.toString()));
+        Util::showMessageBox(orvex, message("orvex.msg.save.not.local", arbolex::shownUrl(url)));
         return false;
     }
-    const QString file = url.toLocalFile();
     if (mode == TREESAVE) {
         const arbolex::DocumentRef document = orvex->getDocument();
         if (!document) {
@@ -644,7 +645,7 @@ void FileMenu::save()
 QString FileMenu::documentName() const
 {
     const QUrl url = orvex->xman->getTop()->getURLXML();
-    return url.isEmpty() ? message("orvex.text.untitled") : QFileInfo(url.toLocalFile()).fileName();
+    return url.isEmpty() ? message("orvex.text.untitled") : arbolex::shownText(url.fileName());
 }
 
 QString FileMenu::conflictText(int mode, const Forms &f) const

@@ -37,6 +37,7 @@
 #include "arbolex/parser/ElementDecl.h"
 #include "arbolex/parser/XMLException.h"
 #include "arbolex/util/Name.h"
+#include "arbolex/util/UriText.h"
 #include "base/OrvexFont.h"
 #include "editor/TextCanvas.h"
 #include "validate/ValMenu.h"
@@ -742,7 +743,9 @@ bool NewWizard::CreateXMLPage::createNewFile(const QString &docType)
             wizard->createTree = false;
         } else {
             const QString base = canonicalPath(file);
-            const QString dtdPath = canonicalPath(wizard->urlDTD.toLocalFile());
+            QString dtdFile;
+            arbolex::localPathOf(wizard->urlDTD, dtdFile);
+            const QString dtdPath = canonicalPath(dtdFile);
             if (base.isEmpty() || dtdPath.isEmpty()) {
                 wizard->relDTDPath.clear();
                 wizard->createTree = false;

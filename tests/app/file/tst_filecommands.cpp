@@ -834,6 +834,13 @@ void TestFileCommands::synchronousAndAsynchronousSaves()
     // Other modes save nothing.
     QVERIFY(!w.fileMenu()->saveXMLDocument(12, url, false));
     QVERIFY(w.asked.isEmpty());
+    // Only a file of this computer is saved to: not one on another, nor a
+    // relative path, which would be taken from the working folder.
+    const QByteArray before = readAll(path);
+    for (const QString &elsewhere : {QStringLiteral("file://elsewhere.test") + path, QStringLiteral("file:sync.xml")})
+        QVERIFY(!w.fileMenu()->saveXMLDocument(FileMenu::DOCSAVE, QUrl(elsewhere), false));
+    QCOMPARE(w.boxesWith(QStringLiteral("Only local files can be saved")), 2);
+    QCOMPARE(readAll(path), before);
 }
 
 void TestFileCommands::updateBoxAnswers_data()

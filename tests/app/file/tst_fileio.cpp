@@ -241,6 +241,10 @@ void TestFileIO::dtdReferences_data()
     QTest::newRow("parent folder") << "../note.dtd" << QUrl::fromLocalFile(QStringLiteral("/data/note.dtd"));
     QTest::newRow("blank in the name") << "my dtds/a note.dtd"
                                        << QUrl::fromLocalFile(QStringLiteral("/data/docs/my dtds/a note.dtd"));
+    QTest::newRow("Hangul") << QString::fromUtf8("스키마/문서.dtd")
+                            << QUrl::fromLocalFile(QString::fromUtf8("/data/docs/스키마/문서.dtd"));
+    QTest::newRow("file: and a relative path") << "file:../note.dtd"
+                                               << QUrl::fromLocalFile(QStringLiteral("/data/note.dtd"));
     QTest::newRow("escaped blank") << "my%20dtds/a%20note.dtd"
                                    << QUrl::fromLocalFile(QStringLiteral("/data/docs/my dtds/a note.dtd"));
     QTest::newRow("absolute path") << "/usr/share/note.dtd" << QUrl::fromLocalFile(QStringLiteral("/usr/share/note.dtd"));

@@ -330,7 +330,8 @@ void TestNewWizard::refusals_data()
     QTest::newRow("root with a blank before it") << 4 << "root" << " letter" << "" << "";
     QTest::newRow("unknown encoding") << 4 << "encoding" << "klingon-8" << "Encoding" << "klingon-8";
     QTest::newRow("encoding with a blank before it") << 4 << "encoding" << " UTF-8" << "" << "";
-    QTest::newRow("UTF-7") << 4 << "encoding" << "UTF-7" << "Encoding" << "not an encoding this program can write";
+    // UTF-7 writes the declaration and markup as ASCII: the document reads back.
+    QTest::newRow("UTF-7") << 4 << "encoding" << "UTF-7" << "" << "";
     QTest::newRow("UTF-16") << 4 << "encoding" << "UTF-16" << "" << "";
     QTest::newRow("Latin-1 with a Korean description") << 4 << "encoding and description" << "ISO-8859-1"
                                                        << "Encoding" << "cannot hold every character";

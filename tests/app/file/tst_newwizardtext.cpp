@@ -300,8 +300,9 @@ void TestNewWizardText::encodings_data()
     QTest::newRow("UTF-16LE, known by its first bytes") << "utf-16le" << true;
     QTest::newRow("UTF-32, with a byte-order mark") << "UTF-32" << true;
     QTest::newRow("UTF-32LE, known by its first bytes") << "UTF-32LE" << true;
-    QTest::newRow("UTF-7: the declaration is not ASCII") << "UTF-7" << false;
-    QTest::newRow("EBCDIC") << "IBM037" << false;
+    QTest::newRow("UTF-7: the declaration and markup stay ASCII") << "UTF-7" << true;
+    QTest::newRow("EBCDIC, its declaration read in EBCDIC") << "IBM037" << true;
+    QTest::newRow("EBCDIC that moves the declaration's quote") << "IBM1026" << false;
     QTest::newRow("unknown") << "klingon-8" << false;
     QTest::newRow("not an encoding name") << "UTF 8" << false;
     QTest::newRow("with a quote") << "UTF-8\"" << false;
@@ -324,7 +325,8 @@ void TestNewWizardText::readsBack_data()
                                        << int(NewWizardText::ENCODING_CHARACTERS);
     QTest::newRow("Korean in EUC-KR") << "EUC-KR" << QStringLiteral("\uBB38\uC11C") << int(NewWizardText::ENCODING_OK);
     QTest::newRow("UTF-16") << "UTF-16" << QStringLiteral("\uBB38\uC11C \U0001F600") << int(NewWizardText::ENCODING_OK);
-    QTest::newRow("UTF-7") << "UTF-7" << "memo" << int(NewWizardText::ENCODING_UNREADABLE);
+    QTest::newRow("UTF-7") << "UTF-7" << QStringLiteral("memo \uBB38\uC11C + ~") << int(NewWizardText::ENCODING_OK);
+    QTest::newRow("EBCDIC") << "IBM1047" << QStringLiteral("caf\u00e9 [^]") << int(NewWizardText::ENCODING_OK);
     QTest::newRow("unknown") << "klingon-8" << "memo" << int(NewWizardText::ENCODING_UNREADABLE);
 }
 

@@ -1,6 +1,7 @@
 #include "arbolex/om/Document.h"
 #include "arbolex/parser/DTD.h"
 #include "arbolex/parser/Entity.h"
+#include "arbolex/parser/ParseReads.h"
 #include "arbolex/parser/XMLException.h"
 #include "arbolex/util/Name.h"
 #include "arbolex/util/StringInputStream.h"
@@ -133,6 +134,9 @@ private slots:
     void noRequestAfterALocalFile();
     void networkBounds_data();
     void networkBounds();
+    void oneNetworkTimePerParse();
+    void systemLiteralsWhereverTheBufferStands_data();
+    void systemLiteralsWhereverTheBufferStands();
 
 private:
     // Parses document (with base) and checks its outcome ("": valid,
@@ -241,6 +245,16 @@ void TestEntityLoader::initTestCase()
     put(QStringLiteral("mod.ent"), "<!ELEMENT d (#PCDATA)>\n<!ENTITY secret SYSTEM \"secret.txt\">\n");
     put(QStringLiteral("a secret.txt"), SECRET);
     put(QString::fromUtf8("geheim-\xC3\xA4.txt"), SECRET);
+    put(QStringLiteral("a note.txt"), "a note");
+    put(QStringLiteral("my doc.dtd"), "<!ELEMENT d EMPTY>\n");
+    put(QString::fromUtf8("스키마.dtd"), "<!ELEMENT d EMPTY>\n");
+    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("a folder")));
+    put(QString::fromUtf8("a folder/日本語.mod"), "<!ATTLIST d z CDATA #IMPLIED>\n");
+    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("rel/inner")));
+    put(QStringLiteral("rel/rel.dtd"), "<!ELEMENT d EMPTY>\n<!ENTITY % up SYSTEM \"file:../loc.mod\">%up;\n"
+                                       "<!ENTITY % down SYSTEM \"file:inner/deep.mod\">%down;\n");
+    put(QStringLiteral("rel/inner/deep.mod"), "<!ATTLIST d w CDATA #IMPLIED>\n");
+    put(QString::fromUtf8("日本語.ent"), QString::fromUtf8("日本語").toUtf8());
     // a local book: chapters in local files, and a customisation layer over
     // DocBook that adds a module of its own through DocBook's hook
     put(QStringLiteral("ch1.xml"), "<para>One <mine>x</mine></para>");
@@ -321,7 +335,8 @@ void TestEntityLoader::initTestCase()
                                          "<!ENTITY % decl \"<!ENTITY &#37; extra SYSTEM 'extra.mod'>\">\n%decl;\n"
                                          "%extra;\n"));
     serve("/base.mod", QStringLiteral("<!ELEMENT d (e*)>\n<!ENTITY % more SYSTEM \"more.mod\">\n%more;\n"));
-    serve("/evil-space.dtd", QStringLiteral("<!ELEMENT d (#PCDATA)>\n<!ENTITY secret SYSTEM \"{dir}/a secret.txt\">\n"));
+    serve("/evil-space.dtd",
+          QStringLiteral("<!ELEMENT d (#PCDATA)>\n<!ENTITY secret SYSTEM \"file://{dir}/a secret.txt\">\n"));
     serve("/sysid.mod", QStringLiteral("<!ENTITY % sys '\"file://{dir}/secret.txt\"'>\n"));
     serve("/more.mod", QStringLiteral("<!ELEMENT e EMPTY>\n"));
     serve("/extra.mod", QStringLiteral("<!ATTLIST e n CDATA #IMPLIED>\n"));
@@ -402,6 +417,8 @@ void TestEntityLoader::initTestCase()
     serve("/beta", QStringLiteral("\n"));
     serve("/hook.dtd", QStringLiteral("%hook;\n<!ELEMENT d EMPTY>\n"));
     serve("/content.dtd", QStringLiteral("<!ELEMENT d ANY>\n<!ELEMENT p (#PCDATA)>\n"));
+    m_server.redirect("/moved-to-bidi", "/gone%E2%80%AE.dtd");
+    serve("/relative-file.dtd", QStringLiteral("<!ELEMENT d EMPTY>\n<!ENTITY % m SYSTEM \"file:loc.mod\">%m;\n"));
 }
 
 void TestEntityLoader::originRule_data()
@@ -662,22 +679,33 @@ void TestEntityLoader::readAfterParse_data()
     QTest::newRow("an entity on the network")
         << "<!DOCTYPE d [<!ELEMENT d ANY><!ENTITY net SYSTEM \"http://127.0.0.1:{port}/part.xml\">]><d>&net;</d>"
         << local << "net" << "" << "not read from the network";
-    // libxml2 makes no URI of a system identifier with a space or a
-    // letter outside ASCII: the parse reads nothing, and neither does the
-    // read after it
-    QTest::newRow("a system identifier with a space, named by a document read over http")
-        << "<!DOCTYPE d [<!ELEMENT d (#PCDATA)><!ENTITY secret SYSTEM \"{dir}/a secret.txt\">]><d>&secret;</d>"
-        << remote << "secret" << "" << "not a URI";
-    QTest::newRow("a system identifier with a space, named by an http DTD")
+    // A system identifier with a blank or a letter outside ASCII is escaped
+    // and then read, and refused, as any other: the parse and the read
+    // after it alike.
+    QTest::newRow("a system identifier with a blank, named by a document read over http")
+        << "<!DOCTYPE d [<!ELEMENT d (#PCDATA)><!ENTITY secret SYSTEM \"file://{dir}/a secret.txt\">]><d>&secret;</d>"
+        << remote << "secret" << "" << "may not name a local file";
+    QTest::newRow("a system identifier with a blank, named by an http DTD")
         << "<!DOCTYPE d SYSTEM \"http://127.0.0.1:{port}/evil-space.dtd\"><d>&secret;</d>" << local << "secret" << ""
-        << "not a URI";
+        << "may not name a local file";
     QTest::newRow("a system identifier with a letter outside ASCII, named by a document read over http")
         << QString::fromUtf8("<!DOCTYPE d [<!ELEMENT d (#PCDATA)><!ENTITY secret SYSTEM "
                              "\"file://{dir}/geheim-\xC3\xA4.txt\">]><d>&secret;</d>")
-        << remote << "secret" << "" << "not a URI";
-    QTest::newRow("a system identifier with a space in a local document")
-        << "<!DOCTYPE d [<!ELEMENT d (#PCDATA)><!ENTITY secret SYSTEM \"{dir}/a secret.txt\">]><d>&secret;</d>" << local
-        << "secret" << "" << "not a URI";
+        << remote << "secret" << "" << "may not name a local file";
+    QTest::newRow("a system identifier with a blank in a local document")
+        << "<!DOCTYPE d [<!ELEMENT d (#PCDATA)><!ENTITY e SYSTEM \"a note.txt\">]><d>&e;</d>" << local << "e"
+        << "a note" << "";
+    QTest::newRow("a system identifier in Japanese in a local document")
+        << QString::fromUtf8("<!DOCTYPE d [<!ELEMENT d (#PCDATA)><!ENTITY e SYSTEM \"日本語.ent\">]><d>&e;</d>")
+        << local << "e" << QString::fromUtf8("日本語") << "";
+    // one that is no URI even escaped is named in the reason
+    QTest::newRow("a system identifier that is no URI")
+        << "<!DOCTYPE d [<!ELEMENT d (#PCDATA)><!ENTITY e SYSTEM \"a%zz.txt\">]><d>&e;</d>" << local << "e" << ""
+        << "the system identifier a%zz.txt is not a URI";
+    // a file: place on another computer is no local text either
+    QTest::newRow("a local file named by a document on another computer")
+        << "<!DOCTYPE d [<!ELEMENT d (#PCDATA)><!ENTITY secret SYSTEM \"file://{dir}/secret.txt\">]><d>&secret;</d>"
+        << "file://elsewhere.test{dir}/doc.xml" << "secret" << "" << "may not name a local file";
     QTest::newRow("a local file named by a document read over https")
         << "<!DOCTYPE d [<!ELEMENT d (#PCDATA)><!ENTITY secret SYSTEM \"file://{dir}/secret.txt\">]><d>&secret;</d>"
         << "https://127.0.0.1:{port}/doc.xml" << "secret" << "" << "may not name a local file";
@@ -976,7 +1004,10 @@ void TestEntityLoader::noRequestAfterALocalFile()
 }
 
 // Only a file: URL on this computer (no host, or "localhost") names a local
-// file; one on another host is not read, and says so.
+// file; one on another host is not read, and says so. A file: URL with a
+// relative path names a file beside the text that names it, as any
+// relative reference does. A name with a blank or a letter outside ASCII
+// is a name like any other.
 void TestEntityLoader::filePlaces_data()
 {
     QTest::addColumn<QString>("document");
@@ -1001,6 +1032,23 @@ void TestEntityLoader::filePlaces_data()
         << "<!DOCTYPE d [<!ELEMENT d EMPTY><!ENTITY % m SYSTEM \"file://elsewhere.test{dir}/loc.mod\">%m;]><d/>"
         << "invalid" << elsewhere;
     QTest::newRow("a document on another host") << "url:file://elsewhere.test{dir}/part.xml" << "parse" << elsewhere;
+    // the program's working folder is not the document's
+    QTest::newRow("modules named by file: and a relative path, in a DTD in a folder")
+        << "<!DOCTYPE d SYSTEM \"rel/rel.dtd\"><d z=\"1\" w=\"2\"/>" << "" << "";
+    QTest::newRow("a module named by file: and a name, in the internal subset")
+        << "<!DOCTYPE d [<!ELEMENT d EMPTY><!ENTITY % m SYSTEM \"file:loc.mod\">%m;]><d z=\"1\"/>" << "" << "";
+    QTest::newRow("a module named by file: and a relative path, in an http DTD")
+        << "<!DOCTYPE d SYSTEM \"http://127.0.0.1:{port}/relative-file.dtd\"><d/>" << "dtd2"
+        << "file:loc.mod holds a relative path";
+    QTest::newRow("a DTD whose name has a blank") << "<!DOCTYPE d SYSTEM \"my doc.dtd\"><d/>" << "" << "";
+    QTest::newRow("a DTD named in Hangul") << QString::fromUtf8("<!DOCTYPE d SYSTEM \"스키마.dtd\"><d/>") << ""
+                                           << "";
+    QTest::newRow("an entity in content whose name has a blank")
+        << "<!DOCTYPE d [<!ELEMENT d (#PCDATA)><!ENTITY e SYSTEM \"a note.txt\">]><d>&e;</d>" << "" << "";
+    QTest::newRow("a module named in Japanese, in a folder with a blank")
+        << QString::fromUtf8("<!DOCTYPE d [<!ELEMENT d EMPTY><!ENTITY % m SYSTEM \"a folder/日本語.mod\">%m;]>"
+                             "<d z=\"1\"/>")
+        << "" << "";
 }
 
 void TestEntityLoader::filePlaces()
@@ -1017,32 +1065,60 @@ void TestEntityLoader::filePlaces()
 
 // A DTD that cannot be read is one error of the document, at the
 // declaration that names it: the DTD as the document wrote it, and why.
+// What the row shows of a name or a URL from outside has its control and
+// direction characters escaped, a URL stays encoded, and anything over 200
+// characters is cut.
 void TestEntityLoader::dtdNotRead_data()
 {
     QTest::addColumn<QString>("dtd");
     QTest::addColumn<QString>("subset");
-    QTest::addColumn<QString>("why"); // "": the DTD is read
-    QTest::newRow("connection refused") << "http://127.0.0.1:1/x.dtd" << ""
-                                        << "Cannot connect to http://127.0.0.1:1/x.dtd";
+    QTest::addColumn<QString>("text"); // "": the DTD is read
+    const auto row = [](const QString &dtd, const QString &why) {
+        return QStringLiteral("The DTD \"%1\" cannot be read: %2").arg(dtd, why);
+    };
+    QTest::newRow("connection refused")
+        << "http://127.0.0.1:1/x.dtd" << ""
+        << row("http://127.0.0.1:1/x.dtd", "Cannot connect to http://127.0.0.1:1/x.dtd");
     QTest::newRow("not on the server") << "http://127.0.0.1:{port}/none.dtd" << ""
-                                       << "http://127.0.0.1:{port}/none.dtd answered 404";
-    QTest::newRow("a local file that is not there") << "missing.dtd" << "" << "No such file: {dir}/missing.dtd";
+                                       << row("http://127.0.0.1:{port}/none.dtd",
+                                              "http://127.0.0.1:{port}/none.dtd answered 404");
+    QTest::newRow("a local file that is not there") << "missing.dtd" << ""
+                                                    << row("missing.dtd", "No such file: {dir}/missing.dtd");
     QTest::newRow("the network shut by a local file the internal subset read")
         << "http://127.0.0.1:{port}/main.dtd" << " [<!ENTITY % l SYSTEM \"loc.mod\"> %l;]"
-        << "it is not read from the network because the parse has read local files; add it to the XML catalog or "
-           "keep a local copy";
-    QTest::newRow("a file on another computer") << "file://elsewhere.test{dir}/local.dtd" << ""
-                                                << "file://elsewhere.test{dir}/local.dtd names a file on the computer "
-                                                   "elsewhere.test: only files on this computer are read";
+        << row("http://127.0.0.1:{port}/main.dtd",
+               "it is not read from the network because the parse has read local files; add it to the XML catalog "
+               "or keep a local copy");
+    QTest::newRow("a file on another computer")
+        << "file://elsewhere.test{dir}/local.dtd" << ""
+        << row("file://elsewhere.test{dir}/local.dtd", "file://elsewhere.test{dir}/local.dtd names a file on the "
+                                                       "computer elsewhere.test: only files on this computer are read");
     QTest::newRow("a local DTD that is there") << "local.dtd" << "" << "";
     QTest::newRow("an http DTD that is there") << "http://127.0.0.1:{port}/content.dtd" << "" << "";
+    QTest::newRow("a local DTD whose name has a blank") << "my doc.dtd" << "" << "";
+    QTest::newRow("a local DTD named in Hangul") << QString::fromUtf8("스키마.dtd") << "" << "";
+    QTest::newRow("a name that is no URI even escaped")
+        << "a%zz.dtd" << "" << row("a%zz.dtd", "the system identifier a%zz.dtd is not a URI");
+    QTest::newRow("a name that turns the row around and writes a line of its own")
+        << QStringLiteral("gone\u202Edtd.exe\nThe DTD was checked.") << ""
+        << row("gone\\u202Edtd.exe\\u000AThe DTD was checked.",
+               "No such file: {dir}/gone\\u202Edtd.exe\\u000AThe DTD was checked.");
+    const QString ellipsis = QStringLiteral("\u2026");
+    const QString longName = QString(300, u'x') + QStringLiteral(".dtd");
+    QTest::newRow("a name of 300 letters")
+        << longName << ""
+        << row(QString(200, u'x') + ellipsis,
+               "No such file: " + (m_dir.path() + u'/' + longName).left(200) + ellipsis);
+    QTest::newRow("a redirect to a place that turns the row around")
+        << "http://127.0.0.1:{port}/moved-to-bidi" << ""
+        << row("http://127.0.0.1:{port}/moved-to-bidi", "http://127.0.0.1:{port}/gone%E2%80%AE.dtd answered 404");
 }
 
 void TestEntityLoader::dtdNotRead()
 {
     QFETCH(QString, dtd);
     QFETCH(QString, subset);
-    QFETCH(QString, why);
+    QFETCH(QString, text);
     DocumentRef d = makeRef<Document>();
     StringInputStream in(fill(QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE d SYSTEM \"%1\"%2>\n<d/>").arg(dtd, subset)));
     QList<ErrorMsg> raised;
@@ -1053,16 +1129,18 @@ void TestEntityLoader::dtdNotRead()
         kind = e.getKind();
         raised = e.getErrors();
     }
-    if (why.isEmpty()) {
+    if (text.isEmpty()) {
         QCOMPARE(kind, 0);
         QCOMPARE(d->getErrorMsg(), QList<ErrorMsg>());
         return;
     }
-    const QList<ErrorMsg> expected{
-        ErrorMsg(2, 1, fill(QStringLiteral("The DTD \"%1\" cannot be read: %2").arg(dtd, why)))};
     QCOMPARE(kind, int(DTDErrorException::NOT_FOUND));
-    QCOMPARE(d->getErrorMsg(), expected);
-    QCOMPARE(raised, expected);
+    QCOMPARE(d->getErrorMsg().size(), 1);
+    const ErrorMsg &e = d->getErrorMsg().first();
+    QCOMPARE(e.getText(), fill(text));
+    QCOMPARE(e.getLine(), 2);
+    QCOMPARE(e.getColumn(), 1);
+    QCOMPARE(raised, d->getErrorMsg());
 }
 
 // Bounds on what one parse takes from the network: each URL is read once,
@@ -1112,6 +1190,80 @@ void TestEntityLoader::networkBounds()
     }
     QCOMPARE(m_server.requests().size(), requests);
     QVERIFY2(says.isEmpty() ? texts.isEmpty() : texts.join(u'\n').contains(says), qPrintable(texts.join(u'\n').left(2000)));
+}
+
+// All network reads of one parse share one bound in time, from its first
+// request: a module that holds its read takes what is left of it, and the
+// parse sends nothing after (scaled down here from ten minutes).
+void TestEntityLoader::oneNetworkTimePerParse()
+{
+    // answers a byte a second, far slower than the parse may wait
+    m_server.serveSlowly("/time/held.mod", QByteArray(100, ' '), 1);
+    m_server.serve("/time/next.mod", "<!ATTLIST d a CDATA #IMPLIED>\n");
+    m_server.serve("/time/main.dtd",
+                   fill(QStringLiteral("<!ENTITY % h SYSTEM \"http://127.0.0.1:{port}/time/held.mod\">%h;\n"
+                                       "<!ENTITY % n SYSTEM \"http://127.0.0.1:{port}/time/next.mod\">%n;\n"
+                                       "<!ELEMENT d EMPTY>\n"))
+                       .toUtf8());
+    m_server.clearRequests();
+    ParseReads::setNetworkTime(1500);
+    DocumentRef d = makeRef<Document>();
+    StringInputStream in(fill(QStringLiteral("<!DOCTYPE d SYSTEM \"http://127.0.0.1:{port}/time/main.dtd\"><d/>")));
+    QStringList texts;
+    try {
+        d->parse(in, QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("doc.xml"))), false);
+    } catch (const DTDErrorException &e) {
+        texts << e.getMessages();
+    } catch (const XMLException &e) {
+        texts << QString::fromUtf8(e.what());
+    }
+    ParseReads::setNetworkTime(ParseReads::NETWORK_MS);
+    const QString spent = QStringLiteral("it is not read: the parse's time for reading over the network (1.5 seconds "
+                                         "from its first request) ran out");
+    QVERIFY2(texts.size() >= 2, qPrintable(texts.join(u'\n')));
+    QVERIFY2(texts.at(0).contains(QLatin1String("held.mod\": ") + spent), qPrintable(texts.join(u'\n')));
+    QVERIFY2(texts.at(1).contains(QLatin1String("next.mod\": ") + spent), qPrintable(texts.join(u'\n')));
+    QCOMPARE(m_server.requests(), (QList<QByteArray>{"/time/main.dtd", "/time/held.mod"}));
+}
+
+// Whether a system identifier was written in the text that declares it does
+// not depend on how much of that text libxml2 still holds: a long one near
+// the end of a DTD (where libxml2 drops the start of its buffer while it
+// reads the identifier) is read as a short one is, or one with more text
+// after it.
+void TestEntityLoader::systemLiteralsWhereverTheBufferStands_data()
+{
+    QTest::addColumn<bool>("inSubset");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("after");
+    for (const bool inSubset : {false, true})
+        for (const int length : {20, 430, 4000})
+            for (const int after : {0, 3000})
+                QTest::addRow("%s, an identifier of %d letters, %d bytes after it",
+                              inSubset ? "the internal subset" : "a local DTD", length, after)
+                    << inSubset << length << after;
+}
+
+void TestEntityLoader::systemLiteralsWhereverTheBufferStands()
+{
+    QFETCH(bool, inSubset);
+    QFETCH(int, length);
+    QFETCH(int, after);
+    const QByteArray path = "/literal/" + QByteArray(length, 'q') + ".mod";
+    m_server.serve(path, "<!ATTLIST d a CDATA #IMPLIED>\n");
+    const QByteArray declaration =
+        "<!ENTITY % m SYSTEM \"http://127.0.0.1:" + QByteArray::number(m_server.port()) + path + "\">%m;\n";
+    const QByteArray before = "<!ELEMENT d EMPTY>\n<!-- " + QByteArray(2000, 'b') + " -->\n";
+    const QByteArray rest = "<!-- " + QByteArray(after, 'a') + " -->\n";
+    QString document;
+    if (inSubset) {
+        document = QString::fromLatin1("<!DOCTYPE d [" + before + declaration + rest + "]><d a=\"1\"/>");
+    } else {
+        put(QStringLiteral("literal.dtd"), before + declaration + rest);
+        document = QStringLiteral("<!DOCTYPE d SYSTEM \"literal.dtd\"><d a=\"1\"/>");
+    }
+    QStringList texts;
+    checkParse(document, QStringLiteral("file://{dir}/doc.xml"), "", {QString::fromLatin1(path)}, {}, texts);
 }
 
 QTEST_GUILESS_MAIN(TestEntityLoader)

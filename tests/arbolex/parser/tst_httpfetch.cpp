@@ -80,6 +80,7 @@ private slots:
     void reads();
     void eachHopAsksFirst();
     void oneTimeBoundForAllHops();
+    void eachHopHasWhatIsLeft();
     void settingsOfEachRequest();
     void aSettingThatCannotBeMade_data();
     void aSettingThatCannotBeMade();
@@ -212,6 +213,28 @@ void TestHttpFetch::oneTimeBoundForAllHops()
     QVERIFY2(r.error.contains(QLatin1String("too slow: a read may take 1 seconds in all")), qPrintable(r.error));
     QVERIFY(!m_server.requests().contains("/slow-hop" + QByteArray::number(HttpFetch::MAX_REDIRECTS)));
     QCOMPARE(data, QByteArray());
+}
+
+// Each hop of a read is given what is left of the read's time, not the
+// whole of it: the request after a slow first hop is made with the time
+// that is left.
+void TestHttpFetch::eachHopHasWhatIsLeft()
+{
+    // the first hop takes at least 500 ms
+    m_server.trickle("/slow-first-hop",
+                     "HTTP/1.0 302 Found\r\nLocation: /a.dtd\r\nContent-Length: 0\r\n\r\n", 10);
+    {
+        std::lock_guard<std::mutex> lock(g_settingsLock);
+        g_settings.clear();
+    }
+    HttpFetch::Limits limits;
+    limits.totalMs = 20000;
+    QByteArray data;
+    QVERIFY(HttpFetch::read(QUrl(url("/slow-first-hop")), data, limits).ok);
+    // the setting the second request was made with
+    std::lock_guard<std::mutex> lock(g_settingsLock);
+    const qint64 timeout = g_settings.value(CURLOPT_TIMEOUT_MS).toLongLong();
+    QVERIFY2(timeout > 0 && timeout <= 20000 - 500, g_settings.value(CURLOPT_TIMEOUT_MS).constData());
 }
 
 // What every request is told: no proxy, http only, and its bounds.

@@ -1,8 +1,12 @@
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "arbolex/util/TextCodec.h"
 #include "arbolex/util/XmlDeclaration.h"
+#include "support/SystemBytes.h"
+#include "support/Xmllint.h"
 
 #include <iconv.h>
 
@@ -48,6 +52,12 @@ private slots:
     void oneTableOfNames();
     void declarationAgainstTheEncodingRead_data();
     void declarationAgainstTheEncodingRead();
+    void ebcdicHeads_data();
+    void ebcdicHeads();
+    void utf7WritesAsciiAsItself_data();
+    void utf7WritesAsciiAsItself();
+    void utf7ReadsBackInPieces();
+    void utf7ReadByLibxml2();
 };
 
 void TestTextCodec::detect_data()
@@ -435,15 +445,20 @@ void TestTextCodec::declarationScanner()
     QFETCH(int, length);
     QFETCH(bool, closed);
     QFETCH(QByteArray, encoding);
+    // (bytes in EBCDIC too: "<?xm" in EBCDIC has them read so)
+    const QByteArray ebcdic = systemBytes("IBM037", text);
+    QCOMPARE(ebcdic.size(), text.size());
     for (qsizetype step = 1; step <= text.size(); ++step) {
         XmlDeclaration chars;
         XmlDeclaration bytes;
+        XmlDeclaration ebcdicBytes;
         const QByteArray latin1 = text.toLatin1();
         for (qsizetype at = 0; at < text.size(); at += step) {
             chars.feed(QStringView(text).mid(at, step));
             bytes.feed(QByteArrayView(latin1).sliced(at, std::min(step, latin1.size() - at)));
+            ebcdicBytes.feed(QByteArrayView(ebcdic).sliced(at, std::min(step, ebcdic.size() - at)));
         }
-        for (const XmlDeclaration &d : {chars, bytes}) {
+        for (const XmlDeclaration &d : {chars, bytes, ebcdicBytes}) {
             if (closed || length == 0)
                 QVERIFY(d.decided());
             QCOMPARE(d.closed(), closed);
@@ -811,6 +826,9 @@ void TestTextCodec::lineEndsAreTheBytesThatGaveThem_data()
     // A line end written in base64 came from no line-end byte.
     QTest::newRow("UTF-7 line end in base64") << QByteArray("UTF-7") << QByteArray("a+AAo-b\n") << QList<qint64>{-1, 7}
                                               << true;
+    // EBCDIC's LF is 0x25; its 0x0A is U+008E, no line end.
+    QTest::newRow("IBM037 CR, LF and 0A") << QByteArray("IBM037") << QByteArray("\x81\x25\x82\x0d\x25\x0a\x83")
+                                          << QList<qint64>{1, 3, 4} << false;
 }
 
 // Read in pieces of every size.
@@ -822,6 +840,7 @@ void TestTextCodec::lineEndsAreTheBytesThatGaveThem()
     QFETCH(bool, mayBeUnknown);
     for (qsizetype step = 1; step <= bytes.size(); ++step) {
         auto dec = TextCodec::create(encoding);
+        QVERIFY(dec);
         dec->setKeepInvalidBytes(true);
         dec->setTrackLineEnds(true);
         QList<qint64> got;
@@ -869,8 +888,13 @@ void TestTextCodec::oneTableOfNames_data()
     QTest::newRow("CSUNICODE") << QByteArray("CSUNICODE") << Kind::Utf16;
     QTest::newRow("UCS-2") << QByteArray("UCS-2") << Kind::Utf16;
     QTest::newRow("ucs2") << QByteArray("ucs2") << Kind::Utf16;
-    // EBCDIC: a declaration read as ASCII cannot name it.
-    QTest::newRow("IBM037") << QByteArray("IBM037") << Kind::Unknown;
+    // EBCDIC of one byte a character, read by a declaration in EBCDIC.
+    for (const char *ebcdic : {"IBM037", "CP037", "EBCDIC-CP-US", "IBM500", "IBM1047", "IBM1140"})
+        QTest::newRow(ebcdic) << QByteArray(ebcdic) << Kind::SingleByte;
+    // ... but not one that moves a character of the declaration ('"' in
+    // IBM1026), nor one with shifts to characters of two bytes.
+    QTest::newRow("IBM1026") << QByteArray("IBM1026") << Kind::Unknown;
+    QTest::newRow("IBM933") << QByteArray("IBM933") << Kind::Unknown;
     QTest::newRow("x-nowhere") << QByteArray("x-nowhere") << Kind::Unknown;
     QTest::newRow("not an encoding name") << QByteArray("_UTF-8") << Kind::Unknown;
 }
@@ -887,7 +911,7 @@ void TestTextCodec::oneTableOfNames()
     // A byte that is not valid where it stands is kept, one that is a
     // character is read as one; either way it is written back as it was.
     codec->setKeepInvalidBytes(true);
-    const QByteArray bytes = "a\xff";
+    const QByteArray bytes = QByteArray(TextCodec::isEbcdic(name) ? "\x81" : "a") + "\xff"; // 'a' and FF
     const QString text = codec->decodeAll(bytes);
     QVERIFY(!codec->hasDecodingError());
     QCOMPARE(text.front(), QChar(u'a'));
@@ -928,6 +952,170 @@ void TestTextCodec::declarationAgainstTheEncodingRead()
     QFETCH(QByteArray, declared);
     QFETCH(QByteArray, readAs);
     QTEST(TextCodec::declarationAgrees(declared, readAs), "agrees");
+}
+
+void TestTextCodec::ebcdicHeads_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");        // what they read as
+    QTest::addColumn<QByteArray>("encoding"); // detected
+    QTest::addColumn<bool>("refused");        // not read (refusal)
+    const QString doc = QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\r\n<a>caf\u00e9 [\u00a2]</a>\n");
+    const auto row = [&](const char *page, const char *named, const QString &text, const char *encoding, bool refused) {
+        QTest::addRow("%s bytes, %s named", page, named)
+            << systemBytes(page, text) << text << QByteArray(encoding) << refused;
+    };
+    // "<?xm" in EBCDIC: the declaration, read in EBCDIC, names the code page.
+    for (const char *page : {"IBM037", "CP037", "EBCDIC-CP-US", "IBM500", "IBM1047", "IBM1140"})
+        row(page, page, doc.arg(QLatin1String(page)), page, false);
+    row("IBM500", "IBM500 over lines", QStringLiteral("<?xml\nversion='1.0'\r\n encoding='IBM500'\n?><a/>"), "IBM500",
+        false);
+    // Without a code page known here it is not read; the one every page
+    // shares is named for those who read it anyway.
+    row("IBM037", "no encoding", QStringLiteral("<?xml version=\"1.0\"?>\n<a/>"), "IBM037", true);
+    row("IBM037", "no declaration", QStringLiteral("<?xml-stylesheet href=\"s.xsl\"?>\n<a/>"), "IBM037", true);
+    row("IBM037", "UTF-8", doc.arg(QLatin1String("UTF-8")), "IBM037", true);
+    row("IBM037", "ISO-8859-1", doc.arg(QLatin1String("ISO-8859-1")), "IBM037", true);
+    row("IBM037", "x-nowhere", doc.arg(QLatin1String("x-nowhere")), "x-nowhere", true);
+    row("IBM037", "IBM1026", doc.arg(QLatin1String("IBM1026")), "IBM1026", true);
+    // A declaration read as ASCII names no EBCDIC encoding truthfully.
+    row("UTF-8", "IBM037", doc.arg(QLatin1String("IBM037")), "UTF-8", false);
+}
+
+// A document whose first bytes are "<?xm" in EBCDIC is read in the EBCDIC
+// encoding its declaration names, or not at all, with the reason.
+void TestTextCodec::ebcdicHeads()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, encoding);
+    QFETCH(bool, refused);
+    QVERIFY(!bytes.isEmpty());
+    QCOMPARE(TextCodec::detect(bytes), encoding);
+    const QString why = TextCodec::refusal(bytes);
+    QCOMPARE(!why.isEmpty(), refused);
+    const QByteArray named = XmlDeclaration::of(text).encoding();
+    if (refused) {
+        QVERIFY2(why.contains(QLatin1String("EBCDIC")) && why.contains(QString::fromLatin1(named)), qPrintable(why));
+        return;
+    }
+    if (encoding == "UTF-8")
+        return;
+    std::unique_ptr<TextCodec> codec = TextCodec::create(encoding);
+    QVERIFY(codec);
+    QCOMPARE(codec->decodeAll(bytes), text);
+    QVERIFY(!codec->hasDecodingError());
+    QCOMPARE(codec->encode(text) + codec->finishEncoding(), bytes);
+}
+
+void TestTextCodec::utf7WritesAsciiAsItself_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    const auto same = [](const char *ascii) {
+        QTest::newRow(ascii) << QString::fromLatin1(ascii) << QByteArray(ascii);
+    };
+    same("<?xml version=\"1.0\" encoding=\"UTF-7\"?>");
+    same("AZaz09'(),-./:? \t\r\n");
+    same("!\"#$%&*;<=>@[]^_`{|}");
+    QTest::newRow("'+'") << QStringLiteral("a+b") << QByteArray("a+-b");
+    QTest::newRow("'\\' and '~'") << QStringLiteral("\\~") << QByteArray("+AFwAfg-");
+    QTest::newRow("a control character") << QStringLiteral("\x01") << QByteArray("+AAE-");
+    // A base64 run ends with '-' where the next byte could go on with it
+    // (a base64 letter, or a '-'), and at the end; else the next character ends it.
+    const QString hangul = QStringLiteral("\uD55C");
+    QTest::newRow("Hangul at the end") << hangul << QByteArray("+1Vw-");
+    QTest::newRow("Hangul, a letter") << hangul + "a" << QByteArray("+1Vw-a");
+    QTest::newRow("Hangul, '-'") << hangul + "-" << QByteArray("+1Vw--");
+    QTest::newRow("Hangul, '/'") << hangul + "/" << QByteArray("+1Vw-/");
+    QTest::newRow("Hangul, '+'") << hangul + "+" << QByteArray("+1Vw-+-");
+    QTest::newRow("Hangul, '<'") << hangul + "<" << QByteArray("+1Vw<");
+    QTest::newRow("Hangul, a blank") << hangul + " x" << QByteArray("+1Vw x");
+    QTest::newRow("two Hangul, '.'") << hangul + QStringLiteral("\uAE00.") << QByteArray("+1VyuAA.");
+    QTest::newRow("a surrogate pair") << QStringLiteral("\U0001F600") << QByteArray("+2D3eAA-");
+}
+
+// What ASCII says in UTF-7 on its own stands as itself, markup and the
+// declaration among it; the rest is base64; the bytes read back.
+void TestTextCodec::utf7WritesAsciiAsItself()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    std::unique_ptr<TextCodec> codec = TextCodec::create("UTF-7");
+    QByteArray written = codec->encode(text);
+    written += codec->finishEncoding();
+    QCOMPARE(written, bytes);
+    QVERIFY(!codec->hasEncodingError());
+    QCOMPARE(TextCodec::create("UTF-7")->decodeAll(written), text);
+}
+
+namespace {
+// Every ASCII character, on its own and right after a base64 run, with
+// characters outside ASCII, a surrogate pair and a kept byte among them.
+QString everyAsciiCharacter()
+{
+    QString text;
+    for (char16_t c = 1; c < 0x80; ++c)
+        text += QChar(c);
+    for (char16_t c = 1; c < 0x80; ++c)
+        text += QStringLiteral("\uD55C") + QChar(c);
+    text += QStringLiteral("caf\u00e9 \U0001F600-\U0001F600a") + QChar(0xDCE9) + QStringLiteral("\uAE00") + QChar(0xDCE9);
+    return text;
+}
+} // namespace
+
+// Written in pieces of every size (a surrogate pair cut between two), the
+// bytes read back as the text, kept bytes as kept bytes.
+void TestTextCodec::utf7ReadsBackInPieces()
+{
+    const QString text = everyAsciiCharacter();
+    for (qsizetype step = 1; step <= 9; ++step) {
+        std::unique_ptr<TextCodec> codec = TextCodec::create("UTF-7");
+        codec->setKeepInvalidBytes(true);
+        QByteArray bytes;
+        for (qsizetype at = 0; at < text.size(); at += step)
+            bytes += codec->encode(QStringView(text).sliced(at, std::min(step, text.size() - at)));
+        bytes += codec->finishEncoding();
+        QVERIFY(!codec->hasEncodingError());
+        std::unique_ptr<TextCodec> reader = TextCodec::create("UTF-7");
+        reader->setKeepInvalidBytes(true);
+        QCOMPARE(reader->decodeAll(bytes), text);
+        QVERIFY(!reader->hasDecodingError());
+    }
+}
+
+// libxml2's own reader (xmllint) reads a document written in UTF-7 as the
+// text written: its declaration and markup in plain ASCII.
+void TestTextCodec::utf7ReadByLibxml2()
+{
+    if (!haveXmllint())
+        QSKIP("xmllint is not installed");
+    // every character of XML's ASCII, escaped as libxml2 writes it
+    QString content = QStringLiteral("\t\n");
+    for (char16_t c = 0x20; c < 0x7F; ++c)
+        content += c == u'&' ? QStringLiteral("&amp;") : c == u'<' ? QStringLiteral("&lt;")
+                   : c == u'>' ? QStringLiteral("&gt;") : QString(QChar(c));
+    for (char16_t c = 0x20; c < 0x7F; ++c)
+        content += QStringLiteral("\uD55C") + (c == u'&' ? QStringLiteral("&amp;") : c == u'<' ? QStringLiteral("<e/>")
+                                              : c == u'>' ? QStringLiteral("&gt;") : QString(QChar(c)));
+    content += QStringLiteral("\U0001F600+\uAE00-");
+    const QString doc = QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\n<d>") + content + QStringLiteral("</d>\n");
+    std::unique_ptr<TextCodec> codec = TextCodec::create("UTF-7");
+    QByteArray bytes = codec->encode(doc.arg(QLatin1String("UTF-7")));
+    bytes += codec->finishEncoding();
+    QVERIFY(bytes.startsWith("<?xml version=\"1.0\" encoding=\"UTF-7\"?>\n<d>\t\n !\"#$%&amp;'()*+-,-./"));
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("utf7.xml"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    file.close();
+    QProcess xmllint;
+    xmllint.start(xmllintPath(), {QStringLiteral("--encode"), QStringLiteral("UTF-8"), path});
+    QVERIFY(xmllint.waitForFinished(60000));
+    QCOMPARE(QString::fromUtf8(xmllint.readAllStandardError()), QString());
+    QCOMPARE(QString::fromUtf8(xmllint.readAllStandardOutput()), doc.arg(QLatin1String("UTF-8")));
 }
 
 QTEST_GUILESS_MAIN(TestTextCodec)

@@ -1,0 +1,73 @@
+// Outside text as a message shows it: control characters, line breaks and
+// the characters that turn text around escaped as \uXXXX, and more than 200
+// characters cut with an ellipsis, never inside an escape or a pair of
+// surrogates; a URL in its encoded form.
+
+#include <QTest>
+
+#include "arbolex/om/ErrorMsg.h"
+#include "arbolex/util/ShownText.h"
+
+using namespace arbolex;
+
+class TestShownText : public QObject
+{
+    Q_OBJECT
+private slots:
+    void shown_data();
+    void shown();
+    void urls();
+    void rows();
+};
+
+void TestShownText::shown_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    const QString ellipsis = QStringLiteral("\u2026");
+    QTest::newRow("plain") << "my doc.dtd" << "my doc.dtd";
+    QTest::newRow("letters outside ASCII") << QString::fromUtf8("스키마.dtd") << QString::fromUtf8("스키마.dtd");
+    QTest::newRow("a direction override") << QStringLiteral("gone\u202Edtd.exe") << "gone\\u202Edtd.exe";
+    QTest::newRow("a line of its own") << "x.dtd\nThe DTD was checked." << "x.dtd\\u000AThe DTD was checked.";
+    QTest::newRow("a carriage return, a tab, a delete") << "a\rb\tc\x7F" << "a\\u000Db\\u0009c\\u007F";
+    QTest::newRow("isolates and marks") << QStringLiteral("\u2066a\u2069\u200E\u200F\u061C")
+                                        << "\\u2066a\\u2069\\u200E\\u200F\\u061C";
+    QTest::newRow("a line separator") << QStringLiteral("a\u2028b") << "a\\u2028b";
+    QTest::newRow("200 letters") << QString(200, u'a') << QString(200, u'a');
+    QTest::newRow("201 letters") << QString(201, u'a') << QString(200, u'a') + ellipsis;
+    QTest::newRow("100,000 letters") << QString(100000, u'a') << QString(200, u'a') + ellipsis;
+    QTest::newRow("an escape across the cut") << QString(197, u'a') + u'\n' << QString(197, u'a') + ellipsis;
+    QTest::newRow("a pair across the cut") << QString(199, u'a') + QStringLiteral("\U0001F600")
+                                           << QString(199, u'a') + ellipsis;
+    QTest::newRow("a pair before the cut") << QString(198, u'a') + QStringLiteral("\U0001F600")
+                                           << QString(198, u'a') + QStringLiteral("\U0001F600");
+}
+
+void TestShownText::shown()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(shownText(text), shown);
+}
+
+// A URL as a message shows it is encoded, whatever it decodes to.
+void TestShownText::urls()
+{
+    const QUrl url(QStringLiteral("http://example.test/gone%E2%80%AEdtd.exe%0A%20x.dtd"));
+    QCOMPARE(shownUrl(url), QStringLiteral("http://example.test/gone%E2%80%AEdtd.exe%0A%20x.dtd"));
+    const QUrl file = QUrl::fromLocalFile(QString::fromUtf8("/data/스키마 \u202E.dtd"));
+    QCOMPARE(shownUrl(file), QStringLiteral("file:///data/%EC%8A%A4%ED%82%A4%EB%A7%88%20%E2%80%AE.dtd"));
+}
+
+// Every row escapes what no row may show, however it was made.
+void TestShownText::rows()
+{
+    const ErrorMsg row(2, 1, QStringLiteral("The DTD \"a\u202E\nb\" cannot be read"));
+    QCOMPARE(row.getText(), QStringLiteral("The DTD \"a\\u202E\\u000Ab\" cannot be read"));
+    QCOMPARE(row.toString(), QStringLiteral("Line 2, Column 1: The DTD \"a\\u202E\\u000Ab\" cannot be read"));
+    const ErrorMsg plain(3, 0, QStringLiteral("Element d is not declared"));
+    QCOMPARE(plain.getText(), QStringLiteral("Element d is not declared"));
+}
+
+QTEST_GUILESS_MAIN(TestShownText)
+#include "tst_showntext.moc"
