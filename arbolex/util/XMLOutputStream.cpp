@@ -13,6 +13,9 @@
 #include <QFileDevice>
 #include <QIODevice>
 
+#include <algorithm>
+#include <iterator>
+
 namespace arbolex {
 
 namespace {
@@ -27,6 +30,7 @@ bool isUnicodeEncoding(const QByteArray &name)
 
 XMLOutputStream::XMLOutputStream(const QByteArray &encoding)
 {
+    std::fill(std::begin(m_asciiEncodable), std::end(m_asciiEncodable), qint8(-1));
     if (!encoding.isEmpty() && !isUnicodeEncoding(encoding))
         m_probe = TextCodec::create(encoding);
     m_unicode = m_probe == nullptr;
@@ -34,6 +38,7 @@ XMLOutputStream::XMLOutputStream(const QByteArray &encoding)
 
 XMLOutputStream::XMLOutputStream(QIODevice *out, const QByteArray &encoding) : m_device(out)
 {
+    std::fill(std::begin(m_asciiEncodable), std::end(m_asciiEncodable), qint8(-1));
     m_codec = TextCodec::create(encoding);
     if (!m_codec)
         throw IOException(QStringLiteral("Unknown encoding: %1").arg(QString::fromLatin1(encoding)));
@@ -119,17 +124,32 @@ void XMLOutputStream::writeRaw(QStringView s)
 
 bool XMLOutputStream::canEncode(char32_t c)
 {
-    if (m_unicode || c < 0x80)
+    if (m_unicode)
         return true;
+    if (c < 0x80) {
+        qint8 &known = m_asciiEncodable[c];
+        if (known < 0)
+            known = readsBack(c) ? 1 : 0;
+        return known != 0;
+    }
     auto it = m_encodable.constFind(c);
     if (it != m_encodable.constEnd())
         return *it;
-    m_probe->reset();
-    m_probe->encode(QString::fromUcs4(&c, 1));
-    m_probe->finishEncoding();
-    const bool ok = !m_probe->hasEncodingError();
+    const bool ok = readsBack(c);
     m_encodable.insert(c, ok);
     return ok;
+}
+
+bool XMLOutputStream::readsBack(char32_t c)
+{
+    const QString text = QString::fromUcs4(&c, 1);
+    m_probe->reset();
+    QByteArray bytes = m_probe->encode(text);
+    bytes += m_probe->finishEncoding();
+    if (m_probe->hasEncodingError())
+        return false;
+    m_probe->reset();
+    return m_probe->decodeAll(bytes) == text && !m_probe->hasDecodingError();
 }
 
 void XMLOutputStream::drain()
@@ -201,10 +221,13 @@ void XMLOutputStream::writeEscaped(QStringView s, Escape escape)
         const char16_t c = s[i].unicode();
         if (c < 0x80) {
             const QStringView rep = escape(s, i, c);
-            if (rep.data() == nullptr)
+            if (rep.data() == nullptr && (m_unicode || canEncode(c)))
                 continue;
             writeRaw(s.mid(start, i - start));
-            writeRaw(rep);
+            if (rep.data() == nullptr)
+                writeReference(c);
+            else
+                writeRaw(rep);
             start = i + 1;
             continue;
         }

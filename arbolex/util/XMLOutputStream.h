@@ -127,8 +127,12 @@ protected:
     virtual void writeRaw(QStringView s);
 
 private:
-    // Whether the encoding can hold the character.
+    // Whether the encoding can hold the character: written as it is, it
+    // reads back as itself. A few encodings give some characters, ASCII
+    // ones too, bytes that read back as others (Shift_JIS writes the
+    // backslash as the byte it reads as U+00A5).
     bool canEncode(char32_t c);
+    bool readsBack(char32_t c); // asks the codec
     void drain();
     void writeReference(char32_t c);
     // Writes s, escaping the characters that escape(c) asks for.
@@ -140,6 +144,7 @@ private:
     std::unique_ptr<TextCodec> m_probe;
     bool m_unicode = true;
     QHash<char32_t, bool> m_encodable;
+    qint8 m_asciiEncodable[128]; // -1: not asked yet
     QHash<const Name *, int> m_declared; // by tag: what the DTD says for keepsContent
     QString m_pending;
     std::shared_ptr<DTD> m_dtd;

@@ -23,8 +23,8 @@ public:
 
     // Whether what is written of the text in encoding starts with a
     // byte-order mark: one stays where the text had one (a Unicode
-    // encoding), plain UTF-16 needs one, and UTF-32, found by its first
-    // bytes, has one only where the text read in UTF-32 had one.
+    // encoding), plain UTF-16 needs one, and UTF-32 has one unless the
+    // declaration names its byte order (UTF-32LE, UTF-32BE).
     bool writesByteOrderMark(const QByteArray &encoding) const;
 
     bool operator==(const TextFormat &o) const

@@ -870,16 +870,16 @@ void ValMenu::treeToDocument()
         orvex->setMessage(QStringLiteral("orvex.msg.tree2doc.nodocument"));
         return;
     }
+    TextCanvas *view = orvex->getMyEditor();
+    // The text stays stored as the document's file is: encoding, byte-order
+    // mark, line ends and the last line end.
+    const TextFormat format = view ? view->model().getFormat() : TextFormat();
     QString text;
     try {
-        // The text is saved in the encoding the tree names, as the tree
-        // itself is: what that encoding cannot hold goes in as references.
-        XMLOutputString out(FileIOThread::declaredEncoding(*doc));
-        out.setOutputStyle(arbolex::XMLOutputStream::PRETTY);
-        out.setDTD(doc->getDTD());
-        doc->save(out);
-        out.flush();
-        text = out.toString();
+        // The text a save of the tree writes, made for the encoding a save
+        // of this text writes: what that encoding cannot hold goes in as
+        // references.
+        text = XMLOutputString::documentText(*doc, format);
     } catch (const std::exception &e) {
         // Nothing half-written reaches the source view.
         std::fprintf(stderr, "ERROR! : %s\n", e.what());
@@ -887,10 +887,7 @@ void ValMenu::treeToDocument()
         orvex->setMessage(QStringLiteral("orvex.msg.tree2doc.fail"));
         return;
     }
-    if (TextCanvas *view = orvex->getMyEditor()) {
-        // The text stays stored as the document's file is: encoding,
-        // byte-order mark, line ends and the last line end.
-        const TextFormat format = view->model().getFormat();
+    if (view) {
         view->setText(text);
         view->model().setFormat(format);
     }

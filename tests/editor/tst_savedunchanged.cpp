@@ -209,7 +209,11 @@ void TestSavedUnchanged::everyEncodingSavesWhatItRead()
         QVERIFY2(!r.unknownEncoding, shown.constData());
         TextFile::WriteResult w = m.write(path);
         QVERIFY2(w.ok, (shown + "\n" + w.error.toUtf8()).constData());
-        QVERIFY2(readAll(path) == bytes, (shown + "\nsaved: " + readAll(path).left(600).toHex(' ')).constData());
+        // UTF-32 under a declaration that leaves the byte order open gets a mark.
+        QByteArray expected = bytes;
+        if (TextCodec::kindOf(encoding) == TextCodec::Kind::Utf32 && !r.format.byteOrderMark)
+            expected.prepend(r.format.encoding == "UTF-32LE" ? QByteArray("\xff\xfe\0\0", 4) : QByteArray("\0\0\xfe\xff", 4));
+        QVERIFY2(readAll(path) == expected, (shown + "\nsaved: " + readAll(path).left(600).toHex(' ')).constData());
 
         // A line put in between: the lines around it keep their bytes.
         m.insertString(0, m.getLine(0).size(), QStringLiteral("\n<!--x-->"));

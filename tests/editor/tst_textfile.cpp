@@ -721,8 +721,8 @@ void TestTextFile::changedDeclarationDecidesTheSave_data()
     QTest::newRow("made CSUNICODE") << declaring("UTF-8", "<d/>\n") << "CSUNICODE"
                                     << "\xff\xfe" + le16(QString::fromLatin1(declaring("CSUNICODE", "<d/>\n"))) << 0
                                     << false;
-    // UTF-32 is found by its first bytes: no mark, which some readers take
-    // for one of UTF-16.
+    // UTF-32 without a mark is read in either byte order by one reader or
+    // another: it gets one, unless the declaration names the order.
     const auto le32 = [](const QString &s) {
         QByteArray b;
         for (const uint c : s.toUcs4())
@@ -738,9 +738,11 @@ void TestTextFile::changedDeclarationDecidesTheSave_data()
         return b;
     };
     const QByteArray plain = "<d>caf\xc3\xa9</d>\n";
-    for (const char *wide : {"UTF-32LE", "UTF-32"})
-        QTest::addRow("made %s", wide) << declaring("UTF-8", plain) << QString::fromLatin1(wide)
-                                       << le32(QString::fromUtf8(declaring(wide, plain))) << 0 << false;
+    QTest::newRow("made UTF-32LE") << declaring("UTF-8", plain) << "UTF-32LE"
+                                   << le32(QString::fromUtf8(declaring("UTF-32LE", plain))) << 0 << false;
+    QTest::newRow("made UTF-32") << declaring("UTF-8", plain) << "UTF-32"
+                                 << QByteArray("\xff\xfe\0\0", 4) + le32(QString::fromUtf8(declaring("UTF-32", plain)))
+                                 << 0 << false;
     QTest::newRow("made UTF-32BE") << declaring("UTF-8", plain) << "UTF-32BE"
                                    << be32(QString::fromUtf8(declaring("UTF-32BE", plain))) << 0 << false;
 

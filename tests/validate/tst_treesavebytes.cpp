@@ -1,25 +1,37 @@
-// The bytes the tree gives, whichever way it was made: a file opened and
-// validated at once (File > Open and Validate), or opened and then
-// validated (File > Open, Validate). The structure tree saved, and the tree
-// written to text then saved with File > Save, are the same bytes on both
-// ways, in the encoding the file declares, with its byte-order mark and one
-// style of line end; a character the encoding cannot hold stays a character
-// reference.
+// The bytes the tree gives, whichever way it was made and saved: a file
+// opened and validated at once (File > Open and Validate), or opened and
+// then validated (File > Open, Validate); the structure tree saved, or the
+// tree written to text and saved with File > Save. A save of the tree is a
+// save of that text: the same bytes, in the encoding the declaration names,
+// with the file's byte-order mark, line ends and last line end; a character
+// the encoding cannot hold is a character reference. What is saved reads
+// back, as the program and as libxml2 read it, as the tree that was saved;
+// a tree that cannot be written so is refused, and the file stays as it was.
 
 #include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "app/UserWindow.h"
+#include "app/XMLOutputString.h"
 #include "app/file/DocUpdateDialog.h"
 #include "app/file/FileIOThread.h"
 #include "app/file/FileMenu.h"
+#include "arbolex/om/Document.h"
+#include "arbolex/om/ElementFactory.h"
+#include "arbolex/util/DeclarationBody.h"
 #include "arbolex/util/TextCodec.h"
 #include "arbolex/util/XmlDeclaration.h"
 #include "editor/TextCursor.h"
+#include "editor/TextFile.h"
 #include "support/FileBytes.h"
+#include "support/Xmllint.h"
 #include "validate/ValMenu.h"
+
+#include <exception>
 
 #include <memory>
 #include <tuple>
@@ -66,6 +78,65 @@ struct Written
     QByteArray declaredInTree; // the encoding the tree's XML declaration names
 };
 
+// A valid document whose one line of content is given, and whose lines
+// end with eol (the last one only with last).
+QString documentText(const QString &encoding, const QString &content, const QString &eol = QStringLiteral("\n"),
+                     bool last = true)
+{
+    const QStringList lines = {QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>").arg(encoding),
+                               QStringLiteral("<!DOCTYPE doc ["), QStringLiteral("<!ELEMENT doc (p)*>"),
+                               QStringLiteral("<!ELEMENT p (#PCDATA)>"), QStringLiteral("]>"),
+                               QStringLiteral("<doc>"), QStringLiteral("<p>%1</p>").arg(content),
+                               QStringLiteral("</doc>")};
+    return lines.join(eol) + (last ? eol : QString());
+}
+
+// The text as a file in the encoding holds it, with a byte-order mark or not.
+QByteArray encoded(const QString &text, const QByteArray &encoding, bool mark = false)
+{
+    const std::unique_ptr<arbolex::TextCodec> codec = arbolex::TextCodec::create(encoding);
+    if (!codec)
+        return QByteArray();
+    codec->setWriteByteOrderMark(mark);
+    QByteArray out = codec->encode(text);
+    out += codec->finishEncoding();
+    return out;
+}
+
+// The tree as text, every character as it is.
+QString treeText(const arbolex::Document &document)
+{
+    XMLOutputString out;
+    out.setOutputStyle(arbolex::XMLOutputStream::PRETTY);
+    out.setDTD(document.getDTD());
+    document.save(out);
+    return out.toString();
+}
+
+// The file parsed by the program, as text; or why it could not be read.
+QString programReads(const QString &path)
+{
+    auto back = arbolex::makeRef<arbolex::Document>();
+    try {
+        back->parse(QUrl::fromLocalFile(path));
+    } catch (const std::exception &e) {
+        return QStringLiteral("not read: ") + QString::fromLocal8Bit(e.what());
+    }
+    if (!back->getErrorMsg().isEmpty())
+        return QStringLiteral("not valid: ") + back->getErrorMsg().first().toString();
+    return treeText(*back);
+}
+
+// The file in canonical form as libxml2 reads it (xmllint), or its complaint.
+QString libxmlReads(const QString &path)
+{
+    QProcess p;
+    p.start(xmllintPath(), {QStringLiteral("--nonet"), QStringLiteral("--c14n"), path});
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return QStringLiteral("not read: ") + QString::fromUtf8(p.readAllStandardError());
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
 } // namespace
 
 class TestTreeSaveBytes : public QObject
@@ -75,6 +146,8 @@ private slots:
     void initTestCase();
     void bothWaysWriteTheFilesEncoding_data();
     void bothWaysWriteTheFilesEncoding();
+    void treeSaveReadsBackOrIsRefused_data();
+    void treeSaveReadsBackOrIsRefused();
 
 private:
     // Opens a copy of file in a folder of its own, the one way or the
@@ -186,10 +259,9 @@ void TestTreeSaveBytes::bothWaysWriteTheFilesEncoding_data()
 
 // Open and Validate, and Open then Validate, of one file: the tree names
 // the file's encoding; the tree saved, and the tree written to text and
-// saved, are the same bytes on both ways, in that encoding (the line of
-// content in the file's own bytes, a reference where the encoding has no
-// character), with the file's mark, one line-end style in the tree and the
-// file's in the text.
+// saved, are the same bytes on both ways and on both saves, in that
+// encoding (the line of content in the file's own bytes, a reference where
+// the encoding has no character), with the file's mark and line ends.
 void TestTreeSaveBytes::bothWaysWriteTheFilesEncoding()
 {
     QFETCH(QByteArray, file);
@@ -207,6 +279,7 @@ void TestTreeSaveBytes::bothWaysWriteTheFilesEncoding()
     QCOMPARE(afterOpen.declaredInTree, encoding);
     QCOMPARE(atOnce.tree, afterOpen.tree);
     QCOMPARE(atOnce.text, afterOpen.text);
+    QCOMPARE(atOnce.tree, atOnce.text);
 
     const auto decode = [&encoding](const QByteArray &bytes, bool *hadMark) {
         const std::unique_ptr<arbolex::TextCodec> codec = arbolex::TextCodec::create(encoding);
@@ -216,7 +289,7 @@ void TestTreeSaveBytes::bothWaysWriteTheFilesEncoding()
     };
     bool hadMark = false;
     const QString fileEnds = lineEnds(decode(file, &hadMark));
-    for (const auto &[what, bytes, ends] : {std::tuple{QStringLiteral("tree"), atOnce.tree, QStringLiteral("\n")},
+    for (const auto &[what, bytes, ends] : {std::tuple{QStringLiteral("tree"), atOnce.tree, fileEnds},
                                             std::tuple{QStringLiteral("text"), atOnce.text, fileEnds}}) {
         const QString text = decode(bytes, &hadMark);
         const QString shown = what + u'\n' + text;
@@ -225,6 +298,159 @@ void TestTreeSaveBytes::bothWaysWriteTheFilesEncoding()
         QVERIFY2(hadMark == mark, qPrintable(shown));
         QVERIFY2(lineEnds(text) == ends, qPrintable(shown));
     }
+}
+
+void TestTreeSaveBytes::treeSaveReadsBackOrIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("comment");      // inserted in the structure view
+    QTest::addColumn<QByteArray>("redeclared"); // the encoding the declaration node is given, if any
+    QTest::addColumn<bool>("saved");            // else refused
+    QTest::addColumn<bool>("mark");             // the saved file starts with a byte-order mark
+
+    const QString note = QStringLiteral(" checked ");
+    const auto row = [&](const char *name, const char *encoding, const QString &content, bool mark = false,
+                         const QString &eol = QStringLiteral("\n"), bool last = true) {
+        QTest::newRow(name) << encoded(documentText(QString::fromLatin1(encoding), content, eol, last), encoding, mark)
+                            << note << QByteArray() << true << mark;
+    };
+    // Characters of each encoding; a reference to one it cannot hold.
+    row("UTF-8", "UTF-8", QStringLiteral("caf\u00e9 \u263a \ud55c"));
+    row("UTF-8 with a mark", "UTF-8", QStringLiteral("caf\u00e9 \u263a"), true);
+    row("ISO-8859-1", "ISO-8859-1", QStringLiteral("caf\u00e9 &#x263A;"));
+    row("windows-1252", "windows-1252", QStringLiteral("\u201c\u20ac\u201d &#x263A;"));
+    row("Shift_JIS", "Shift_JIS", QStringLiteral("\u65e5\u672c &#x263A;"));
+    // Shift_JIS writes the backslash as the byte it reads as U+00A5.
+    row("Shift_JIS, a backslash", "Shift_JIS", QStringLiteral("\u65e5&#x5C;\u672c"));
+    row("EUC-JP", "EUC-JP", QStringLiteral("\u65e5\u672c\u8a9e"));
+    row("Big5", "Big5", QStringLiteral("\u4e2d\u6587"));
+    row("EUC-KR", "EUC-KR", QStringLiteral("\ud55c\uad6d"));
+    row("GB18030", "GB18030", QStringLiteral("\u4e2d\u6587 \u263a"));
+    row("ISO-2022-JP", "ISO-2022-JP", QStringLiteral("\u65e5\u672c &#x263A;"));
+    row("ISO-2022-KR", "ISO-2022-KR", QStringLiteral("\ud55c\uad6d &#x263A;"));
+    // Line ends as the file has them, the last line too.
+    row("CR LF, windows-1252", "windows-1252", QStringLiteral("\u20ac"), false, QStringLiteral("\r\n"));
+    row("CR LF, no last line end, Shift_JIS", "Shift_JIS", QStringLiteral("\u65e5"), false, QStringLiteral("\r\n"),
+        false);
+    row("no last line end, UTF-8", "UTF-8", QStringLiteral("\u00e9"), false, QStringLiteral("\n"), false);
+    row("bare CR, EUC-KR", "EUC-KR", QStringLiteral("\ud55c"), false, QStringLiteral("\r"));
+
+    // The 16- and 32-bit encodings, in the byte order of the file's mark or
+    // first bytes. UTF-32 with no mark is read in either order by one reader
+    // or another: a save gives it one.
+    const QString wide = documentText(QStringLiteral("UTF-16"), QStringLiteral("\u00e9\u4e2d"));
+    QTest::newRow("UTF-16LE with a mark") << encoded(wide, "UTF-16LE", true) << note << QByteArray() << true << true;
+    QTest::newRow("UTF-16BE with a mark") << encoded(wide, "UTF-16BE", true) << note << QByteArray() << true << true;
+    QTest::newRow("UTF-32 without a mark")
+        << encoded(documentText(QStringLiteral("UTF-32"), QStringLiteral("\u00e9\u4e2d")), "UTF-32LE") << note
+        << QByteArray() << true << true;
+    const QByteArray utf8 = encoded(documentText(QStringLiteral("UTF-8"), QStringLiteral("\u00e9\u4e2d")), "UTF-8");
+    QTest::newRow("UTF-8 declared UTF-32 in the tree") << utf8 << note << QByteArray("UTF-32") << true << true;
+
+    // UTF-7 writes markup as itself: the declaration is plain ASCII.
+    const QByteArray utf7 = "<?xml version=\"1.0\" encoding=\"UTF-7\"?>\n<!DOCTYPE doc [\n<!ELEMENT doc (p)*>\n"
+                            "<!ELEMENT p (#PCDATA)>\n]>\n<doc>\n<p>+1VytbcW0 +uLjBHA 1+-1</p>\n</doc>\n";
+    QTest::newRow("UTF-7") << utf7 << note << QByteArray() << true << false;
+    QTest::newRow("UTF-8 declared UTF-7 in the tree") << utf8 << note << QByteArray("UTF-7") << true << false;
+
+    // What no character reference can stand for, and an encoding not known.
+    QTest::newRow("refused: a comment ISO-8859-1 cannot hold")
+        << encoded(documentText(QStringLiteral("ISO-8859-1"), QStringLiteral("caf\u00e9")), "ISO-8859-1")
+        << QStringLiteral(" \u6f22\u5b57 ") << QByteArray() << false << false;
+    QTest::newRow("refused: a backslash in a Shift_JIS comment")
+        << encoded(documentText(QStringLiteral("Shift_JIS"), QStringLiteral("\u65e5")), "Shift_JIS")
+        << QStringLiteral(" a\\b ") << QByteArray() << false << false;
+    QTest::newRow("refused: an encoding not known here") << utf8 << note << QByteArray("X-NOT-KNOWN") << false << false;
+}
+
+// A file opened and validated, a comment inserted in the structure view,
+// File > Save (the structure tree); then Write Tree to Text and File > Save
+// (the text). Both write the same bytes, which the program and libxml2 read
+// back as the tree, in the file's line ends with its last line end; or both
+// are refused with the reason, and the file keeps its bytes.
+void TestTreeSaveBytes::treeSaveReadsBackOrIsRefused()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, comment);
+    QFETCH(QByteArray, redeclared);
+    QFETCH(bool, saved);
+    QFETCH(bool, mark);
+
+    const QString folder = m_dir.filePath(QString::number(++m_copies));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/doc.xml");
+    QVERIFY(writeAll(path, file));
+    const TextFile::ReadResult original = TextFile::read(path);
+    QVERIFY(original.ok);
+
+    UserWindow w;
+    int updates = 0;
+    DocUpdateDialog::ScopedResponder noUpdates([&](const DocUpdateDialog::Request &) {
+        ++updates;
+        return 2;
+    });
+    QSignalSpy done(w.orvex->valMenu, &ValMenu::validationFinished);
+    w.files << path;
+    w.run("openval");
+    QVERIFY(done.wait(60000) && w.settle());
+    QVERIFY2(done.first().first().toBool(), qPrintable(w.boxes().join(u'\n')));
+    QVERIFY(QTest::qWaitFor([&] { return w.orvex->isListenerAttached(); }));
+    // Reading the file may warn (a stateful encoding); saving must not.
+    const int boxes = int(w.asked.size());
+
+    const arbolex::DocumentRef doc = w.doc();
+    doc->getFactory()->createElement(doc->getRoot(), arbolex::Element::COMMENT, nullptr, comment, 0, 0);
+    if (!redeclared.isEmpty()) {
+        arbolex::DeclarationBody body = arbolex::DeclarationBody::of(doc->getChild(0));
+        body.encoding = QString::fromLatin1(redeclared);
+        body.applyTo(doc->getChild(0));
+    }
+    w.record()->setUpdated(Editor::TREE_MODE, true);
+    w.orvex->changeEditingMode(Editor::TREE_MODE);
+    QVERIFY(w.save());
+    const QByteArray tree = readAll(path);
+
+    if (!saved) {
+        QCOMPARE(w.status(), FileIOThread::SAVE_FAILED);
+        QCOMPARE(tree, file);
+        QCOMPARE(w.asked.size(), boxes + 1);
+        QVERIFY(w.record()->isUpdated(Editor::TREE_MODE));
+    } else {
+        QVERIFY2(w.status() == FileIOThread::TREE_SAVED, qPrintable(w.boxes().join(u'\n')));
+        QCOMPARE(w.asked.size(), boxes);
+
+        // The program reads the file as it was stored, and as the tree.
+        const TextFile::ReadResult back = TextFile::read(path);
+        QVERIFY(back.ok);
+        QVERIFY(!back.decodingErrors && !back.keptBytes && !back.unknownEncoding);
+        QVERIFY(!back.bomDisagrees && !back.bytesDisagree);
+        QCOMPARE(back.format.byteOrderMark, mark);
+        QCOMPARE(back.format.lineEnd, original.format.lineEnd);
+        QCOMPARE(back.format.finalLineEnd, original.format.finalLineEnd);
+        const QString expected = treeText(*doc);
+        QCOMPARE(programReads(path), expected);
+        // And so does libxml2: what it finds is what it finds in the tree
+        // written in UTF-8. (The libxml2 here reads UTF-32 only big-endian,
+        // with no mark, under a declaration of UTF-32BE.)
+        if (arbolex::TextCodec::unitSize(back.format.encoding) != 4 && haveXmllint()) {
+            const QString reference = folder + QStringLiteral("/reference.xml");
+            QString utf8 = expected;
+            utf8.replace(QRegularExpression(QStringLiteral("^(<\\?xml [^>]*encoding=\")[^\"]*")),
+                         QStringLiteral("\\1UTF-8"));
+            QVERIFY(writeAll(reference, utf8.toUtf8()));
+            QCOMPARE(libxmlReads(path), libxmlReads(reference));
+            QCOMPARE(xmllintErrors(path), QString());
+        }
+    }
+
+    // The text of the tree saved as text: the same bytes, or the same refusal.
+    w.record()->setCheckValidation(false);
+    w.run("treeToDoc");
+    QVERIFY(w.save());
+    QCOMPARE(w.status() == FileIOThread::SAVE_FAILED, !saved);
+    QCOMPARE(w.asked.size(), saved ? boxes : boxes + 2);
+    QCOMPARE(readAll(path), tree);
+    QCOMPARE(updates, 0);
 }
 
 QTEST_MAIN(TestTreeSaveBytes)

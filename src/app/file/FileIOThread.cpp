@@ -1,7 +1,6 @@
 #include "app/file/FileIOThread.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPlainTextEdit>
@@ -11,18 +10,20 @@
 #include "app/Orvex.h"
 #include "app/OrvexResource.h"
 #include "app/Util.h"
+#include "app/XMLOutputString.h"
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
 #include "arbolex/om/Attribute.h"
 #include "arbolex/parser/HttpFetch.h"
-#include "arbolex/util/IOException.h"
 #include "arbolex/util/Name.h"
 #include "arbolex/util/ShownText.h"
 #include "arbolex/util/TextCodec.h"
-#include "arbolex/util/XMLOutputStream.h"
 #include "base/GuiThread.h"
+#include "editor/LineList.h"
 #include "editor/LineMan.h"
 #include "editor/LineSnapshot.h"
+#include "editor/LineSplitter.h"
+#include "editor/ReadPieces.h"
 #include "editor/TextCanvas.h"
 #include "editor/TextFile.h"
 #include "gui/StatusBar.h"
@@ -59,17 +60,26 @@ void printError(const QString &line)
     std::fflush(stderr);
 }
 
-// Collects what the serialiser writes in pieces of a fixed size (a text of
-// a hundred megabytes is never copied to grow), handing control back now
-// and then.
+// Raised where the text of a tree is made once the thread that takes its
+// pieces gave up.
+struct PiecesRefused
+{
+};
+
+// The lines, as a snapshot of a line store holds them.
+LineSnapshot snapshotOf(LineList &&list)
+{
+    LineMan store;
+    store.setLines(std::move(list));
+    return store.snapshot();
+}
+
+// Collects what is written in pieces of a fixed size (a text of a hundred
+// megabytes is never copied to grow).
 class CollectingDevice : public QIODevice
 {
 public:
-    CollectingDevice(QList<QByteArray> &pieces, const std::function<void()> &pause) : m_pieces(pieces), m_pause(pause)
-    {
-        m_clock.start();
-        open(QIODevice::WriteOnly);
-    }
+    explicit CollectingDevice(QList<QByteArray> &pieces) : m_pieces(pieces) { open(QIODevice::WriteOnly); }
 
 protected:
     qint64 readData(char *, qint64) override { return -1; }
@@ -86,19 +96,12 @@ protected:
             piece.append(data + done, n);
             done += n;
         }
-        if (m_pause && m_clock.elapsed() >= PAUSE_EVERY_MS) {
-            m_pause();
-            m_clock.restart();
-        }
         return size;
     }
 
 private:
-    static constexpr int PAUSE_EVERY_MS = 10;
     static constexpr qsizetype PIECE = 4 << 20;
     QList<QByteArray> &m_pieces;
-    const std::function<void()> &m_pause;
-    QElapsedTimer m_clock;
 };
 
 } // namespace
@@ -476,41 +479,87 @@ void FileIOThread::saveTree()
         endSave(false, message("orvex.msg.save.no.tree"), QString());
         return;
     }
-    // The text of the tree is made on the GUI thread, where the tree is
-    // changed; the screen keeps being drawn meanwhile, input waits.
-    QList<QByteArray> bytes;
-    QString error;
-    bool ok = false;
+    const QFileInfo target(m_file);
+    if (target.exists() && !target.isFile()) {
+        endSave(false, notRegular(m_file), QString());
+        return;
+    }
+    // The tree is saved as its text, the text Write Tree to Text puts in the
+    // source view, would be: in the format of the document's text (its
+    // encoding, byte-order mark, line ends and last line end) and checked as
+    // it is written, so that what is written reads back as the tree or the
+    // save is refused. The text is made on the GUI thread, where the tree is
+    // changed (the screen keeps being drawn meanwhile, input waits), and
+    // handed here a piece at a time, to be cut into lines while the rest is
+    // made.
+    LineList text(qsizetype(1) << 30); // about as long as the document: the largest blocks
+    TextFormat format;
     XMLDocument::FormState form;
     Orvex *orvex = m_orvex;
     const arbolex::DocumentRef document = m_document;
-    GuiThread::call([&] {
+    // On the GUI thread: takes the tree's form and the text's format and
+    // makes the text.
+    const auto makeText = [&](const std::function<void(QString &&)> &take) {
         form = orvex->xman->getTop()->takeForm(Editor::TREE_MODE);
-        // The tree is stored as the text of the document's file is.
-        TextFormat stored;
         if (TextCanvas *view = orvex->getMyEditor())
-            stored = view->model().getFormat();
-        try {
-            ok = serialize(*document, bytes, &error,
-                           [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }, stored);
-        } catch (const std::bad_alloc &) {
-            printError(QStringLiteral("Out of Memory!"));
-            error = message("orvex.msg.save.outofmemory");
-            ok = false;
+            format = view->model().getFormat();
+        XMLOutputString::writeDocument(*document, format, take,
+                                       [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+    };
+    QString error;
+    bool ok = false;
+    try {
+        LineSplitter splitter(text);
+        if (GuiThread::isGuiThread()) {
+            // A save the caller carries out: the text is cut into lines as it is made.
+            makeText([&](QString &&piece) { splitter.feed(piece); });
+        } else {
+            ReadPieces pieces([&, link = m_link](ReadPieces &out) {
+                GuiThread::Scope scope(link);
+                GuiThread::call([&] {
+                    try {
+                        makeText([&](QString &&piece) {
+                            ReadPiece p;
+                            p.text = std::move(piece);
+                            if (!out.put(std::move(p)))
+                                throw PiecesRefused();
+                        });
+                    } catch (const PiecesRefused &) {
+                        // the taker gave up, and says why
+                    }
+                });
+            });
+            ReadPiece piece;
+            while (pieces.take(piece))
+                splitter.feed(piece.text);
+            pieces.finish();
         }
-    });
+        splitter.finish();
+        ok = true;
+    } catch (const GuiThread::Cancelled &) {
+        throw;
+    } catch (const std::bad_alloc &) {
+        error = message("orvex.msg.save.outofmemory");
+    } catch (const std::exception &e) {
+        // a line too long to hold
+        error = QString::fromLocal8Bit(e.what());
+    }
     if (!ok) {
-        printError(QStringLiteral("f.save() : XMLOutputString error"));
+        printError(QStringLiteral("f.save() : XMLOutputString error : ") + error);
         endSave(false, error, QString());
         return;
     }
-    if (!writeFile(m_file, bytes, &error)) {
-        printError(QStringLiteral("f.save() : write error, IOException : ") + error);
-        qint64 length = 0;
-        for (const QByteArray &piece : std::as_const(bytes))
-            length += piece.size();
-        printError(QStringLiteral("           XML length = %1").arg(length));
-        endSave(false, error, QString());
+    TextFile::WriteResult w;
+    try {
+        w = TextFile::write(m_file, snapshotOf(std::move(text)), format);
+    } catch (const std::bad_alloc &) {
+        printError(QStringLiteral("Out of Memory!"));
+        w.ok = false;
+        w.outOfMemory = true;
+    }
+    if (!w.ok) {
+        printError(QStringLiteral("f.save() : write error : ") + reason(w));
+        endSave(false, reason(w), QString());
         return;
     }
     const QString file = m_file;
@@ -730,27 +779,13 @@ bool FileIOThread::serialize(const arbolex::Document &document, QByteArray &byte
 bool FileIOThread::serialize(const arbolex::Document &document, QList<QByteArray> &pieces, QString *error,
                              const std::function<void()> &pause, const TextFormat &stored)
 {
-    QByteArray encoding = declaredEncoding(document);
-    // As a save of the text: a declaration that tells the truth about the
-    // encoding the text was read in ("UTF-16" over UTF-16BE) keeps it.
-    if (arbolex::TextCodec::declarationAgrees(encoding, stored.encoding))
-        encoding = stored.encoding;
-    CollectingDevice device(pieces, pause);
-    try {
-        arbolex::XMLOutputStream out(&device, encoding);
-        out.setOutputStyle(arbolex::XMLOutputStream::PRETTY);
-        out.setDTD(document.getDTD());
-        out.setWriteByteOrderMark(stored.writesByteOrderMark(encoding));
-        document.save(out);
-        out.close();
-        if (out.hasEncodingError()) {
-            if (error)
-                *error = message("orvex.msg.save.name.unrepresentable", QString::fromLatin1(encoding));
-            return false;
-        }
-    } catch (const arbolex::IOException &e) {
+    pieces.clear();
+    const LineSnapshot lines = snapshotOf(XMLOutputString::documentLines(document, stored, pause));
+    CollectingDevice device(pieces);
+    const TextFile::WriteResult w = TextFile::encode(lines, stored, device);
+    if (!w.ok) {
         if (error)
-            *error = QString::fromLocal8Bit(e.what());
+            *error = reason(w);
         return false;
     }
     return true;

@@ -91,7 +91,8 @@ public:
     // READ_INPUTSTREAM: an http resource into a text area; the resource is
     // fetched on the worker.
     FileIOThread(Orvex *orvex, const QUrl &url, QPlainTextEdit *editor);
-    // SAVE_TREE: the parsed document, pretty-printed, to the file.
+    // SAVE_TREE: the parsed document, pretty-printed, to the file, as a save
+    // of its text would write it (see serialize).
     FileIOThread(Orvex *orvex, const QString &file, const arbolex::DocumentRef &document);
     ~FileIOThread() override;
 
@@ -143,14 +144,16 @@ public:
     static QString decodeText(const QByteArray &bytes, bool *decodingErrors = nullptr);
     // The encoding that the document's XML declaration names, else UTF-8.
     static QByteArray declaredEncoding(const arbolex::Document &document);
-    // The document pretty-printed in its own encoding, stored as its text
-    // is (stored: the source view's format, as the file was read): a
-    // declaration that tells the truth about the encoding the text was read
-    // in keeps that encoding's byte order, and a byte-order mark stays where
-    // the text had one. False, with the reason, when the encoding is unknown
-    // or cannot hold a character that must be written as it is (in a name
-    // or a comment). pause, when given, is called now and then while the
-    // text is made.
+    // The bytes a save of the tree writes: the document's text as Write
+    // Tree to Text makes it (XMLOutputString::documentLines), written as a
+    // save of that text writes it (TextFile::encode) when the text is stored
+    // as stored says (the source view's format, as the file was read): in
+    // the encoding that save writes, with the text's byte-order mark, line
+    // ends and last line end. False, with the reason, when what it writes
+    // would not read back as the text (a character the encoding cannot hold
+    // where no character reference can stand: in a name or a comment) or
+    // the encoding is unknown. pause, when given, is called now and then
+    // while the text is made.
     static bool serialize(const arbolex::Document &document, QByteArray &bytes, QString *error,
                           const std::function<void()> &pause = {}, const TextFormat &stored = {});
     // The same in pieces of a few megabytes.

@@ -196,11 +196,11 @@ void TestFileIO::treeInItsOwnEncoding_data()
     QTest::newRow("latin-1: a character outside it becomes a reference")
         << QString::fromUtf8("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>é 漢</a>") << QByteArray("ISO-8859-1")
         << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<a>\xe9 &#x6F22;</a>\n");
-    // UTF-32 is found by its first bytes: no mark, which some readers take for one of UTF-16.
-    QByteArray utf32;
+    // UTF-32 without a mark is read in either byte order by one reader or another.
+    QByteArray utf32("\xff\xfe\0\0", 4);
     for (const char32_t c : QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-32\"?>\n<a>\u00e9</a>\n").toUcs4())
         utf32 += QByteArray(1, char(c & 0xFF)) + char((c >> 8) & 0xFF) + char((c >> 16) & 0xFF) + char(c >> 24);
-    QTest::newRow("utf-32 without a mark")
+    QTest::newRow("utf-32 with a mark")
         << QString::fromUtf8("<?xml version=\"1.0\" encoding=\"UTF-32\"?><a>é</a>") << QByteArray("UTF-32") << utf32;
     QTest::newRow("latin-1: a comment cannot hold it")
         << QString::fromUtf8("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a><!-- 漢 --></a>")

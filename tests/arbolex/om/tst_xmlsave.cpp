@@ -535,12 +535,23 @@ void TestXmlSave::charactersOutsideTheEncoding_data()
     QTest::addColumn<QByteArray>("encoding");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("lostInComment"); // the encoder has no bytes for a character
     QTest::newRow("latin-1") << QByteArray("ISO-8859-1") << QString::fromUtf8("é€")
-                             << QByteArray("<a b=\"\xE9&#x20AC;\">\xE9&#x20AC;</a>");
+                             << QByteArray("<a b=\"\xE9&#x20AC;\">\xE9&#x20AC;</a>") << true;
     QTest::newRow("euc-kr astral") << QByteArray("EUC-KR") << QString::fromUtf8("가😀")
-                                   << QByteArray("<a b=\"\xB0\xA1&#x1F600;\">\xB0\xA1&#x1F600;</a>");
+                                   << QByteArray("<a b=\"\xB0\xA1&#x1F600;\">\xB0\xA1&#x1F600;</a>") << true;
     QTest::newRow("utf-8 holds all") << QByteArray("UTF-8") << QString::fromUtf8("€😀")
-                                     << QByteArray("<a b=\"\xE2\x82\xAC\xF0\x9F\x98\x80\">\xE2\x82\xAC\xF0\x9F\x98\x80</a>");
+                                     << QByteArray("<a b=\"\xE2\x82\xAC\xF0\x9F\x98\x80\">\xE2\x82\xAC\xF0\x9F\x98\x80</a>")
+                                     << false;
+    // Bytes that read back as another character: Shift_JIS writes the
+    // backslash and the tilde as the bytes of U+00A5 and U+203E, EUC-JP
+    // these two as the backslash and the tilde.
+    QTest::newRow("shift_jis backslash and tilde")
+        << QByteArray("Shift_JIS") << QString::fromUtf8("日\\~")
+        << QByteArray("<a b=\"\x93\xFA&#x5C;&#x7E;\">\x93\xFA&#x5C;&#x7E;</a>") << false;
+    QTest::newRow("euc-jp yen and overline")
+        << QByteArray("EUC-JP") << QString::fromUtf8("日¥‾")
+        << QByteArray("<a b=\"\xC6\xFC&#xA5;&#x203E;\">\xC6\xFC&#xA5;&#x203E;</a>") << false;
 }
 
 void TestXmlSave::charactersOutsideTheEncoding()
@@ -548,6 +559,7 @@ void TestXmlSave::charactersOutsideTheEncoding()
     QFETCH(QByteArray, encoding);
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
+    QFETCH(bool, lostInComment);
     auto a = node(Element::ELEMENT, Name::create(QStringLiteral("a")));
     a->setAttribute(QStringLiteral("b"), text);
     a->addChild(node(Element::PCDATA, nullptr, text));
@@ -560,7 +572,7 @@ void TestXmlSave::charactersOutsideTheEncoding()
     QVERIFY(!out.hasEncodingError());
 
     // Where no reference can stand (a comment), the loss is reported.
-    if (encoding != "UTF-8") {
+    if (lostInComment) {
         QBuffer buf2;
         buf2.open(QIODevice::WriteOnly);
         XMLOutputStream out2(&buf2, encoding);
