@@ -68,35 +68,17 @@ bool holdsSurrogates(const char16_t *s, qsizetype n)
     return surrogates != 0;
 }
 
-// Where text holds the first byte it kept from an encoding (see
-// TextCodec::setKeepInvalidBytes): a unit U+DC80-U+DCFF, in a 16- or 32-bit
-// encoding (wide) U+DC00-U+DCFF, with no high surrogate before it. -1 when
-// it holds none.
-qsizetype firstKeptByte(QStringView text, bool wide)
-{
-    const char16_t *s = text.utf16();
-    const qsizetype n = text.size();
-    if (!holdsSurrogates(s, n))
-        return -1;
-    const char16_t lowest = wide ? 0xDC00 : 0xDC80;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (s[i] >= lowest && s[i] <= 0xDCFF && (i == 0 || !QChar::isHighSurrogate(s[i - 1])))
-            return i;
-    }
-    return -1;
-}
-
 // Where text that codec decoded holds the first bytes it could not decode:
-// the first byte it kept or, where it could not keep them (bytes below 0x80
-// in an encoding with shift states), the first U+FFFD it put in their place
-// (one the text itself holds before it in the same piece takes the report
-// there); the end of the text when the codec found some but the text does
-// not show where. -1 when it found none.
+// the first byte it kept (TextCodec::firstKeptByte) or, where it kept none,
+// the first U+FFFD it put in their place (one the text itself holds before
+// it in the same piece takes the report there); the end of the text when
+// the codec found some but the text does not show where. -1 when it found
+// none.
 qsizetype firstFault(QStringView text, const TextCodec &codec)
 {
     if (!codec.hasKeptBytes() && !codec.hasDecodingError())
         return -1;
-    qsizetype at = codec.hasKeptBytes() ? firstKeptByte(text, TextCodec::unitSize(codec.kind()) > 1) : -1;
+    qsizetype at = codec.hasKeptBytes() ? TextCodec::firstKeptByte(text) : -1;
     if (at < 0)
         at = text.size();
     if (codec.hasDecodingError()) {
@@ -108,13 +90,14 @@ qsizetype firstFault(QStringView text, const TextCodec &codec)
 }
 
 // UTF-8 for the parser. A lone surrogate is not UTF-8 and is not made into
-// a replacement: one of U+DC80 to U+DCFF stands for the byte 0x80 to 0xFF
-// that could not be decoded and goes over as that byte, any other as its
-// three-byte form. The parser refuses both where they stand.
+// a replacement: one that keeps a byte 0x80 to 0xFF (TextCodec::keptByteAt)
+// goes over as that byte, any other as its three-byte form (a byte below
+// 0x80 would be a character). The parser refuses both where they stand.
 QByteArray parserBytes(const char16_t *s, qsizetype n)
 {
     if (!holdsSurrogates(s, n))
         return QStringView(s, n).toUtf8();
+    const QStringView text(s, n);
     QByteArray out;
     out.reserve(n * 3);
     qsizetype start = 0;
@@ -127,8 +110,8 @@ QByteArray parserBytes(const char16_t *s, qsizetype n)
             continue;
         }
         out += QStringView(s + start, i - start).toUtf8();
-        if (c >= 0xDC80 && c <= 0xDCFF) {
-            out += char(c - 0xDC00);
+        if (const int kept = TextCodec::keptByteAt(text, i); kept >= 0x80) {
+            out += char(kept);
         } else {
             out += char(0xE0 | (c >> 12));
             out += char(0x80 | ((c >> 6) & 0x3F));
@@ -451,10 +434,8 @@ TextFeeder::TextFeeder(TextInputStream *in) : m_in(in)
     const QByteArray encoding = in->encoding();
     if (readAsIs(encoding))
         return;
-    if (const std::unique_ptr<TextCodec> codec = TextCodec::create(encoding)) {
+    if (const std::unique_ptr<TextCodec> codec = TextCodec::create(encoding))
         m_keptFrom = codec->name();
-        m_wide = TextCodec::unitSize(codec->kind()) > 1;
-    }
 }
 
 int TextFeeder::produce(QByteArray &out)
@@ -492,7 +473,7 @@ int TextFeeder::produce(QByteArray &out)
         // Bytes the file's encoding could not decode, kept in the text: the
         // parse ends there, as the file's does.
         const QStringView text(buf, len);
-        if (const qsizetype at = firstKeptByte(text, m_wide); at >= 0) {
+        if (const qsizetype at = TextCodec::firstKeptByte(text); at >= 0) {
             out = cutAtFault(text, at, m_lines, m_fault, m_keptFrom);
             return 0;
         }

@@ -204,7 +204,6 @@ private:
     // a file in it is decoded here; empty when such a file is read as it is
     // (UTF-8), and the bytes then reach the parser as they are.
     QByteArray m_keptFrom;
-    bool m_wide = false; // its units are 16 or 32 bits
     LineCounter m_lines; // the text handed over, while m_keptFrom is set
     char16_t m_highSurrogate = 0;
     bool m_started = false; // the text's declaration was looked at

@@ -1,6 +1,9 @@
 #include "arbolex/util/SystemDecoder.h"
 
 #include "arbolex/util/StatefulDecoder.h"
+#include "arbolex/util/TextCodec.h"
+#include "arbolex/util/Utf7Decoder.h"
+#include "arbolex/util/Utf7Encoder.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,7 +15,9 @@ namespace arbolex {
 SystemDecoder::SystemDecoder(const QByteArray &sys, bool stateful)
     : m_converter(iconv_open("UTF-16LE", sys.constData())), m_probe(iconv_open("UTF-16LE", sys.constData()))
 {
-    if (stateful)
+    if (Utf7Encoder::isUtf7(sys))
+        m_utf7 = std::make_unique<Utf7Decoder>();
+    else if (stateful)
         m_stateful = std::make_unique<StatefulDecoder>(sys);
 }
 
@@ -29,6 +34,23 @@ bool SystemDecoder::isOpen() const
     return m_converter != iconv_t(-1) && m_probe != iconv_t(-1) && (!m_stateful || m_stateful->isOpen());
 }
 
+void SystemDecoder::setKeepInvalidBytes(bool on)
+{
+    m_keepBytes = on;
+    if (m_utf7)
+        m_utf7->setKeepInvalidBytes(on);
+}
+
+bool SystemDecoder::hasDecodingError() const
+{
+    return m_decodeError || (m_utf7 && m_utf7->hasDecodingError());
+}
+
+bool SystemDecoder::hasKeptBytes() const
+{
+    return m_keptBytes || (m_utf7 && m_utf7->hasKeptBytes());
+}
+
 void SystemDecoder::reset()
 {
     iconv(m_converter, nullptr, nullptr, nullptr, nullptr);
@@ -39,11 +61,17 @@ void SystemDecoder::reset()
     m_decodeError = false;
     if (m_stateful)
         m_stateful->reset();
+    if (m_utf7)
+        m_utf7->reset();
 }
 
 QString SystemDecoder::decode(QByteArrayView in)
 {
-    QString out = decodeInput(in, m_bytesIn);
+    QString out;
+    if (m_utf7)
+        m_utf7->decode(in, m_bytesIn, out, m_trackLineEnds ? &m_lineEnds : nullptr);
+    else
+        out = decodeInput(in, m_bytesIn);
     m_bytesIn += in.size();
     return out;
 }
@@ -51,6 +79,10 @@ QString SystemDecoder::decode(QByteArrayView in)
 QString SystemDecoder::finish()
 {
     QString out;
+    if (m_utf7) {
+        m_utf7->finish(out);
+        return out;
+    }
     const bool stateful = m_stateful != nullptr;
     // A character cut off by the end: its first byte cannot be
     // decoded, and the bytes after it are decoded again.
@@ -72,9 +104,6 @@ QString SystemDecoder::finish()
         out += undecodable(uchar(rest[0]));
         out += decodeInput(QByteArrayView(rest).sliced(1), restStart + 1);
     }
-    if (stateful)
-        for (const char b : m_stateful->takenAtTheEnd())
-            out += undecodable(uchar(b));
     // What a converter still holds (a letter waiting for a mark) comes out.
     size_t used = 0;
     QString held;
@@ -86,9 +115,9 @@ QString SystemDecoder::finish()
 
 QChar SystemDecoder::undecodable(uchar byte)
 {
-    if (m_keepBytes && byte >= 0x80) {
+    if (m_keepBytes) {
         m_keptBytes = true;
-        return QChar(char16_t(0xDC00 + byte));
+        return QChar(TextCodec::keptUnit(byte));
     }
     m_decodeError = true;
     return QChar(0xFFFD);
@@ -160,9 +189,6 @@ QString SystemDecoder::decodeInput(QByteArrayView input, qint64 start)
     const qsizetype n = input.size();
     QString out(n + 4, Qt::Uninitialized);
     size_t used = 0; // bytes of out
-    const auto units = [&] { return QStringView(reinterpret_cast<const char16_t *>(out.constData()), qsizetype(used / 2)); };
-    if (stateful)
-        m_stateful->beginInput();
     qsizetype at = 0;
     while (at < n) {
         const qsizetype from = at;
@@ -182,8 +208,6 @@ QString SystemDecoder::decodeInput(QByteArrayView input, qint64 start)
             out.resize(out.size() * 2 + 16);
         }
         const int error = r == size_t(-1) ? errno : 0;
-        if (stateful)
-            m_stateful->noteRead(input, from, at, units(), qsizetype(usedBefore / 2));
         // Each stretch read without an error gives the line ends of its
         // bytes (for one the converter took back in pieces, once they are).
         const auto lineEnds = [&](qsizetype end, size_t endUsed) {
@@ -204,7 +228,7 @@ QString SystemDecoder::decodeInput(QByteArrayView input, qint64 start)
         QByteArray bad;
         StatefulDecoder::GoOn goOn = StatefulDecoder::GoOn::InTheState;
         if (stateful) {
-            StatefulDecoder::Fault fault = m_stateful->fault(input, start, at, units());
+            StatefulDecoder::Fault fault = m_stateful->fault(input, start, at);
             bad = std::move(fault.refused);
             lineEnds(fault.at, used);
             goOn = fault.how;
@@ -233,17 +257,10 @@ QString SystemDecoder::decodeInput(QByteArrayView input, qint64 start)
             reinterpret_cast<char16_t *>(out.data())[used / 2] = undecodable(uchar(b)).unicode();
             used += 2;
         }
-        if (goOn == StatefulDecoder::GoOn::StartOver) {
-            // The converter starts over in its first state, as at the start of a line.
-            iconv(m_converter, nullptr, nullptr, nullptr, nullptr);
-            m_stateful->startedOver(at, qsizetype(used / 2));
-        } else if (goOn == StatefulDecoder::GoOn::ShiftBack) {
+        if (goOn == StatefulDecoder::GoOn::ShiftBack)
             m_stateful->shiftBack(m_converter);
-        }
     }
     out.resize(qsizetype(used / 2));
-    if (stateful)
-        m_stateful->endInput(input, n - m_pending.size(), out);
     return out;
 }
 
@@ -251,8 +268,8 @@ QString SystemDecoder::decodeInput(QByteArrayView input, qint64 start)
 // units it gave: when it gave as many CR and LF as the stretch holds bytes
 // that read as one on their own, each line end came from one of them, in
 // order (a byte 0x0A that is not read as a line end is an error in these
-// encodings); otherwise it is not known which did (UTF-7 can write a line
-// end in base64), and they are noted as unknown.
+// encodings); otherwise it is not known which did, and they are noted as
+// unknown.
 void SystemDecoder::matchLineEnds(QByteArrayView bytes, qint64 start, QStringView text)
 {
     const char16_t *t = text.utf16();
@@ -303,7 +320,7 @@ void SystemDecoder::setTrackLineEnds(bool on)
     for (int b = 0; b < 256; ++b)
         m_endByte[b] = b == '\n' || b == '\r';
     m_otherEndBytes = false;
-    if (m_stateful)
+    if (m_stateful || m_utf7)
         return;
     for (int b = 0; b < 256; ++b) {
         iconv(m_probe, nullptr, nullptr, nullptr, nullptr);

@@ -12,6 +12,7 @@
 namespace arbolex {
 
 class StatefulDecoder;
+class Utf7Decoder;
 
 // Decodes the encodings that the system's converter (iconv) reads for
 // TextCodec: a character whose bytes are split across two inputs comes out
@@ -19,7 +20,9 @@ class StatefulDecoder;
 // cannot be decoded (a converter that takes such a sequence without a word
 // is looked at again, a character at a time); in an encoding whose bytes
 // depend on the bytes before them a StatefulDecoder decides what follows a
-// fault. While asked to, it notes which byte gave each line end.
+// fault. UTF-7 is read by a Utf7Decoder instead, which reads what the
+// converter reads as it does, but a byte at a time. While asked to, it notes
+// which byte gave each line end.
 class SystemDecoder
 {
 public:
@@ -34,9 +37,9 @@ public:
     bool isOpen() const;
     // Starts over at the start of an input, the errors forgotten.
     void reset();
-    // As TextCodec::setKeepInvalidBytes: a byte 0x80-0xFF that cannot be
-    // decoded becomes U+DC80-U+DCFF instead of U+FFFD.
-    void setKeepInvalidBytes(bool on) { m_keepBytes = on; }
+    // As TextCodec::setKeepInvalidBytes: a byte that cannot be decoded
+    // becomes its kept unit (TextCodec::keptUnit) instead of U+FFFD.
+    void setKeepInvalidBytes(bool on);
 
     QString decode(QByteArrayView in);
     // Ends the input (see TextCodec::finishDecoding).
@@ -46,8 +49,8 @@ public:
     void setTrackLineEnds(bool on);
     QList<qint64> takeLineEnds();
 
-    bool hasDecodingError() const { return m_decodeError; }
-    bool hasKeptBytes() const { return m_keptBytes; }
+    bool hasDecodingError() const;
+    bool hasKeptBytes() const;
 
 private:
     QString decodeInput(QByteArrayView input, qint64 start);
@@ -59,6 +62,7 @@ private:
     iconv_t m_converter = iconv_t(-1);
     iconv_t m_probe = iconv_t(-1); // looks at bytes around one that cannot be decoded
     std::unique_ptr<StatefulDecoder> m_stateful;
+    std::unique_ptr<Utf7Decoder> m_utf7;
     QByteArray m_pending; // an incomplete character at the end of the last input
     qint64 m_bytesIn = 0; // bytes given to decode since the start
     bool m_keepBytes = false;

@@ -9,6 +9,7 @@
 #include <QStringEncoder>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #ifdef __SSE2__
@@ -75,16 +76,16 @@ int utf8Length(const uchar *p, qsizetype n)
     return 0;
 }
 
-// The first code unit U+DC80-U+DCFF in text (one that may keep a byte), or
-// -1. Four code units are looked at at a time: most text holds none.
+// The first code unit U+DC00-U+DCFF in text (one that may keep a byte), or
+// -1. Many code units are looked at at a time: most text holds none.
 qsizetype findKeptRange(QStringView text)
 {
     const char16_t *p = text.utf16();
     const qsizetype n = text.size();
     qsizetype i = 0;
 #ifdef __SSE2__
-    const __m128i mask = _mm_set1_epi16(short(0xFF80));
-    const __m128i range = _mm_set1_epi16(short(0xDC80));
+    const __m128i mask = _mm_set1_epi16(short(0xFF00));
+    const __m128i range = _mm_set1_epi16(short(0xDC00));
     for (; i + 8 <= n; i += 8) {
         const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
         if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, mask), range)) != 0)
@@ -96,12 +97,12 @@ qsizetype findKeptRange(QStringView text)
         std::memcpy(&w, p + i, sizeof w);
         // A lane is zero where the unit is in the range; then the subtraction
         // borrows into the lane's top bit.
-        const quint64 v = (w & 0xFF80FF80FF80FF80ull) ^ 0xDC80DC80DC80DC80ull;
+        const quint64 v = (w & 0xFF00FF00FF00FF00ull) ^ 0xDC00DC00DC00DC00ull;
         if (((v - 0x0001000100010001ull) & ~v & 0x8000800080008000ull) != 0)
             break;
     }
     for (; i < n; ++i) {
-        if ((p[i] & 0xFF80) == 0xDC80)
+        if (TextCodec::mayKeepByte(p[i]))
             return i;
     }
     return -1;
@@ -155,6 +156,7 @@ struct TextCodec::Impl
     // first. Until it is known where the declaration ends, the text waits.
     QByteArray designation;
     bool designated = false;
+    qsizetype designationAt = -1; // placed by the caller (placeDesignation), or -1
     XmlDeclaration head;
     QString headText;
     // UTF-16 and UTF-32 are decoded here (Qt lets lone surrogates and
@@ -243,6 +245,7 @@ void TextCodec::reset()
     d->pendingBytes.clear();
     d->pendingHigh = 0;
     d->designated = false;
+    d->designationAt = -1;
     d->head = XmlDeclaration();
     d->headText.clear();
     if (d->wideUnit) {
@@ -274,23 +277,30 @@ QByteArray TextCodec::backToStart() const
     return m_kind == Kind::Stateful ? StatefulDecoder::backToStart(EncodingTable::systemName(m_name)) : QByteArray();
 }
 
+qsizetype TextCodec::firstKeptByte(QStringView text, qsizetype from)
+{
+    while (from < text.size()) {
+        const qsizetype found = findKeptRange(text.sliced(from));
+        if (found < 0)
+            return -1;
+        from += found;
+        if (keptByteAt(text, from) >= 0)
+            return from;
+        ++from; // the second half of a pair
+    }
+    return -1;
+}
+
 QByteArray TextCodec::toUtf8KeepingBytes(QStringView text)
 {
-    qsizetype first = findKeptRange(text);
-    while (first >= 0 && keptByteAt(text, first) < 0) {
-        const qsizetype next = findKeptRange(text.mid(first + 1));
-        first = next < 0 ? -1 : first + 1 + next;
-    }
+    qsizetype first = firstKeptByte(text);
     if (first < 0)
         return text.toUtf8();
     QByteArray out = text.first(first).toUtf8();
     qsizetype start = first;
-    for (qsizetype i = first; i < text.size(); ++i) {
-        const int b = keptByteAt(text, i);
-        if (b < 0)
-            continue;
+    for (qsizetype i = first; i >= 0; i = firstKeptByte(text, i + 1)) {
         out += text.mid(start, i - start).toUtf8();
-        out += char(b);
+        out += char(keptByteAt(text, i));
         start = i + 1;
     }
     out += text.mid(start).toUtf8();
@@ -315,7 +325,7 @@ QString TextCodec::decodeUtf8KeepingBytes(QByteArrayView in)
         }
         const int len = utf8Length(p + i, n - i);
         if (len == 0) {
-            *o++ = char16_t(0xDC00 + c);
+            *o++ = keptUnit(c);
             m_keptBytes = true;
             ++i;
             continue;
@@ -371,8 +381,8 @@ QByteArray TextCodec::encodeUtf8KeepingBytes(QStringView text)
         } else if (QChar::isHighSurrogate(c)) {
             high = c;
         } else if (QChar::isLowSurrogate(c)) {
-            if (c >= 0xDC80 && c <= 0xDCFF) {
-                *o++ = char(c - 0xDC00); // a kept byte
+            if (mayKeepByte(c)) {
+                *o++ = char(c & 0xFF); // a kept byte
                 m_keptWritten = true;
             } else {
                 invalid();
@@ -436,7 +446,7 @@ QString TextCodec::decodeWide(QByteArrayView input, bool final)
     const auto invalid = [&](qsizetype at, qsizetype len) {
         if (m_keepBytes) {
             for (qsizetype k = 0; k < len; ++k)
-                *o++ = char16_t(0xDC00 + p[at + k]);
+                *o++ = keptUnit(p[at + k]);
             m_keptBytes = true;
         } else {
             *o++ = 0xFFFD;
@@ -526,8 +536,8 @@ QByteArray TextCodec::encodeWideKeepingBytes(QStringView text)
         }
         if (QChar::isHighSurrogate(c)) {
             high = c;
-        } else if (c >= 0xDC00 && c <= 0xDCFF) {
-            *o++ = char(c - 0xDC00); // a kept byte
+        } else if (mayKeepByte(c)) {
+            *o++ = char(c & 0xFF); // a kept byte
             m_keptWritten = true;
         } else if (QChar::isLowSurrogate(c)) {
             invalid();
@@ -683,9 +693,9 @@ QString TextCodec::finishDecoding()
 
 QChar TextCodec::undecodable(uchar byte)
 {
-    if (m_keepBytes && byte >= 0x80) {
+    if (m_keepBytes) {
         m_keptBytes = true;
-        return QChar(char16_t(0xDC00 + byte));
+        return QChar(keptUnit(byte));
     }
     m_decodeError = true;
     return QChar(0xFFFD);
@@ -719,11 +729,25 @@ bool TextCodec::hasKeptBytes() const
     return m_keptBytes || (d->system && d->system->hasKeptBytes());
 }
 
+QByteArray TextCodec::designation() const
+{
+    return d->designation;
+}
+
+void TextCodec::placeDesignation(qsizetype at)
+{
+    d->designationAt = at;
+    if (at < 0)
+        d->designated = true;
+}
+
 QByteArray TextCodec::encode(QStringView text)
 {
     if (d->designation.isEmpty() || d->designated)
         return encodePiece(text);
     d->headText += text;
+    if (d->designationAt >= 0)
+        return d->headText.size() >= d->designationAt ? encodeHead() : QByteArray();
     return d->head.feed(text) ? encodeHead() : QByteArray();
 }
 
@@ -731,7 +755,7 @@ QByteArray TextCodec::encodeHead()
 {
     d->designated = true;
     const QString text = std::exchange(d->headText, QString());
-    const qsizetype end = d->head.length();
+    const qsizetype end = std::min(d->designationAt >= 0 ? d->designationAt : d->head.length(), text.size());
     QByteArray out = encodePiece(QStringView(text).first(end));
     out += d->designation;
     out += encodePiece(QStringView(text).sliced(end));
@@ -788,22 +812,20 @@ QByteArray TextCodec::encodePiece(QStringView text)
         d->qtEncoder->resetState();
     }
     // Kept bytes go out as the bytes they are; the text between them is encoded.
-    const qsizetype first = findKeptRange(text);
+    // (A kept byte right at the start of the text may follow a high surrogate
+    // the text before ended with: then it is none.)
+    qsizetype first = firstKeptByte(text);
+    if (first == 0 && m_lastEncodedHigh)
+        first = firstKeptByte(text, 1);
     if (first < 0) {
         out += encodeText(text);
         m_lastEncodedHigh = text.back().isHighSurrogate();
         return out;
     }
     qsizetype start = 0;
-    for (qsizetype i = first; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < 0xDC80 || c > 0xDCFF)
-            continue;
-        const bool afterHigh = i > 0 ? QChar::isHighSurrogate(text[i - 1].unicode()) : m_lastEncodedHigh;
-        if (afterHigh)
-            continue;
+    for (qsizetype i = first; i >= 0; i = firstKeptByte(text, i + 1)) {
         out += encodeText(text.mid(start, i - start));
-        out += char(c - 0xDC00);
+        out += char(keptByteAt(text, i));
         start = i + 1;
     }
     out += encodeText(text.mid(start));

@@ -108,6 +108,14 @@ public:
     QByteArray encode(QStringView text);
     // Ends the output (a lone high surrogate left over is an error).
     QByteArray finishEncoding();
+    // The designation encode() writes once (see above); empty in the
+    // encodings that write none.
+    QByteArray designation() const;
+    // For a text written in parts, each encoded on its own (the edited runs
+    // of a save): the designation goes `at` units into the text encoded
+    // from now on, or nowhere when at is -1, instead of after the
+    // declaration that text starts with. Until reset().
+    void placeDesignation(qsizetype at);
     void setWriteByteOrderMark(bool on) { m_writeBom = on; }
     // True once a character could not be represented in the encoding; such
     // characters are written as '?', so a caller must not pretend the output
@@ -124,29 +132,37 @@ public:
     // (UTF-7 ends base64 with '-', which reads as '-' outside it).
     QByteArray backToStart() const;
 
-    // Keeping bytes, for a text that is read and written back: in UTF-8 and
-    // the other byte encodings, a byte 0x80-0xFF that is not valid where it
-    // stands decodes to a code point of its own, U+DC80-U+DCFF (0xDC00 plus
-    // the byte), instead of U+FFFD; and such a code point encodes back to its
-    // byte wherever no high surrogate stands right before it. In UTF-16 and
-    // UTF-32 every byte of a unit that is no character (a lone surrogate, a
-    // value above U+10FFFF) or of a unit cut off by the end decodes so, any
-    // byte value: U+DC00-U+DCFF; and every such code point encodes back to
-    // its byte. Off by default.
+    // Keeping bytes, for a text that is read and written back: a byte that
+    // cannot be decoded where it stands decodes to the code unit of its own
+    // that keptUnit gives, instead of U+FFFD, and such a unit encodes back
+    // to its byte. In UTF-8 and the other byte encodings those are bytes
+    // 0x80-0xFF that no character starts with where they stand, and in the
+    // encodings whose bytes depend on the bytes before them any byte the
+    // state refuses; in UTF-16 and UTF-32 every byte of a unit that is no
+    // character (a lone surrogate, a value above U+10FFFF) or of a unit cut
+    // off by the end. Off by default.
     void setKeepInvalidBytes(bool on);
     bool keepsInvalidBytes() const { return m_keepBytes; }
     // True once a byte was kept while decoding.
     bool hasKeptBytes() const;
-    // The byte 0x80-0xFF that text[i] keeps, or -1: a code unit
-    // U+DC80-U+DCFF with no high surrogate before it. (Text read in UTF-16
-    // or UTF-32 keeps bytes below 0x80 as U+DC00-U+DC7F too.)
+
+    // The one rule of kept bytes, for every reader, writer and parse of a
+    // text: the byte b is kept as the unit 0xDC00 + b (U+DC00-U+DCFF), a low
+    // surrogate with no high surrogate right before it, which no decoding
+    // gives for a character.
+    static constexpr char16_t keptUnit(uchar byte) { return char16_t(0xDC00 + byte); }
+    // True when c keeps a byte unless a high surrogate stands right before it.
+    static constexpr bool mayKeepByte(char16_t c) { return (c & 0xFF00) == 0xDC00; }
+    // The byte that text[i] keeps, or -1.
     static int keptByteAt(QStringView text, qsizetype i)
     {
         const char16_t c = text[i].unicode();
-        if (c < 0xDC80 || c > 0xDCFF || (i > 0 && QChar::isHighSurrogate(text[i - 1].unicode())))
+        if (!mayKeepByte(c) || (i > 0 && QChar::isHighSurrogate(text[i - 1].unicode())))
             return -1;
-        return c - 0xDC00;
+        return c & 0xFF;
     }
+    // Where text holds its first kept byte at or after from, or -1.
+    static qsizetype firstKeptByte(QStringView text, qsizetype from = 0);
     // Text from UTF-8, every character as it stands: QString::fromUtf8 takes
     // a U+FEFF at the start for a byte-order mark and drops it.
     static QString fromUtf8(const char *utf8, qsizetype size)

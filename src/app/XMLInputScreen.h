@@ -13,8 +13,8 @@ class TextLineSource;
 // empty text, one empty line, is read as nothing). The
 // number of lines is taken when the stream is made; lines are read one at a
 // time, when the parse gets to them, and copied straight into the parse's
-// buffer. A byte the file's encoding could not decode, kept in the text as
-// U+DC80-U+DCFF, is reported by the parse where it stands, as invalid in the
+// buffer. A byte the file's encoding could not decode, kept in the text
+// (TextCodec::keptUnit), is reported by the parse where it stands, as invalid in the
 // encoding the stream is given (setEncoding), as a parse of the file
 // reports it.
 class XMLInputScreen : public arbolex::TextInputStream

@@ -3,15 +3,17 @@
 // Small helpers shared by source files of the editor; nothing outside
 // src/editor uses them.
 
+#include "arbolex/util/TextCodec.h"
+
 #include <QChar>
 
 #include <cstdio>
 
-// A byte kept from the file as it was (U+DC80-U+DCFF, the code point of its
-// value, see TextCodec): it is written back as that byte.
+// A byte kept from the file as it was (TextCodec::keptUnit), unless a high
+// surrogate stands right before it: it is written back as that byte.
 inline bool isKeptByte(QChar c)
 {
-    return c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF;
+    return arbolex::TextCodec::mayKeepByte(c.unicode());
 }
 
 // Writes text and a line end to standard output (the console notes of the

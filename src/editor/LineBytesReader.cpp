@@ -155,11 +155,24 @@ void LineBytesReader::carry(QByteArrayView bytes, qint64 pieceStart)
     }
 }
 
-void LineBytesReader::finish()
+bool LineBytesReader::finish()
 {
     // A last line without a line end: its bytes run to the end.
-    if (m_lines.size() > m_line && m_lineStart >= m_carriedStart)
-        take(m_line, QByteArrayView(m_carried).sliced(qsizetype(m_lineStart - m_carriedStart)));
+    if (m_lineStart < m_carriedStart)
+        return false;
+    const QByteArrayView rest = QByteArrayView(m_carried).sliced(qsizetype(m_lineStart - m_carriedStart));
+    if (m_lines.size() > m_line) {
+        take(m_line, rest);
+        return false;
+    }
+    // Bytes after the last line end that gave no character (a shift back,
+    // a designation): they are the last line's, as on any last line, and
+    // that line is empty.
+    if (rest.isEmpty())
+        return false;
+    m_lines.append(QStringView());
+    take(m_line, rest);
+    return true;
 }
 
 void LineBytesReader::take(int line, QByteArrayView bytes)

@@ -39,8 +39,11 @@ public:
     // the file it ended lines (TextCodec::takeLineEnds); at the end: no
     // bytes, and what the end of the decoding gave.
     void feed(QByteArrayView bytes, QStringView text, const QList<qint64> &ends);
-    // After the splitter's finish: the last line, when no line end ends it.
-    void finish();
+    // After the splitter's finish: the last line, when no line end ends it,
+    // takes the bytes after the last line end. Where these gave no
+    // character, they make a last line of their own, empty: true then (the
+    // text no longer ends with a line end).
+    bool finish();
 
 private:
     template <class TakeLine>

@@ -18,19 +18,7 @@ constexpr qsizetype HELD = 1 << 14;
 // True when text holds a code unit that keeps a byte the file held.
 bool holdsKeptUnit(QStringView text)
 {
-    const char16_t *s = text.utf16();
-    const qsizetype n = text.size();
-    unsigned any = 0; // a loop the compiler turns into vector code
-    for (qsizetype k = 0; k < n; ++k)
-        any |= (s[k] & 0xFF00) == 0xDC00;
-    if (!any)
-        return false;
-    for (qsizetype k = 0; k < n; ++k) {
-        const char16_t c = s[k];
-        if (c >= 0xDC00 && c <= 0xDCFF && (k == 0 || !QChar::isHighSurrogate(s[k - 1])))
-            return true;
-    }
-    return false;
+    return TextCodec::firstKeptByte(text) >= 0;
 }
 
 } // namespace

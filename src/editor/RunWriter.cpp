@@ -4,8 +4,10 @@
 #include "editor/TextFormat.h"
 
 #include "arbolex/util/TextCodec.h"
+#include "arbolex/util/XmlDeclaration.h"
 
 using arbolex::TextCodec;
+using arbolex::XmlDeclaration;
 
 namespace {
 
@@ -24,6 +26,55 @@ RunWriter::RunWriter(const QByteArray &encoding, const TextFormat &format, const
     m_encoder->setKeepInvalidBytes(true);
     m_reader->setKeepInvalidBytes(true);
     m_backToStart = m_encoder->backToStart();
+    m_designation = m_encoder->designation();
+    if (!m_designation.isEmpty())
+        findDeclarationEnd();
+}
+
+void RunWriter::findDeclarationEnd()
+{
+    // As the encoder finds it: over the text from its first unit, each
+    // line followed by its line end.
+    XmlDeclaration declaration;
+    QList<qsizetype> starts;
+    qsizetype fed = 0;
+    for (int i = 0; i < m_lines.size() && !declaration.decided(); ++i) {
+        starts << fed;
+        QString line;
+        appendText(i, line);
+        // A line of millions of characters: only its start can hold it.
+        for (qsizetype at = 0; at < line.size() && !declaration.decided(); at += 4096)
+            declaration.feed(QStringView(line).sliced(at, std::min<qsizetype>(4096, line.size() - at)));
+        fed += line.size();
+    }
+    const qsizetype end = declaration.length();
+    m_declarationLine = 0;
+    for (int i = 0; i < starts.size() && starts[i] <= end; ++i)
+        m_declarationLine = i;
+    m_declarationColumn = end - starts.value(m_declarationLine);
+}
+
+// Where in the run's text the designation goes, or -1.
+qsizetype RunWriter::designationFor(const Run &run) const
+{
+    if (m_designation.isEmpty() || m_designated || run.last < m_declarationLine)
+        return -1;
+    // Kept lines right after the run that hold it write it.
+    for (int j = run.last + 1; j < m_lines.size() && keeps(j); ++j)
+        if (m_lines.keptBytes(j).indexOf(m_designation) >= 0)
+            return -1;
+    if (run.first > m_declarationLine)
+        return 0;
+    qsizetype at = 0;
+    for (int j = run.first; j < m_declarationLine; ++j)
+        at += m_lines.view(j).size() + (withEnd(j) ? m_lineEnd.size() : 0);
+    return at + m_declarationColumn;
+}
+
+void RunWriter::noteWritten(QByteArrayView bytes)
+{
+    if (!m_designation.isEmpty() && !m_designated && bytes.indexOf(m_designation) >= 0)
+        m_designated = true;
 }
 
 RunWriter::~RunWriter() = default;
@@ -108,6 +159,7 @@ bool RunWriter::endKept(QByteArray &out)
     expect(first, last);
     const qint64 at = readBack(m_reader->decode(m_kept));
     if (at < 0) {
+        noteWritten(m_kept);
         out += m_kept;
         m_kept.resize(0);
         m_afterKept = true;
@@ -122,8 +174,10 @@ bool RunWriter::endKept(QByteArray &out)
     // The lines before it read back: they are written. Its bytes relied on
     // a state that what now stands before them does not leave: the line is
     // written from its text, and the lines after it are taken again.
-    for (int j = first; j < line; ++j)
+    for (int j = first; j < line; ++j) {
+        noteWritten(m_lines.keptBytes(j));
         appendKept(j, out);
+    }
     m_fromText.insert(line);
     replay(line);
     m_next = line;
@@ -138,6 +192,8 @@ QByteArray RunWriter::runBytes(const Run &run, bool *error)
     // From the first state, whatever the kept bytes before left.
     QByteArray bytes = run.back ? m_backToStart : QByteArray();
     m_encoder->reset();
+    if (!m_designation.isEmpty())
+        m_encoder->placeDesignation(run.designationAt);
     bytes += m_encoder->encode(text);
     bytes += m_encoder->finishEncoding();
     *error = m_encoder->hasEncodingError();
@@ -147,6 +203,7 @@ QByteArray RunWriter::runBytes(const Run &run, bool *error)
 bool RunWriter::endRun(QByteArray &out)
 {
     Run run{m_heldFirst, m_heldLast, false};
+    run.designationAt = designationFor(run);
     m_heldFirst = m_heldLast = -1;
     m_heldSize = 0;
     bool error = false;
@@ -180,6 +237,7 @@ bool RunWriter::endRun(QByteArray &out)
         return false;
     }
     out += bytes;
+    m_designated = m_designated || run.designationAt >= 0;
     m_runs.push_back(run);
     m_afterKept = false;
     return true;
@@ -226,6 +284,7 @@ void RunWriter::replay(int upTo)
     m_base = 0;
     m_starts.clear();
     m_afterKept = false;
+    m_designated = false;
     size_t run = 0;
     QByteArray bytes;
     for (int j = 0; j < upTo;) {
@@ -234,6 +293,7 @@ void RunWriter::replay(int upTo)
             bytes = runBytes(m_runs[run], &error);
             expect(j, m_runs[run].last);
             m_afterKept = false;
+            m_designated = m_designated || m_runs[run].designationAt >= 0;
             j = m_runs[run++].last + 1;
         } else {
             // kept lines up to the next run
@@ -242,6 +302,7 @@ void RunWriter::replay(int upTo)
             while (j < upTo && !(run < m_runs.size() && m_runs[run].first == j) && bytes.size() < HELD)
                 appendKept(j++, bytes);
             expect(first, j - 1);
+            noteWritten(bytes);
             m_afterKept = true;
         }
         readBack(m_reader->decode(bytes));

@@ -30,6 +30,12 @@ class TextFormat;
 //   a run;
 // - a run that does not read back refuses the save, naming the first
 //   character of it that would not come back.
+// The designation some of these encodings write once before their shifts
+// (ISO-2022-KR's ESC $ ) C) is written by the first run that reaches past
+// the end of the XML declaration, right after that end (or at the run's
+// start, when the declaration ended before it), unless the bytes before
+// the run or the kept lines right after it hold it already: it stands
+// once, never inside the declaration, wherever the runs fall.
 class RunWriter
 {
 public:
@@ -53,6 +59,7 @@ private:
         int first;
         int last;
         bool back;
+        qsizetype designationAt = -1; // where in the run's text the designation went, or -1
     };
     bool keeps(int i) const;
     bool withEnd(int i) const;
@@ -67,6 +74,9 @@ private:
     int lineAt(qint64 at) const;
     void refuse(qint64 at);
     void replay(int upTo);
+    void findDeclarationEnd();
+    qsizetype designationFor(const Run &run) const;
+    void noteWritten(QByteArrayView bytes);
 
     const LineSnapshot &m_lines;
     SaveRefusal m_refusal;
@@ -76,6 +86,13 @@ private:
     bool m_finalLineEnd;
     bool m_useKept;
     QByteArray m_backToStart;
+    // The designation (empty when the encoding has none), whether the bytes
+    // written so far hold it, and where the XML declaration ends: line and
+    // code unit in it (no declaration: the start of the text).
+    QByteArray m_designation;
+    bool m_designated = false;
+    int m_declarationLine = 0;
+    qsizetype m_declarationColumn = 0;
     std::unique_ptr<arbolex::TextCodec> m_encoder;
     std::unique_ptr<arbolex::TextCodec> m_reader;
     QSet<int> m_fromText;    // lines with kept bytes written from their text instead

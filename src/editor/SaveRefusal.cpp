@@ -9,24 +9,12 @@
 
 using arbolex::TextCodec;
 
-namespace {
-
-// A code unit that keeps a byte the file held: U+DC00-U+DCFF with no high
-// surrogate before it (bytes below 0x80 only in text read as UTF-16 or UTF-32).
-bool keepsByte(QStringView text, qsizetype i)
-{
-    const char16_t c = text[i].unicode();
-    return c >= 0xDC00 && c <= 0xDCFF && (i == 0 || !QChar::isHighSurrogate(text[i - 1].unicode()));
-}
-
-} // namespace
-
 void SaveRefusal::refuseAt(QStringView line, int lineNo, qsizetype at)
 {
     if (at >= line.size()) {
         at = line.size() - 1;
         for (qsizetype k = line.size() - 1; k >= 0; --k)
-            if (keepsByte(line, k)) {
+            if (TextCodec::keptByteAt(line, k) >= 0) {
                 at = k;
                 break;
             }
@@ -37,8 +25,8 @@ void SaveRefusal::refuseAt(QStringView line, int lineNo, qsizetype at)
     m_r.badLine = lineNo;
     m_r.badColumn = int(view.charactersBefore(at)) + 1;
     if (at < line.size()) {
-        if (keepsByte(line, at))
-            m_r.badByte = line[at].unicode() - 0xDC00;
+        if (TextCodec::keptByteAt(line, at) >= 0)
+            m_r.badByte = TextCodec::keptByteAt(line, at);
         else if (at + 1 < line.size() && line[at].isHighSurrogate() && line[at + 1].isLowSurrogate())
             m_r.badCharacter = QChar::surrogateToUcs4(line[at], line[at + 1]);
         else

@@ -312,8 +312,7 @@ TextFile::ReadResult TextFile::readDevice(QIODevice &device, qint64 size, Progre
     }
     const TextCodec *codec = d.codec.get();
     splitter.finish();
-    if (lineBytes)
-        lineBytes->finish();
+    const bool bytesAfterLastLineEnd = lineBytes && lineBytes->finish();
 
     r.stateful = codec->kind() == TextCodec::Kind::Stateful;
     r.decodingErrors = codec->hasDecodingError();
@@ -321,7 +320,7 @@ TextFile::ReadResult TextFile::readDevice(QIODevice &device, qint64 size, Progre
     r.format.encoding = codec->name();
     r.format.byteOrderMark = codec->hadByteOrderMark();
     r.format.lineEnd = splitter.lineEnd();
-    r.format.finalLineEnd = splitter.endedWithLineEnd();
+    r.format.finalLineEnd = splitter.endedWithLineEnd() && !bytesAfterLastLineEnd;
     // What the declaration names, unless the file was read in something else
     // because that is not known here (then the declaration must change
     // before the text can be saved).

@@ -43,8 +43,8 @@ public:
         QByteArray namedEncoding; // the encoding the file names (BOM or declaration)
         // Some bytes were not valid in the encoding and became U+FFFD (UTF-16, UTF-32).
         bool decodingErrors = false;
-        // Some bytes were not valid in the encoding and are kept: each is the
-        // code point U+DC80-U+DCFF of its value, written back as that byte.
+        // Some bytes were not valid in the encoding and are kept: each is its
+        // kept unit (TextCodec::keptUnit), written back as that byte.
         bool keptBytes = false;
         // The XML declaration names another encoding (format.declared) than
         // the file's byte-order mark (bomDisagrees) or, without a mark, its

@@ -13,6 +13,8 @@
 #include "support/FileSizeLimit.h"
 #include "support/SystemBytes.h"
 
+#include "arbolex/util/TextCodec.h"
+
 #include <functional>
 
 namespace {
@@ -137,6 +139,8 @@ private slots:
     void statefulLinesCutBetweenPieces();
     void editedRunsReadBackInTheStateBeforeThem_data();
     void editedRunsReadBackInTheStateBeforeThem();
+    void designationStandsOnceAfterTheDeclaration_data();
+    void designationStandsOnceAfterTheDeclaration();
     void ebcdicIsReadInTheCodePageItNames_data();
     void ebcdicIsReadInTheCodePageItNames();
     void newTextGetsALineEndAfterEveryLine();
@@ -1015,6 +1019,16 @@ void TestTextFile::savedTextReadsBackOrIsRefused_data()
         << 0u << 0x3D;
     QTest::newRow("UTF-8, a character typed between two kept bytes")
         << QByteArray("<a>\xc3 \xa9</a>\n") << 0 << 4 << 1 << "y" << 0 << 0 << 0u << -1;
+    // A byte the state of the encoding refused, kept on an edited line: it
+    // is written as it stands, and the save is refused where it would not
+    // read back so (the state that refused it is gone), naming the byte.
+    QTest::newRow("ISO-2022-JP, an edit beside a pair it has no character for")
+        << declared("ISO-2022-JP", "<a>\x1b$B\x22\x2f\x1b(B</a>\n") << 1 << 0 << 0 << "x" << 2 << 5 << 0u << 0x22;
+    QTest::newRow("ISO-2022-KR, an edit beside 7F in the shifted state")
+        << declared("ISO-2022-KR", "\x1b$)C<a>\x0e\x30\x21\x7f\x0f</a>\n") << 1 << 0 << 0 << "x" << 2 << 6 << 0u
+        << 0x7F;
+    QTest::newRow("UTF-7, an edit beside base64 that ends too soon")
+        << declared("UTF-7", "<a>+ay-</a>\n") << 1 << 0 << 0 << "x" << 0 << 0 << 0u << -1;
     // The declaration's line written again: the designation follows it.
     const QByteArray kr = declared("ISO-2022-KR", "\x1b$)C<a>\x0e\x47\x51\x0f</a>\n");
     QTest::newRow("ISO-2022-KR, the declaration's line edited")
@@ -1155,8 +1169,13 @@ void TestTextFile::statefulFilesSaveAsRead_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("lines"); // as read, after the declaration
-    QTest::addColumn<bool>("decodingErrors");
-    const QString none(3, QChar(0xFFFD));
+    QTest::addColumn<bool>("keptBytes");    // some bytes could not be decoded, and are kept
+    const auto kept = [](const QByteArray &bytes) {
+        QString out;
+        for (const char b : bytes)
+            out += QChar(arbolex::TextCodec::keptUnit(uchar(b)));
+        return out;
+    };
     // A line end inside the shifted state ends the line and the state: the
     // next line is read from the first state.
     QTest::newRow("ISO-2022-KR line end inside the shifted state")
@@ -1172,36 +1191,58 @@ void TestTextFile::statefulFilesSaveAsRead_data()
     QTest::newRow("ISO-2022-JP state over a line end")
         << declared("ISO-2022-JP", "<a>\x1b$B\x24\x22\n\x24\x22\x1b(B</a>\n")
         << QStringList{units({'<', 'a', '>', 0x3042}), units({0x3042, '<', '/', 'a', '>'})} << false;
-    // Only the bytes that cannot be decoded are lost to the view; decoding
-    // resumes at the next byte that can start a character.
+    // The bytes that cannot be decoded are kept where they stood; decoding
+    // resumes after them.
     QTest::newRow("UTF-7 base64 that ends too soon")
-        << declared("UTF-7", "<a>x+ay</a>\n<b/>\n") << QStringList{"<a>x" + none + "</a>", "<b/>"} << true;
+        << declared("UTF-7", "<a>x+ay</a>\n<b/>\n") << QStringList{"<a>x" + kept("+ay") + "</a>", "<b/>"} << true;
     QTest::newRow("UTF-7 two base64 runs that end too soon in one line")
-        << declared("UTF-7", "<a>x+ay</a>y+ay</a>\n<b/>\n") << QStringList{"<a>x" + none + "</a>y" + none + "</a>", "<b/>"}
-        << true;
+        << declared("UTF-7", "<a>x+ay</a>y+ay-</a>\n<b/>\n")
+        << QStringList{"<a>x" + kept("+ay") + "</a>y" + kept("+ay-") + "</a>", "<b/>"} << true;
     // A byte base64 cannot take ends it, and the next byte is read afresh.
     QTest::newRow("UTF-7 a byte outside base64 with bits held")
-        << declared("UTF-7", "x+AG\x80\nZZ\n<b/>\n")
-        << QStringList{"x" + none + QChar(0xDC80), "ZZ", "<b/>"} << true;
+        << declared("UTF-7", "x+AG\x80\nZZ\n<b/>\n") << QStringList{"x" + kept("+AG\x80"), "ZZ", "<b/>"} << true;
     QTest::newRow("UTF-7 '+' at the end of the file")
-        << declared("UTF-7", "<a>1+-1+") << QStringList{QStringLiteral("<a>1+1\uFFFD")} << true;
+        << declared("UTF-7", "<a>1+-1+") << QStringList{"<a>1+1" + kept("+")} << true;
+    // Bytes after the last line end that give no character are the last
+    // line's, an empty one.
+    QTest::newRow("ISO-2022-JP back to ASCII after the last line end")
+        << declared("ISO-2022-JP", "<a>\x1b$B\x24\x22\x1b(B</a>\n\x1b(B") << QStringList{units({'<', 'a', '>', 0x3042, '<', '/', 'a', '>'}), ""}
+        << false;
+    QTest::newRow("ISO-2022-KR shift out after the last line end")
+        << declared("ISO-2022-KR", "\x1b$)C<a>\x0e\x30\x21\x0f</a>\n\x0e")
+        << QStringList{units({'<', 'a', '>', 0xAC00, '<', '/', 'a', '>'}), ""} << false;
+    QTest::newRow("ISO-2022-KR designation after the last line end")
+        << declared("ISO-2022-KR", "<a/>\n\x1b$)C") << QStringList{"<a/>", ""} << false;
+    QTest::newRow("ISO-2022-CN designation after the last line end")
+        << declared("ISO-2022-CN", "<a/>\n\x1b$)A") << QStringList{"<a/>", ""} << false;
 }
 
 // Read as the converter reads them, saved unchanged byte for byte, and with
-// a line put in at the end, read back as the text.
+// a line put in after the declaration, read back as the text.
 void TestTextFile::statefulFilesSaveAsRead()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, lines);
-    QFETCH(bool, decodingErrors);
+    QFETCH(bool, keptBytes);
     const QString path = m_dir.filePath(QStringLiteral("stateful.xml"));
     QVERIFY(writeAll(path, bytes));
     TextModel m;
     const TextFile::ReadResult r = m.read(path);
     QVERIFY(r.ok && r.stateful);
-    QCOMPARE(r.decodingErrors, decodingErrors);
+    QVERIFY(!r.decodingErrors);
+    QCOMPARE(r.keptBytes, keptBytes);
     QCOMPARE(linesOf(m).mid(1), lines);
-    savedAsReadThenEdited(m, path, bytes, -1, QStringLiteral("\n<!--x-->"));
+    TextFile::WriteResult w = m.write(path);
+    QVERIFY2(w.ok, qPrintable(w.error));
+    QCOMPARE(readAll(path).toHex(' '), bytes.toHex(' '));
+
+    m.insertString(0, m.getLine(0).size(), QStringLiteral("\n<!--x-->"));
+    const QStringList edited = linesOf(m);
+    w = m.write(path);
+    QVERIFY2(w.ok, qPrintable(w.error));
+    TextModel back;
+    QVERIFY(back.read(path).ok);
+    QCOMPARE(linesOf(back), edited);
 }
 
 void TestTextFile::statefulLinesCutBetweenPieces_data()
@@ -1217,6 +1258,8 @@ void TestTextFile::statefulLinesCutBetweenPieces_data()
     QTest::newRow("UTF-7 base64 over a line end") << QByteArray("UTF-7") << QByteArray("<a>+AGE\n-x+ay</a>\n<b/>\n");
     QTest::newRow("UTF-7 a byte outside base64 with bits held")
         << QByteArray("UTF-7") << QByteArray("x+AG\x80\nZZ\n<b/>\n");
+    QTest::newRow("UTF-7 a lone low surrogate") << QByteArray("UTF-7") << QByteArray("<e>a+3AG</e>\n");
+    QTest::newRow("UTF-7 a high surrogate alone") << QByteArray("UTF-7") << QByteArray("<e>a+2D0-</e>\n");
 }
 
 // A file is read in pieces of many kilobytes: wherever the bytes of such
@@ -1304,6 +1347,78 @@ void TestTextFile::editedRunsReadBackInTheStateBeforeThem()
     }
     QVERIFY2(w.ok, qPrintable(w.error));
     QVERIFY2(readAll(path).startsWith(bytes.first(kept)), readAll(path).toHex(' ').constData());
+    TextModel back;
+    QVERIFY(back.read(path).ok);
+    QCOMPARE(linesOf(back), edited);
+}
+
+void TestTextFile::designationStandsOnceAfterTheDeclaration_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QList<Edit>>("edits");
+    QTest::addColumn<QByteArray>("saved"); // the bytes saved, where the row says
+    // The declaration over two lines, the designation right after its end.
+    const QByteArray two("<?xml version=\"1.0\"\nencoding=\"ISO-2022-KR\"?>\x1b$)C\n<a>\x0e\x30\x21\x0f</a>\n<b/>\n");
+    const Edit first{0, 5, 0, QStringLiteral(" ")};
+    const Edit second{1, 22, 0, QStringLiteral(" ")};
+    const Edit content{2, 3, 0, QString(QChar(0xAC01))};
+    QTest::newRow("two lines, the second edited")
+        << two << QList<Edit>{second}
+        << QByteArray("<?xml version=\"1.0\"\nencoding=\"ISO-2022-KR\" ?>\x1b$)C\n<a>\x0e\x30\x21\x0f</a>\n<b/>\n");
+    QTest::newRow("two lines, the first edited")
+        << two << QList<Edit>{first}
+        << QByteArray("<?xml  version=\"1.0\"\nencoding=\"ISO-2022-KR\"?>\x1b$)C\n<a>\x0e\x30\x21\x0f</a>\n<b/>\n");
+    QTest::newRow("two lines, both edited") << two << QList<Edit>{first, second} << QByteArray();
+    QTest::newRow("two lines, both and the content edited") << two << QList<Edit>{first, second, content} << QByteArray();
+    QTest::newRow("two lines, the second and the content edited") << two << QList<Edit>{second, content} << QByteArray();
+    QTest::newRow("two lines, the content edited") << two << QList<Edit>{content} << QByteArray();
+    QTest::newRow("two lines, the content deleted") << two << QList<Edit>{Edit{2, 0, -1, {}}} << QByteArray();
+    // The designation at the start of the line after the declaration: the
+    // file's own stays where the line that holds it is saved as it was read.
+    const QByteArray after("<?xml version=\"1.0\"\nencoding=\"ISO-2022-KR\"?>\n\x1b$)C<a>\x0e\x30\x21\x0f</a>\n<b/>\n");
+    QTest::newRow("designation on the next line, the second edited")
+        << after << QList<Edit>{second}
+        << QByteArray("<?xml version=\"1.0\"\nencoding=\"ISO-2022-KR\" ?>\n\x1b$)C<a>\x0e\x30\x21\x0f</a>\n<b/>\n");
+    QTest::newRow("designation on the next line, its line edited") << after << QList<Edit>{content} << QByteArray();
+    QTest::newRow("designation on the next line, the declaration and its line edited")
+        << after << QList<Edit>{second, content}
+        << QByteArray("<?xml version=\"1.0\"\nencoding=\"ISO-2022-KR\" ?>\x1b$)C\n<a>\x0e\x30\x22\x30\x21\x0f</a>\n<b/>\n");
+    // The declaration on one line.
+    const QByteArray one("<?xml version=\"1.0\" encoding=\"ISO-2022-KR\"?>\n\x1b$)C<a>\x0e\x30\x21\x0f</a>\n<b/>\n");
+    QTest::newRow("one line, edited") << one << QList<Edit>{Edit{0, 5, 0, QStringLiteral(" ")}} << QByteArray();
+    QTest::newRow("one line, the last line edited") << one << QList<Edit>{Edit{2, 2, 0, QString(QChar(0xAC01))}}
+                                                    << QByteArray();
+    QTest::newRow("one line, the designation's line deleted")
+        << one << QList<Edit>{Edit{1, 0, -1, {}}, Edit{1, 2, 0, QString(QChar(0xAC01))}} << QByteArray();
+}
+
+// ISO-2022-KR's designation stands once in a save, after the declaration's
+// end and before the first shift, wherever the edited runs fall: in the run
+// that holds the declaration's end, right there; the file's own where the
+// lines that hold it are saved as they were read.
+void TestTextFile::designationStandsOnceAfterTheDeclaration()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QList<Edit>, edits);
+    QFETCH(QByteArray, saved);
+    const QString path = m_dir.filePath(QStringLiteral("designation.xml"));
+    QVERIFY(writeAll(path, bytes));
+    TextModel m;
+    QVERIFY(m.read(path).ok);
+    for (const Edit &e : edits)
+        apply(m, e);
+    const QStringList edited = linesOf(m);
+    const TextFile::WriteResult w = m.write(path);
+    QVERIFY2(w.ok, qPrintable(w.error));
+    const QByteArray written = readAll(path);
+    const QByteArray shown = written.toHex(' ');
+    const QByteArray designation("\x1b$)C");
+    const qsizetype at = written.indexOf(designation);
+    QVERIFY2(at >= 0 && written.indexOf(designation, at + 1) < 0, shown.constData());
+    QVERIFY2(at >= written.indexOf("?>") + 2, shown.constData());
+    QVERIFY2(written.indexOf('\x0e') < 0 || at < written.indexOf('\x0e'), shown.constData());
+    if (!saved.isEmpty())
+        QCOMPARE(written.toHex(' '), saved.toHex(' '));
     TextModel back;
     QVERIFY(back.read(path).ok);
     QCOMPARE(linesOf(back), edited);

@@ -199,6 +199,21 @@ void TestErrorRows::bothPathsPointAlike_data()
     QTest::newRow("GB18030, FF") << declared("GB18030", "\xff") << invalidIn("GB18030") << 3 << 6;
     QTest::newRow("ISO-2022-JP, a byte above 7F")
         << declared("ISO-2022-JP", "\x1b$B\x30\x21\x1b(B\x81") << invalidIn("ISO-2022-JP") << 3 << 7;
+    // Bytes below 0x80 that the state of an encoding whose bytes depend on
+    // the bytes before them refuses: the text keeps them where they stood,
+    // and both paths report the first of them there.
+    QTest::newRow("ISO-2022-JP, a pair it has no character for")
+        << declared("ISO-2022-JP", "\x1b$B\x22\x2f\x1b(B") << invalidIn("ISO-2022-JP") << 3 << 6;
+    QTest::newRow("ISO-2022-KR, 7F in the shifted state")
+        << declared("ISO-2022-KR", "\x1b$)C\x0e\x30\x21\x7f\x0f") << invalidIn("ISO-2022-KR") << 3 << 7;
+    QTest::newRow("ISO-2022-KR, a pair outside the set")
+        << declared("ISO-2022-KR", "\x1b$)C\x0e\x2f\x21\x0f") << invalidIn("ISO-2022-KR") << 3 << 6;
+    QTest::newRow("ISO-2022-CN, a pair it has no character for")
+        << declared("ISO-2022-CN", "\x1b$)A\x0e\x2a\x21\x0f") << invalidIn("ISO-2022-CN") << 3 << 6;
+    QTest::newRow("UTF-7, base64 that ends too soon") << declared("UTF-7", "+ay-") << invalidIn("UTF-7") << 3 << 6;
+    QTest::newRow("UTF-7, half a surrogate pair") << declared("UTF-7", "+2D0-") << invalidIn("UTF-7") << 3 << 6;
+    QTest::newRow("UTF-7, base64 ended by a byte above 7F")
+        << declared("UTF-7", "+AG\x80-") << invalidIn("UTF-7") << 3 << 6;
     QTest::newRow("UTF-8 with its mark, E9 on line 1")
         << QByteArray("\xef\xbb\xbf<d><e>ab\xe9" "c</e></d>\n") << QStringLiteral("Input is not proper UTF-8") << 1 << 9;
     QTest::newRow("UTF-8, E9") << declared("UTF-8", "\xe9") << QStringLiteral("Input is not proper UTF-8") << 3 << 6;

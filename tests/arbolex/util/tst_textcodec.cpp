@@ -1,4 +1,5 @@
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -6,6 +7,8 @@
 #include "arbolex/util/XmlDeclaration.h"
 #include "support/SystemBytes.h"
 #include "support/Xmllint.h"
+
+#include <iconv.h>
 
 using arbolex::TextCodec;
 using arbolex::XmlDeclaration;
@@ -23,6 +26,8 @@ private slots:
     void keptBytesRoundTripInPieces_data();
     void keptBytesRoundTripInPieces();
     void keptByteOnlyWithoutAHighSurrogateBefore();
+    void oneRuleOfKeptBytes_data();
+    void oneRuleOfKeptBytes();
     void plainWideEncodingsFollowTheirMark();
     void wideEncodingsRefuseLoneSurrogates();
     void parseFeedWritesKeptBytes();
@@ -38,6 +43,9 @@ private slots:
     void statefulDecodingResumes();
     void aFaultEndsNoLaterLine_data();
     void aFaultEndsNoLaterLine();
+    void statefulTextIsAFunctionOfTheBytes_data();
+    void statefulTextIsAFunctionOfTheBytes();
+    void utf7ReadsWhatTheConverterReads();
     void lineEndsAreTheBytesThatGaveThem_data();
     void lineEndsAreTheBytesThatGaveThem();
     void oneTableOfNames_data();
@@ -258,6 +266,52 @@ void TestTextCodec::keptByteOnlyWithoutAHighSurrogateBefore()
     QCOMPARE(out, QByteArray("\xf0\x90\x83\xa9\xe9"));
     QCOMPARE(TextCodec::keptByteAt(QStringView(pair, 2), 1), -1);
     QCOMPARE(TextCodec::keptByteAt(QStringView(pair + 1, 1), 0), 0xE9);
+}
+
+void TestTextCodec::oneRuleOfKeptBytes_data()
+{
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::addColumn<QByteArray>("bytes"); // of a, kept 41, b, kept 00, FF, 7F
+    const QByteArray plain("aAb\0\xff\x7f", 6);
+    for (const char *name : {"UTF-8", "ISO-8859-1", "windows-1252", "Shift_JIS", "ISO-2022-JP", "UTF-7"})
+        QTest::newRow(name) << QByteArray(name) << plain;
+    QTest::newRow("ISO-2022-KR") << QByteArray("ISO-2022-KR") << "\x1b$)C" + plain;
+    QTest::newRow("UTF-16LE") << QByteArray("UTF-16LE") << QByteArray("a\0Ab\0\0\xff\x7f", 8);
+    QTest::newRow("UTF-32BE") << QByteArray("UTF-32BE") << QByteArray("\0\0\0aA\0\0\0b\0\xff\x7f", 12);
+}
+
+// One rule in every encoding: a unit U+DC00-U+DCFF with no high surrogate
+// right before it keeps the byte of its low eight bits, whichever the byte,
+// and every encoder writes it back as that byte.
+void TestTextCodec::oneRuleOfKeptBytes()
+{
+    QFETCH(QByteArray, encoding);
+    QFETCH(QByteArray, bytes);
+    const char16_t units[] = {u'a', 0xDC41, u'b', 0xDC00, 0xDCFF, 0xD800, 0xDCE9, 0xDC7F};
+    const QStringView text(units, std::size(units));
+    const QList<int> kept{-1, 0x41, -1, 0x00, 0xFF, -1, -1, 0x7F};
+    for (qsizetype i = 0; i < text.size(); ++i)
+        QCOMPARE(TextCodec::keptByteAt(text, i), kept[i]);
+    QCOMPARE(TextCodec::firstKeptByte(text), qsizetype(1));
+    QCOMPARE(TextCodec::firstKeptByte(text, 2), qsizetype(3));
+    QCOMPARE(TextCodec::firstKeptByte(text, 5), qsizetype(7));
+    QCOMPARE(TextCodec::firstKeptByte(text.first(7), 5), qsizetype(-1));
+    // found wherever it stands in a longer text
+    for (qsizetype at = 0; at < 40; ++at) {
+        QString line(40, u'x');
+        line[at] = QChar(0xDC20);
+        QCOMPARE(TextCodec::firstKeptByte(line), at);
+        line[at] = QChar(0xDD20);
+        QCOMPARE(TextCodec::firstKeptByte(line), qsizetype(-1));
+    }
+
+    auto enc = TextCodec::create(encoding);
+    enc->setKeepInvalidBytes(true);
+    const char16_t written[] = {u'a', 0xDC41, u'b', 0xDC00, 0xDCFF, 0xDC7F};
+    QByteArray out = enc->encode(QStringView(written, std::size(written)));
+    out += enc->finishEncoding();
+    QVERIFY(!enc->hasEncodingError());
+    QCOMPARE(out, bytes);
 }
 
 void TestTextCodec::plainWideEncodingsFollowTheirMark()
@@ -486,29 +540,48 @@ void TestTextCodec::statefulDecodingResumes_data()
     QTest::addColumn<QByteArray>("encoding");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("errors"); // some bytes could not be decoded
-    const QString none(3, QChar(0xFFFD));
-    // The bytes taken after the last character, where the state cannot go
-    // on, cannot be decoded; decoding starts over at the byte that can
-    // start a character.
+    // The bytes of a broken run are kept, each where it stood.
+    const auto kept = [](const QByteArray &bytes) {
+        QString out;
+        for (const char b : bytes)
+            out += QChar(TextCodec::keptUnit(uchar(b)));
+        return out;
+    };
+    // The bytes taken since the last character, where base64 cannot go
+    // on, are refused; decoding goes on after them.
     QTest::newRow("UTF-7 base64 that ends too soon") << QByteArray("UTF-7") << QByteArray("<a>x+ay</a>\n<b/>\n")
-                                                     << "<a>x" + none + "</a>\n<b/>\n" << true;
+                                                     << "<a>x" + kept("+ay") + "</a>\n<b/>\n";
     QTest::newRow("UTF-7 two base64 runs that end too soon in one line")
-        << QByteArray("UTF-7") << QByteArray("<a>x+ay</a>y+ay</a>\n<b/>\n") << "<a>x" + none + "</a>y" + none + "</a>\n<b/>\n"
-        << true;
-    QTest::newRow("UTF-7 base64 left open at the end") << QByteArray("UTF-7") << QByteArray("1+ay") << "1" + none << true;
-    QTest::newRow("UTF-7 '+' at the end") << QByteArray("UTF-7") << QByteArray("1+-1+") << QString("1+1\uFFFD") << true;
+        << QByteArray("UTF-7") << QByteArray("<a>x+ay</a>y+ay-</a>\n<b/>\n")
+        << "<a>x" + kept("+ay") + "</a>y" + kept("+ay-") + "</a>\n<b/>\n";
+    QTest::newRow("UTF-7 base64 left open at the end") << QByteArray("UTF-7") << QByteArray("1+ay") << "1" + kept("+ay");
+    QTest::newRow("UTF-7 '+' at the end") << QByteArray("UTF-7") << QByteArray("1+-1+") << "1+1" + kept("+");
+    QTest::newRow("UTF-7 a lone low surrogate") << QByteArray("UTF-7") << QByteArray("<e>a+3AG</e>")
+                                                << "<e>a" + kept("+3AG") + "</e>";
+    QTest::newRow("UTF-7 a high surrogate alone") << QByteArray("UTF-7") << QByteArray("a+2D0-b") << "a" + kept("+2D0-") + "b";
+    QTest::newRow("UTF-7 bits left over after a character") << QByteArray("UTF-7") << QByteArray("+AGEA-b")
+                                                            << "a" + kept("A-") + "b";
+    QTest::newRow("UTF-7 bits not zero left over by a character") << QByteArray("UTF-7") << QByteArray("+AGF-b")
+                                                                  << kept("+AGF-") + "b";
+    QTest::newRow("UTF-7 a byte outside base64 ends it") << QByteArray("UTF-7") << QByteArray("<e>ab+AG\x80-c</e>")
+                                                         << "<e>ab" + kept("+AG\x80") + "-c</e>";
     // A shift that bytes end keeps going after a byte it cannot read.
     QTest::newRow("ISO-2022-KR a byte outside the set in the shifted state")
         << QByteArray("ISO-2022-KR") << QByteArray("\x1b$)C<a>\x0e\x30\x21\x7f\x30\x21\x0f</a>\n")
-        << QString("<a>\uAC00\uFFFD\uAC00</a>\n") << true;
+        << "<a>\uAC00" + kept("\x7f") + "\uAC00</a>\n";
+    QTest::newRow("ISO-2022-KR a pair outside the set") << QByteArray("ISO-2022-KR")
+                                                        << QByteArray("\x1b$)C\x0e\x2f\x21\x0f") << kept("/!");
     QTest::newRow("ISO-2022-JP half a character before a line end")
-        << QByteArray("ISO-2022-JP") << QByteArray("\x1b$B\x24\n\x24\x22\x1b(B") << QString("\uFFFD\n\u3042") << true;
+        << QByteArray("ISO-2022-JP") << QByteArray("\x1b$B\x24\n\x24\x22\x1b(B") << kept("\x24") + "\n\u3042";
+    QTest::newRow("ISO-2022-JP a pair it has no character for")
+        << QByteArray("ISO-2022-JP") << QByteArray("\x1b$B\x22\x2f\x1b(B") << kept("\x22\x2f");
+    QTest::newRow("ISO-2022-CN a pair it has no character for")
+        << QByteArray("ISO-2022-CN") << QByteArray("\x1b$)A\x0e\x2a\x21\x0f") << kept("\x2a\x21");
     // Bytes that only switch the state are no character, and no fault.
     QTest::newRow("ISO-2022-JP escape after the last line end")
-        << QByteArray("ISO-2022-JP") << QByteArray("\x1b$B\x24\x22\n\x1b(B") << QString("\u3042\n") << false;
+        << QByteArray("ISO-2022-JP") << QByteArray("\x1b$B\x24\x22\n\x1b(B") << QString("\u3042\n");
     QTest::newRow("ISO-2022-KR shifted at the end") << QByteArray("ISO-2022-KR") << QByteArray("\x1b$)C\x0e\x30\x21")
-                                                    << QString("\uAC00") << false;
+                                                    << QString("\uAC00");
 }
 
 // Decoded whole and in pieces of every size, keeping bytes.
@@ -517,11 +590,10 @@ void TestTextCodec::statefulDecodingResumes()
     QFETCH(QByteArray, encoding);
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
-    QFETCH(bool, errors);
     for (qsizetype step = 1; step <= bytes.size(); ++step) {
-        bool found = !errors;
-        QCOMPARE(keptInPieces(encoding, bytes, step, &found), text);
-        QCOMPARE(found, errors);
+        bool errors = true;
+        QCOMPARE(keptInPieces(encoding, bytes, step, &errors), text);
+        QVERIFY(!errors); // every byte refused is kept
     }
 }
 
@@ -556,8 +628,10 @@ void TestTextCodec::aFaultEndsNoLaterLine_data()
     // unfinished is lost with it, and the next byte is read afresh.
     QTest::newRow("UTF-7 a byte outside base64 with bits held")
         << QByteArray("UTF-7") << QByteArray("x+AG\x80\nZZ\n<b/>\n") << "x" + none.repeated(4) + "\nZZ\n<b/>\n";
+    // ... and where the bits left over are not zero, the bytes of the
+    // character they were left by are refused with them.
     QTest::newRow("UTF-7 a byte outside base64 after bits that finish no character")
-        << QByteArray("UTF-7") << QByteArray("x+AGF\x80ZZ\n<b/>\n") << "xa" + none + "ZZ\n<b/>\n";
+        << QByteArray("UTF-7") << QByteArray("x+AGF\x80ZZ\n<b/>\n") << "x" + none.repeated(5) + "ZZ\n<b/>\n";
     QTest::newRow("UTF-7 a byte outside base64 after a whole character")
         << QByteArray("UTF-7") << QByteArray("+AGE\x80" "AGE-\n") << "a" + none + "AGE-\n";
 }
@@ -579,6 +653,157 @@ void TestTextCodec::aFaultEndsNoLaterLine()
         QCOMPARE(back, text);
         QCOMPARE(back.count(u'\n'), bytes.count('\n'));
         QCOMPARE(dec->hasDecodingError(), text.contains(QChar(0xFFFD)));
+    }
+}
+
+namespace {
+
+// A text decoded as a file is read, keeping bytes and noting line ends, in
+// the pieces given by cuts (offsets, ascending).
+struct Decoded
+{
+    QString text;
+    QList<qint64> lineEnds;
+    bool errors = false;
+    bool operator==(const Decoded &) const = default;
+};
+
+Decoded decodeCut(TextCodec &codec, const QByteArray &bytes, const QList<qsizetype> &cuts)
+{
+    codec.reset();
+    Decoded d;
+    qsizetype from = 0;
+    for (qsizetype k = 0; k <= cuts.size(); ++k) {
+        const qsizetype to = k < cuts.size() ? cuts[k] : bytes.size();
+        d.text += codec.decode(bytes.constData() + from, to - from);
+        d.lineEnds += codec.takeLineEnds();
+        from = to;
+    }
+    d.text += codec.finishDecoding();
+    d.lineEnds += codec.takeLineEnds();
+    d.errors = codec.hasDecodingError();
+    return d;
+}
+
+// Inputs made of pieces that switch the state, characters in each state,
+// bytes the state refuses and line ends.
+QList<QByteArray> statefulSamples(const QByteArray &encoding)
+{
+    QList<QByteArray> parts{"<", "a", "\n", "\r\n", "\r", "\x80", "\xff", "\x7f", "\x01"};
+    QList<QByteArray> fixed;
+    if (encoding == "UTF-7") {
+        parts << "+" << "-" << "+-" << "+AGE" << "+AGE-" << "+ay-" << "+2D0-" << "+3AG" << "+2D3eAA-" << "AGE" << "~"
+              << "\\" << "+AAo-" << "A" << "3" << "/" << ".";
+        fixed << "<e>ab+AG\x80-c</e>\n" << "<e>a+3AG</e>\n" << "+ay-" << "+2D0-";
+    } else if (encoding.startsWith("ISO-2022-JP")) {
+        parts << "\x1b$B" << "\x1b(B" << "\x1b(J" << "\x24\x22" << "\x22\x2f" << "\x24" << "\x1b" << "\x1b$"
+              << "\x30\x21" << "\x0e";
+        if (encoding == "ISO-2022-JP-2")
+            parts << "\x1b.A" << "\x1bNi" << "\x1b$(C" << "\x30\x21";
+        fixed << "\x1b$B\x22\x2f\x1b(B" << "<e>\x1b$B\x24\n\x24\x22\x1b(B</e>\n";
+    } else if (encoding == "ISO-2022-KR") {
+        parts << "\x1b$)C" << "\x0e" << "\x0f" << "\x30\x21" << "\x30" << "\x2f\x21" << "\x1b" << "\x47\x51";
+        fixed << "\x1b$)C\x0e\x30\x21\x7f\x0f" << "\x1b$)C\x0e\x2f\x21\x0f" << "\x1b$)C<a>\x0e\x30\x21\nZZ\n";
+    } else {
+        parts << "\x1b$)A" << "\x1b$)G" << "\x1b$*H" << "\x1bN" << "\x0e" << "\x0f" << "\x30\x21" << "\x2a\x21"
+              << "\x44\x21" << "\x30";
+        fixed << "\x1b$)A\x0e\x2a\x21\x0f" << "\x1b$)A<a>\x0e\x30\x21\nZZ\n";
+    }
+    QRandomGenerator rng(quint32(qHash(encoding)));
+    QList<QByteArray> samples = fixed;
+    for (int k = 0; k < 120; ++k) {
+        QByteArray bytes;
+        for (int p = 0, n = 2 + int(rng.bounded(9)); p < n; ++p)
+            bytes += parts[rng.bounded(int(parts.size()))];
+        samples << bytes;
+    }
+    return samples;
+}
+
+} // namespace
+
+void TestTextCodec::statefulTextIsAFunctionOfTheBytes_data()
+{
+    QTest::addColumn<QByteArray>("encoding");
+    for (const char *name : {"ISO-2022-JP", "ISO-2022-JP-2", "ISO-2022-KR", "ISO-2022-CN", "UTF-7"})
+        QTest::newRow(name) << QByteArray(name);
+}
+
+// In the encodings whose bytes depend on the bytes before them, the text
+// read (and which bytes are kept, and where lines end) depends on the bytes
+// alone: read whole, cut in two at every place, and in pieces of every
+// size, the same. Every byte the state refuses is kept, where it stood: the
+// kept bytes are bytes of the input, in order.
+void TestTextCodec::statefulTextIsAFunctionOfTheBytes()
+{
+    QFETCH(QByteArray, encoding);
+    std::unique_ptr<TextCodec> codec = TextCodec::create(encoding);
+    codec->setKeepInvalidBytes(true);
+    codec->setTrackLineEnds(true);
+    for (const QByteArray &bytes : statefulSamples(encoding)) {
+        const Decoded whole = decodeCut(*codec, bytes, {});
+        const QByteArray shown = bytes.toHex(' ');
+        QVERIFY2(!whole.errors, shown.constData());
+        qsizetype at = 0;
+        for (qsizetype i = 0; i < whole.text.size(); ++i) {
+            const int kept = TextCodec::keptByteAt(whole.text, i);
+            if (kept < 0)
+                continue;
+            at = bytes.indexOf(char(kept), at);
+            QVERIFY2(at >= 0, shown.constData());
+            ++at;
+        }
+        for (qsizetype cut = 1; cut < bytes.size(); ++cut)
+            QVERIFY2(decodeCut(*codec, bytes, {cut}) == whole, (shown + ", cut at " + QByteArray::number(cut)).constData());
+        for (qsizetype step = 1; step < bytes.size(); ++step) {
+            QList<qsizetype> cuts;
+            for (qsizetype c = step; c < bytes.size(); c += step)
+                cuts << c;
+            QVERIFY2(decodeCut(*codec, bytes, cuts) == whole, (shown + ", pieces of " + QByteArray::number(step)).constData());
+        }
+    }
+}
+
+// UTF-7 is read as the system's converter reads it wherever the converter
+// reads the bytes (the same text), and bytes it refuses are kept: over every
+// input of up to five bytes from the marks that matter, each followed by a
+// line end (which ends base64, as a byte outside it does).
+void TestTextCodec::utf7ReadsWhatTheConverterReads()
+{
+    const QByteArray alphabet("+-A/3Da.~\x80");
+    std::unique_ptr<TextCodec> codec = TextCodec::create("UTF-7");
+    codec->setKeepInvalidBytes(true);
+    const iconv_t converter = iconv_open("UTF-16LE", "UTF-7");
+    QVERIFY(converter != iconv_t(-1));
+    const std::unique_ptr<void, int (*)(iconv_t)> closer(converter, iconv_close);
+    QList<int> digits;
+    for (int length = 0; length <= 5; ++length) {
+        digits.fill(0, length);
+        for (;;) {
+            QByteArray bytes;
+            for (const int d : digits)
+                bytes += alphabet[d];
+            bytes += '\n';
+            codec->reset();
+            const QString text = codec->decodeAll(bytes);
+            iconv(converter, nullptr, nullptr, nullptr, nullptr);
+            char16_t out[64];
+            char *inPtr = bytes.data();
+            size_t inLeft = size_t(bytes.size());
+            char *outPtr = reinterpret_cast<char *>(out);
+            size_t room = sizeof out;
+            const bool read = iconv(converter, &inPtr, &inLeft, &outPtr, &room) != size_t(-1);
+            const QString theirs(reinterpret_cast<const QChar *>(out), (outPtr - reinterpret_cast<char *>(out)) / 2);
+            const bool kept = TextCodec::firstKeptByte(text) >= 0;
+            QVERIFY2(read ? text == theirs : kept, bytes.toHex(' ').constData());
+            QVERIFY(!codec->hasDecodingError());
+            // the next input
+            qsizetype k = 0;
+            while (k < length && ++digits[k] == alphabet.size())
+                digits[k++] = 0;
+            if (k == length)
+                break;
+        }
     }
 }
 
