@@ -5,6 +5,7 @@
 
 #include "arbolex/parser/LibxmlInput.h"
 
+#include "arbolex/util/ShownText.h"
 #include "arbolex/util/SurrogatePairs.h"
 #include "arbolex/util/TextCodec.h"
 #include "arbolex/util/TextInputStream.h"
@@ -38,10 +39,10 @@ QString declarationFault(QStringView text, const QByteArray &readAs)
     if (declared.isEmpty() || !TextCodec::isEncodingName(declared))
         return {};
     if (TextCodec::kindOf(declared) == TextCodec::Kind::Unknown)
-        return QStringLiteral("Unsupported encoding %1").arg(QString::fromLatin1(declared));
+        return QStringLiteral("Unsupported encoding %1").arg(shownText(QString::fromLatin1(declared)));
     if (!readAs.isEmpty() && !TextCodec::declarationAgrees(declared, readAs))
         return QStringLiteral("The input is in %1 but its encoding declaration names %2")
-            .arg(QString::fromLatin1(readAs), QString::fromLatin1(declared));
+            .arg(QString::fromLatin1(readAs), shownText(QString::fromLatin1(declared)));
     return {};
 }
 
@@ -305,6 +306,10 @@ EntityFeeder::EntityFeeder(QByteArray raw) : m_raw(std::move(raw))
     if (!readAsIs(enc))
         m_codec = TextCodec::create(enc);
     m_decoded = m_codec != nullptr;
+    // as a file is read: bytes that cannot be decoded are found where they
+    // stand, not at the first U+FFFD the text itself may hold
+    if (m_codec)
+        m_codec->setKeepInvalidBytes(true);
 }
 
 EntityFeeder::~EntityFeeder() = default;
@@ -454,10 +459,25 @@ int TextFeeder::produce(QByteArray &out)
         out = parserBytes(buf, off);
         return 0;
     }
-    qsizetype len = off + n;
-    if (len > 0 && QChar::isHighSurrogate(buf[len - 1])) {
-        m_highSurrogate = buf[len - 1];
-        --len;
+    QStringView text(buf, off + n);
+    QString head;
+    if (!m_started) {
+        // The declaration is judged whole, however long it is, as a file's
+        // is read to its end before anything of the file is decoded.
+        XmlDeclaration declaration;
+        if (!declaration.feed(text)) {
+            head = text.toString();
+            for (qsizetype more; (more = m_in->read(buf, qsizetype(sizeof buf / sizeof buf[0]))) > 0;) {
+                head.append(QStringView(buf, more));
+                if (declaration.feed(QStringView(buf, more)))
+                    break;
+            }
+            text = head;
+        }
+    }
+    if (!text.isEmpty() && text.back().isHighSurrogate()) {
+        m_highSurrogate = text.back().unicode();
+        text.chop(1);
     }
     if (!m_started) {
         // The text is in the encoding it is saved in: a declaration that
@@ -465,21 +485,20 @@ int TextFeeder::produce(QByteArray &out)
         // bytes contradict it), or one unknown here, is a fault, as in the
         // file.
         m_started = true;
-        if (declarationAtFault(QStringView(buf, len), false, m_in->encoding(), m_lines, m_fault, out))
+        if (declarationAtFault(text, false, m_in->encoding(), m_lines, m_fault, out))
             return 0;
-        noteDeclaration(QStringView(buf, len));
+        noteDeclaration(text);
     }
     if (!m_keptFrom.isEmpty()) {
         // Bytes the file's encoding could not decode, kept in the text: the
         // parse ends there, as the file's does.
-        const QStringView text(buf, len);
         if (const qsizetype at = TextCodec::firstKeptByte(text); at >= 0) {
             out = cutAtFault(text, at, m_lines, m_fault, m_keptFrom);
             return 0;
         }
         m_lines.add(text);
     }
-    out = parserBytes(buf, len);
+    out = parserBytes(text.utf16(), text.size());
     return 1;
 }
 

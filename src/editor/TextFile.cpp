@@ -9,6 +9,7 @@
 #include "editor/RunWriter.h"
 #include "editor/SaveRefusal.h"
 
+#include "arbolex/util/ShownText.h"
 #include "arbolex/util/TextCodec.h"
 #include "arbolex/util/XmlDeclaration.h"
 
@@ -414,7 +415,7 @@ TextFile::WriteResult TextFile::encode(const LineSnapshot &lines, const TextForm
         r.unknownEncoding = true;
         r.error = QStringLiteral("The XML declaration names the encoding \"%1\", which is not known here. "
                                  "Correct the declaration and save again.")
-                      .arg(QString::fromLatin1(r.encoding));
+                      .arg(arbolex::shownText(QString::fromLatin1(r.encoding)));
         return r;
     }
     // Lines in an encoding read a character at a time are written one by

@@ -79,7 +79,9 @@ void TestListErrorBox::rows()
 void TestListErrorBox::longTextIsCut()
 {
     ListErrorBox box(nullptr);
-    const QList<arbolex::ErrorMsg> list{arbolex::ErrorMsg(3, 4, QString(1000, u'x'))};
+    // words, as a message has them: a run of 1,000 letters would be cut by
+    // the message itself
+    const QList<arbolex::ErrorMsg> list{arbolex::ErrorMsg(3, 4, QStringLiteral("xxxxxxxxx ").repeated(100))};
     box.setErrorMsg(list);
     QCOMPARE(box.rows().first(), list.first().toString().left(300));
     QCOMPARE(box.rows().first().size(), 300);

@@ -81,21 +81,21 @@ void TestDtdNotRead::bothPaths_data()
         QString shown;
     };
     const Case cases[] = {
-        {"connection refused", "http://127.0.0.1:1/x.dtd", "", "Cannot connect to http://127.0.0.1:1/x.dtd"},
-        {"a local file that is not there", "missing.dtd", "", "No such file: {dir}/missing.dtd"},
+        {"connection refused", "http://127.0.0.1:1/x.dtd", "", "Cannot connect to http://127.0.0.1:1/x.dtd", ""},
+        {"a local file that is not there", "missing.dtd", "", "No such file: {dir}/missing.dtd", ""},
         {"not on the server", "http://127.0.0.1:{port}/none.dtd", "",
-         "http://127.0.0.1:{port}/none.dtd answered 404"},
+         "http://127.0.0.1:{port}/none.dtd answered 404", ""},
         {"the network shut by a local file", "http://127.0.0.1:{port}/d.dtd",
          " [<!ENTITY % l SYSTEM \"local.ent\"> %l;]",
          "it is not read from the network because the parse has read local files; add it to the XML catalog or "
-         "keep a local copy"},
+         "keep a local copy", ""},
         {"a file on another computer", "file://elsewhere.test{dir}/d.dtd", "",
          "file://elsewhere.test{dir}/d.dtd names a file on the computer elsewhere.test: only files on this computer "
-         "are read"},
-        {"a local DTD that is there", "d.dtd", "", ""},
-        {"the same as a file URL on localhost", "file://localhost{dir}/d.dtd", "", ""},
-        {"a local DTD whose name has a blank", "my doc.dtd", "", ""},
-        {"a local DTD named in Hangul", QString::fromUtf8("스키마.dtd"), "", ""},
+         "are read", ""},
+        {"a local DTD that is there", "d.dtd", "", "", ""},
+        {"the same as a file URL on localhost", "file://localhost{dir}/d.dtd", "", "", ""},
+        {"a local DTD whose name has a blank", "my doc.dtd", "", "", ""},
+        {"a local DTD named in Hangul", QString::fromUtf8("스키마.dtd"), "", "", ""},
         {"a name that turns the row around", QStringLiteral("gone\u202Edtd.exe"), "",
          "No such file: {dir}/gone\\u202Edtd.exe", "gone\\u202Edtd.exe"},
     };

@@ -262,6 +262,11 @@ void TestErrorRows::bothPathsPointAlike_data()
         << contradicts("UTF-32LE", "UTF-8") << 1 << 39;
     QTest::newRow("UTF-8 without a mark, declares UTF-16")
         << declared("UTF-16", "") << contradicts("UTF-8", "UTF-16") << 1 << 40;
+    // An encoding name longer than a piece of the text: judged whole on both
+    // paths, and shown cut.
+    QTest::newRow("an encoding name of 100,000 letters")
+        << declared(QByteArray(100000, 'x'), "")
+        << QStringLiteral("Unsupported encoding %1\u2026").arg(QString(200, u'x')) << 1 << 100034;
 
     // A CR LF pair cut between two of the 64 KB pieces the file is read in:
     // one line end, not two.

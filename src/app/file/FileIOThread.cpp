@@ -387,13 +387,14 @@ void FileIOThread::untitleAfterFailedRead()
 
 void FileIOThread::warnAboutDecoding(const TextFile::ReadResult &r)
 {
-    const QString name = QFileInfo(m_file).fileName();
+    // The file's name and what it declares are shown as outside text.
+    const QString name = arbolex::shownText(QFileInfo(m_file).fileName());
     const QString readAs = QString::fromLatin1(r.format.encoding);
     QStringList lines;
     if (r.unknownEncoding)
-        lines << message("orvex.msg.read.unknown.encoding", name, QString::fromLatin1(r.namedEncoding));
+        lines << message("orvex.msg.read.unknown.encoding", name, arbolex::shownText(QString::fromLatin1(r.namedEncoding)));
     if (r.bomDisagrees || r.bytesDisagree) {
-        const QString declared = QString::fromLatin1(r.format.declared);
+        const QString declared = arbolex::shownText(QString::fromLatin1(r.format.declared));
         lines << OrvexResource::getMessage(OrvexResource::ORVEX,
                                            QLatin1String(r.bomDisagrees ? "orvex.msg.read.mark.disagrees"
                                                                         : "orvex.msg.read.bytes.disagree"),
@@ -606,7 +607,8 @@ QString FileIOThread::reason(const TextFile::ReadResult &r)
 
 QString FileIOThread::reason(const TextFile::WriteResult &w)
 {
-    const QString encoding = QString::fromLatin1(w.encoding);
+    // the encoding a declaration names, as outside text
+    const QString encoding = arbolex::shownText(QString::fromLatin1(w.encoding));
     if (w.badLine > 0) {
         QString what;
         if (w.badByte >= 0) {
