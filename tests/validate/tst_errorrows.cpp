@@ -155,6 +155,11 @@ void TestErrorRows::initTestCase()
                          "<?xml encoding=\"windows-1252\"?>" + e + "<!ELEMENT d (e*)>" + e
                              + "<!ATTLIST d \xe9 CDATA #BAD>" + e));
     }
+    // An entity whose text holds U+FFFD itself before bytes that cannot be
+    // decoded: the row points at the bytes.
+    QVERIFY(writeAll(m_dir.filePath(QStringLiteral("fffd-utf16.ent")),
+                     QByteArray::fromHex("fffe") + utf16le(u"<e>\uFFFD</e>\n<e>two</e>\n<e>ab")
+                         + QByteArray::fromHex("3dd8") + utf16le(u"c</e>\n")));
 }
 
 void TestErrorRows::bothPathsPointAlike_data()
@@ -300,6 +305,10 @@ void TestErrorRows::bothPathsPointAlike_data()
                 << 9;
         }
     }
+    QTest::newRow("external entity, U+FFFD before bytes invalid in UTF-16LE")
+        << QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE d [\n<!ELEMENT d (e*)>\n<!ELEMENT e (#PCDATA)>\n"
+                      "<!ENTITY x SYSTEM \"fffd-utf16.ent\">\n]>\n<d>&x;</d>\n")
+        << QStringLiteral("fffd-utf16.ent: Bytes invalid in the encoding UTF-16LE") << 3 << 6;
 }
 
 void TestErrorRows::bothPathsPointAlike()
