@@ -101,6 +101,23 @@ extern "C" int open(const char *path, int flags, ...)
 
 namespace {
 
+// What a parse of the document text, at base, raised: a DTD's messages, or
+// the parse's own error.
+QStringList raisedBy(const QString &text, const QUrl &base)
+{
+    DocumentRef d = makeRef<Document>();
+    StringInputStream in(text);
+    QStringList texts;
+    try {
+        d->parse(in, base, false);
+    } catch (const DTDErrorException &e) {
+        texts << e.getMessages();
+    } catch (const XMLException &e) {
+        texts << QString::fromUtf8(e.what());
+    }
+    return texts;
+}
+
 const QByteArray SECRET = "TOP-SECRET-7f3a9";
 // Local text the user's own document names: it may be read and expanded,
 // but no request and no error text may carry it.
@@ -1178,16 +1195,9 @@ void TestEntityLoader::networkBounds()
         m_server.answerRaw("/bounds/big" + QByteArray::number(i) + ".mod", big);
     m_server.serve("/bounds/main.dtd", dtd + "<!ELEMENT d EMPTY>\n");
     m_server.clearRequests();
-    DocumentRef d = makeRef<Document>();
-    StringInputStream in(fill(QStringLiteral("<!DOCTYPE d SYSTEM \"http://127.0.0.1:{port}/bounds/main.dtd\"><d/>")));
-    QStringList texts;
-    try {
-        d->parse(in, QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("doc.xml"))), false);
-    } catch (const DTDErrorException &e) {
-        texts << e.getMessages();
-    } catch (const XMLException &e) {
-        texts << QString::fromUtf8(e.what());
-    }
+    const QStringList texts =
+        raisedBy(fill(QStringLiteral("<!DOCTYPE d SYSTEM \"http://127.0.0.1:{port}/bounds/main.dtd\"><d/>")),
+                 QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("doc.xml"))));
     QCOMPARE(m_server.requests().size(), requests);
     QVERIFY2(says.isEmpty() ? texts.isEmpty() : texts.join(u'\n').contains(says), qPrintable(texts.join(u'\n').left(2000)));
 }
@@ -1207,16 +1217,9 @@ void TestEntityLoader::oneNetworkTimePerParse()
                        .toUtf8());
     m_server.clearRequests();
     ParseReads::setNetworkTime(1500);
-    DocumentRef d = makeRef<Document>();
-    StringInputStream in(fill(QStringLiteral("<!DOCTYPE d SYSTEM \"http://127.0.0.1:{port}/time/main.dtd\"><d/>")));
-    QStringList texts;
-    try {
-        d->parse(in, QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("doc.xml"))), false);
-    } catch (const DTDErrorException &e) {
-        texts << e.getMessages();
-    } catch (const XMLException &e) {
-        texts << QString::fromUtf8(e.what());
-    }
+    const QStringList texts =
+        raisedBy(fill(QStringLiteral("<!DOCTYPE d SYSTEM \"http://127.0.0.1:{port}/time/main.dtd\"><d/>")),
+                 QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("doc.xml"))));
     ParseReads::setNetworkTime(ParseReads::NETWORK_MS);
     const QString spent = QStringLiteral("it is not read: the parse's time for reading over the network (1.5 seconds "
                                          "from its first request) ran out");
