@@ -945,16 +945,18 @@ void TestTextFile::unchangedLinesKeepTheirBytes_data()
 
 namespace {
 // Saved unchanged, the text read from path is written as the bytes it was
-// read from; then text put in on the last line (at column, -1 its end) is
-// saved and reads back as the text.
-void savedAsReadThenEdited(TextModel &m, const QString &path, const QByteArray &bytes, int column, const QString &text)
+// read from; then text put in on a line (-1 the last) at a column (-1 the
+// line's end) is saved and reads back as the text.
+void savedAsReadThenEdited(TextModel &m, const QString &path, const QByteArray &bytes, int line, int column,
+                           const QString &text)
 {
     TextFile::WriteResult w = m.write(path);
     QVERIFY2(w.ok, qPrintable(w.error));
     QCOMPARE(readAll(path).toHex(' '), bytes.toHex(' '));
 
-    const int last = m.getLineCount() - 1;
-    m.insertString(last, column < 0 ? m.getLine(last).size() : column, text);
+    if (line < 0)
+        line = m.getLineCount() - 1;
+    m.insertString(line, column < 0 ? m.getLine(line).size() : column, text);
     const QStringList edited = linesOf(m);
     w = m.write(path);
     QVERIFY2(w.ok, qPrintable(w.error));
@@ -981,7 +983,7 @@ void TestTextFile::unchangedLinesKeepTheirBytes()
     QCOMPARE(r.stateful, stateful);
     QVERIFY(!r.decodingErrors);
     QVERIFY(!r.format.byteOrderMark);
-    savedAsReadThenEdited(m, path, bytes, 0, QStringLiteral("<!--x-->"));
+    savedAsReadThenEdited(m, path, bytes, -1, 0, QStringLiteral("<!--x-->"));
 }
 
 void TestTextFile::savedTextReadsBackOrIsRefused_data()
@@ -1232,17 +1234,7 @@ void TestTextFile::statefulFilesSaveAsRead()
     QVERIFY(!r.decodingErrors);
     QCOMPARE(r.keptBytes, keptBytes);
     QCOMPARE(linesOf(m).mid(1), lines);
-    TextFile::WriteResult w = m.write(path);
-    QVERIFY2(w.ok, qPrintable(w.error));
-    QCOMPARE(readAll(path).toHex(' '), bytes.toHex(' '));
-
-    m.insertString(0, m.getLine(0).size(), QStringLiteral("\n<!--x-->"));
-    const QStringList edited = linesOf(m);
-    w = m.write(path);
-    QVERIFY2(w.ok, qPrintable(w.error));
-    TextModel back;
-    QVERIFY(back.read(path).ok);
-    QCOMPARE(linesOf(back), edited);
+    savedAsReadThenEdited(m, path, bytes, 0, -1, QStringLiteral("\n<!--x-->"));
 }
 
 void TestTextFile::statefulLinesCutBetweenPieces_data()
