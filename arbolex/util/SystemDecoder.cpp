@@ -13,12 +13,17 @@
 namespace arbolex {
 
 SystemDecoder::SystemDecoder(const QByteArray &sys, bool stateful)
-    : m_converter(iconv_open("UTF-16LE", sys.constData())), m_probe(iconv_open("UTF-16LE", sys.constData()))
 {
-    if (Utf7Encoder::isUtf7(sys))
+    // UTF-7 needs no converter; the probe serves the encodings without a state.
+    if (Utf7Encoder::isUtf7(sys)) {
         m_utf7 = std::make_unique<Utf7Decoder>();
-    else if (stateful)
+        return;
+    }
+    m_converter = iconv_open("UTF-16LE", sys.constData());
+    if (stateful)
         m_stateful = std::make_unique<StatefulDecoder>(sys);
+    else
+        m_probe = iconv_open("UTF-16LE", sys.constData());
 }
 
 SystemDecoder::~SystemDecoder()
@@ -31,7 +36,9 @@ SystemDecoder::~SystemDecoder()
 
 bool SystemDecoder::isOpen() const
 {
-    return m_converter != iconv_t(-1) && m_probe != iconv_t(-1) && (!m_stateful || m_stateful->isOpen());
+    if (m_utf7)
+        return true;
+    return m_converter != iconv_t(-1) && (m_stateful ? m_stateful->isOpen() : m_probe != iconv_t(-1));
 }
 
 void SystemDecoder::setKeepInvalidBytes(bool on)
@@ -53,7 +60,8 @@ bool SystemDecoder::hasKeptBytes() const
 
 void SystemDecoder::reset()
 {
-    iconv(m_converter, nullptr, nullptr, nullptr, nullptr);
+    if (m_converter != iconv_t(-1))
+        iconv(m_converter, nullptr, nullptr, nullptr, nullptr);
     m_pending.clear();
     m_bytesIn = 0;
     m_lineEnds.clear();

@@ -59,8 +59,10 @@ private:
     void flushHeld(QString &out, size_t &used);
     QChar undecodable(uchar byte);
 
-    iconv_t m_converter = iconv_t(-1);
-    iconv_t m_probe = iconv_t(-1); // looks at bytes around one that cannot be decoded
+    iconv_t m_converter = iconv_t(-1); // all but UTF-7
+    // Looks at bytes around one that cannot be decoded, and at which bytes
+    // read as a line end (the encodings without a state).
+    iconv_t m_probe = iconv_t(-1);
     std::unique_ptr<StatefulDecoder> m_stateful;
     std::unique_ptr<Utf7Decoder> m_utf7;
     QByteArray m_pending; // an incomplete character at the end of the last input

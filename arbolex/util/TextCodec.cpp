@@ -218,12 +218,13 @@ std::unique_ptr<TextCodec> TextCodec::create(const QByteArray &name)
         d.qt = false;
         const QByteArray sys = EncodingTable::systemName(trimmed);
         d.system = std::make_unique<SystemDecoder>(sys, kind == Kind::Stateful);
-        d.fromUtf16 = iconv_open(sys.constData(), "UTF-16LE");
-        if (!d.system->isOpen() || d.fromUtf16 == iconv_t(-1))
+        d.utf7 = Utf7Encoder::isUtf7(sys);
+        if (!d.utf7)
+            d.fromUtf16 = iconv_open(sys.constData(), "UTF-16LE");
+        if (!d.system->isOpen() || (!d.utf7 && d.fromUtf16 == iconv_t(-1)))
             return nullptr;
         if (kind == Kind::Stateful)
             d.designation = designationOf(sys);
-        d.utf7 = Utf7Encoder::isUtf7(sys);
         break;
     }
     }
@@ -268,7 +269,8 @@ void TextCodec::reset()
         d->qtEncoder.emplace(d->qtEncoding, QStringConverter::Flag::Default);
     } else {
         d->system->reset();
-        iconv(d->fromUtf16, nullptr, nullptr, nullptr, nullptr);
+        if (d->fromUtf16 != iconv_t(-1))
+            iconv(d->fromUtf16, nullptr, nullptr, nullptr, nullptr);
     }
 }
 
