@@ -13,6 +13,8 @@
 
 #include <QFileInfo>
 
+#include <utility>
+
 namespace arbolex {
 namespace libxmlparse {
 
@@ -316,8 +318,7 @@ EntityFeeder::~EntityFeeder() = default;
 
 int EntityFeeder::produce(QByteArray &out)
 {
-    const QByteArray raw = std::move(m_raw);
-    m_raw = QByteArray();
+    const QByteArray raw = std::exchange(m_raw, QByteArray());
     LineCounter lines;
     if (refusedAtStart(raw, lines, m_fault, out)) {
         // nothing of it is decoded

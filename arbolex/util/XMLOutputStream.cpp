@@ -13,9 +13,6 @@
 #include <QFileDevice>
 #include <QIODevice>
 
-#include <algorithm>
-#include <iterator>
-
 namespace arbolex {
 
 namespace {
@@ -30,7 +27,6 @@ bool isUnicodeEncoding(const QByteArray &name)
 
 XMLOutputStream::XMLOutputStream(const QByteArray &encoding)
 {
-    std::fill(std::begin(m_asciiEncodable), std::end(m_asciiEncodable), qint8(-1));
     if (!encoding.isEmpty() && !isUnicodeEncoding(encoding))
         m_probe = TextCodec::create(encoding);
     m_unicode = m_probe == nullptr;
@@ -38,7 +34,6 @@ XMLOutputStream::XMLOutputStream(const QByteArray &encoding)
 
 XMLOutputStream::XMLOutputStream(QIODevice *out, const QByteArray &encoding) : m_device(out)
 {
-    std::fill(std::begin(m_asciiEncodable), std::end(m_asciiEncodable), qint8(-1));
     m_codec = TextCodec::create(encoding);
     if (!m_codec)
         throw IOException(QStringLiteral("Unknown encoding: %1").arg(QString::fromLatin1(encoding)));
@@ -127,10 +122,10 @@ bool XMLOutputStream::canEncode(char32_t c)
     if (m_unicode)
         return true;
     if (c < 0x80) {
-        qint8 &known = m_asciiEncodable[c];
-        if (known < 0)
-            known = readsBack(c) ? 1 : 0;
-        return known != 0;
+        Asked &known = m_asciiEncodable[c];
+        if (known == Asked::NOT_YET)
+            known = readsBack(c) ? Asked::YES : Asked::NO;
+        return known == Asked::YES;
     }
     auto it = m_encodable.constFind(c);
     if (it != m_encodable.constEnd())

@@ -144,7 +144,8 @@ private:
     std::unique_ptr<TextCodec> m_probe;
     bool m_unicode = true;
     QHash<char32_t, bool> m_encodable;
-    qint8 m_asciiEncodable[128]; // -1: not asked yet
+    enum class Asked : qint8 { NOT_YET, YES, NO };
+    Asked m_asciiEncodable[128] = {}; // whether each ASCII character reads back
     QHash<const Name *, int> m_declared; // by tag: what the DTD says for keepsContent
     QString m_pending;
     std::shared_ptr<DTD> m_dtd;
