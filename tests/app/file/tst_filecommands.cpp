@@ -626,22 +626,36 @@ void TestFileCommands::roundTrips()
 void TestFileCommands::failedSaves_data()
 {
     QTest::addColumn<QString>("target"); // "": the document's own file, under a size limit
-    QTest::newRow("a folder") << "folder";
-    QTest::newRow("a full device") << "/dev/full";
-    QTest::newRow("a folder that does not exist") << "gone/x.xml";
-    QTest::newRow("file size limit") << "";
+    QTest::addColumn<bool>("tree");      // the structure tree is saved, not the text
+    for (const bool tree : {false, true}) {
+        const QByteArray form = tree ? "tree: " : "text: ";
+        QTest::newRow(form + "a folder") << "folder" << tree;
+        QTest::newRow(form + "a full device") << "/dev/full" << tree;
+        QTest::newRow(form + "a folder that does not exist") << "gone/x.xml" << tree;
+        QTest::newRow(form + "file size limit") << "" << tree;
+    }
 }
 
 void TestFileCommands::failedSaves()
 {
     QFETCH(QString, target);
+    QFETCH(bool, tree);
     QDir(m_dir.path()).mkpath(QStringLiteral("folder"));
     const QByteArray old = bigDocument(4000);
     const QString path = m_dir.filePath(QStringLiteral("kept.xml"));
     Window w;
     QVERIFY(w.openBytes(path, old));
-    w.view()->insertString(1, 0, QStringLiteral("<!-- an edit -->"));
-    QVERIFY(w.record()->isUpdated(Editor::DOC_MODE));
+    const int form = tree ? Editor::TREE_MODE : Editor::DOC_MODE;
+    if (tree) {
+        QVERIFY(w.validateShown());
+        w.orvex->changeEditingMode(Editor::TREE_MODE);
+        w.doc()->getRoot()->setAttribute(QStringLiteral("edited"), QStringLiteral("yes"));
+        w.record()->setUpdated(Editor::TREE_MODE, true);
+        QCOMPARE(w.fileMenu()->getSaveMode(), FileMenu::TREESAVE);
+    } else {
+        w.view()->insertString(1, 0, QStringLiteral("<!-- an edit -->"));
+    }
+    QVERIFY(w.record()->isUpdated(form));
 
     if (target.isEmpty()) {
         FileSizeLimit limit(16 * 1024);
@@ -659,8 +673,8 @@ void TestFileCommands::failedSaves()
     QCOMPARE(readAll(path), old);
     QCOMPARE(w.record()->getURLXML(), QUrl::fromLocalFile(path));
     QCOMPARE(w.frame->windowTitle(), path);
-    QVERIFY(w.record()->isUpdated(Editor::DOC_MODE));
-    QVERIFY(w.view()->isDirty());
+    QVERIFY(w.record()->isUpdated(form));
+    QCOMPARE(w.view()->isDirty(), !tree);
     QVERIFY(QFileInfo(m_dir.filePath(QStringLiteral("folder"))).isDir());
     QVERIFY(QFileInfo(QStringLiteral("/dev/full")).exists() && !QFileInfo(QStringLiteral("/dev/full")).isFile());
 }
