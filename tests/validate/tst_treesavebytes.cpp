@@ -414,6 +414,8 @@ void TestTreeSaveBytes::treeSaveReadsBackOrIsRefused()
         QCOMPARE(w.status(), FileIOThread::SAVE_FAILED);
         QCOMPARE(tree, file);
         QCOMPARE(w.asked.size(), boxes + 1);
+        // the box says what to do about it
+        QVERIFY2(w.boxes().last().contains(QLatin1String("save again")), qPrintable(w.boxes().last()));
         QVERIFY(w.record()->isUpdated(Editor::TREE_MODE));
     } else {
         QVERIFY2(w.status() == FileIOThread::TREE_SAVED, qPrintable(w.boxes().join(u'\n')));
