@@ -132,6 +132,8 @@ private slots:
     void textSaveThenTreeSave();
     void refusedNodeTextStaysRefused_data();
     void refusedNodeTextStaysRefused();
+    void openDuringValidation_data();
+    void openDuringValidation();
 
 private:
     QString folder();
@@ -356,6 +358,81 @@ void TestSaveSequences::refusedNodeTextStaysRefused()
     QVERIFY(w.save());
     check("a save of the tree");
     QCOMPARE(w.status(), FileIOThread::TREE_SAVED);
+}
+
+void TestSaveSequences::openDuringValidation_data()
+{
+    QTest::addColumn<QString>("command"); // open, openval, new
+    QTest::addColumn<int>("answer");      // 0 Yes, 1 No, 2 Cancel
+    for (const char *command : {"open", "openval", "new"}) {
+        for (int answer : {0, 1, 2})
+            QTest::addRow("%s, %s", command, answer == 0 ? "yes" : answer == 1 ? "no" : "cancel")
+                << QString::fromLatin1(command) << answer;
+    }
+}
+
+// The text edited and Validate started; while it runs, Open (or Open and
+// Validate) of another file, the question answered. Once all has ended the
+// window shows one document whole: the edited one with its edit and its
+// tree, or the other one with its own tree, never the one's tree under
+// the other's name.
+void TestSaveSequences::openDuringValidation()
+{
+    QFETCH(QString, command);
+    QFETCH(int, answer);
+    const QString dir = folder();
+    const QString path = dir + QStringLiteral("/doc.xml");
+    const QByteArray original = document("UTF-8", QStringLiteral("one"));
+    QVERIFY(writeAll(path, original));
+    const QString next = dir + QStringLiteral("/next.xml");
+    QVERIFY(writeAll(next, document("UTF-8", QStringLiteral("next"))));
+
+    Window w;
+    QVERIFY(w.openFile(path));
+    w.view()->insertString(8, 3, QStringLiteral("edited "));
+    const QString edited = w.text();
+    QVERIFY(edited.contains(QStringLiteral("<p>edited one</p>")));
+    QVERIFY(w.record()->isUpdated(Editor::DOC_MODE));
+
+    w.record()->setCheckValidation(false);
+    QSignalSpy finished(w.orvex->valMenu, &ValMenu::validationFinished);
+    w.run("val");
+    w.updates << answer;
+    w.files << next;
+    w.run(qPrintable(command));
+    QVERIFY(w.settle());
+    QVERIFY(QTest::qWaitFor([&] { return !w.orvex->valMenu->isRunning(); }, 60000));
+    QTest::qWait(50);
+    QVERIFY(w.settle());
+
+    QCOMPARE(w.updateAsked.size(), 1);
+    const bool goesOn = answer != 2;
+    if (answer == 0)
+        QCOMPARE(QString::fromUtf8(readAll(path)), edited + u'\n');
+    else
+        QCOMPARE(readAll(path), original);
+    const arbolex::DocumentRef doc = w.doc();
+    Element *p = doc ? firstOfType(doc->getRoot(), Element::PCDATA) : nullptr;
+    if (!goesOn) {
+        QCOMPARE(w.record()->getURLXML(), QUrl::fromLocalFile(path));
+        QCOMPARE(w.text(), edited);
+        QVERIFY(w.record()->isUpdated(Editor::DOC_MODE));
+        QVERIFY(p);
+        QCOMPARE(p->getText(), QStringLiteral("edited one"));
+    } else if (command == QLatin1String("new")) {
+        QVERIFY(w.record()->isNoname());
+        QCOMPARE(w.text(), QString());
+        QVERIFY(!doc);
+    } else {
+        QCOMPARE(w.record()->getURLXML(), QUrl::fromLocalFile(next));
+        QVERIFY(w.text().contains(QStringLiteral("<p>next</p>")));
+        QVERIFY(!w.record()->isUpdated(Editor::DOC_MODE));
+        // A tree, if one is shown, is the other file's.
+        if (command == QLatin1String("openval"))
+            QVERIFY(p);
+        if (p)
+            QCOMPARE(p->getText(), QStringLiteral("next"));
+    }
 }
 
 QTEST_MAIN(TestSaveSequences)
