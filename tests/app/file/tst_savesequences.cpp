@@ -1,10 +1,12 @@
 // Sequences of commands around a save from the structure tree, as a user
 // gives them in the main window: a tree save refused for a character the
 // file's encoding cannot hold, then Open, New and Exit answered Yes, No or
-// Cancel; a comment or processing instruction given text it cannot hold,
-// then Save, Validate, Undo and another node selected. No edit is dropped
-// without a question, no refused save is reported as done, and the file
-// keeps its bytes until a save succeeds.
+// Cancel; the tree written to text and saved, then saved again from the
+// tree; a comment or processing instruction given text it cannot hold,
+// then Save, Validate, Undo and another node selected; Open or New while a
+// validation runs. No edit is dropped without a question, no refused save
+// is reported as done, the file keeps its bytes until a save succeeds, and
+// no document is shown with another's tree.
 
 #include <QDir>
 #include <QPlainTextEdit>
