@@ -313,12 +313,21 @@ void FileMenu::closeCompletion(QFileDialog *dialog)
 
 // --- New, Open, import, reload ---
 
+void FileMenu::stopValidationOfReplaced()
+{
+    // A validation still running is of the text being replaced: the tree it
+    // ends with is not the next document's.
+    if (orvex->valMenu && orvex->valMenu->isRunning())
+        orvex->valMenu->stopValidation();
+}
+
 void FileMenu::newDocument()
 {
     if (IOMan *io = orvex->ioMan) {
         io->waitForIdle();
         io->stopDTDLoads();
     }
+    stopValidationOfReplaced();
     orvex->xman->getTop()->initNewFile();
     orvex->setEnableTab(Editor::TREE_MODE, false);
     orvex->changeEditingMode(Editor::DOC_MODE);
@@ -335,6 +344,7 @@ void FileMenu::openFile(const QString &file)
     // A load or save still under way finishes before the record changes.
     io->waitForIdle();
     io->stopDTDLoads();
+    stopValidationOfReplaced();
     XMLDocument *record = orvex->xman->getTop();
     record->initNewFile();
     record->setURLXML(Util::file2URL(file));

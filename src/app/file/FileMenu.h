@@ -251,6 +251,8 @@ private:
     void importTagNames();
     void reloadDTD();
     void newDocument();
+    // Stops a validation still running, before the document is replaced.
+    void stopValidationOfReplaced();
     void save();
     bool saveTo(int mode, const QUrl &url, bool async, bool naming);
     bool prepareDTD(const QUrl &documentUrl, DTDLoad &load);

@@ -757,6 +757,8 @@ bool NewWizard::CreateXMLPage::createNewFile(const QString &docType)
 
     const QString text = wizard->values().write(wizard->dtd.get(), Name::create(docType));
 
+    if (wizard->fileMenu)
+        wizard->fileMenu->stopValidationOfReplaced();
     XMLDocument *record = o->xman->getTop();
     record->initNewFile();
     if (TextCanvas *view = o->getMyEditor())
