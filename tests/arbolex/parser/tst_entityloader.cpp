@@ -47,13 +47,18 @@ extern "C" int getaddrinfo(const char *node, const char *service, const struct a
 // The local marker file of the property test: when a parse first asks for
 // it (looks it up or opens it), the number of requests the recording server
 // had got by then.
+// A local file whose name starts with "victim" is one that text read over
+// http names: each time a parse looks one up or opens it is counted.
 namespace {
 std::atomic<LoopbackServer *> g_recording{nullptr};
 std::atomic<int> g_markerAskedAt{-1};
+std::atomic<int> g_victimAsked{0};
 
 void noteAsked(const char *path)
 {
     static const char marker[] = "/marker.txt";
+    if (path && std::strstr(path, "/victim"))
+        ++g_victimAsked;
     const size_t n = path ? std::strlen(path) : 0;
     if (n < sizeof marker - 1 || std::strcmp(path + n - (sizeof marker - 1), marker) != 0)
         return;
@@ -146,6 +151,8 @@ private slots:
     void localFileShutsTheNetwork();
     void filePlaces_data();
     void filePlaces();
+    void escapedIdentifiers_data();
+    void escapedIdentifiers();
     void dtdNotRead_data();
     void dtdNotRead();
     void noRequestAfterALocalFile();
@@ -167,7 +174,8 @@ private:
     {
         return text.replace(QLatin1String("{port}"), QString::number(m_server.port()))
             .replace(QLatin1String("{port2}"), QString::number(m_otherPort.port()))
-            .replace(QLatin1String("{dir}"), m_dir.path());
+            .replace(QLatin1String("{dir}"), m_dir.path())
+            .replace(QLatin1String("{dirname}"), QDir(m_dir.path()).dirName());
     }
     void put(const QString &name, const QByteArray &text)
     {
@@ -436,6 +444,61 @@ void TestEntityLoader::initTestCase()
     serve("/content.dtd", QStringLiteral("<!ELEMENT d ANY>\n<!ELEMENT p (#PCDATA)>\n"));
     m_server.redirect("/moved-to-bidi", "/gone%E2%80%AE.dtd");
     serve("/relative-file.dtd", QStringLiteral("<!ELEMENT d EMPTY>\n<!ENTITY % m SYSTEM \"file:loc.mod\">%m;\n"));
+
+    // System identifiers with a blank or a letter outside ASCII, naming
+    // local files ("victim ...") from text read over http, and the same
+    // names from local text.
+    put(QStringLiteral("victim file.mod"), "<!ATTLIST d z CDATA #IMPLIED>\n");
+    put(QString::fromUtf8("victim-스키마.mod"), "<!ATTLIST d z CDATA #IMPLIED>\n");
+    put(QString::fromUtf8("victim 日本語.txt"), SECRET);
+    put(QStringLiteral("victim file.txt"), SECRET);
+    put(QStringLiteral("part-name.ent"), "victim file.mod");
+    put(QStringLiteral("part-entname.ent"), "e");
+    const QString charRefs = QStringLiteral("<!ENTITY % d \"&#60;!ENTITY &#37; e SYSTEM '%1'>\">\n%d;\n%e;\n");
+    const auto escaped = [&](const char *path, const QString &text) {
+        serve(path, text + QStringLiteral("<!ELEMENT d EMPTY>\n"));
+        put(QStringLiteral("esc-") + QString::fromLatin1(path).mid(5), fill(text + QStringLiteral("<!ELEMENT d EMPTY>\n")).toUtf8());
+    };
+    escaped("/esc/path.dtd", QStringLiteral("<!ENTITY % m SYSTEM \"{dir}/victim file.mod\">%m;\n"));
+    escaped("/esc/file-url.dtd", QStringLiteral("<!ENTITY % m SYSTEM \"file://{dir}/victim file.mod\">%m;\n"));
+    escaped("/esc/hangul.dtd", QString::fromUtf8("<!ENTITY % m SYSTEM \"file://{dir}/victim-스키마.mod\">%m;\n"));
+    escaped("/esc/relative.dtd", QStringLiteral("<!ENTITY % m SYSTEM \"victim file.mod\">%m;\n"));
+    escaped("/esc/file-relative.dtd", QStringLiteral("<!ENTITY % m SYSTEM \"file:victim file.mod\">%m;\n"));
+    escaped("/esc/file-up.dtd", QStringLiteral("<!ENTITY % m SYSTEM \"file:../{dirname}/victim file.mod\">%m;\n"));
+    escaped("/esc/file-escaped.dtd", QStringLiteral("<!ENTITY % m SYSTEM \"file:victim%20file.mod\">%m;\n"));
+    escaped("/esc/char-refs.dtd", charRefs.arg(QStringLiteral("{dir}/victim file.mod")));
+    escaped("/esc/char-refs-relative.dtd", charRefs.arg(QStringLiteral("victim file.mod")));
+    escaped("/esc/include.dtd", QStringLiteral("<![INCLUDE[\n<!ENTITY % e SYSTEM \"{dir}/victim file.mod\">\n%e;\n]]>\n"));
+    escaped("/esc/flag.dtd", QString::fromUtf8("<!ENTITY % flag \"INCLUDE\">\n<![%flag;[\n"
+                                               "<!ENTITY % e SYSTEM \"file://{dir}/victim-스키마.mod\">\n%e;\n]]>\n"));
+    escaped("/esc/include-char-refs.dtd",
+            QStringLiteral("<![INCLUDE[\n") + charRefs.arg(QStringLiteral("file://{dir}/victim file.mod")) + "]]>\n");
+    serve("/esc/general.dtd", QStringLiteral("<!ELEMENT d (#PCDATA)>\n<!ENTITY e SYSTEM \"{dir}/victim file.txt\">\n"));
+    serve("/esc/general-japanese.dtd",
+          QString::fromUtf8("<!ELEMENT d (#PCDATA)>\n<!ENTITY e SYSTEM \"file://{dir}/victim 日本語.txt\">\n"));
+    // the system identifier or the entity's name from a file
+    serve("/esc/part-name.txt", QStringLiteral("victim file.mod"));
+    serve("/esc/part-entname.txt", QStringLiteral("e"));
+    serve("/esc/assembled.dtd",
+          QStringLiteral("<!ENTITY % part SYSTEM \"http://127.0.0.1:{port}/esc/part-name.txt\">\n"
+                         "<!ENTITY % d \"<!ENTITY &#37; e SYSTEM '{dir}/%part;'>\">\n%d;\n%e;\n<!ELEMENT d EMPTY>\n"));
+    serve("/esc/assembled-name.dtd",
+          QStringLiteral("<!ENTITY % nm SYSTEM \"http://127.0.0.1:{port}/esc/part-entname.txt\">\n"
+                         "<!ENTITY % d \"<!ENTITY &#37; %nm; SYSTEM '{dir}/victim file.mod'>\">\n%d;\n%e;\n"
+                         "<!ELEMENT d EMPTY>\n"));
+    put(QStringLiteral("esc-assembled.dtd"),
+        "<!ENTITY % part SYSTEM \"part-name.ent\">\n"
+        "<!ENTITY % d \"<!ENTITY &#37; e SYSTEM '%part;'>\">\n%d;\n%e;\n<!ELEMENT d EMPTY>\n");
+    put(QStringLiteral("esc-assembled-name.dtd"),
+        "<!ENTITY % nm SYSTEM \"part-entname.ent\">\n"
+        "<!ENTITY % d \"<!ENTITY &#37; %nm; SYSTEM 'victim file.mod'>\">\n%d;\n%e;\n<!ELEMENT d EMPTY>\n");
+    // a local DTD writes the declaration, an http module expands it
+    put(QStringLiteral("esc-shared.dtd"),
+        fill(QStringLiteral("<!ENTITY % d \"<!ENTITY &#37; e SYSTEM 'victim file.mod'>\">\n"
+                            "<!ENTITY % net SYSTEM \"http://127.0.0.1:{port}/esc/expands.mod\">\n%net;\n"
+                            "<!ELEMENT d EMPTY>\n"))
+            .toUtf8());
+    serve("/esc/expands.mod", QStringLiteral("%d;\n%e;\n"));
 }
 
 void TestEntityLoader::originRule_data()
@@ -1078,6 +1141,123 @@ void TestEntityLoader::filePlaces()
     if (QTest::currentTestFailed())
         return;
     QVERIFY2(texts.join(u'\n').contains(says), qPrintable(texts.join(u'\n')));
+}
+
+// A system identifier with a blank or a letter outside ASCII is escaped and
+// then judged as any other: text read over http has no local file read by
+// one (not even looked up), however the declaration is written, while local
+// text reads the same names.
+void TestEntityLoader::escapedIdentifiers_data()
+{
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<QStringList>("asked");
+    QTest::addColumn<bool>("victimRead");
+    QTest::addColumn<QString>("says");
+    const QString local = QStringLiteral("file://{dir}/doc.xml");
+    const QString remote = QStringLiteral("http://127.0.0.1:{port}/doc.xml");
+    const QString refused = QStringLiteral("may not name a local file");
+    const QString relativePath = QStringLiteral("holds a relative path");
+    // a path in http text is a path on its host
+    const QString onItsHost = QStringLiteral("http://127.0.0.1:{port}{dir}/victim%20file.mod answered 404");
+    const struct
+    {
+        const char *name;
+        const char *dtd;
+        QString says;
+    } dtds[] = {
+        {"a parameter entity, a path with a blank", "path.dtd", onItsHost},
+        {"a parameter entity, a file: URL with a blank", "file-url.dtd", refused},
+        {"a parameter entity, a file: URL in Hangul", "hangul.dtd", refused},
+        {"a parameter entity, file: and a relative path with a blank", "file-relative.dtd", relativePath},
+        {"a parameter entity, file: and a path up with a blank", "file-up.dtd", relativePath},
+        {"a parameter entity, file: and a relative path escaped", "file-escaped.dtd", relativePath},
+        {"a declaration in character references", "char-refs.dtd", onItsHost},
+        {"a declaration in an INCLUDE section", "include.dtd", onItsHost},
+        {"a declaration in a section a parameter entity includes", "flag.dtd", refused},
+        {"a declaration in character references in an INCLUDE section", "include-char-refs.dtd", refused},
+    };
+    for (const auto &d : dtds) {
+        QTest::addRow("an http DTD: %s", d.name)
+            << QStringLiteral("<!DOCTYPE d SYSTEM \"http://127.0.0.1:{port}/esc/%1\"><d/>").arg(QLatin1String(d.dtd))
+            << local << "dtd2" << QStringList{QStringLiteral("/esc/") + QLatin1String(d.dtd)} << false << d.says;
+        QTest::addRow("a local DTD: %s", d.name)
+            << QStringLiteral("<!DOCTYPE d SYSTEM \"esc-%1\"><d z=\"1\"/>").arg(QLatin1String(d.dtd)) << local << ""
+            << QStringList{} << true << "";
+    }
+    // a relative name in http text names a resource beside it
+    QTest::newRow("an http DTD: a parameter entity, a relative name with a blank")
+        << "<!DOCTYPE d SYSTEM \"http://127.0.0.1:{port}/esc/relative.dtd\"><d/>" << local << "dtd2"
+        << QStringList{"/esc/relative.dtd", "/esc/victim%20file.mod"} << false << "answered 404";
+    QTest::newRow("an http DTD: a declaration in character references, a relative name with a blank")
+        << "<!DOCTYPE d SYSTEM \"http://127.0.0.1:{port}/esc/char-refs-relative.dtd\"><d/>" << local << "dtd2"
+        << QStringList{"/esc/char-refs-relative.dtd", "/esc/victim%20file.mod"} << false << "answered 404";
+    QTest::newRow("a local DTD: a parameter entity, a relative name with a blank")
+        << "<!DOCTYPE d SYSTEM \"esc-relative.dtd\"><d z=\"1\"/>" << local << "" << QStringList{} << true << "";
+    QTest::newRow("a local DTD: a declaration in character references, a relative name with a blank")
+        << "<!DOCTYPE d SYSTEM \"esc-char-refs-relative.dtd\"><d z=\"1\"/>" << local << "" << QStringList{} << true
+        << "";
+    // entities in content
+    QTest::newRow("an http DTD: a general entity, a path with a blank")
+        << "<!DOCTYPE d SYSTEM \"http://127.0.0.1:{port}/esc/general.dtd\"><d>&e;</d>" << local << "invalid"
+        << QStringList{"/esc/general.dtd"} << false << "entities in content are not read from the network";
+    QTest::newRow("an http DTD: a general entity, a file: URL in Japanese")
+        << "<!DOCTYPE d SYSTEM \"http://127.0.0.1:{port}/esc/general-japanese.dtd\"><d>&e;</d>"
+        << local << "invalid" << QStringList{"/esc/general-japanese.dtd"} << false << refused;
+    QTest::newRow("a document over http: a parameter entity, a file: URL with a blank")
+        << "<!DOCTYPE d [<!ENTITY % m SYSTEM \"file://{dir}/victim file.mod\">%m;<!ELEMENT d EMPTY>]><d/>" << remote
+        << "invalid" << QStringList{} << false << refused;
+    QTest::newRow("a document over http: a declaration in character references")
+        << "<!DOCTYPE d [<!ENTITY % d \"&#60;!ENTITY &#37; e SYSTEM 'file://{dir}/victim file.mod'>\">%d;%e;"
+           "<!ELEMENT d EMPTY>]><d/>"
+        << remote << "invalid" << QStringList{} << false << refused;
+    QTest::newRow("a document over http: file: and a relative path with a blank")
+        << "<!DOCTYPE d [<!ENTITY % m SYSTEM \"file:victim file.mod\">%m;<!ELEMENT d EMPTY>]><d/>" << remote
+        << "invalid" << QStringList{} << false << relativePath;
+    QTest::newRow("a local document: a parameter entity, a path with a blank")
+        << "<!DOCTYPE d [<!ENTITY % m SYSTEM \"{dir}/victim file.mod\">%m;<!ELEMENT d EMPTY>]><d z=\"1\"/>" << local
+        << "" << QStringList{} << true << "";
+    QTest::newRow("a local document: a declaration in character references")
+        << "<!DOCTYPE d [<!ENTITY % d \"&#60;!ENTITY &#37; e SYSTEM 'victim file.mod'>\">%d;%e;"
+           "<!ELEMENT d EMPTY>]><d z=\"1\"/>"
+        << local << "" << QStringList{} << true << "";
+    QTest::newRow("a local document: a general entity, a name in Japanese")
+        << QString::fromUtf8("<!DOCTYPE d [<!ELEMENT d (#PCDATA)><!ENTITY e SYSTEM \"victim 日本語.txt\">]><d>&e;</d>")
+        << local << "" << QStringList{} << true << "";
+    // the identifier or the entity's name taken from a file
+    QTest::newRow("an http DTD: the identifier from an http module")
+        << "<!DOCTYPE d SYSTEM \"http://127.0.0.1:{port}/esc/assembled.dtd\"><d/>" << local << "dtd2"
+        << QStringList{"/esc/assembled.dtd", "/esc/part-name.txt"} << false << onItsHost;
+    QTest::newRow("an http DTD: the entity's name from an http module")
+        << "<!DOCTYPE d SYSTEM \"http://127.0.0.1:{port}/esc/assembled-name.dtd\"><d/>" << local << "dtd2"
+        << QStringList{"/esc/assembled-name.dtd", "/esc/part-entname.txt"} << false << onItsHost;
+    QTest::newRow("a local DTD: the identifier from a local file")
+        << "<!DOCTYPE d SYSTEM \"esc-assembled.dtd\"><d z=\"1\"/>" << local << "" << QStringList{} << true << "";
+    QTest::newRow("a local DTD: the entity's name from a local file")
+        << "<!DOCTYPE d SYSTEM \"esc-assembled-name.dtd\"><d z=\"1\"/>" << local << "" << QStringList{} << true << "";
+    QTest::newRow("a local DTD's declaration expanded by an http module")
+        << "<!DOCTYPE d SYSTEM \"esc-shared.dtd\"><d/>" << local << "dtd2" << QStringList{"/esc/expands.mod"} << false
+        << refused;
+}
+
+void TestEntityLoader::escapedIdentifiers()
+{
+    QFETCH(QString, document);
+    QFETCH(QString, base);
+    QFETCH(QString, outcome);
+    QFETCH(QStringList, asked);
+    QFETCH(bool, victimRead);
+    QFETCH(QString, says);
+    QStringList texts;
+    for (QString &path : asked)
+        path = fill(path);
+    g_victimAsked = 0;
+    checkParse(document, base, outcome, asked, {}, texts);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2((g_victimAsked > 0) == victimRead, qPrintable(texts.join(u'\n')));
+    QVERIFY2(texts.join(u'\n').contains(fill(says)), qPrintable(texts.join(u'\n')));
 }
 
 // A DTD that cannot be read is one error of the document, at the
