@@ -243,6 +243,11 @@ void TestEntityLoader::initTestCase()
                  "  <rewriteURI uriStartString=\"http://rewrite.test/uri/\" rewritePrefix=\"file://{dir}/pkg/\"/>\n"
                  "  <rewriteSystem systemIdStartString=\"http://rewrite.test/net/\" rewritePrefix=\"http://127.0.0.1:{port2}/\"/>\n"
                  "  <delegateSystem systemIdStartString=\"http://delegate.test/\" catalog=\"file://{dir}/delegated.xml\"/>\n"
+                 "  <public publicId=\"-//Orvex Test//ENTITIES Net//EN\" uri=\"http://127.0.0.1:{port}/esc/cat.mod\"/>\n"
+                 "  <public publicId=\"-//Orvex Test//ENTITIES Other//EN\" uri=\"http://127.0.0.1:{port2}/mod.ent\"/>\n"
+                 "  <public publicId=\"-//Orvex Test//ENTITIES Blank//EN\" uri=\"file://{dir}/pkg/a%20b.mod\"/>\n"
+                 "  <system systemId=\"http://catalog.test/ftp.mod\" uri=\"ftp://127.0.0.1:{port}/esc/cat.mod\"/>\n"
+                 "  <system systemId=\"http://catalog.test/blank.mod\" uri=\"file://{dir}/pkg/a%20b.mod\"/>\n"
                  "  <nextCatalog catalog=\"file:///etc/xml/catalog\"/>\n"
                  "</catalog>\n"))
             .toUtf8());
@@ -499,6 +504,22 @@ void TestEntityLoader::initTestCase()
                             "<!ELEMENT d EMPTY>\n"))
             .toUtf8());
     serve("/esc/expands.mod", QStringLiteral("%d;\n%e;\n"));
+    // what the catalog answers: http, ftp, a local file with a blank
+    serve("/esc/cat.mod", QStringLiteral("<!ATTLIST d z CDATA #IMPLIED>\n"));
+    put(QStringLiteral("pkg/a b.mod"), "<!ATTLIST d z CDATA #IMPLIED>\n");
+    escaped("/esc/cat-net.dtd", QStringLiteral("<!ENTITY % c PUBLIC \"-//Orvex Test//ENTITIES Net//EN\" \"c.mod\">%c;\n"));
+    serve("/esc/cat-other.dtd", QStringLiteral("<!ENTITY % c PUBLIC \"-//Orvex Test//ENTITIES Other//EN\" \"c.mod\">%c;\n"
+                                               "<!ELEMENT d EMPTY>\n"));
+    escaped("/esc/cat-ftp.dtd", QStringLiteral("<!ENTITY % c SYSTEM \"http://catalog.test/ftp.mod\">%c;\n"));
+    escaped("/esc/cat-blank-public.dtd",
+            QStringLiteral("<!ENTITY % c PUBLIC \"-//Orvex Test//ENTITIES Blank//EN\" \"c.mod\">%c;\n"));
+    escaped("/esc/cat-blank-system.dtd", QStringLiteral("<!ENTITY % c SYSTEM \"http://catalog.test/blank.mod\">%c;\n"));
+    escaped("/esc/long.dtd",
+            QStringLiteral("<!ENTITY % m SYSTEM \"file://{dir}/") + QStringLiteral("victim ").repeated(1430) + "\">%m;\n");
+    // what only looks like a declaration, or is none libxml2 takes
+    escaped("/esc/fragment.dtd", QStringLiteral("<!ENTITY % e SYSTEM \"victim file.mod#a\">\n%e;\n"));
+    escaped("/esc/public-quote.dtd",
+            QStringLiteral("<!ENTITY % e PUBLIC \"-//Orvex Test//it's//EN\" 'file://{dir}/victim file.mod'>\n%e;\n"));
 }
 
 void TestEntityLoader::originRule_data()
@@ -793,6 +814,10 @@ void TestEntityLoader::readAfterParse_data()
         << "<!DOCTYPE d SYSTEM \"http://127.0.0.1:{port}/notes-in-content.dtd\" [<!ENTITY % notes \"LOCAL-NOTES-5b2d\">]>"
            "<d>&leak;</d>"
         << local << "leak" << "" << "holds local text";
+    // the reason names what the catalog answered, which is what was judged
+    QTest::newRow("an entity the catalog answers with ftp")
+        << "<!DOCTYPE d [<!ELEMENT d ANY><!ENTITY c SYSTEM \"http://catalog.test/ftp.mod\">]><d/>" << local << "c" << ""
+        << "the scheme of ftp://127.0.0.1:";
     QTest::newRow("a relative reference in a document without a place")
         << "<!DOCTYPE d [<!ELEMENT d ANY><!ENTITY part SYSTEM \"part.xml\">]><d>&part;</d>" << "" << "part" << ""
         << "cannot resolve";
@@ -1239,6 +1264,91 @@ void TestEntityLoader::escapedIdentifiers_data()
     QTest::newRow("a local DTD's declaration expanded by an http module")
         << "<!DOCTYPE d SYSTEM \"esc-shared.dtd\"><d/>" << local << "dtd2" << QStringList{"/esc/expands.mod"} << false
         << refused;
+
+    // What the catalog answers is what is judged: http as any http URL, ftp
+    // not at all, a local file (a blank in its name) as what it supplies.
+    QTest::newRow("an http DTD: a public identifier the catalog answers with http on its origin")
+        << "<!DOCTYPE d SYSTEM \"http://127.0.0.1:{port}/esc/cat-net.dtd\"><d z=\"1\"/>" << local << ""
+        << QStringList{"/esc/cat-net.dtd", "/esc/cat.mod"} << false << "";
+    QTest::newRow("a local DTD: a public identifier the catalog answers with http")
+        << "<!DOCTYPE d SYSTEM \"esc-cat-net.dtd\"><d z=\"1\"/>" << local << "" << QStringList{"/esc/cat.mod"} << false
+        << "";
+    QTest::newRow("an http DTD: a public identifier the catalog answers with http on another origin")
+        << "<!DOCTYPE d SYSTEM \"http://127.0.0.1:{port}/esc/cat-other.dtd\"><d/>" << local << "dtd2"
+        << QStringList{"/esc/cat-other.dtd"} << false << "may name only resources of its own origin";
+    for (const bool overHttp : {true, false}) {
+        const QString dtd = overHttp ? QStringLiteral("http://127.0.0.1:{port}/esc/") : QStringLiteral("esc-");
+        const char *where = overHttp ? "an http DTD" : "a local DTD";
+        QTest::addRow("%s: a system identifier the catalog answers with ftp", where)
+            << "<!DOCTYPE d SYSTEM \"" + dtd + "cat-ftp.dtd\"><d/>" << local << "dtd2" << QStringList{} << false
+            << "the scheme of ftp://127.0.0.1:{port}/esc/cat.mod is not read";
+        QTest::addRow("%s: a public identifier the catalog answers with a file with a blank", where)
+            << "<!DOCTYPE d SYSTEM \"" + dtd + "cat-blank-public.dtd\"><d z=\"1\"/>" << local << "" << QStringList{}
+            << false << "";
+        QTest::addRow("%s: a system identifier the catalog answers with a file with a blank", where)
+            << "<!DOCTYPE d SYSTEM \"" + dtd + "cat-blank-system.dtd\"><d z=\"1\"/>" << local << "" << QStringList{}
+            << false << "";
+    }
+
+    // Only a declaration libxml2 reads as one is declared: a system
+    // identifier with a fragment declares no parameter entity, text that
+    // only looks like a declaration declares nothing, and a public
+    // identifier may hold the other quote.
+    QTest::newRow("an http DTD: an identifier with a blank and a fragment")
+        << "<!DOCTYPE d SYSTEM \"http://127.0.0.1:{port}/esc/fragment.dtd\"><d/>" << local << "dtd2"
+        << QStringList{"/esc/fragment.dtd"} << false << "Invalid URI: victim file.mod#a";
+    QTest::newRow("a local DTD: an identifier with a blank and a fragment")
+        << "<!DOCTYPE d SYSTEM \"esc-fragment.dtd\"><d/>" << local << "dtd2" << QStringList{} << false
+        << "Invalid URI: victim file.mod#a";
+    QTest::newRow("an http DTD: a public identifier with a quote")
+        << "<!DOCTYPE d SYSTEM \"http://127.0.0.1:{port}/esc/public-quote.dtd\"><d/>" << local << "dtd2"
+        << QStringList{"/esc/public-quote.dtd"} << false << refused;
+    QTest::newRow("a local DTD: a public identifier with a quote")
+        << "<!DOCTYPE d SYSTEM \"esc-public-quote.dtd\"><d z=\"1\"/>" << local << "" << QStringList{} << true << "";
+    const struct
+    {
+        const char *name;
+        const char *text;
+    } lookalikes[] = {
+        {"a comment", "<!-- <!ENTITY % e SYSTEM \"victim file.mod\"> -->"},
+        {"a processing instruction", "<?pi <!ENTITY % e SYSTEM \"victim file.mod\"> ?>"},
+        {"a general entity's value", "<!ENTITY x \"<!ENTITY &#37; e SYSTEM 'victim file.mod'>\">"},
+        {"a parameter entity's value not expanded", "<!ENTITY % x \"<!ENTITY &#37; e SYSTEM 'victim file.mod'>\">"},
+        {"an attribute's default", "<!ATTLIST d a CDATA \"&#60;!ENTITY % e SYSTEM 'victim file.mod'>\">"},
+        {"a general entity", "<!ENTITY e SYSTEM \"victim file.mod\">"},
+    };
+    for (const auto &l : lookalikes)
+        QTest::addRow("a local document: a declaration in %s, then %%e;", l.name)
+            << "<!DOCTYPE d [<!ELEMENT d EMPTY>" + QString::fromLatin1(l.text) + "%e;]><d/>" << local << "parse"
+            << QStringList{} << false << "PEReference: %e; not found";
+
+    // a file that is not there: the row names the identifier, shown as
+    // outside text is shown
+    QTest::newRow("a local document: a module that is not there, a name with a blank")
+        << "<!DOCTYPE d [<!ENTITY % m SYSTEM \"missing file.mod\">%m;<!ELEMENT d EMPTY>]><d/>" << local << "invalid"
+        << QStringList{} << false
+        << "failed to load external entity \"file://{dir}/missing%20file.mod\": No such file: {dir}/missing file.mod";
+    QTest::newRow("a local document: a module that is not there, named in Hangul")
+        << QString::fromUtf8("<!DOCTYPE d [<!ENTITY % m SYSTEM \"없는 파일.mod\">%m;<!ELEMENT d EMPTY>]><d/>") << local
+        << "invalid" << QStringList{} << false
+        << QString::fromUtf8("failed to load external entity \"file://{dir}/%EC%97%86%EB%8A%94%20%ED%8C%8C%EC%9D%BC.mod\": "
+                             "No such file: {dir}/없는 파일.mod");
+    QTest::newRow("a local document: an entity that is not there, a name that turns the row around")
+        << QStringLiteral("<!DOCTYPE d [<!ELEMENT d (#PCDATA)><!ENTITY e SYSTEM \"gone\u202E txt.exe\">]><d>&e;</d>")
+        << local << "invalid" << QStringList{} << false
+        << "failed to load external entity \"file://{dir}/gone%E2%80%AE%20txt.exe\": No such file: {dir}/gone\\u202E "
+           "txt.exe";
+    // an identifier of 10,000 characters with blanks: the row is cut
+    QTest::newRow("a local DTD: a module of 10,000 characters with blanks")
+        << "<!DOCTYPE d SYSTEM \"esc-long.dtd\"><d/>" << local << "dtd2" << QStringList{} << true
+        << QStringLiteral("\u2026\": No such file: ");
+    QTest::newRow("an http DTD: a module of 10,000 characters with blanks")
+        << "<!DOCTYPE d SYSTEM \"http://127.0.0.1:{port}/esc/long.dtd\"><d/>" << local << "dtd2"
+        << QStringList{"/esc/long.dtd"} << false << QStringLiteral("\u2026\": a resource read over http ") + refused;
+    QTest::newRow("a document over http: a fragment of 10,000 characters with blanks")
+        << "<!DOCTYPE d [<!ENTITY % m SYSTEM \"file://{dir}/x.mod#" + QStringLiteral("victim ").repeated(1430) +
+               "\">%m;<!ELEMENT d EMPTY>]><d/>"
+        << remote << "parse" << QStringList{} << false << QStringLiteral("Invalid URI: file://");
 }
 
 void TestEntityLoader::escapedIdentifiers()
@@ -1258,6 +1368,10 @@ void TestEntityLoader::escapedIdentifiers()
         return;
     QVERIFY2((g_victimAsked > 0) == victimRead, qPrintable(texts.join(u'\n')));
     QVERIFY2(texts.join(u'\n').contains(fill(says)), qPrintable(texts.join(u'\n')));
+    // what a row quotes from outside is cut
+    for (const QString &t : texts)
+        for (const QStringView line : QStringView(t).split(u'\n'))
+            QVERIFY2(line.size() < 1000, qPrintable(line.left(300).toString()));
 }
 
 // A DTD that cannot be read is one error of the document, at the
