@@ -229,8 +229,11 @@ xmlParserInputPtr EntityLoader::load(const char *url, const char *id, xmlParserC
     QString why;
     QByteArray data;
     QUrl readFrom;
-    if (verdict != LoadRule::READ)
-        why = LoadRule::reason(verdict, target.isEmpty() ? written : target);
+    if (verdict != LoadRule::READ) {
+        // A declaration was judged on what the catalog answers for it.
+        const Catalog::Answer judged = isDTD || answer.known() ? answer : Catalog::ask(publicId, target);
+        why = LoadRule::reason(verdict, target.isEmpty() ? written : target, judged);
+    }
     if (verdict != LoadRule::READ || !m_reads.read(place, source, data, why, &readFrom)) {
         if (isDTD)
             m_client.dtdNotRead(why);

@@ -134,6 +134,10 @@ void onError(void *, xmlErrorPtr err)
         col = p.col;
     }
     QString text = st->messageText(err->message);
+    // libxml2 quotes the identifier whole, and one with blanks is no run a
+    // row would cut
+    if (err->domain == XML_FROM_PARSER && err->code == XML_ERR_INVALID_URI && err->str1)
+        text = QStringLiteral("Invalid URI: %1").arg(shownText(QString::fromUtf8(err->str1)));
     bool fault = false;
     // Where the parser stands on what is no character, the problem is that,
     // whatever the parser expected there: after the root element it says

@@ -113,4 +113,9 @@ QString LoadRule::reason(Verdict verdict, const QString &target)
     return QString();
 }
 
+QString LoadRule::reason(Verdict verdict, const QString &target, const Catalog::Answer &answer)
+{
+    return reason(verdict, answer.known() ? answer.text : target);
+}
+
 } // namespace arbolex

@@ -88,6 +88,9 @@ public:
     // Why a verdict refuses; quotes the reference (as a message shows
     // outside text), never a resource's text.
     static QString reason(Verdict verdict, const QString &target);
+    // The same for a reference the catalog answered for: what was judged,
+    // and so what the reason quotes, is the answer.
+    static QString reason(Verdict verdict, const QString &target, const Catalog::Answer &answer);
 };
 
 } // namespace arbolex

@@ -35,6 +35,33 @@ xmlEntityPtr parameterEntity(xmlParserCtxtPtr ctxt, const QByteArray &name)
     return name.isEmpty() ? nullptr : xmlGetParameterEntity(ctxt->myDoc, BAD_CAST name.constData());
 }
 
+// Where a character reference to '<' ("&#60;", "&#x3C;", with any leading
+// zeros) starts at p within [p, end): the text goes on at next after it.
+bool lessThanAt(const xmlChar *p, const xmlChar *end, const xmlChar **next)
+{
+    if (end - p < 3 || p[0] != '&' || p[1] != '#')
+        return false;
+    p += 2;
+    const bool hex = *p == 'x';
+    if (hex)
+        ++p;
+    const xmlChar *const digits = p;
+    unsigned value = 0;
+    for (; p < end && value <= 0x3C; ++p) {
+        const xmlChar c = *p;
+        if (c >= '0' && c <= '9')
+            value = value * (hex ? 16 : 10) + unsigned(c - '0');
+        else if (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
+            value = value * 16 + unsigned((c | 0x20) - 'a' + 10);
+        else
+            break;
+    }
+    if (p == digits || p == end || *p != ';' || value != 0x3C)
+        return false;
+    *next = p + 1;
+    return true;
+}
+
 } // namespace
 
 ParseTexts::ParseTexts(const QUrl &documentPlace)
@@ -245,9 +272,10 @@ QString ParseTexts::baseOf(xmlParserInputPtr in) const
 // Where the text of the internal parameter entity whose literal the parser
 // has just read was written, or an empty string. What counts is where each
 // '<' of the text stands, as a declaration's base is where its '<' stands:
-// the resource the literal is in for a '<' of its own, the place of the
-// entity for each parameter-entity reference whose text holds one. Known
-// only when they all stand in one place.
+// the resource the literal is in for a '<' of its own (written as itself or
+// as a character reference), the place of the entity for each
+// parameter-entity reference whose text holds one. Known only when they all
+// stand in one place.
 QString ParseTexts::literalBase(xmlParserCtxtPtr ctxt) const
 {
     const xmlParserInputPtr in = ctxt->input;
@@ -264,10 +292,11 @@ QString ParseTexts::literalBase(xmlParserCtxtPtr ctxt) const
     };
     for (const xmlChar *p = open; p < end;) {
         const xmlChar c = *p;
-        if (c == '<') {
+        const xmlChar *after = p + 1;
+        if (c == '<' || (c == '&' && lessThanAt(p, end, &after))) {
             if (!from(baseOf(in)))
                 return QString();
-            ++p;
+            p = after;
             continue;
         }
         if (c != '%') {

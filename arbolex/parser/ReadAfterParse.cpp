@@ -22,12 +22,12 @@ bool readBytes(const QString &uri, const QString &publicId, QByteArray &data, QS
     LoadRule::Verdict verdict = LoadRule::REFUSED_UNJUDGED;
     target = uri;
     EntityMark::read(uri, &verdict, nullptr, &target);
-    if (verdict != LoadRule::READ) {
-        why = LoadRule::reason(verdict, target);
-        return false;
-    }
     // Nothing over the network; a local file as the rule knows one.
     const Catalog::Answer answer = Catalog::ask(publicId, target);
+    if (verdict != LoadRule::READ) {
+        why = LoadRule::reason(verdict, target, answer);
+        return false;
+    }
     switch (LoadRule::place(LoadRule::Trust::local(), target, answer)) {
     case LoadRule::IN_CATALOG:
     case LoadRule::LOCAL_FILE:
@@ -47,7 +47,7 @@ bool readBytes(const QString &uri, const QString &publicId, QByteArray &data, QS
         break;
     }
     if (verdict != LoadRule::READ) {
-        why = LoadRule::reason(verdict, answer.known() ? answer.text : target);
+        why = LoadRule::reason(verdict, target, answer);
         return false;
     }
     const QUrl place = answer.known() ? answer.place : urlOfReference(target);

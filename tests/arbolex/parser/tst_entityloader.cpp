@@ -47,13 +47,18 @@ extern "C" int getaddrinfo(const char *node, const char *service, const struct a
 // The local marker file of the property test: when a parse first asks for
 // it (looks it up or opens it), the number of requests the recording server
 // had got by then.
+// A local file whose name starts with "victim" is one that text read over
+// http names: each time a parse looks one up or opens it is counted.
 namespace {
 std::atomic<LoopbackServer *> g_recording{nullptr};
 std::atomic<int> g_markerAskedAt{-1};
+std::atomic<int> g_victimAsked{0};
 
 void noteAsked(const char *path)
 {
     static const char marker[] = "/marker.txt";
+    if (path && std::strstr(path, "/victim"))
+        ++g_victimAsked;
     const size_t n = path ? std::strlen(path) : 0;
     if (n < sizeof marker - 1 || std::strcmp(path + n - (sizeof marker - 1), marker) != 0)
         return;
@@ -146,6 +151,8 @@ private slots:
     void localFileShutsTheNetwork();
     void filePlaces_data();
     void filePlaces();
+    void escapedIdentifiers_data();
+    void escapedIdentifiers();
     void dtdNotRead_data();
     void dtdNotRead();
     void noRequestAfterALocalFile();
@@ -167,7 +174,8 @@ private:
     {
         return text.replace(QLatin1String("{port}"), QString::number(m_server.port()))
             .replace(QLatin1String("{port2}"), QString::number(m_otherPort.port()))
-            .replace(QLatin1String("{dir}"), m_dir.path());
+            .replace(QLatin1String("{dir}"), m_dir.path())
+            .replace(QLatin1String("{dirname}"), QDir(m_dir.path()).dirName());
     }
     void put(const QString &name, const QByteArray &text)
     {
@@ -235,6 +243,11 @@ void TestEntityLoader::initTestCase()
                  "  <rewriteURI uriStartString=\"http://rewrite.test/uri/\" rewritePrefix=\"file://{dir}/pkg/\"/>\n"
                  "  <rewriteSystem systemIdStartString=\"http://rewrite.test/net/\" rewritePrefix=\"http://127.0.0.1:{port2}/\"/>\n"
                  "  <delegateSystem systemIdStartString=\"http://delegate.test/\" catalog=\"file://{dir}/delegated.xml\"/>\n"
+                 "  <public publicId=\"-//Orvex Test//ENTITIES Net//EN\" uri=\"http://127.0.0.1:{port}/esc/cat.mod\"/>\n"
+                 "  <public publicId=\"-//Orvex Test//ENTITIES Other//EN\" uri=\"http://127.0.0.1:{port2}/mod.ent\"/>\n"
+                 "  <public publicId=\"-//Orvex Test//ENTITIES Blank//EN\" uri=\"file://{dir}/pkg/a%20b.mod\"/>\n"
+                 "  <system systemId=\"http://catalog.test/ftp.mod\" uri=\"ftp://127.0.0.1:{port}/esc/cat.mod\"/>\n"
+                 "  <system systemId=\"http://catalog.test/blank.mod\" uri=\"file://{dir}/pkg/a%20b.mod\"/>\n"
                  "  <nextCatalog catalog=\"file:///etc/xml/catalog\"/>\n"
                  "</catalog>\n"))
             .toUtf8());
@@ -436,6 +449,77 @@ void TestEntityLoader::initTestCase()
     serve("/content.dtd", QStringLiteral("<!ELEMENT d ANY>\n<!ELEMENT p (#PCDATA)>\n"));
     m_server.redirect("/moved-to-bidi", "/gone%E2%80%AE.dtd");
     serve("/relative-file.dtd", QStringLiteral("<!ELEMENT d EMPTY>\n<!ENTITY % m SYSTEM \"file:loc.mod\">%m;\n"));
+
+    // System identifiers with a blank or a letter outside ASCII, naming
+    // local files ("victim ...") from text read over http, and the same
+    // names from local text.
+    put(QStringLiteral("victim file.mod"), "<!ATTLIST d z CDATA #IMPLIED>\n");
+    put(QString::fromUtf8("victim-스키마.mod"), "<!ATTLIST d z CDATA #IMPLIED>\n");
+    put(QString::fromUtf8("victim 日本語.txt"), SECRET);
+    put(QStringLiteral("victim file.txt"), SECRET);
+    put(QStringLiteral("part-name.ent"), "victim file.mod");
+    put(QStringLiteral("part-entname.ent"), "e");
+    const QString charRefs = QStringLiteral("<!ENTITY % d \"&#60;!ENTITY &#37; e SYSTEM '%1'>\">\n%d;\n%e;\n");
+    const auto escaped = [&](const char *path, const QString &text) {
+        serve(path, text + QStringLiteral("<!ELEMENT d EMPTY>\n"));
+        put(QStringLiteral("esc-") + QString::fromLatin1(path).mid(5), fill(text + QStringLiteral("<!ELEMENT d EMPTY>\n")).toUtf8());
+    };
+    escaped("/esc/path.dtd", QStringLiteral("<!ENTITY % m SYSTEM \"{dir}/victim file.mod\">%m;\n"));
+    escaped("/esc/file-url.dtd", QStringLiteral("<!ENTITY % m SYSTEM \"file://{dir}/victim file.mod\">%m;\n"));
+    escaped("/esc/hangul.dtd", QString::fromUtf8("<!ENTITY % m SYSTEM \"file://{dir}/victim-스키마.mod\">%m;\n"));
+    escaped("/esc/relative.dtd", QStringLiteral("<!ENTITY % m SYSTEM \"victim file.mod\">%m;\n"));
+    escaped("/esc/file-relative.dtd", QStringLiteral("<!ENTITY % m SYSTEM \"file:victim file.mod\">%m;\n"));
+    escaped("/esc/file-up.dtd", QStringLiteral("<!ENTITY % m SYSTEM \"file:../{dirname}/victim file.mod\">%m;\n"));
+    escaped("/esc/file-escaped.dtd", QStringLiteral("<!ENTITY % m SYSTEM \"file:victim%20file.mod\">%m;\n"));
+    escaped("/esc/char-refs.dtd", charRefs.arg(QStringLiteral("{dir}/victim file.mod")));
+    escaped("/esc/char-refs-relative.dtd", charRefs.arg(QStringLiteral("victim file.mod")));
+    escaped("/esc/include.dtd", QStringLiteral("<![INCLUDE[\n<!ENTITY % e SYSTEM \"{dir}/victim file.mod\">\n%e;\n]]>\n"));
+    escaped("/esc/flag.dtd", QString::fromUtf8("<!ENTITY % flag \"INCLUDE\">\n<![%flag;[\n"
+                                               "<!ENTITY % e SYSTEM \"file://{dir}/victim-스키마.mod\">\n%e;\n]]>\n"));
+    escaped("/esc/include-char-refs.dtd",
+            QStringLiteral("<![INCLUDE[\n") + charRefs.arg(QStringLiteral("file://{dir}/victim file.mod")) + "]]>\n");
+    serve("/esc/general.dtd", QStringLiteral("<!ELEMENT d (#PCDATA)>\n<!ENTITY e SYSTEM \"{dir}/victim file.txt\">\n"));
+    serve("/esc/general-japanese.dtd",
+          QString::fromUtf8("<!ELEMENT d (#PCDATA)>\n<!ENTITY e SYSTEM \"file://{dir}/victim 日本語.txt\">\n"));
+    // the system identifier or the entity's name from a file
+    serve("/esc/part-name.txt", QStringLiteral("victim file.mod"));
+    serve("/esc/part-entname.txt", QStringLiteral("e"));
+    serve("/esc/assembled.dtd",
+          QStringLiteral("<!ENTITY % part SYSTEM \"http://127.0.0.1:{port}/esc/part-name.txt\">\n"
+                         "<!ENTITY % d \"<!ENTITY &#37; e SYSTEM '{dir}/%part;'>\">\n%d;\n%e;\n<!ELEMENT d EMPTY>\n"));
+    serve("/esc/assembled-name.dtd",
+          QStringLiteral("<!ENTITY % nm SYSTEM \"http://127.0.0.1:{port}/esc/part-entname.txt\">\n"
+                         "<!ENTITY % d \"<!ENTITY &#37; %nm; SYSTEM '{dir}/victim file.mod'>\">\n%d;\n%e;\n"
+                         "<!ELEMENT d EMPTY>\n"));
+    put(QStringLiteral("esc-assembled.dtd"),
+        "<!ENTITY % part SYSTEM \"part-name.ent\">\n"
+        "<!ENTITY % d \"<!ENTITY &#37; e SYSTEM '%part;'>\">\n%d;\n%e;\n<!ELEMENT d EMPTY>\n");
+    put(QStringLiteral("esc-assembled-name.dtd"),
+        "<!ENTITY % nm SYSTEM \"part-entname.ent\">\n"
+        "<!ENTITY % d \"<!ENTITY &#37; %nm; SYSTEM 'victim file.mod'>\">\n%d;\n%e;\n<!ELEMENT d EMPTY>\n");
+    // a local DTD writes the declaration, an http module expands it
+    put(QStringLiteral("esc-shared.dtd"),
+        fill(QStringLiteral("<!ENTITY % d \"<!ENTITY &#37; e SYSTEM 'victim file.mod'>\">\n"
+                            "<!ENTITY % net SYSTEM \"http://127.0.0.1:{port}/esc/expands.mod\">\n%net;\n"
+                            "<!ELEMENT d EMPTY>\n"))
+            .toUtf8());
+    serve("/esc/expands.mod", QStringLiteral("%d;\n%e;\n"));
+    // what the catalog answers: http, ftp, a local file with a blank
+    serve("/esc/cat.mod", QStringLiteral("<!ATTLIST d z CDATA #IMPLIED>\n"));
+    put(QStringLiteral("pkg/a b.mod"), "<!ATTLIST d z CDATA #IMPLIED>\n");
+    escaped("/esc/cat-net.dtd", QStringLiteral("<!ENTITY % c PUBLIC \"-//Orvex Test//ENTITIES Net//EN\" \"c.mod\">%c;\n"));
+    serve("/esc/cat-other.dtd", QStringLiteral("<!ENTITY % c PUBLIC \"-//Orvex Test//ENTITIES Other//EN\" \"c.mod\">%c;\n"
+                                               "<!ELEMENT d EMPTY>\n"));
+    escaped("/esc/cat-ftp.dtd", QStringLiteral("<!ENTITY % c SYSTEM \"http://catalog.test/ftp.mod\">%c;\n"));
+    escaped("/esc/cat-blank-public.dtd",
+            QStringLiteral("<!ENTITY % c PUBLIC \"-//Orvex Test//ENTITIES Blank//EN\" \"c.mod\">%c;\n"));
+    escaped("/esc/cat-blank-system.dtd", QStringLiteral("<!ENTITY % c SYSTEM \"http://catalog.test/blank.mod\">%c;\n"));
+    escaped("/esc/long.dtd",
+            QStringLiteral("<!ENTITY % m SYSTEM \"file://{dir}/") + QStringLiteral("victim ").repeated(1430) + "\">%m;\n");
+    // what only looks like a declaration, or is none libxml2 takes
+    escaped("/esc/fragment.dtd", QStringLiteral("<!ENTITY % e SYSTEM \"victim file.mod#a\">\n%e;\n"));
+    escaped("/esc/public-quote.dtd",
+            QStringLiteral("<!ENTITY % e PUBLIC \"-//Orvex Test//it's//EN\" 'file://{dir}/victim file.mod'>\n%e;\n"));
 }
 
 void TestEntityLoader::originRule_data()
@@ -730,6 +814,10 @@ void TestEntityLoader::readAfterParse_data()
         << "<!DOCTYPE d SYSTEM \"http://127.0.0.1:{port}/notes-in-content.dtd\" [<!ENTITY % notes \"LOCAL-NOTES-5b2d\">]>"
            "<d>&leak;</d>"
         << local << "leak" << "" << "holds local text";
+    // the reason names what the catalog answered, which is what was judged
+    QTest::newRow("an entity the catalog answers with ftp")
+        << "<!DOCTYPE d [<!ELEMENT d ANY><!ENTITY c SYSTEM \"http://catalog.test/ftp.mod\">]><d/>" << local << "c" << ""
+        << "the scheme of ftp://127.0.0.1:";
     QTest::newRow("a relative reference in a document without a place")
         << "<!DOCTYPE d [<!ELEMENT d ANY><!ENTITY part SYSTEM \"part.xml\">]><d>&part;</d>" << "" << "part" << ""
         << "cannot resolve";
@@ -1078,6 +1166,212 @@ void TestEntityLoader::filePlaces()
     if (QTest::currentTestFailed())
         return;
     QVERIFY2(texts.join(u'\n').contains(says), qPrintable(texts.join(u'\n')));
+}
+
+// A system identifier with a blank or a letter outside ASCII is escaped and
+// then judged as any other: text read over http has no local file read by
+// one (not even looked up), however the declaration is written, while local
+// text reads the same names.
+void TestEntityLoader::escapedIdentifiers_data()
+{
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<QStringList>("asked");
+    QTest::addColumn<bool>("victimRead");
+    QTest::addColumn<QString>("says");
+    const QString local = QStringLiteral("file://{dir}/doc.xml");
+    const QString remote = QStringLiteral("http://127.0.0.1:{port}/doc.xml");
+    const QString refused = QStringLiteral("may not name a local file");
+    const QString relativePath = QStringLiteral("holds a relative path");
+    // a path in http text is a path on its host
+    const QString onItsHost = QStringLiteral("http://127.0.0.1:{port}{dir}/victim%20file.mod answered 404");
+    const struct
+    {
+        const char *name;
+        const char *dtd;
+        QString says;
+    } dtds[] = {
+        {"a parameter entity, a path with a blank", "path.dtd", onItsHost},
+        {"a parameter entity, a file: URL with a blank", "file-url.dtd", refused},
+        {"a parameter entity, a file: URL in Hangul", "hangul.dtd", refused},
+        {"a parameter entity, file: and a relative path with a blank", "file-relative.dtd", relativePath},
+        {"a parameter entity, file: and a path up with a blank", "file-up.dtd", relativePath},
+        {"a parameter entity, file: and a relative path escaped", "file-escaped.dtd", relativePath},
+        {"a declaration in character references", "char-refs.dtd", onItsHost},
+        {"a declaration in an INCLUDE section", "include.dtd", onItsHost},
+        {"a declaration in a section a parameter entity includes", "flag.dtd", refused},
+        {"a declaration in character references in an INCLUDE section", "include-char-refs.dtd", refused},
+    };
+    for (const auto &d : dtds) {
+        QTest::addRow("an http DTD: %s", d.name)
+            << QStringLiteral("<!DOCTYPE d SYSTEM \"http://127.0.0.1:{port}/esc/%1\"><d/>").arg(QLatin1String(d.dtd))
+            << local << "dtd2" << QStringList{QStringLiteral("/esc/") + QLatin1String(d.dtd)} << false << d.says;
+        QTest::addRow("a local DTD: %s", d.name)
+            << QStringLiteral("<!DOCTYPE d SYSTEM \"esc-%1\"><d z=\"1\"/>").arg(QLatin1String(d.dtd)) << local << ""
+            << QStringList{} << true << "";
+    }
+    // a relative name in http text names a resource beside it
+    QTest::newRow("an http DTD: a parameter entity, a relative name with a blank")
+        << "<!DOCTYPE d SYSTEM \"http://127.0.0.1:{port}/esc/relative.dtd\"><d/>" << local << "dtd2"
+        << QStringList{"/esc/relative.dtd", "/esc/victim%20file.mod"} << false << "answered 404";
+    QTest::newRow("an http DTD: a declaration in character references, a relative name with a blank")
+        << "<!DOCTYPE d SYSTEM \"http://127.0.0.1:{port}/esc/char-refs-relative.dtd\"><d/>" << local << "dtd2"
+        << QStringList{"/esc/char-refs-relative.dtd", "/esc/victim%20file.mod"} << false << "answered 404";
+    QTest::newRow("a local DTD: a parameter entity, a relative name with a blank")
+        << "<!DOCTYPE d SYSTEM \"esc-relative.dtd\"><d z=\"1\"/>" << local << "" << QStringList{} << true << "";
+    QTest::newRow("a local DTD: a declaration in character references, a relative name with a blank")
+        << "<!DOCTYPE d SYSTEM \"esc-char-refs-relative.dtd\"><d z=\"1\"/>" << local << "" << QStringList{} << true
+        << "";
+    // entities in content
+    QTest::newRow("an http DTD: a general entity, a path with a blank")
+        << "<!DOCTYPE d SYSTEM \"http://127.0.0.1:{port}/esc/general.dtd\"><d>&e;</d>" << local << "invalid"
+        << QStringList{"/esc/general.dtd"} << false << "entities in content are not read from the network";
+    QTest::newRow("an http DTD: a general entity, a file: URL in Japanese")
+        << "<!DOCTYPE d SYSTEM \"http://127.0.0.1:{port}/esc/general-japanese.dtd\"><d>&e;</d>"
+        << local << "invalid" << QStringList{"/esc/general-japanese.dtd"} << false << refused;
+    QTest::newRow("a document over http: a parameter entity, a file: URL with a blank")
+        << "<!DOCTYPE d [<!ENTITY % m SYSTEM \"file://{dir}/victim file.mod\">%m;<!ELEMENT d EMPTY>]><d/>" << remote
+        << "invalid" << QStringList{} << false << refused;
+    QTest::newRow("a document over http: a declaration in character references")
+        << "<!DOCTYPE d [<!ENTITY % d \"&#60;!ENTITY &#37; e SYSTEM 'file://{dir}/victim file.mod'>\">%d;%e;"
+           "<!ELEMENT d EMPTY>]><d/>"
+        << remote << "invalid" << QStringList{} << false << refused;
+    QTest::newRow("a document over http: file: and a relative path with a blank")
+        << "<!DOCTYPE d [<!ENTITY % m SYSTEM \"file:victim file.mod\">%m;<!ELEMENT d EMPTY>]><d/>" << remote
+        << "invalid" << QStringList{} << false << relativePath;
+    QTest::newRow("a local document: a parameter entity, a path with a blank")
+        << "<!DOCTYPE d [<!ENTITY % m SYSTEM \"{dir}/victim file.mod\">%m;<!ELEMENT d EMPTY>]><d z=\"1\"/>" << local
+        << "" << QStringList{} << true << "";
+    QTest::newRow("a local document: a declaration in character references")
+        << "<!DOCTYPE d [<!ENTITY % d \"&#60;!ENTITY &#37; e SYSTEM 'victim file.mod'>\">%d;%e;"
+           "<!ELEMENT d EMPTY>]><d z=\"1\"/>"
+        << local << "" << QStringList{} << true << "";
+    QTest::newRow("a local document: a general entity, a name in Japanese")
+        << QString::fromUtf8("<!DOCTYPE d [<!ELEMENT d (#PCDATA)><!ENTITY e SYSTEM \"victim 日本語.txt\">]><d>&e;</d>")
+        << local << "" << QStringList{} << true << "";
+    // the identifier or the entity's name taken from a file
+    QTest::newRow("an http DTD: the identifier from an http module")
+        << "<!DOCTYPE d SYSTEM \"http://127.0.0.1:{port}/esc/assembled.dtd\"><d/>" << local << "dtd2"
+        << QStringList{"/esc/assembled.dtd", "/esc/part-name.txt"} << false << onItsHost;
+    QTest::newRow("an http DTD: the entity's name from an http module")
+        << "<!DOCTYPE d SYSTEM \"http://127.0.0.1:{port}/esc/assembled-name.dtd\"><d/>" << local << "dtd2"
+        << QStringList{"/esc/assembled-name.dtd", "/esc/part-entname.txt"} << false << onItsHost;
+    QTest::newRow("a local DTD: the identifier from a local file")
+        << "<!DOCTYPE d SYSTEM \"esc-assembled.dtd\"><d z=\"1\"/>" << local << "" << QStringList{} << true << "";
+    QTest::newRow("a local DTD: the entity's name from a local file")
+        << "<!DOCTYPE d SYSTEM \"esc-assembled-name.dtd\"><d z=\"1\"/>" << local << "" << QStringList{} << true << "";
+    QTest::newRow("a local DTD's declaration expanded by an http module")
+        << "<!DOCTYPE d SYSTEM \"esc-shared.dtd\"><d/>" << local << "dtd2" << QStringList{"/esc/expands.mod"} << false
+        << refused;
+
+    // What the catalog answers is what is judged: http as any http URL, ftp
+    // not at all, a local file (a blank in its name) as what it supplies.
+    QTest::newRow("an http DTD: a public identifier the catalog answers with http on its origin")
+        << "<!DOCTYPE d SYSTEM \"http://127.0.0.1:{port}/esc/cat-net.dtd\"><d z=\"1\"/>" << local << ""
+        << QStringList{"/esc/cat-net.dtd", "/esc/cat.mod"} << false << "";
+    QTest::newRow("a local DTD: a public identifier the catalog answers with http")
+        << "<!DOCTYPE d SYSTEM \"esc-cat-net.dtd\"><d z=\"1\"/>" << local << "" << QStringList{"/esc/cat.mod"} << false
+        << "";
+    QTest::newRow("an http DTD: a public identifier the catalog answers with http on another origin")
+        << "<!DOCTYPE d SYSTEM \"http://127.0.0.1:{port}/esc/cat-other.dtd\"><d/>" << local << "dtd2"
+        << QStringList{"/esc/cat-other.dtd"} << false << "may name only resources of its own origin";
+    for (const bool overHttp : {true, false}) {
+        const QString dtd = overHttp ? QStringLiteral("http://127.0.0.1:{port}/esc/") : QStringLiteral("esc-");
+        const char *where = overHttp ? "an http DTD" : "a local DTD";
+        QTest::addRow("%s: a system identifier the catalog answers with ftp", where)
+            << "<!DOCTYPE d SYSTEM \"" + dtd + "cat-ftp.dtd\"><d/>" << local << "dtd2" << QStringList{} << false
+            << "the scheme of ftp://127.0.0.1:{port}/esc/cat.mod is not read";
+        QTest::addRow("%s: a public identifier the catalog answers with a file with a blank", where)
+            << "<!DOCTYPE d SYSTEM \"" + dtd + "cat-blank-public.dtd\"><d z=\"1\"/>" << local << "" << QStringList{}
+            << false << "";
+        QTest::addRow("%s: a system identifier the catalog answers with a file with a blank", where)
+            << "<!DOCTYPE d SYSTEM \"" + dtd + "cat-blank-system.dtd\"><d z=\"1\"/>" << local << "" << QStringList{}
+            << false << "";
+    }
+
+    // Only a declaration libxml2 reads as one is declared: a system
+    // identifier with a fragment declares no parameter entity, text that
+    // only looks like a declaration declares nothing, and a public
+    // identifier may hold the other quote.
+    QTest::newRow("an http DTD: an identifier with a blank and a fragment")
+        << "<!DOCTYPE d SYSTEM \"http://127.0.0.1:{port}/esc/fragment.dtd\"><d/>" << local << "dtd2"
+        << QStringList{"/esc/fragment.dtd"} << false << "Invalid URI: victim file.mod#a";
+    QTest::newRow("a local DTD: an identifier with a blank and a fragment")
+        << "<!DOCTYPE d SYSTEM \"esc-fragment.dtd\"><d/>" << local << "dtd2" << QStringList{} << false
+        << "Invalid URI: victim file.mod#a";
+    QTest::newRow("an http DTD: a public identifier with a quote")
+        << "<!DOCTYPE d SYSTEM \"http://127.0.0.1:{port}/esc/public-quote.dtd\"><d/>" << local << "dtd2"
+        << QStringList{"/esc/public-quote.dtd"} << false << refused;
+    QTest::newRow("a local DTD: a public identifier with a quote")
+        << "<!DOCTYPE d SYSTEM \"esc-public-quote.dtd\"><d z=\"1\"/>" << local << "" << QStringList{} << true << "";
+    const struct
+    {
+        const char *name;
+        const char *text;
+    } lookalikes[] = {
+        {"a comment", "<!-- <!ENTITY % e SYSTEM \"victim file.mod\"> -->"},
+        {"a processing instruction", "<?pi <!ENTITY % e SYSTEM \"victim file.mod\"> ?>"},
+        {"a general entity's value", "<!ENTITY x \"<!ENTITY &#37; e SYSTEM 'victim file.mod'>\">"},
+        {"a parameter entity's value not expanded", "<!ENTITY % x \"<!ENTITY &#37; e SYSTEM 'victim file.mod'>\">"},
+        {"an attribute's default", "<!ATTLIST d a CDATA \"&#60;!ENTITY % e SYSTEM 'victim file.mod'>\">"},
+        {"a general entity", "<!ENTITY e SYSTEM \"victim file.mod\">"},
+    };
+    for (const auto &l : lookalikes)
+        QTest::addRow("a local document: a declaration in %s, then %%e;", l.name)
+            << "<!DOCTYPE d [<!ELEMENT d EMPTY>" + QString::fromLatin1(l.text) + "%e;]><d/>" << local << "parse"
+            << QStringList{} << false << "PEReference: %e; not found";
+
+    // a file that is not there: the row names the identifier, shown as
+    // outside text is shown
+    QTest::newRow("a local document: a module that is not there, a name with a blank")
+        << "<!DOCTYPE d [<!ENTITY % m SYSTEM \"missing file.mod\">%m;<!ELEMENT d EMPTY>]><d/>" << local << "invalid"
+        << QStringList{} << false
+        << "failed to load external entity \"file://{dir}/missing%20file.mod\": No such file: {dir}/missing file.mod";
+    QTest::newRow("a local document: a module that is not there, named in Hangul")
+        << QString::fromUtf8("<!DOCTYPE d [<!ENTITY % m SYSTEM \"없는 파일.mod\">%m;<!ELEMENT d EMPTY>]><d/>") << local
+        << "invalid" << QStringList{} << false
+        << QString::fromUtf8("failed to load external entity \"file://{dir}/%EC%97%86%EB%8A%94%20%ED%8C%8C%EC%9D%BC.mod\": "
+                             "No such file: {dir}/없는 파일.mod");
+    QTest::newRow("a local document: an entity that is not there, a name that turns the row around")
+        << QStringLiteral("<!DOCTYPE d [<!ELEMENT d (#PCDATA)><!ENTITY e SYSTEM \"gone\u202E txt.exe\">]><d>&e;</d>")
+        << local << "invalid" << QStringList{} << false
+        << "failed to load external entity \"file://{dir}/gone%E2%80%AE%20txt.exe\": No such file: {dir}/gone\\u202E "
+           "txt.exe";
+    // an identifier of 10,000 characters with blanks: the row is cut
+    QTest::newRow("a local DTD: a module of 10,000 characters with blanks")
+        << "<!DOCTYPE d SYSTEM \"esc-long.dtd\"><d/>" << local << "dtd2" << QStringList{} << true
+        << QStringLiteral("\u2026\": No such file: ");
+    QTest::newRow("an http DTD: a module of 10,000 characters with blanks")
+        << "<!DOCTYPE d SYSTEM \"http://127.0.0.1:{port}/esc/long.dtd\"><d/>" << local << "dtd2"
+        << QStringList{"/esc/long.dtd"} << false << QStringLiteral("\u2026\": a resource read over http ") + refused;
+    QTest::newRow("a document over http: a fragment of 10,000 characters with blanks")
+        << "<!DOCTYPE d [<!ENTITY % m SYSTEM \"file://{dir}/x.mod#" + QStringLiteral("victim ").repeated(1430) +
+               "\">%m;<!ELEMENT d EMPTY>]><d/>"
+        << remote << "parse" << QStringList{} << false << QStringLiteral("Invalid URI: file://");
+}
+
+void TestEntityLoader::escapedIdentifiers()
+{
+    QFETCH(QString, document);
+    QFETCH(QString, base);
+    QFETCH(QString, outcome);
+    QFETCH(QStringList, asked);
+    QFETCH(bool, victimRead);
+    QFETCH(QString, says);
+    QStringList texts;
+    for (QString &path : asked)
+        path = fill(path);
+    g_victimAsked = 0;
+    checkParse(document, base, outcome, asked, {}, texts);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2((g_victimAsked > 0) == victimRead, qPrintable(texts.join(u'\n')));
+    QVERIFY2(texts.join(u'\n').contains(fill(says)), qPrintable(texts.join(u'\n')));
+    // what a row quotes from outside is cut
+    for (const QString &t : texts)
+        for (const QStringView line : QStringView(t).split(u'\n'))
+            QVERIFY2(line.size() < 1000, qPrintable(line.left(300).toString()));
 }
 
 // A DTD that cannot be read is one error of the document, at the
