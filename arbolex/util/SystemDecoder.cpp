@@ -294,10 +294,11 @@ QString SystemDecoder::decodeInput(QByteArrayView input, qint64 start, bool fina
     while (at < n) {
         const qsizetype from = at;
         const size_t usedBefore = used;
+        const qsizetype end = stateful ? m_stateful->readTo(input, at) : n;
         size_t r = 0;
         for (;;) {
             char *inPtr = const_cast<char *>(input.data() + at);
-            size_t inLeft = size_t(n - at);
+            size_t inLeft = size_t(end - at);
             char *outBuf = reinterpret_cast<char *>(out.data());
             char *outPtr = outBuf + used;
             size_t room = size_t(out.size()) * 2 - used;
@@ -317,6 +318,10 @@ QString SystemDecoder::decodeInput(QByteArrayView input, qint64 start, bool fina
                               QStringView(reinterpret_cast<const char16_t *>(out.constData()) + usedBefore / 2,
                                           qsizetype((endUsed - usedBefore) / 2)));
         };
+        if (error == 0 && at < n) {
+            lineEnds(at, used);
+            continue;
+        }
         if (error == 0 || error == EINVAL) {
             // the input read to its end, or to a character cut off there
             // (incomplete: it waits for more input)
@@ -329,7 +334,7 @@ QString SystemDecoder::decodeInput(QByteArrayView input, qint64 start, bool fina
         QByteArray bad;
         StatefulDecoder::GoOn goOn = StatefulDecoder::GoOn::InTheState;
         if (stateful) {
-            StatefulDecoder::Fault fault = m_stateful->fault(input, start, at);
+            StatefulDecoder::Fault fault = m_stateful->fault(input.first(end), start, at);
             bad = std::move(fault.refused);
             lineEnds(fault.at, used);
             goOn = fault.how;
@@ -397,7 +402,10 @@ void SystemDecoder::matchLineEnds(QByteArrayView bytes, qint64 start, QStringVie
             const char *end = lf && (!cr || lf < cr) ? lf : cr;
             if (!end)
                 break;
-            m_lineEnds.append(start + (end - b));
+            // (a single shift, ESC N, reads the byte after it in a set of
+            // its own: ISO-2022-JP-2's ESC N CR is U+008D, no line end)
+            if (!m_stateful || end - b < 2 || end[-2] != '\x1b' || end[-1] != 'N')
+                m_lineEnds.append(start + (end - b));
             p = end + 1;
         }
     }

@@ -312,25 +312,34 @@ void TestDecodePieces::readAsWhole_data()
                                                                  << "a" + none + "\u05E7z";
     QTest::newRow("UTF-8 four-byte lead and a tail byte cut off by a character")
         << QByteArray("UTF-8") << QByteArray("\xf0\xba\xd6\xc3\x8b") << none + none + none + "\u00CB";
+    // A line-end byte that a single shift reads as a character of its set
+    // gives no line end: the LF after it is known to be its byte.
+    QTest::newRow("ISO-2022-JP-2 CR after a single shift") << QByteArray("ISO-2022-JP-2") << QByteArray("\x1b.A\x1bN\r\n")
+                                                           << QString("\u008D\n");
     // A letter the converter holds back to join a mark to it, at the end of
-    // a piece, then a byte the encoding has no character for.
+    // a piece, then a byte the encoding has no character for ...
     QTest::newRow("CP1258 letter held for a mark") << QByteArray("CP1258") << QByteArray("\xf6" "a\x8a")
                                                    << "\u00F6a" + none;
     QTest::newRow("CP1255 letter held for a point") << QByteArray("CP1255") << QByteArray("\xf1.\xff")
                                                     << "\u05E1." + none;
     // ... and the held letter at the very end.
-    // A letter and its mark read as one character where a fault follows
-    // them as where none does.
+    QTest::newRow("CP1258 letter held at the end") << QByteArray("CP1258") << QByteArray("a\x8a\xf6") << "a" + none + "\u00F6";
+    // The letter and the mark joined to it, whatever piece each is in, and
+    // as one character where a fault follows them as where none does.
+    QTest::newRow("CP1258 letter and mark") << QByteArray("CP1258") << QByteArray("a\xcc" "a") << QString("\u00E0a");
     QTest::newRow("CP1258 letter and mark before a fault") << QByteArray("CP1258") << QByteArray("i\xec" "a\x8a")
                                                            << "\u00EDa" + none;
-    QTest::newRow("CP1258 letter held at the end") << QByteArray("CP1258") << QByteArray("a\x8a\xf6") << "a" + none + "\u00F6";
     // Bytes that give up to four code units each (TSCII's converter, out of
     // room inside those of 0x8C, went on with others).
     QTest::newRow("TSCII bytes of four code units") << QByteArray("TSCII") << QByteArray("\xf2\xa9\x8c<dAA\x8c\xdb")
                                                     << QString("\u0BA4\u0BCD\u00A9\u0B95\u0BCD\u0BB7\u0BCD<dAA"
                                                                "\u0B95\u0BCD\u0BB7\u0BCD\u0BA9\u0BC1");
-    // The letter and the mark joined to it, whatever piece each is in.
-    QTest::newRow("CP1258 letter and mark") << QByteArray("CP1258") << QByteArray("a\xcc" "a") << QString("\u00E0a");
+    // ISO-2022-CN-EXT's converter takes a shift out with no set designated
+    // for it and refuses the byte after it, or the end: the shift out is
+    // the byte refused, and what follows reads as it would without it.
+    QTest::newRow("ISO-2022-CN-EXT shift out with no set designated")
+        << QByteArray("ISO-2022-CN-EXT") << QByteArray("\x0e" "A\x0e\x80\x0e\x1b$)A\x0e\x21\x68\x0f")
+        << none + "A" + none + none + none + "\u00A4";
 }
 
 // Small inputs that once read otherwise in pieces than whole.
