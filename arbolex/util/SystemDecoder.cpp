@@ -294,7 +294,7 @@ QString SystemDecoder::decodeInput(QByteArrayView input, qint64 start, bool fina
     while (at < n) {
         const qsizetype from = at;
         const size_t usedBefore = used;
-        const qsizetype end = stateful ? m_stateful->readTo(input, at) : n;
+        qsizetype end = stateful ? m_stateful->readTo(input, at) : n;
         size_t r = 0;
         for (;;) {
             char *inPtr = const_cast<char *>(input.data() + at);
@@ -305,6 +305,10 @@ QString SystemDecoder::decodeInput(QByteArrayView input, qint64 start, bool fina
             r = iconv(m_converter, &inPtr, &inLeft, &outPtr, &room);
             used = size_t(outPtr - outBuf);
             at = inPtr - input.data();
+            if (r == size_t(-1) && errno == EINVAL && end < n) {
+                end = m_stateful->readTo(input, end); // a sequence cut where the read ended: read on
+                continue;
+            }
             if (r != size_t(-1) || errno != E2BIG)
                 break;
             out.resize(out.size() * 2 + 16);
