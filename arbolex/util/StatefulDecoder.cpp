@@ -2,18 +2,26 @@
 
 #include "arbolex/util/EncodingTable.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
 
 namespace arbolex {
 
-StatefulDecoder::StatefulDecoder(const QByteArray &sys) : m_shiftBack(backToStart(sys))
+namespace {
+
+// The bytes that, from the first state, are taken and then refused (see
+// readTo); asked of the converter once an encoding.
+QByteArray takenThenRefusedOf(const QByteArray &sys, iconv_t probe)
 {
-    const iconv_t probe = iconv_open("UTF-16LE", sys.constData());
-    m_open = probe != iconv_t(-1);
-    if (!m_open)
-        return;
-    // the bytes that, from the first state, are taken and then refused
+    static std::mutex lock;
+    static QHash<QByteArray, QByteArray> known;
+    const std::lock_guard<std::mutex> guard(lock);
+    if (const auto it = known.constFind(sys); it != known.constEnd())
+        return *it;
+    QByteArray bytes;
     for (int b = 0; b < 256; ++b) {
         iconv(probe, nullptr, nullptr, nullptr, nullptr);
         char in = char(b);
@@ -23,8 +31,21 @@ StatefulDecoder::StatefulDecoder(const QByteArray &sys) : m_shiftBack(backToStar
         char *outPtr = reinterpret_cast<char *>(out);
         size_t room = sizeof out;
         if (iconv(probe, &inPtr, &inLeft, &outPtr, &room) == size_t(-1) && errno == EILSEQ && inLeft == 0)
-            m_takenThenRefused += char(b);
+            bytes += char(b);
     }
+    known.insert(sys, bytes);
+    return bytes;
+}
+
+} // namespace
+
+StatefulDecoder::StatefulDecoder(const QByteArray &sys) : m_shiftBack(backToStart(sys))
+{
+    const iconv_t probe = iconv_open("UTF-16LE", sys.constData());
+    m_open = probe != iconv_t(-1);
+    if (!m_open)
+        return;
+    m_takenThenRefused = takenThenRefusedOf(sys, probe);
     iconv_close(probe);
 }
 

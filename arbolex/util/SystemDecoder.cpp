@@ -8,9 +8,45 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
+#include <QHash>
+
 namespace arbolex {
+
+namespace {
+
+// The most code units a byte gives on its own (TSCII's 0x8C gives four):
+// the text of an input is given room for that many a byte, as a converter
+// that runs out of room inside a character may go on from there with
+// another one (TSCII does). Asked of the converter once an encoding.
+qsizetype unitsPerByteOf(const QByteArray &sys, iconv_t probe)
+{
+    static std::mutex lock;
+    static QHash<QByteArray, qsizetype> known;
+    const std::lock_guard<std::mutex> guard(lock);
+    if (const auto it = known.constFind(sys); it != known.constEnd())
+        return *it;
+    qsizetype most = 1;
+    for (int b = 0; b < 256; ++b) {
+        iconv(probe, nullptr, nullptr, nullptr, nullptr);
+        char in = char(b);
+        char *inPtr = &in;
+        size_t inLeft = 1;
+        char16_t out[16];
+        char *outPtr = reinterpret_cast<char *>(out);
+        size_t room = sizeof out;
+        iconv(probe, &inPtr, &inLeft, &outPtr, &room);
+        iconv(probe, nullptr, nullptr, &outPtr, &room);
+        most = std::max(most, qsizetype((outPtr - reinterpret_cast<char *>(out)) / 2));
+    }
+    iconv(probe, nullptr, nullptr, nullptr, nullptr);
+    known.insert(sys, most);
+    return most;
+}
+
+} // namespace
 
 SystemDecoder::SystemDecoder(const QByteArray &sys, bool stateful)
 {
@@ -24,24 +60,8 @@ SystemDecoder::SystemDecoder(const QByteArray &sys, bool stateful)
         m_stateful = std::make_unique<StatefulDecoder>(sys);
     else
         m_probe = iconv_open("UTF-16LE", sys.constData());
-    // The most code units a byte gives on its own (TSCII's 0x8C gives four):
-    // the text of an input is given room for that many a byte, as a
-    // converter that runs out of room inside a character may go on from
-    // there with another one (TSCII does).
-    if (m_probe == iconv_t(-1))
-        return;
-    for (int b = 0; b < 256; ++b) {
-        iconv(m_probe, nullptr, nullptr, nullptr, nullptr);
-        char in = char(b);
-        char *inPtr = &in;
-        size_t inLeft = 1;
-        char16_t out[16];
-        char *outPtr = reinterpret_cast<char *>(out);
-        size_t room = sizeof out;
-        iconv(m_probe, &inPtr, &inLeft, &outPtr, &room);
-        iconv(m_probe, nullptr, nullptr, &outPtr, &room);
-        m_unitsPerByte = std::max(m_unitsPerByte, qsizetype((outPtr - reinterpret_cast<char *>(out)) / 2));
-    }
+    if (m_probe != iconv_t(-1))
+        m_unitsPerByte = unitsPerByteOf(sys, m_probe);
 }
 
 SystemDecoder::~SystemDecoder()
