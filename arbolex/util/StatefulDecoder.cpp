@@ -2,16 +2,62 @@
 
 #include "arbolex/util/EncodingTable.h"
 
+#include <QHash>
+
 #include <algorithm>
+#include <cerrno>
+#include <mutex>
 
 namespace arbolex {
+
+namespace {
+
+// The bytes that, from the first state, are taken and then refused (see
+// readTo); asked of the converter once an encoding.
+QByteArray takenThenRefusedOf(const QByteArray &sys, iconv_t probe)
+{
+    static std::mutex lock;
+    static QHash<QByteArray, QByteArray> known;
+    const std::lock_guard<std::mutex> guard(lock);
+    if (const auto it = known.constFind(sys); it != known.constEnd())
+        return *it;
+    QByteArray bytes;
+    for (int b = 0; b < 256; ++b) {
+        iconv(probe, nullptr, nullptr, nullptr, nullptr);
+        char in = char(b);
+        char *inPtr = &in;
+        size_t inLeft = 1;
+        char16_t out[8];
+        char *outPtr = reinterpret_cast<char *>(out);
+        size_t room = sizeof out;
+        if (iconv(probe, &inPtr, &inLeft, &outPtr, &room) == size_t(-1) && errno == EILSEQ && inLeft == 0)
+            bytes += char(b);
+    }
+    known.insert(sys, bytes);
+    return bytes;
+}
+
+} // namespace
 
 StatefulDecoder::StatefulDecoder(const QByteArray &sys) : m_shiftBack(backToStart(sys))
 {
     const iconv_t probe = iconv_open("UTF-16LE", sys.constData());
     m_open = probe != iconv_t(-1);
-    if (m_open)
-        iconv_close(probe);
+    if (!m_open)
+        return;
+    m_takenThenRefused = takenThenRefusedOf(sys, probe);
+    iconv_close(probe);
+}
+
+qsizetype StatefulDecoder::readTo(QByteArrayView input, qsizetype at) const
+{
+    qsizetype end = input.size();
+    for (const char b : m_takenThenRefused) {
+        const qsizetype found = QByteArrayView(input).sliced(at, end - at).indexOf(b);
+        if (found >= 0)
+            end = at + found + 1;
+    }
+    return end;
 }
 
 StatefulDecoder::~StatefulDecoder() = default;

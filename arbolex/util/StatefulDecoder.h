@@ -60,6 +60,11 @@ public:
     bool endsShift(char byte, qint64 where);
     // Takes the converter back to its first state, designations kept.
     void shiftBack(iconv_t converter);
+    // Where the converter's next read from `at` ends: right after the next
+    // byte that it may take and then refuse, reporting the byte after it
+    // (ISO-2022-CN-EXT's SO with no set designated for it), so that the
+    // byte refused is that one whatever follows; else the end of the input.
+    qsizetype readTo(QByteArrayView input, qsizetype at) const;
 
 private:
     bool readAgain(qint64 where);
@@ -67,6 +72,7 @@ private:
     bool m_open = false;
     QByteArray m_shiftBack;    // see backToStart
     qint64 m_readAgainAt = -1; // where the converter was last sent back to read a byte it refused
+    QByteArray m_takenThenRefused; // see readTo
 };
 
 } // namespace arbolex

@@ -8,9 +8,45 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
+#include <QHash>
+
 namespace arbolex {
+
+namespace {
+
+// The most code units a byte gives on its own (TSCII's 0x8C gives four):
+// the text of an input is given room for that many a byte, as a converter
+// that runs out of room inside a character may go on from there with
+// another one (TSCII does). Asked of the converter once an encoding.
+qsizetype unitsPerByteOf(const QByteArray &sys, iconv_t probe)
+{
+    static std::mutex lock;
+    static QHash<QByteArray, qsizetype> known;
+    const std::lock_guard<std::mutex> guard(lock);
+    if (const auto it = known.constFind(sys); it != known.constEnd())
+        return *it;
+    qsizetype most = 1;
+    for (int b = 0; b < 256; ++b) {
+        iconv(probe, nullptr, nullptr, nullptr, nullptr);
+        char in = char(b);
+        char *inPtr = &in;
+        size_t inLeft = 1;
+        char16_t out[16];
+        char *outPtr = reinterpret_cast<char *>(out);
+        size_t room = sizeof out;
+        iconv(probe, &inPtr, &inLeft, &outPtr, &room);
+        iconv(probe, nullptr, nullptr, &outPtr, &room);
+        most = std::max(most, qsizetype((outPtr - reinterpret_cast<char *>(out)) / 2));
+    }
+    iconv(probe, nullptr, nullptr, nullptr, nullptr);
+    known.insert(sys, most);
+    return most;
+}
+
+} // namespace
 
 SystemDecoder::SystemDecoder(const QByteArray &sys, bool stateful)
 {
@@ -24,6 +60,8 @@ SystemDecoder::SystemDecoder(const QByteArray &sys, bool stateful)
         m_stateful = std::make_unique<StatefulDecoder>(sys);
     else
         m_probe = iconv_open("UTF-16LE", sys.constData());
+    if (m_probe != iconv_t(-1))
+        m_unitsPerByte = unitsPerByteOf(sys, m_probe);
 }
 
 SystemDecoder::~SystemDecoder()
@@ -92,6 +130,10 @@ QString SystemDecoder::finish()
         return out;
     }
     const bool stateful = m_stateful != nullptr;
+    // Letters held back to be joined to a mark wait with the bytes of a
+    // character cut off by the end: they are read first.
+    if (!stateful && !m_pending.isEmpty())
+        out += decodeInput(QByteArrayView(), m_bytesIn, true);
     // A character cut off by the end: its first byte cannot be
     // decoded, and the bytes after it are decoded again.
     while (!m_pending.isEmpty()) {
@@ -100,7 +142,7 @@ QString SystemDecoder::finish()
         if (stateful && m_stateful->endsShift(rest[0], restStart)) {
             // (a converter may take a line end inside a shift for the start of a character)
             m_stateful->shiftBack(m_converter);
-            out += decodeInput(rest, restStart);
+            out += decodeInput(rest, restStart, true);
             continue;
         }
         size_t used = 0;
@@ -110,7 +152,7 @@ QString SystemDecoder::finish()
         held.resize(qsizetype(used / 2));
         out += held;
         out += undecodable(uchar(rest[0]));
-        out += decodeInput(QByteArrayView(rest).sliced(1), restStart + 1);
+        out += decodeInput(QByteArrayView(rest).sliced(1), restStart + 1, true);
     }
     // What a converter still holds (a letter waiting for a mark) comes out.
     size_t used = 0;
@@ -145,12 +187,29 @@ void SystemDecoder::flushHeld(QString &out, size_t &used)
 // giving a character for them, decoding that stretch a character at a time
 // into out (at used); `to` when it took none. A converter may take such a
 // sequence and go on, so each step hands it one more byte until it gives a
-// character or refuses.
+// character or refuses. A letter held back to be joined to a mark that may
+// follow (CP1255, CP1258) is no such sequence: it comes out with what
+// follows, joined to it as the converter joins it in a stretch read whole.
+// The converter itself (started over after the fault) reads bytes alone.
 qsizetype SystemDecoder::swallowedAt(QByteArrayView in, qsizetype from, qsizetype to, QString &out, size_t &used)
 {
     iconv_t cd = m_probe;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    // What the converter makes of bytes alone, what it holds included.
+    const auto alone = [&](qsizetype begin, qsizetype end) {
+        iconv(m_converter, nullptr, nullptr, nullptr, nullptr);
+        char16_t buf[64];
+        char *inPtr = const_cast<char *>(in.data() + begin);
+        size_t inLeft = size_t(end - begin);
+        char *outPtr = reinterpret_cast<char *>(buf);
+        size_t room = sizeof buf;
+        iconv(m_converter, &inPtr, &inLeft, &outPtr, &room);
+        iconv(m_converter, nullptr, nullptr, &outPtr, &room);
+        return QByteArray(reinterpret_cast<const char *>(buf), outPtr - reinterpret_cast<char *>(buf));
+    };
     qsizetype pos = from;
+    qsizetype heldFrom = from; // where the bytes start that gave nothing yet (the last step's, when it gave something)
+    qsizetype found = to;
     while (pos < to) {
         char16_t buf[8];
         char *outPtr = reinterpret_cast<char *>(buf);
@@ -165,14 +224,20 @@ qsizetype SystemDecoder::swallowedAt(QByteArrayView in, qsizetype from, qsizetyp
                 continue; // the start of a character: one byte more
             break;
         }
-        if (taken == 0)
-            return pos;
+        if (taken == 0) {
+            found = pos;
+            break;
+        }
         if (outPtr == reinterpret_cast<char *>(buf)) {
-            // Held back to be joined to what follows, or taken for nothing.
-            size_t room = sizeof buf;
-            iconv(cd, nullptr, nullptr, &outPtr, &room);
-            if (outPtr == reinterpret_cast<char *>(buf))
-                return pos;
+            // Held back to be joined to what follows, or taken for nothing:
+            // held, when the bytes held with them read otherwise with them
+            // than without them.
+            if (pos + taken - heldFrom > 16 || alone(heldFrom, pos + taken) == alone(heldFrom, pos)) {
+                found = pos;
+                break;
+            }
+        } else {
+            heldFrom = pos;
         }
         const qsizetype units = (outPtr - reinterpret_cast<char *>(buf)) / 2;
         if (size_t(out.size()) * 2 < used + size_t(units) * 2)
@@ -181,10 +246,58 @@ qsizetype SystemDecoder::swallowedAt(QByteArrayView in, qsizetype from, qsizetyp
         used += size_t(units) * 2;
         pos += taken;
     }
-    return to;
+    // A letter still held comes out before what follows.
+    char16_t held[64];
+    char *heldPtr = reinterpret_cast<char *>(held);
+    size_t room = sizeof held;
+    iconv(cd, nullptr, nullptr, &heldPtr, &room);
+    const qsizetype units = (heldPtr - reinterpret_cast<char *>(held)) / 2;
+    if (size_t(out.size()) * 2 < used + size_t(units) * 2)
+        out.resize(qsizetype(used / 2) + units + 16);
+    std::memcpy(reinterpret_cast<char *>(out.data()) + used, held, size_t(units) * 2);
+    used += size_t(units) * 2;
+    return found;
 }
 
-QString SystemDecoder::decodeInput(QByteArrayView input, qint64 start)
+// The letter a converter holds back at the end of input[0, end), to join to
+// it a mark that may come next (CP1255, CP1258): its bytes go back to wait
+// with the next input, and the converter forgets it. So every input starts
+// with a converter that holds nothing, as a whole input does: a fault read
+// again a character at a time (swallowedAt) starts from the letter's bytes.
+// Returns where the bytes that wait start (end when none).
+qsizetype SystemDecoder::holdBackLetter(QByteArrayView input, qsizetype end, QString &out, size_t &used)
+{
+    char16_t held[64];
+    char *heldPtr = reinterpret_cast<char *>(held);
+    size_t heldRoom = sizeof held;
+    iconv(m_converter, nullptr, nullptr, &heldPtr, &heldRoom);
+    const qsizetype units = (heldPtr - reinterpret_cast<char *>(held)) / 2;
+    if (units == 0)
+        return end;
+    // The fewest last bytes that the converter, read alone, holds as that letter.
+    for (qsizetype k = 1; k <= std::min<qsizetype>(4, end); ++k) {
+        iconv(m_probe, nullptr, nullptr, nullptr, nullptr);
+        char *inPtr = const_cast<char *>(input.data() + end - k);
+        size_t inLeft = size_t(k);
+        char16_t buf[64];
+        char *outPtr = reinterpret_cast<char *>(buf);
+        size_t room = sizeof buf;
+        if (iconv(m_probe, &inPtr, &inLeft, &outPtr, &room) == size_t(-1) || inLeft != 0
+            || outPtr != reinterpret_cast<char *>(buf))
+            continue;
+        iconv(m_probe, nullptr, nullptr, &outPtr, &room);
+        if ((outPtr - reinterpret_cast<char *>(buf)) / 2 == units && std::memcmp(buf, held, size_t(units) * 2) == 0)
+            return end - k;
+    }
+    // (not found: the letter comes out now)
+    if (size_t(out.size()) * 2 < used + size_t(units) * 2)
+        out.resize(qsizetype(used / 2) + units + 16);
+    std::memcpy(reinterpret_cast<char *>(out.data()) + used, held, size_t(units) * 2);
+    used += size_t(units) * 2;
+    return end;
+}
+
+QString SystemDecoder::decodeInput(QByteArrayView input, qint64 start, bool final)
 {
     QByteArray joined;
     if (!m_pending.isEmpty()) {
@@ -195,22 +308,27 @@ QString SystemDecoder::decodeInput(QByteArrayView input, qint64 start)
     }
     const bool stateful = m_stateful != nullptr;
     const qsizetype n = input.size();
-    QString out(n + 4, Qt::Uninitialized);
+    QString out(n * m_unitsPerByte + 4, Qt::Uninitialized);
     size_t used = 0; // bytes of out
     qsizetype at = 0;
     while (at < n) {
         const qsizetype from = at;
         const size_t usedBefore = used;
+        qsizetype end = stateful ? m_stateful->readTo(input, at) : n;
         size_t r = 0;
         for (;;) {
             char *inPtr = const_cast<char *>(input.data() + at);
-            size_t inLeft = size_t(n - at);
+            size_t inLeft = size_t(end - at);
             char *outBuf = reinterpret_cast<char *>(out.data());
             char *outPtr = outBuf + used;
             size_t room = size_t(out.size()) * 2 - used;
             r = iconv(m_converter, &inPtr, &inLeft, &outPtr, &room);
             used = size_t(outPtr - outBuf);
             at = inPtr - input.data();
+            if (r == size_t(-1) && errno == EINVAL && end < n) {
+                end = m_stateful->readTo(input, end); // a sequence cut where the read ended: read on
+                continue;
+            }
             if (r != size_t(-1) || errno != E2BIG)
                 break;
             out.resize(out.size() * 2 + 16);
@@ -224,19 +342,23 @@ QString SystemDecoder::decodeInput(QByteArrayView input, qint64 start)
                               QStringView(reinterpret_cast<const char16_t *>(out.constData()) + usedBefore / 2,
                                           qsizetype((endUsed - usedBefore) / 2)));
         };
-        if (error == 0 || error == EINVAL)
+        if (error == 0 && at < n) {
             lineEnds(at, used);
-        if (error == 0)
             continue;
-        if (error == EINVAL) { // incomplete character: wait for more input
-            m_pending = input.sliced(at).toByteArray();
+        }
+        if (error == 0 || error == EINVAL) {
+            // the input read to its end, or to a character cut off there
+            // (incomplete: it waits for more input)
+            lineEnds(at, used);
+            const qsizetype wait = stateful || final ? at : holdBackLetter(input, at, out, used);
+            m_pending = input.sliced(wait).toByteArray();
             break;
         }
         // The bytes that cannot be decoded, and where decoding goes on.
         QByteArray bad;
         StatefulDecoder::GoOn goOn = StatefulDecoder::GoOn::InTheState;
         if (stateful) {
-            StatefulDecoder::Fault fault = m_stateful->fault(input, start, at);
+            StatefulDecoder::Fault fault = m_stateful->fault(input.first(end), start, at);
             bad = std::move(fault.refused);
             lineEnds(fault.at, used);
             goOn = fault.how;
@@ -304,7 +426,10 @@ void SystemDecoder::matchLineEnds(QByteArrayView bytes, qint64 start, QStringVie
             const char *end = lf && (!cr || lf < cr) ? lf : cr;
             if (!end)
                 break;
-            m_lineEnds.append(start + (end - b));
+            // (a single shift, ESC N, reads the byte after it in a set of
+            // its own: ISO-2022-JP-2's ESC N CR is U+008D, no line end)
+            if (!m_stateful || end - b < 2 || end[-2] != '\x1b' || end[-1] != 'N')
+                m_lineEnds.append(start + (end - b));
             p = end + 1;
         }
     }

@@ -53,7 +53,9 @@ public:
     bool hasKeptBytes() const;
 
 private:
-    QString decodeInput(QByteArrayView input, qint64 start);
+    // final: the end of the input is at the end of these bytes.
+    QString decodeInput(QByteArrayView input, qint64 start, bool final = false);
+    qsizetype holdBackLetter(QByteArrayView input, qsizetype end, QString &out, size_t &used);
     void matchLineEnds(QByteArrayView bytes, qint64 start, QStringView text);
     qsizetype swallowedAt(QByteArrayView in, qsizetype from, qsizetype to, QString &out, size_t &used);
     void flushHeld(QString &out, size_t &used);
@@ -65,6 +67,7 @@ private:
     iconv_t m_probe = iconv_t(-1);
     std::unique_ptr<StatefulDecoder> m_stateful;
     std::unique_ptr<Utf7Decoder> m_utf7;
+    qsizetype m_unitsPerByte = 1; // the most code units a byte gives on its own
     QByteArray m_pending; // an incomplete character at the end of the last input
     qint64 m_bytesIn = 0; // bytes given to decode since the start
     bool m_keepBytes = false;

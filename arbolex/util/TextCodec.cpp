@@ -309,7 +309,7 @@ QByteArray TextCodec::toUtf8KeepingBytes(QStringView text)
     return out;
 }
 
-QString TextCodec::decodeUtf8KeepingBytes(QByteArrayView in)
+QString TextCodec::decodeUtf8(QByteArrayView in)
 {
     // Each byte gives at most one code unit.
     QString out(in.size(), Qt::Uninitialized);
@@ -327,8 +327,7 @@ QString TextCodec::decodeUtf8KeepingBytes(QByteArrayView in)
         }
         const int len = utf8Length(p + i, n - i);
         if (len == 0) {
-            *o++ = keptUnit(c);
-            m_keptBytes = true;
+            *o++ = undecodable(c).unicode();
             ++i;
             continue;
         }
@@ -633,23 +632,26 @@ QString TextCodec::decode(const char *data, qsizetype size)
             d->pendingBytes = in.last(keep).toByteArray();
             in.chop(keep);
         }
-        const bool keepUtf8 = m_keepBytes && d->qtEncoding == QStringConverter::Utf8;
-        if (keepUtf8 && (m_keptBytes || endsInsideUtf8(in))) {
+        const bool utf8 = d->qtEncoding == QStringConverter::Utf8;
+        const bool keepUtf8 = m_keepBytes && utf8;
+        if (utf8 && ((keepUtf8 && m_keptBytes) || endsInsideUtf8(in))) {
             // Input that held a byte to keep is likely to hold more: no first
             // try with Qt. Nor when the piece ends in the first bytes of a
             // character whose next byte (held back) does not continue it:
-            // Qt's decoder would wait for more and keep them to itself.
-            out = decodeUtf8KeepingBytes(in);
+            // Qt's decoder would wait for more, keep them to itself and then
+            // read them with the next piece otherwise than in a whole input
+            // ("\xC2" then "\xD7\xA7" as two faults, not a fault and U+05E7).
+            out = decodeUtf8(in);
         } else {
             out = d->qtDecoder->decode(in);
-        }
-        if (d->qtDecoder->hasError()) {
-            if (m_keepBytes && d->qtEncoding == QStringConverter::Utf8) {
-                // Qt does not say which bytes were wrong: decode the piece again.
-                d->qtDecoder->resetState();
-                out = decodeUtf8KeepingBytes(in);
-            } else {
-                m_decodeError = true;
+            if (d->qtDecoder->hasError()) {
+                if (keepUtf8) {
+                    // Qt does not say which bytes were wrong: decode the piece again.
+                    d->qtDecoder->resetState();
+                    out = decodeUtf8(in);
+                } else {
+                    m_decodeError = true;
+                }
             }
         }
     } else {

@@ -196,7 +196,9 @@ private:
     bool m_lastEncodedHigh = false; // the text last encoded ended with a high surrogate
     bool m_keptWritten = false;     // a kept byte was encoded
 
-    QString decodeUtf8KeepingBytes(QByteArrayView in);
+    // UTF-8 read here: each byte that cannot start a character where it
+    // stands cannot be decoded (as Qt's decoder reads a whole input).
+    QString decodeUtf8(QByteArrayView in);
     QString decodeWide(QByteArrayView in, bool final);
     QByteArray encodeWideKeepingBytes(QStringView text);
     QByteArray encodeUtf8KeepingBytes(QStringView text);

@@ -1,6 +1,4 @@
-#include <QProcess>
 #include <QRandomGenerator>
-#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -9,6 +7,7 @@
 #include "editor/ModelLines.h"
 #include "editor/TextFile.h"
 #include "editor/TextModel.h"
+#include "support/EncodingNames.h"
 #include "support/FileBytes.h"
 
 #include "arbolex/util/TextCodec.h"
@@ -36,37 +35,6 @@ private:
 };
 
 namespace {
-
-
-// The names the system's converter lists, and the table's own.
-QList<QByteArray> encodingNames()
-{
-    QList<QByteArray> names = {"UTF-8",    "utf8",     "ISO-8859-1", "latin1",   "UTF-16",  "UTF-16LE", "UTF-16BE",
-                               "UTF-32",   "UTF-32LE", "UTF-32BE",   "UCS-2",    "UCS2",    "CSUNICODE",
-                               "ISO-10646-UCS-2", "UCS-4", "ISO-10646-UCS-4"};
-    QProcess iconv;
-    iconv.start(QStringLiteral("iconv"), {QStringLiteral("-l")});
-    if (iconv.waitForFinished(30000)) {
-        const QByteArray listed = iconv.readAllStandardOutput();
-        // one name a line (or a list split by commas), each ending in "//"
-        for (QByteArray name : QByteArray(listed).replace(',', '\n').split('\n')) {
-            name = name.trimmed();
-            if (name.endsWith("//"))
-                name.chop(2);
-            if (!name.isEmpty())
-                names << name;
-        }
-    }
-    QList<QByteArray> known;
-    QSet<QByteArray> seen;
-    for (const QByteArray &name : std::as_const(names)) {
-        if (TextCodec::kindOf(name) != TextCodec::Kind::Unknown && !seen.contains(name.toUpper())) {
-            seen.insert(name.toUpper());
-            known << name;
-        }
-    }
-    return known;
-}
 
 class Generator
 {
