@@ -3,6 +3,7 @@
 #include <QtEndian>
 
 #include "arbolex/util/TextCodec.h"
+#include "support/DecodeCut.h"
 #include "support/EncodingNames.h"
 
 #include <algorithm>
@@ -25,37 +26,6 @@ private slots:
 };
 
 namespace {
-
-// What decoding gave, keeping bytes or not, line ends noted.
-struct Decoded
-{
-    QString text;
-    QList<qint64> lineEnds;
-    bool errors = false;
-    bool kept = false;
-    bool byteOrderMark = false;
-    bool operator==(const Decoded &) const = default;
-};
-
-// bytes decoded in the pieces given by cuts (offsets, ascending).
-Decoded decodeCut(TextCodec &codec, const QByteArray &bytes, const QList<qsizetype> &cuts)
-{
-    codec.reset();
-    Decoded d;
-    qsizetype from = 0;
-    for (qsizetype k = 0; k <= cuts.size(); ++k) {
-        const qsizetype to = k < cuts.size() ? cuts[k] : bytes.size();
-        d.text += codec.decode(bytes.constData() + from, to - from);
-        d.lineEnds += codec.takeLineEnds();
-        from = to;
-    }
-    d.text += codec.finishDecoding();
-    d.lineEnds += codec.takeLineEnds();
-    d.errors = codec.hasDecodingError();
-    d.kept = codec.hasKeptBytes();
-    d.byteOrderMark = codec.hadByteOrderMark();
-    return d;
-}
 
 QByteArray shown(const Decoded &d)
 {

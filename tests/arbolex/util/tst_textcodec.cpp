@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "arbolex/util/TextCodec.h"
+#include "support/DecodeCut.h"
 #include "arbolex/util/XmlDeclaration.h"
 #include "support/SystemBytes.h"
 #include "support/Xmllint.h"
@@ -657,33 +658,6 @@ void TestTextCodec::aFaultEndsNoLaterLine()
 }
 
 namespace {
-
-// A text decoded as a file is read, keeping bytes and noting line ends, in
-// the pieces given by cuts (offsets, ascending).
-struct Decoded
-{
-    QString text;
-    QList<qint64> lineEnds;
-    bool errors = false;
-    bool operator==(const Decoded &) const = default;
-};
-
-Decoded decodeCut(TextCodec &codec, const QByteArray &bytes, const QList<qsizetype> &cuts)
-{
-    codec.reset();
-    Decoded d;
-    qsizetype from = 0;
-    for (qsizetype k = 0; k <= cuts.size(); ++k) {
-        const qsizetype to = k < cuts.size() ? cuts[k] : bytes.size();
-        d.text += codec.decode(bytes.constData() + from, to - from);
-        d.lineEnds += codec.takeLineEnds();
-        from = to;
-    }
-    d.text += codec.finishDecoding();
-    d.lineEnds += codec.takeLineEnds();
-    d.errors = codec.hasDecodingError();
-    return d;
-}
 
 // Inputs made of pieces that switch the state, characters in each state,
 // bytes the state refuses and line ends.
