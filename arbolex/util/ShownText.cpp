@@ -1,5 +1,7 @@
 #include "arbolex/util/ShownText.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <limits>
 
@@ -114,6 +116,14 @@ QString shownMessage(const QString &text)
         start = end + 1;
     }
     return out;
+}
+
+QString shownLines(const QString &text)
+{
+    QStringList lines = text.split(u'\n');
+    for (QString &line : lines)
+        line = shownMessage(line);
+    return lines.join(u'\n');
 }
 
 } // namespace arbolex

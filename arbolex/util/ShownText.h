@@ -36,5 +36,10 @@ QString withEscapedControls(const QString &text);
 // that a message quotes whole (libxml2 quotes names and values as they
 // stand) cannot make it grow without bound.
 QString shownMessage(const QString &text);
+// A message of several lines as a box shows it: each line as shownMessage
+// shows it, the line breaks ("\n") that the program wrote between them
+// kept. Text from outside was escaped as it went in, its own line breaks
+// with it.
+QString shownLines(const QString &text);
 
 } // namespace arbolex

@@ -1,5 +1,6 @@
 #include "editor/Ruler.h"
 
+#include "editor/DirectionMarks.h"
 #include "editor/LineInfo.h"
 #include "editor/LineMan.h"
 
@@ -57,7 +58,15 @@ void Ruler::setFontMetrics(const QFontMetricsF &metrics)
         return;
     m_metrics = std::make_unique<QFontMetricsF>(metrics);
     QFontMetricsF *fm = m_metrics.get();
-    m_width = [fm](const QString &text, int length) { return fm->horizontalAdvance(text, length); };
+    m_width = [fm](const QString &text, int length) {
+        // The view draws direction controls as marks: the width is that of
+        // what it draws.
+        for (QChar c : text) {
+            if (DirectionMarks::isDirectionControl(c.unicode()))
+                return fm->horizontalAdvance(DirectionMarks::marked(text), length);
+        }
+        return fm->horizontalAdvance(text, length);
+    };
     checkAdvances(metrics);
     m_entries.clear();
 }

@@ -22,6 +22,8 @@ class QFontMetricsF;
 // scrolling), and the column nearest to a pixel (the mouse). Widths are
 // measured on whole prefixes, never summed from rounded pieces, because a
 // font's advances are fractional. Results leave out the view's left margin.
+// With a font's metrics, direction controls are measured as the marks the
+// view draws for them (DirectionMarks).
 //
 // A line of up to LONG_LINE characters is measured in whole: what a
 // character looks like can depend on its neighbours (the script of

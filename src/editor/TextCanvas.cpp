@@ -2,6 +2,7 @@
 
 #include "base/GuiThread.h"
 #include "base/OrvexFont.h"
+#include "editor/DirectionMarks.h"
 #include "editor/Hilite.h"
 #include "editor/KeyTranslator.h"
 #include "editor/LineInfo.h"
@@ -28,6 +29,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <cstring>
 #include <exception>
@@ -736,12 +738,13 @@ void TextCanvas::drawRow(QPainter &p, int n, bool errorRow, int xmin, int xmax)
 
 const QTextLayout *TextCanvas::layOut(int n, int column, const QString &text)
 {
+    const QString drawn = DirectionMarks::marked(text);
     const quint64 key = (quint64(quint32(n)) << 32) | quint32(column);
-    if (const auto it = rowLayouts.constFind(key); it != rowLayouts.constEnd() && (*it)->text() == text)
+    if (const auto it = rowLayouts.constFind(key); it != rowLayouts.constEnd() && (*it)->text() == drawn)
         return it->get();
     if (rowLayouts.size() > 8 * ny + 64)
         rowLayouts.clear();
-    auto layout = std::make_shared<QTextLayout>(text, font);
+    auto layout = std::make_shared<QTextLayout>(drawn, font);
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     layout->setTextOption(option);
@@ -771,18 +774,18 @@ void TextCanvas::drawText(QPainter &p, int n, const LineInfo *li, int top, bool 
     Ruler &ruler = m_model.getRuler();
     if (!Ruler::isLong(li->length())) {
         const QString text = Ruler::detabbed(li->text().toString(), tabSize);
-        drawPiece(p, li, layOut(n, 0, text), 0, 0, top, inverse, left, right);
+        drawPiece(p, li, text, layOut(n, 0, text), 0, 0, top, inverse, left, right);
         return;
     }
     std::vector<QString> texts;
     const std::vector<Ruler::Block> blocks = ruler.blocksIn(n, left, right, &texts);
     for (size_t i = 0; i < blocks.size(); ++i)
-        drawPiece(p, li, layOut(n, blocks[i].column, texts[i]), blocks[i].column, blocks[i].x, top, inverse, left,
-                  right);
+        drawPiece(p, li, texts[i], layOut(n, blocks[i].column, texts[i]), blocks[i].column, blocks[i].x, top, inverse,
+                  left, right);
 }
 
-void TextCanvas::drawPiece(QPainter &p, const LineInfo *li, const QTextLayout *layout, int column, double x, int top,
-                           bool inverse, int left, int right)
+void TextCanvas::drawPiece(QPainter &p, const LineInfo *li, const QString &text, const QTextLayout *layout, int column,
+                           double x, int top, bool inverse, int left, int right)
 {
     const QTextLine row = layout->lineAt(0);
     if (!row.isValid())
@@ -835,4 +838,22 @@ void TextCanvas::drawPiece(QPainter &p, const LineInfo *li, const QTextLayout *l
     }
     if (pos < end)
         piece(pos, end, Hilite::PLAIN);
+
+    // A direction control's mark stands in a framed box of its own, whatever
+    // the colour of the text around it; its thin glyph is drawn twice, half
+    // a pixel apart, to stand out.
+    for (int i = start; i < end; ++i) {
+        if (!DirectionMarks::isDirectionControl(text.at(i).unicode()))
+            continue;
+        const int x1 = int(std::lround(origin.x() + row.cursorToX(i)));
+        const int x2 = int(std::lround(origin.x() + row.cursorToX(i + 1)));
+        const QRect box(x1, top + 1, std::max(x2 - x1, 2), fontHeight - 2);
+        p.fillRect(box, QColor(DirectionMarks::BOX));
+        p.setPen(QColor(DirectionMarks::INK));
+        p.drawRect(box.adjusted(0, 0, -1, -1));
+        for (const QGlyphRun &glyphs : row.glyphRuns(i, 1)) {
+            p.drawGlyphRun(origin, glyphs);
+            p.drawGlyphRun(origin + QPointF(0.5, 0), glyphs);
+        }
+    }
 }

@@ -296,12 +296,14 @@ private:
     void drawErrorLine(QPainter &p, int n, int xmin, int xmax);
     void drawRow(QPainter &p, int n, bool errorRow, int xmin, int xmax);
     void drawText(QPainter &p, int n, const LineInfo *li, int top, bool inverse, int xmin, int xmax);
-    // Draws the part of a laid-out piece of line n in sight: the piece
-    // starts at expanded column column and at x pixels into the line.
-    void drawPiece(QPainter &p, const LineInfo *li, const QTextLayout *layout, int column, double x, int top,
-                   bool inverse, int left, int right);
-    // The layout of text, the piece of line n from expanded column column;
-    // kept from one paint to the next while the text stays the same.
+    // Draws the part of a laid-out piece of line n in sight: the piece,
+    // text (tabs expanded), starts at expanded column column and at x pixels
+    // into the line. Direction controls show as their marks.
+    void drawPiece(QPainter &p, const LineInfo *li, const QString &text, const QTextLayout *layout, int column,
+                   double x, int top, bool inverse, int left, int right);
+    // The layout of text, the piece of line n from expanded column column,
+    // with direction controls as their marks (DirectionMarks); kept from one
+    // paint to the next while the text stays the same.
     const QTextLayout *layOut(int n, int column, const QString &text);
     void updateRows(int first, int last);
     void updateSelectionChange(int oldFirst, int oldLast, int newFirst, int newLast);

@@ -90,6 +90,13 @@ ContentDialog::ContentDialog(QWidget *frame, Editor *editor) : QDialog(frame), o
 
 ContentDialog::~ContentDialog()
 {
+    // Tabs and parts going away are no user actions: nothing they emit while
+    // the window is taken apart reaches it, nor its content command.
+    for (QObject *part : findChildren<QObject *>()) {
+        part->disconnect(this);
+        if (pcdataAction)
+            part->disconnect(pcdataAction);
+    }
     // The parts go with the window: the panel no longer reaches them.
     if (Editor *e = m_editor) {
         if (e->pcdataContent)

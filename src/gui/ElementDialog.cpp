@@ -166,7 +166,13 @@ ElementDialog::ElementDialog(QWidget *frame, Orvex *o) : QDialog(frame), tb(this
     treeActions[EDIT_SUBDOC] = new EditSubDocAction(this);
 }
 
-ElementDialog::~ElementDialog() = default;
+ElementDialog::~ElementDialog()
+{
+    // Tabs, lists, selections and buttons going away are no user actions:
+    // nothing they emit while the window is taken apart reaches it.
+    for (QObject *part : findChildren<QObject *>())
+        part->disconnect(this);
+}
 
 QList<Action *> ElementDialog::getActions() const
 {

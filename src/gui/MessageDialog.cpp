@@ -33,9 +33,9 @@ MessageDialog::MessageDialog(QWidget *owner, const QString &message, const QStri
     : QDialog(ModalBox::ownerWindow(owner)), m_messageType(kind)
 {
     setModal(true);
-    setWindowTitle(title);
+    setWindowTitle(ModalBox::shownTitle(title));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    loadComponent(kind, message);
+    loadComponent(kind, ModalBox::shownMessage(message));
     setLocation(owner);
 }
 

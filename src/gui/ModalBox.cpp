@@ -2,6 +2,8 @@
 
 #include "gui/MessageDialog.h"
 
+#include "arbolex/util/ShownText.h"
+
 #include <QApplication>
 #include <QPushButton>
 
@@ -22,10 +24,20 @@ QPushButton *ModalBox::button(const QString &text, QWidget *parent)
     return b;
 }
 
+QString ModalBox::shownMessage(const QString &message)
+{
+    return arbolex::shownLines(message);
+}
+
+QString ModalBox::shownTitle(const QString &title)
+{
+    return arbolex::shownMessage(title);
+}
+
 bool ModalBox::canShow(const QString &title, const QString &message)
 {
     if (qobject_cast<QApplication *>(QCoreApplication::instance()))
         return true;
-    std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(message));
+    std::fprintf(stderr, "%s: %s\n", qPrintable(shownTitle(title)), qPrintable(shownMessage(message)));
     return false;
 }

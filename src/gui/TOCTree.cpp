@@ -402,6 +402,10 @@ TOCTree::TOCTree(Orvex *o) : QWidget(nullptr), orvex(o)
 
 TOCTree::~TOCTree()
 {
+    // What the view, its selection and the model emit while they go reaches
+    // neither this half-destroyed pane nor the listeners deleted below.
+    for (QObject *part : findChildren<QObject *>())
+        part->disconnect(this);
     // The view lets go of the model before the model goes.
     if (tree)
         tree->setModel(nullptr);

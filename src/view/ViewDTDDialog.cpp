@@ -107,7 +107,20 @@ ViewDTDDialog::ViewDTDDialog(QWidget *owner, Editor *editor, const arbolex::Docu
     setLocation();
 }
 
-ViewDTDDialog::~ViewDTDDialog() = default;
+ViewDTDDialog::~ViewDTDDialog()
+{
+    // The views and the table's model go while what they read is still
+    // here. The table's model reads the titles and definitions below, and
+    // QDialog's destructor still hides a shown window, which has the table
+    // lay out its header (asking for the titles) once more; a selection in
+    // the tree sets the definitions.
+    delete attributeTable;
+    attributeTable = nullptr;
+    delete m_tableModel;
+    m_tableModel = nullptr;
+    delete dtdTree;
+    dtdTree = nullptr;
+}
 
 void ViewDTDDialog::loadComponent()
 {

@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QInputMethodEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -9,6 +10,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "editor/DirectionMarks.h"
 #include "editor/KeyTranslator.h"
 #include "editor/LineInfo.h"
 #include "editor/RecordingTextCanvasHost.h"
@@ -208,6 +210,7 @@ private slots:
     void columnsShownAndTakenCountCharacters_data();
     void columnsShownAndTakenCountCharacters();
     void searchScrollsToTheMatch();
+    void directionControlsShowAsMarks();
 };
 
 void TestTextCanvas::initTestCase()
@@ -311,6 +314,17 @@ void TestTextCanvas::caretSitsOnGlyphBoundaries_data()
         << QStringLiteral("\t<p>\uD55C\uAE00 .\t</p>").repeated(200) + QString(50, u'.') << 2022;
     QTest::newRow("after tabs") << QStringLiteral("\t.\t\t") + QString(100, u'.') << 60;
     QTest::newRow("after Korean text") << QStringLiteral("<제목>한국어 문서</제목>") + QString(50, u'.') << 20;
+    // Direction controls reorder nothing: each shows as a mark of its own
+    // in its column, and the text after it stays where it is.
+    const QString override = QStringLiteral("<!DOCTYPE a SYSTEM \"gone\u202Edtd.exe\">");
+    QTest::newRow("after a right-to-left override") << override << int(override.indexOf(u'd', 20));
+    QTest::newRow("the end of an overridden line") << override << int(override.size() - 2);
+    QTest::newRow("on a right-to-left override") << override << int(override.indexOf(u'\u202E'));
+    QTest::newRow("inside a right-to-left isolate") << QStringLiteral("<a b=\"x\u2067c d\u2069e\"/>") << 7;
+    QTest::newRow("between right-to-left marks, before a tab") << QStringLiteral("<a>x\u200F.-\u200F\ty</a>") << 5;
+    QTest::newRow("inside an embedding") << QStringLiteral("<a>\u202B(b) c\u202Cd e</a>") << 4;
+    QTest::newRow("after an override in a long line")
+        << QString(1500, u'.') + QStringLiteral("\u202Egnp.exe") + QString(20, u'.') << 1501;
 }
 
 void TestTextCanvas::caretSitsOnGlyphBoundaries()
@@ -1084,6 +1098,48 @@ void TestTextCanvas::searchScrollsToTheMatch()
     QTest::keyClicks(f.view, QStringLiteral("pin"));
     QVERIFY(f.view->getLine(150).endsWith(QStringLiteral(" pin")));
     QVERIFY(!f.view->find(QStringLiteral("needle")));
+}
+
+// A DOCTYPE naming a file through a right-to-left override: the view shows
+// the override as a red mark on a box in its own column, the name in the
+// order it is written; the text keeps the character, and so does a copy.
+void TestTextCanvas::directionControlsShowAsMarks()
+{
+    const QString line = QStringLiteral("<!DOCTYPE a SYSTEM \"gone\u202Edtd.exe\">");
+    const int at = int(line.indexOf(u'\u202E'));
+    Fixture f(line + QStringLiteral("\n<a>\u2066x\u2069</a>"));
+    f.view->focusLost(); // no caret in the picture
+    const QImage shot = f.shot();
+    QDir().mkpath(QStringLiteral(ORVEX_BIN_DIR "/screenshots"));
+    QVERIFY(shot.save(QStringLiteral(ORVEX_BIN_DIR "/screenshots/direction-marks.png")));
+
+    const int from = f.view->pixOf(0, at) - f.view->getScrollX();
+    const int to = f.view->pixOf(0, at + 1) - f.view->getScrollX();
+    QVERIFY2(to - from >= 4, "the mark takes room of its own");
+    // The box's pixels, and the glyph's (neither box nor frame) inside it.
+    int left = INT_MAX, right = -1, glyph = 0;
+    for (int y = 2; y < f.view->getFontHeight() - 2; ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const QRgb c = shot.pixel(x, y) | 0xFF000000;
+            if (c == DirectionMarks::BOX) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            } else if (x > from + 1 && x < to - 2 && c != DirectionMarks::INK) {
+                ++glyph;
+            }
+        }
+    }
+    QVERIFY2(left >= from - 1 && right <= to && right > left,
+             qPrintable(QStringLiteral("box %1..%2, column %3..%4").arg(left).arg(right).arg(from).arg(to)));
+    QVERIFY2(glyph > 0, "a glyph on the box");
+
+    QCOMPARE(f.view->getLine(0), line);
+    f.view->focusGained();
+    f.view->setCaretPosition(1, at + 1);
+    QCOMPARE(f.view->getCaretPosition(), QPoint(at, 0));
+    QCOMPARE(f.view->getCursorPos().x(), from);
+    press(f.view, QStringLiteral("S+Right S+Right S+Right S+Right"));
+    QCOMPARE(f.selected(), QStringLiteral("\u202Edtd"));
 }
 
 QTEST_MAIN(TestTextCanvas)

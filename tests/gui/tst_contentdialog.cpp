@@ -32,6 +32,7 @@
 #include "gui/TableSorter.h"
 #include "gui/TOCTree.h"
 #include "support/FileBytes.h"
+#include "support/TeardownProbe.h"
 #include "support/Xmllint.h"
 #include "validate/ValMenu.h"
 
@@ -92,6 +93,7 @@ private slots:
     void findCells_data();
     void findCells();
     void findResultsSortAndReset();
+    void goneParts();
 
 private:
     LoadedOrvex::Window win;
@@ -560,6 +562,19 @@ void TestContentDialog::findResultsSortAndReset()
     QCOMPARE(table->model()->rowCount(), 0);
     QVERIFY(table->selectionModel()->selectedIndexes().isEmpty());
     QVERIFY(found->getFindResult().isEmpty());
+}
+
+// Once the window's own destructor has run, nothing its tabs and parts emit
+// as they go reaches it or its content command.
+void TestContentDialog::goneParts()
+{
+    QVERIFY(dialog() && dialog()->contentAction());
+    win.orvex->tpResult->setCurrentIndex(Editor::PCDATACONTENT);
+    TeardownProbe<ContentDialog> probe(dialog(), {dialog()->contentAction()});
+    responder.reset();
+    win.frame.reset();
+    QVERIFY(probe.fired());
+    QCOMPARE(probe.left(), 0);
 }
 
 QTEST_MAIN(TestContentDialog)

@@ -44,6 +44,7 @@
 #include "gui/TOCTree.h"
 #include "gui/ValidElementList.h"
 #include "support/FileBytes.h"
+#include "support/TeardownProbe.h"
 #include "support/Xmllint.h"
 #include "validate/SourceText.h"
 #include "validate/ValMenu.h"
@@ -93,6 +94,7 @@ private slots:
     void expandAndCollapse();
     void insertBeforeOpensTheSelectedNode();
     void startUp();
+    void goneParts();
 
 private:
     bool validate(const QString &file) { return w.validateFile(fixture(file)); }
@@ -696,6 +698,18 @@ void TestElementDialog::startUp()
     // A new document is well-formed: names may be declared.
     QVERIFY(components->create->isEnabled());
     QVERIFY(components->grab().save(QStringLiteral(ORVEX_BIN_DIR "/component-manager.png")));
+}
+
+// Once the window's own destructor has run, nothing its tabs, lists,
+// selections and buttons emit as they go reaches it.
+void TestElementDialog::goneParts()
+{
+    QVERIFY(validate(QStringLiteral("article.xml")));
+    dialog->getTabs()->setCurrentIndex(ElementDialog::EntityPane);
+    TeardownProbe<ElementDialog> probe(dialog);
+    closeWindow();
+    QVERIFY(probe.fired());
+    QCOMPARE(probe.left(), 0);
 }
 
 QTEST_MAIN(TestElementDialog)

@@ -37,6 +37,7 @@
 #include "gui/TOCTreeCellRenderer.h"
 #include "editor/TextCanvas.h"
 #include "support/DocBookGenerator.h"
+#include "support/TeardownProbe.h"
 #include "validate/SourceText.h"
 #include "validate/ValMenu.h"
 
@@ -121,6 +122,7 @@ private slots:
     void columnAndScrollFollowRowsInView();
     void clicks();
     void docBookTree();
+    void goneParts();
 
 private:
     LoadedOrvex::Window w;
@@ -1062,6 +1064,22 @@ void TestTOCTree::docBookTree()
     const QImage rows = view->viewport()->grab().toImage();
     QCOMPARE(rows.pixelColor(selected.left() + 16 + 4 - 1, selected.center().y()), TOCTreeCellRenderer::selectedBackground);
     QCOMPARE(rows.pixelColor(selected.left() - 5, selected.center().y()), view->palette().color(QPalette::Base));
+}
+
+// Once the pane's own destructor has run, nothing its tree, its selection or
+// its model emit as they go reaches it (or the listeners it deleted).
+void TestTOCTree::goneParts()
+{
+    const DocumentRef d = parsed(tallDocument(2, 2, 2));
+    const QModelIndex root = show(d);
+    QVERIFY(root.isValid());
+    view->setCurrentIndex(root);
+    TeardownProbe<TOCTree> probe(pane);
+    w.frame.reset();
+    w.orvex = nullptr;
+    pane = nullptr;
+    QVERIFY(probe.fired());
+    QCOMPARE(probe.left(), 0);
 }
 
 QTEST_MAIN(TestTOCTree)

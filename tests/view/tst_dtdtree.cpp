@@ -2,7 +2,8 @@
 // labels and icons, references that open their declaration in several
 // places and recursively without changing the declaration trees, setDTD's
 // answers, the attribute table, groups that stay open, "*" on DocBook's
-// recursive models, and the model's consistency.
+// recursive models, the model's consistency, and a window whose table goes
+// before what its model reads.
 
 #include <QAbstractItemModelTester>
 #include <QLabel>
@@ -14,6 +15,7 @@
 
 #include "app/OrvexIcon.h"
 #include "app/OrvexResource.h"
+#include "gui/HeaderCellRenderer.h"
 #include "arbolex/om/Document.h"
 #include "arbolex/util/Name.h"
 #include "arbolex/util/StringInputStream.h"
@@ -76,6 +78,29 @@ QString shape(const Element *e)
     }
     return s;
 }
+
+// The titles of the window's table, noting each time the header is asked
+// for a section's size, with the window's model still behind it, once the
+// window's own destructor has run (it is no longer a ViewDTDDialog then).
+class WatchingHeader : public HeaderCellRenderer
+{
+public:
+    WatchingHeader(QObject *window, int *askedLate) : window(window), askedLate(askedLate) {}
+
+protected:
+    QSize sectionSizeFromContents(int logicalIndex) const override
+    {
+        if (qobject_cast<ViewDTDDialog *>(window))
+            return HeaderCellRenderer::sectionSizeFromContents(logicalIndex);
+        if (model())
+            ++*askedLate;
+        return QSize(40, 20);
+    }
+
+private:
+    QObject *window;
+    int *askedLate;
+};
 
 } // namespace
 
@@ -304,6 +329,25 @@ private slots:
 
         window.clearTree();
         QCOMPARE(table->rowCount(), 0);
+    }
+
+    // A window emptied just before it goes (its header must be measured
+    // again) and still shown (QDialog hides it as it goes): the table no
+    // longer asks the window's model once the titles it reads are gone.
+    void tableGoesFirst()
+    {
+        int askedLate = 0;
+        auto *window = new ViewDTDDialog(nullptr, nullptr);
+        QTableView *table = window->getAttributeTable();
+        auto *header = new WatchingHeader(window, &askedLate);
+        table->setHorizontalHeader(header);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(window->setDTD(parse(QStringLiteral("doc")), QUrl(QStringLiteral("file:///doc.dtd"))));
+        QCOMPARE(header->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Type"));
+        window->clearTree();
+        delete window;
+        QCOMPARE(askedLate, 0);
     }
 
     // "*" on a row of DocBook's recursive content models opens that row's

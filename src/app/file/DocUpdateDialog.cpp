@@ -39,7 +39,9 @@ DocUpdateDialog::DocUpdateDialog(QWidget *owner, const Request &request)
     icon->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     top->addWidget(icon, 0, Qt::AlignTop);
     auto *right = new QVBoxLayout;
-    m_message = new QLabel(request.message, this);
+    m_message = new QLabel(ModalBox::shownMessage(request.message), this);
+    // A file name is no markup.
+    m_message->setTextFormat(Qt::PlainText);
     m_message->setWordWrap(true);
     m_message->setMinimumWidth(360);
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);

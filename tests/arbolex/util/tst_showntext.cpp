@@ -1,7 +1,8 @@
 // Outside text as a message shows it: control characters, line breaks and
 // the characters that turn text around escaped as \uXXXX, and more than 200
 // characters cut with an ellipsis, never inside an escape or a pair of
-// surrogates; a URL in its encoded form.
+// surrogates; a URL in its encoded form; a box's message of several lines
+// escaped and cut line by line, its own line breaks kept.
 
 #include <QTest>
 
@@ -18,6 +19,8 @@ private slots:
     void shown();
     void urls();
     void rows();
+    void boxLines_data();
+    void boxLines();
 };
 
 void TestShownText::shown_data()
@@ -80,6 +83,33 @@ void TestShownText::rows()
     // An escape is not cut in two.
     const ErrorMsg escapes(1, 1, QString(198, u'a') + QString(10, u'\n'));
     QCOMPARE(escapes.getText(), QString(198, u'a') + ellipsis);
+}
+
+void TestShownText::boxLines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    const QString ellipsis = QStringLiteral("\u2026");
+    QTest::newRow("plain lines") << "Saving x.xml failed.\n\nTry again." << "Saving x.xml failed.\n\nTry again.";
+    QTest::newRow("a character named as itself")
+        << QStringLiteral("Line 3, column 6 holds the character \u202E (U+202E), which Shift_JIS cannot represent.\nx")
+        << "Line 3, column 6 holds the character \\u202E (U+202E), which Shift_JIS cannot represent.\nx";
+    QTest::newRow("isolates and marks") << QStringLiteral("a\u2066b\u2069\u200F\u061C\nc")
+                                        << "a\\u2066b\\u2069\\u200F\\u061C\nc";
+    QTest::newRow("other line breaks and controls") << "a\r\nb\tc\x1B[2J" << "a\\u000D\nb\\u0009c\\u001B[2J";
+    QTest::newRow("a line separator") << QStringLiteral("a\u2028b\u2029c") << "a\\u2028b\\u2029c";
+    QTest::newRow("a long name on a line of its own")
+        << "The file\n" + QString(300, u'n') + "\nwas not saved."
+        << "The file\n" + QString(200, u'n') + ellipsis + "\nwas not saved.";
+    QTest::newRow("empty") << "" << "";
+}
+
+// A box keeps the line breaks the program wrote and escapes the rest.
+void TestShownText::boxLines()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(shownLines(text), shown);
 }
 
 QTEST_GUILESS_MAIN(TestShownText)
