@@ -16,6 +16,7 @@
 #include "app/XMLDocumentMan.h"
 #include "arbolex/om/Attributes.h"
 #include "arbolex/util/Name.h"
+#include "arbolex/util/XmlChars.h"
 #include "base/OrvexFont.h"
 #include "gui/ComponentEnabling.h"
 #include "gui/ElementDialog.h"
@@ -175,6 +176,15 @@ bool AttributeTable::AttributeTableModel::setValueAt(const QString &typed, int r
     if (ElementDialog *components = outer->orvex ? outer->orvex->getElementDialog() : nullptr;
         components && components->refuseLocked(e))
         return false;
+    // No value takes a character that XML does not allow; the cell shows the
+    // value the attribute keeps. (A name that holds one is no XML name.)
+    if (column == 1) {
+        if (const arbolex::NonXmlChar bad = arbolex::firstNonXmlChar(v)) {
+            outer->status(OrvexResource::getMessage(QStringLiteral("orvex.msg.attr.character"),
+                                                    arbolex::characterCode(bad.code)));
+            return false;
+        }
+    }
     const arbolex::Attributes *list = outer->getAttributeList();
     if (outer->constraint == WFC) {
         if (!list || row >= list->size() || (column != 0 && column != 1))

@@ -27,8 +27,9 @@ class Attributes;
 // the value is edited, an enumerated attribute with a drop-down list (whose
 // blank item clears the value), and a fixed attribute keeps its declared
 // value. Every accepted edit changes the element at once; an edit that
-// leaves the shown text as it was stores nothing. Names are shown
-// qualified, as written.
+// leaves the shown text as it was stores nothing, and a value holding a
+// character that XML does not allow is refused with a message naming it.
+// Names are shown qualified, as written.
 class AttributeTable : public QWidget
 {
     Q_OBJECT

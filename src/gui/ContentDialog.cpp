@@ -20,6 +20,7 @@
 #include "app/XMLDocumentMan.h"
 #include "arbolex/om/Document.h"
 #include "arbolex/util/EncodingTable.h"
+#include "arbolex/util/XmlChars.h"
 #include "base/OrvexBorder.h"
 #include "base/OrvexFont.h"
 #include "gui/AttributeTable.h"
@@ -290,16 +291,19 @@ QString ContentDialog::refusal(const arbolex::Element *node, const QString &type
 {
     if (!node)
         return QString();
+    if (const arbolex::NonXmlChar bad = arbolex::firstNonXmlChar(typed))
+        return OrvexResource::getMessage(QStringLiteral("orvex.msg.el.text.character"),
+                                         arbolex::characterCode(bad.code));
     switch (node->getType()) {
     case arbolex::Element::COMMENT:
         if (typed.contains(QLatin1String("--")) || typed.endsWith(u'-'))
-            return QStringLiteral("orvex.msg.el.comment.text");
+            return message("orvex.msg.el.comment.text");
         return QString();
     case arbolex::Element::PI:
         if (arbolex::DeclarationBody::isDeclaration(node))
-            return declarationBody(typed) ? QString() : QStringLiteral("orvex.msg.el.xml.declaration");
+            return declarationBody(typed) ? QString() : message("orvex.msg.el.xml.declaration");
         if (typed.contains(QLatin1String("?>")))
-            return QStringLiteral("orvex.msg.el.pi.text");
+            return message("orvex.msg.el.pi.text");
         return QString();
     default:
         return QString();
@@ -324,7 +328,7 @@ void ContentDialog::commit(arbolex::Element *node)
         // the focus, and the area losing it commits what it shows.
         if (const QString why = refusal(node, text); !why.isNull()) {
             orvex->setPcdataContent(contentOf(node));
-            orvex->setMessage(why);
+            Util::showMessageBox(orvex, why);
             return;
         }
     }

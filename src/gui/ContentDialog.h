@@ -75,11 +75,12 @@ public:
     // one in form or names an encoding the program does not know.
     static std::optional<arbolex::DeclarationBody> declarationBody(const QString &typed);
     // Why node cannot take typed as the text the content area shows for
-    // it: the key of the message that says so, or none when it can. A
-    // comment holds no "--" and does not end in "-", a processing
-    // instruction holds no "?>", and the XML declaration takes only a
-    // declaration in form; other text would end the node early or leave a
-    // file that no parser reads.
+    // it: the message that says so, or none (null) when it can. No node
+    // takes a character that XML does not allow (the message names it by
+    // its code), a comment holds no "--" and does not end in "-", a
+    // processing instruction holds no "?>", and the XML declaration takes
+    // only a declaration in form; other text would end the node early or
+    // leave a file that no parser reads.
     static QString refusal(const arbolex::Element *node, const QString &typed);
 
     QTableView *attributeView() const { return attributes; }

@@ -6,10 +6,13 @@
 #include <QTreeView>
 
 #include "app/Orvex.h"
+#include "app/OrvexResource.h"
+#include "app/Util.h"
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
 #include "arbolex/parser/DTD.h"
 #include "arbolex/parser/Entity.h"
+#include "arbolex/parser/EntityContent.h"
 #include "arbolex/parser/Notation.h"
 #include "arbolex/util/Name.h"
 #include "editor/TextCanvas.h"
@@ -191,10 +194,26 @@ void EntityNotationLists::insertEntity()
     }
 }
 
+bool EntityNotationLists::refuseUnreadable(Name *name)
+{
+    const arbolex::DocumentRef doc = orvex ? orvex->getDocument() : nullptr;
+    const arbolex::DTD *dtd = doc ? doc->getDTD().get() : nullptr;
+    const arbolex::Entity *entity = dtd && name ? dtd->findEntity(name->getName()) : nullptr;
+    if (!entity)
+        return false;
+    const QString problem = arbolex::entityContentProblem(*dtd, *entity);
+    if (problem.isNull())
+        return false;
+    Util::showMessageBox(orvex, OrvexResource::getMessage(OrvexResource::ORVEX,
+                                                          QStringLiteral("orvex.msg.el.entity.not.content"),
+                                                          name->getName(), problem, QVariant(), QVariant()));
+    return true;
+}
+
 void EntityNotationLists::insertEntityAtTree(Element *parent, Name *name, int index)
 {
     TOCTree *tree = orvex ? orvex->tocTree : nullptr;
-    if (!parent || !name || !tree || dialog.refuseLocked(parent))
+    if (!parent || !name || !tree || dialog.refuseLocked(parent) || refuseUnreadable(name))
         return;
     const ElementRef keepParent(parent);
     const QModelIndex at = tree->parseTreePathToJTreePath(parent);
@@ -219,7 +238,7 @@ void EntityNotationLists::insertEntityAtTree(Element *parent, Name *name, int in
 
 void EntityNotationLists::insertEntityAtDocument(Name *name)
 {
-    if (!orvex || !name)
+    if (!orvex || !name || refuseUnreadable(name))
         return;
     ElementInsertion target(dialog);
     TextCanvas *editor = target.textTarget();

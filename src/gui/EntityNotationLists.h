@@ -48,6 +48,9 @@ public:
 
     // The selected entity into the target (text) or the tree.
     void insertEntity();
+    // Both of these refuse, with a message, an entity of the DTD whose text
+    // does not read as element content: a document that refers to it does
+    // not parse.
     // An entity node named name under parent, at row index of parent's tree
     // node (after the selected node, or last when parent is selected).
     void insertEntityAtTree(arbolex::Element *parent, arbolex::Name *name, int index);
@@ -55,6 +58,9 @@ public:
     void insertEntityAtDocument(arbolex::Name *name);
 
 private:
+    // Says so and answers true when a reference to the DTD's entity name
+    // would not read as element content.
+    bool refuseUnreadable(arbolex::Name *name);
     // Puts rows into the list (sorted), the first one selected.
     void setRows(QListView *list, const QList<ListData> &rows);
     // The entry of list's sorted row, or none for row -1.

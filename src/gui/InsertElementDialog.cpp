@@ -21,6 +21,7 @@
 #include "arbolex/parser/DTD.h"
 #include "arbolex/parser/ElementDecl.h"
 #include "arbolex/util/Name.h"
+#include "arbolex/util/XmlChars.h"
 #include "base/OrvexBorder.h"
 #include "base/OrvexFont.h"
 #include "gui/AttributeTable.h"
@@ -258,8 +259,17 @@ void InsertElementDialog::ok()
 {
     if (!editting && element && contentButton && contentButton->isChecked()) {
         const QString text = contentArea->toPlainText();
-        if (!text.trimmed().isEmpty())
+        if (!text.trimmed().isEmpty()) {
+            // Text XML does not allow keeps the dialog open, the text as typed.
+            if (const arbolex::NonXmlChar bad = arbolex::firstNonXmlChar(text)) {
+                Util::showMessageBox(this,
+                                     OrvexResource::getMessage(QStringLiteral("orvex.msg.insert.content.character"),
+                                                               arbolex::characterCode(bad.code)),
+                                     message("orvex.text.element.content"), 0);
+                return;
+            }
             make(factoryOf(orvex), element.get(), arbolex::Element::PCDATA, nullptr, text);
+        }
     }
     attributeTable->stopCellEditing();
     accept();
@@ -293,6 +303,12 @@ void InsertElementDialog::addAttribute()
     }
     if (!ElementPlacement::isXmlName(name)) {
         Util::showMessageBox(this, message("orvex.msg.attr.not.name"), title, 0);
+        return;
+    }
+    if (const arbolex::NonXmlChar bad = arbolex::firstNonXmlChar(value)) {
+        Util::showMessageBox(
+            this, OrvexResource::getMessage(QStringLiteral("orvex.msg.attr.character"), arbolex::characterCode(bad.code)),
+            title, 0);
         return;
     }
     element->setAttribute(name, value);

@@ -1,10 +1,12 @@
 // The attribute table under WFC and VC (renames, unchanged commits, empty
-// values, fixed defaults, the drop-down lists of enumerated attributes, the
-// two column sets) and the insert-element and edit-attributes dialog
-// (sizes, the ways out, content, adding and removing attributes).
+// values, fixed defaults, characters XML does not allow, the drop-down lists
+// of enumerated attributes, the two column sets) and the insert-element and
+// edit-attributes dialog (sizes, the ways out, content, adding and removing
+// attributes).
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDialog>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -155,6 +157,19 @@ void TestAttributeTable::wellFormedEdits_data()
     QTest::newRow("value") << 0 << 1 << "y" << "id=y xml:lang=en note=a\\nb" << "-";
     QTest::newRow("empty value") << 0 << 1 << "" << same << "-";
     QTest::newRow("value left as shown") << 2 << 1 << "a\nb" << same << "-";
+    // No value takes a character XML does not allow; the message names it.
+    const auto character = [](const char *code) {
+        return OrvexResource::getMessage(QStringLiteral("orvex.msg.attr.character"), QString::fromLatin1(code));
+    };
+    QTest::newRow("a vertical tab") << 0 << 1 << QStringLiteral("a\u000Bb") << same << character("U+000B");
+    QTest::newRow("U+0001") << 0 << 1 << QStringLiteral("\u0001") << same << character("U+0001");
+    QTest::newRow("U+FFFE") << 0 << 1 << QStringLiteral("a\uFFFE") << same << character("U+FFFE");
+    QTest::newRow("a lone surrogate") << 0 << 1 << QString(QChar(0xDC00)) << same << character("U+DC00");
+    QTest::newRow("a control character in a name") << 0 << 0 << QStringLiteral("k\u0001") << same
+                                                    << OrvexResource::getMessage(QStringLiteral("orvex.msg.attr.not.name"));
+    QTest::newRow("tab and a character beyond U+FFFF") << 0 << 1 << QStringLiteral("a\tb\U0001F600")
+                                                       << QStringLiteral("id=a\tb\U0001F600 xml:lang=en note=a\\nb")
+                                                       << "-";
 }
 
 void TestAttributeTable::wellFormedEdits()
@@ -194,6 +209,12 @@ void TestAttributeTable::validEdits_data()
     QTest::newRow("blank item on an absent value") << 1 << " " << same << "-";
     QTest::newRow("fixed, other value") << 2 << "2.0" << same << AttributeTable::FIXED_DIFFERS;
     QTest::newRow("fixed, its value") << 2 << "1.0" << "id=x note=one\\ntwo req=r ver=1.0" << "-";
+    QTest::newRow("a form feed") << 4 << QStringLiteral("r\u000C") << same
+                                 << OrvexResource::getMessage(QStringLiteral("orvex.msg.attr.character"),
+                                                              QStringLiteral("U+000C"));
+    QTest::newRow("U+FFFF") << 3 << QStringLiteral("\uFFFF") << same
+                            << OrvexResource::getMessage(QStringLiteral("orvex.msg.attr.character"),
+                                                         QStringLiteral("U+FFFF"));
 }
 
 void TestAttributeTable::validEdits()
@@ -402,6 +423,9 @@ void TestAttributeTable::refusalsInADialog_data()
     QTest::newRow("name taken") << WFC << 0 << 0 << "note" << OrvexResource::getMessage(QStringLiteral("orvex.msg.attr.name.taken"));
     QTest::newRow("not a name") << WFC << 0 << 0 << "1x" << OrvexResource::getMessage(QStringLiteral("orvex.msg.attr.not.name"));
     QTest::newRow("fixed value") << VC << 2 << 1 << "2.0" << AttributeTable::FIXED_DIFFERS;
+    QTest::newRow("a character XML does not allow")
+        << VC << 4 << 1 << QStringLiteral("a\u0008")
+        << OrvexResource::getMessage(QStringLiteral("orvex.msg.attr.character"), QStringLiteral("U+0008"));
 }
 
 void TestAttributeTable::refusalsInADialog()
@@ -515,9 +539,13 @@ void TestAttributeTable::content_data()
     QTest::addColumn<bool>("ticked");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("child"); // the text child, "none" for none
-    QTest::newRow("text kept as typed") << true << "  lead\nnext " << "  lead\nnext ";
-    QTest::newRow("blank text") << true << " \n " << "none";
-    QTest::newRow("not ticked") << false << "words" << "none";
+    QTest::addColumn<QString>("refused"); // the character the box names; empty: none
+    QTest::newRow("text kept as typed") << true << "  lead\nnext " << "  lead\nnext " << "";
+    QTest::newRow("blank text") << true << " \n " << "none" << "";
+    QTest::newRow("not ticked") << false << "words" << "none" << "";
+    QTest::newRow("a vertical tab") << true << QStringLiteral("pasted\u000Btext") << "pasted text" << "U+000B";
+    QTest::newRow("U+FFFE") << true << QStringLiteral("a\uFFFEb") << "a b" << "U+FFFE";
+    QTest::newRow("not ticked, a control character") << false << QStringLiteral("a\u0001") << "none" << "";
 }
 
 void TestAttributeTable::content()
@@ -525,12 +553,27 @@ void TestAttributeTable::content()
     QFETCH(bool, ticked);
     QFETCH(QString, typed);
     QFETCH(QString, child);
+    QFETCH(QString, refused);
     InsertElementDialog dialog(w.frame.get(), w.orvex, VC, Name::create(QStringLiteral("e")),
                                doc->getDTD()->findElementDecl(QStringView(u"e"))->getAttDefs());
     QVERIFY(dialog.getContentArea()->isEnabled());
     dialog.getContentButton()->setChecked(ticked);
     dialog.getContentArea()->setPlainText(typed);
     dialog.ok();
+    if (!refused.isEmpty()) {
+        // Refused: the dialog stays, the text as typed; OK again after the
+        // character is gone takes it.
+        QCOMPARE(boxes, QStringList{OrvexResource::getMessage(QStringLiteral("orvex.msg.insert.content.character"),
+                                                              refused)});
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(dialog.getElement()->numElements(), 0);
+        QCOMPARE(dialog.getContentArea()->toPlainText(), typed);
+        dialog.getContentArea()->setPlainText(child);
+        dialog.ok();
+    } else {
+        QVERIFY(boxes.isEmpty());
+    }
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
     Element *e = dialog.getElement();
     QVERIFY(e);
     QCOMPARE(e->getTagName()->toString(), QStringLiteral("e"));
@@ -589,6 +632,11 @@ void TestAttributeTable::addAndRemoveAttributes()
     QCOMPARE(boxes, (QStringList{OrvexResource::getMessage(QStringLiteral("orvex.text.edit.not.attribute.name")),
                                  OrvexResource::getMessage(QStringLiteral("orvex.text.edit.not.attribute.value")),
                                  OrvexResource::getMessage(QStringLiteral("orvex.msg.attr.not.name"))}));
+    QCOMPARE(attributesShown(e), QString());
+    boxes.clear();
+    add(QStringLiteral("id"), QStringLiteral("a\u000Cb"));
+    QCOMPARE(boxes, QStringList{OrvexResource::getMessage(QStringLiteral("orvex.msg.attr.character"),
+                                                          QStringLiteral("U+000C"))});
     QCOMPARE(attributesShown(e), QString());
     add(QStringLiteral(" id "), QStringLiteral(" 1 "));
     add(QStringLiteral("xml:lang"), QStringLiteral("en"));

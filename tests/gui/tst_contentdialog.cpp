@@ -88,6 +88,8 @@ private slots:
     void declaration();
     void commentsAndInstructions_data();
     void commentsAndInstructions();
+    void charactersXmlDoesNotAllow_data();
+    void charactersXmlDoesNotAllow();
     void selectionMovesBeforeTheCommit();
     void findResultSelectsInTheTree();
     void findCells_data();
@@ -434,6 +436,88 @@ void TestContentDialog::commentsAndInstructions()
                            : now.isEmpty()          ? QStringLiteral("<?tally?>")
                                                     : QStringLiteral("<?tally ") + now + QStringLiteral("?>");
     QVERIFY2(bytes.contains(markup.toUtf8()), bytes.constData());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("saved.xml"));
+    QVERIFY(writeAll(path, bytes));
+    const QString problems = xmllintRejects(path, {QStringLiteral("--noout")});
+    QVERIFY2(problems.isEmpty(), qPrintable(problems + QString::fromUtf8(bytes)));
+    arbolex::DocumentRef again = ValMenu::newDocument();
+    again->parse(QUrl::fromLocalFile(path));
+    Element *read = firstOfType(again->getRoot(), type);
+    QVERIFY(read);
+    QCOMPARE(read->getText(), now);
+}
+
+void TestContentDialog::charactersXmlDoesNotAllow_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("code"); // the character the message names; empty: taken
+
+    const int text = Element::PCDATA;
+    QTest::newRow("text: U+0001") << text << QStringLiteral("a\u0001b") << "U+0001";
+    QTest::newRow("text: a vertical tab from a word processor") << text << QStringLiteral("line\u000Bnext") << "U+000B";
+    QTest::newRow("text: a form feed") << text << QStringLiteral("page\u000C") << "U+000C";
+    QTest::newRow("text: U+FFFE") << text << QStringLiteral("a\uFFFEb") << "U+FFFE";
+    QTest::newRow("text: U+FFFF") << text << QStringLiteral("\uFFFF") << "U+FFFF";
+    QTest::newRow("text: a lone surrogate") << text << QStringLiteral("a") + QChar(0xD83D) << "U+D83D";
+    QTest::newRow("CDATA: a backspace") << int(Element::CDATA) << QStringLiteral("a\u0008b") << "U+0008";
+    QTest::newRow("comment: a backspace") << int(Element::COMMENT) << QStringLiteral(" a\u0008b ") << "U+0008";
+    QTest::newRow("comment: a control character and two hyphens")
+        << int(Element::COMMENT) << QStringLiteral("a -- \u0001") << "U+0001";
+    QTest::newRow("instruction: U+001F") << int(Element::PI) << QStringLiteral("x\u001F") << "U+001F";
+    QTest::newRow("text: tab, line feed, a pair and U+FFFD")
+        << text << QStringLiteral("a\tb\nc \U0001F600 \uFFFD \u007F") << "";
+    QTest::newRow("comment: tab, line feed and a pair") << int(Element::COMMENT) << QStringLiteral(" a\tb\n\U0001F600 ")
+                                                        << "";
+}
+
+void TestContentDialog::charactersXmlDoesNotAllow()
+{
+    // A node selected in the tree, a text typed for it and Ctrl+Enter: no
+    // node takes a character XML does not allow. It keeps its own text and
+    // one message names the character; the next text that it can hold is
+    // taken, and the tree save reads back with it.
+    QFETCH(int, type);
+    QFETCH(QString, typed);
+    QFETCH(QString, code);
+    arbolex::DocumentRef d = ValMenu::newDocument();
+    arbolex::StringInputStream in(QStringLiteral(
+        "<?xml version=\"1.0\"?>\n<notes>words<![CDATA[cd]]><!-- seen --><?tally count=\"2\"?></notes>\n"));
+    d->parse(in, QUrl(), true);
+    record()->setDocument(d);
+    win.orvex->tocTree->setNewTree(d);
+    Element *node = firstOfType(d->getRoot(), type);
+    QVERIFY(node);
+    const QString before = node->getText();
+    win.orvex->tocTree->getJTree()->setCurrentIndex(win.orvex->tocTree->parseTreePathToJTreePath(node));
+    QPlainTextEdit *area = win.orvex->pcdataContent;
+    QCOMPARE(area->toPlainText(), before);
+    record()->setUpdated(Editor::TREE_MODE, false);
+
+    area->setPlainText(typed);
+    QCOMPARE(dialog()->contentText(), typed);
+    dialog()->contentAction()->trigger();
+    QString now = typed;
+    if (!code.isEmpty()) {
+        QCOMPARE(boxes, QStringList{OrvexResource::getMessage(QStringLiteral("orvex.msg.el.text.character"), code)});
+        QVERIFY2(boxes.first().contains(code), qPrintable(boxes.first()));
+        QCOMPARE(node->getText(), before);
+        QCOMPARE(area->toPlainText(), before);
+        QVERIFY(!record()->isUpdated(Editor::TREE_MODE));
+        // The next text, one the node can hold, is taken.
+        boxes.clear();
+        now = QStringLiteral("then");
+        area->setPlainText(now);
+        dialog()->contentAction()->trigger();
+    }
+    QVERIFY(boxes.isEmpty());
+    QCOMPARE(node->getText(), now);
+    QVERIFY(record()->isUpdated(Editor::TREE_MODE));
+
+    QByteArray bytes;
+    QString error;
+    QVERIFY2(FileIOThread::serialize(*d, bytes, &error), qPrintable(error));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("saved.xml"));
     QVERIFY(writeAll(path, bytes));

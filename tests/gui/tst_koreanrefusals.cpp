@@ -2,7 +2,9 @@
 // language the program was started in (-lang ko): the status line and the
 // message boxes show the Korean table's texts.
 
+#include <QCheckBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeView>
@@ -102,6 +104,9 @@ void TestKoreanRefusals::refusals()
     QCOMPARE(status(), ko("orvex.msg.attr.name.taken"));
     QVERIFY(!table->getModel()->setData(table->getModel()->index(0, 0), QStringLiteral("1a")));
     QCOMPARE(status(), ko("orvex.msg.attr.not.name"));
+    QVERIFY(!table->getModel()->setData(table->getModel()->index(0, 1), QStringLiteral("1\u000B")));
+    QCOMPARE(status(), OrvexResource::getMessage(QStringLiteral("orvex.msg.attr.character"), QStringLiteral("U+000B")));
+    QVERIFY(isKorean(status()) && status().contains(QLatin1String("U+000B")));
 
     // The insert dialog's own check of a typed attribute name.
     {
@@ -112,6 +117,13 @@ void TestKoreanRefusals::refusals()
         boxes.clear();
         dialog.addAttribute();
         QCOMPARE(boxes, QStringList{ko("orvex.msg.attr.not.name")});
+        // and of what the new element's text holds
+        dialog.getContentButton()->setChecked(true);
+        dialog.getContentArea()->setPlainText(QStringLiteral("a\uFFFE"));
+        boxes.clear();
+        dialog.ok();
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(isKorean(boxes.first()) && boxes.first().contains(QLatin1String("U+FFFE")), qPrintable(boxes.first()));
     }
 
     // The Component Manager: a place the top level does not take, and a
@@ -160,6 +172,15 @@ void TestKoreanRefusals::refusals()
         QCOMPARE(boxes, QStringList{ko(r.key)});
         QVERIFY2(isKorean(boxes.last()), r.key);
     }
+    // and a character no node may hold, named by its code
+    Element *comment = notes->getRoot()->getChild(0);
+    w.orvex->tocTree->getJTree()->setCurrentIndex(w.orvex->tocTree->parseTreePathToJTreePath(comment));
+    w.orvex->pcdataContent->setPlainText(QStringLiteral("a\u0001b"));
+    boxes.clear();
+    w.orvex->getContentDialog()->contentAction()->trigger();
+    QCOMPARE(boxes,
+             QStringList{OrvexResource::getMessage(QStringLiteral("orvex.msg.el.text.character"), QStringLiteral("U+0001"))});
+    QVERIFY(isKorean(boxes.last()) && boxes.last().contains(QLatin1String("U+0001")));
 }
 
 void TestKoreanRefusals::fileReasons()

@@ -2,7 +2,7 @@
 // move up and move down with their refusals, locks and next selections;
 // editing attributes (also with Shift-click); declaring element names; the
 // entities and notations tabs and inserting entities into the tree and into
-// text.
+// text, refusing those whose text does not read as content.
 
 #include <QAction>
 #include <QLabel>
@@ -24,6 +24,8 @@
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
 #include "arbolex/om/Document.h"
+#include "arbolex/parser/DTD.h"
+#include "arbolex/parser/EntityContent.h"
 #include "arbolex/parser/XMLException.h"
 #include "arbolex/util/Name.h"
 #include "arbolex/util/StringInputStream.h"
@@ -89,6 +91,8 @@ private slots:
     void entitiesIntoTree_data();
     void entitiesIntoTree();
     void entitiesIntoText();
+    void unreadableEntities_data();
+    void unreadableEntities();
     void docBookEntities();
 
 private:
@@ -609,6 +613,80 @@ void TestStructureCommands::entitiesIntoText()
     QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, centre);
     QCOMPARE(SourceText::text(view()), QStringLiteral("x&y;z"));
     QVERIFY(user.asked.isEmpty());
+}
+
+void TestStructureCommands::unreadableEntities_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("entity");
+    const int tree = Editor::TREE_MODE;
+    const int text = Editor::DOC_MODE;
+    QTest::newRow("tree: ]]>") << tree << "cdata";
+    QTest::newRow("tree: a start tag left open") << tree << "open";
+    QTest::newRow("tree: an undeclared entity") << tree << "nope";
+    QTest::newRow("tree: through another entity") << tree << "chain";
+    QTest::newRow("text: ]]>") << text << "cdata";
+    QTest::newRow("text: a start tag left open") << text << "open";
+}
+
+void TestStructureCommands::unreadableEntities()
+{
+    // A DTD may declare an entity whose text does not read as content, as
+    // long as nothing refers to it: the entities tab offers it, refuses to
+    // insert it with a message, and then inserts one that reads.
+    QFETCH(int, mode);
+    QFETCH(QString, entity);
+    QVERIFY(validateText(QStringLiteral("<?xml version=\"1.0\"?>\n"
+                                        "<!DOCTYPE doc [\n"
+                                        "<!ELEMENT doc (#PCDATA|p)*>\n"
+                                        "<!ELEMENT p (#PCDATA)>\n"
+                                        "<!ENTITY good \"Acme &#38;#38; &#38;#60;Co> a]]&#38;#62;b\">\n"
+                                        "<!ENTITY cdata \"a]]&#62;b\">\n"
+                                        "<!ENTITY open \"&#60;p>x\">\n"
+                                        "<!ENTITY nope \"a&#38;nope;b\">\n"
+                                        "<!ENTITY chain \"x &cdata; y\">\n"
+                                        "]>\n"
+                                        "<doc>words</doc>\n")));
+    const DocumentRef d = doc();
+    Element *root = d->getRoot();
+    w.orvex->changeEditingMode(mode);
+    dialog->getTabs()->setCurrentIndex(ElementDialog::EntityPane);
+    select(root);
+    if (mode == Editor::DOC_MODE) {
+        view()->setText(QStringLiteral("<doc>ab</doc>"));
+        view()->setCaretPosition(1, 8);
+    }
+    const QString textBefore = SourceText::text(view());
+    record()->setUpdated(Editor::DOC_MODE, false);
+    unmark();
+    auto insert = [this](const QString &name) {
+        QVERIFY(selectListRow(dialog->getEntityList(), name));
+        QTest::mouseClick(dialog->getToolBar()->widgetForAction(dialog->getToolBarButton(ElementDialog::INSERT)),
+                          Qt::LeftButton);
+    };
+
+    insert(entity);
+    const QString problem = entityContentProblem(*d->getDTD(), *d->getDTD()->findEntity(entity));
+    QVERIFY(!problem.isEmpty());
+    QCOMPARE(user.boxes(),
+             QStringList{OrvexResource::getMessage(OrvexResource::ORVEX, QStringLiteral("orvex.msg.el.entity.not.content"),
+                                                   entity, problem, QVariant(), QVariant())});
+    QCOMPARE(labels(root), QStringLiteral("#text"));
+    QCOMPARE(SourceText::text(view()), textBefore);
+    QVERIFY(!record()->isUpdated(Editor::TREE_MODE));
+    QVERIFY(!record()->isUpdated(Editor::DOC_MODE));
+
+    user.asked.clear();
+    insert(QStringLiteral("good"));
+    QVERIFY(user.asked.isEmpty());
+    if (mode == Editor::DOC_MODE) {
+        QCOMPARE(SourceText::text(view()), QStringLiteral("<doc>ab&good;</doc>"));
+        return;
+    }
+    QCOMPARE(labels(root), QStringLiteral("#text &good"));
+    QVERIFY(record()->isUpdated(Editor::TREE_MODE));
+    const QString problems = reparsed(d);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 
 void TestStructureCommands::docBookEntities()

@@ -641,6 +641,23 @@ bool NewWizard::DoctypePage::stop()
                              message("orvex.text.newwiz.docpage.encoding.refused.title"));
         return false;
     }
+    // The description and the author go into a comment, as they are.
+    const std::pair<QLineEdit *, const char *> commented[] = {{descFld, "orvex.text.newwiz.docpage.docinfo"},
+                                                              {authorFld, "orvex.text.newwiz.docpage.authorinfo"}};
+    for (const auto &[field, label] : commented) {
+        const NewWizardText::CommentRefusal refused =
+            NewWizardText::commentRefusal(field ? field->text().trimmed() : QString());
+        if (refused.fault == NewWizardText::COMMENT_OK)
+            continue;
+        const QString what = message(label);
+        setErrorMsg(what);
+        Util::showMessageBox(o,
+                             refused.fault == NewWizardText::COMMENT_HYPHENS
+                                 ? message("orvex.msg.newwiz.docpage.comment.hyphens", what)
+                                 : message("orvex.msg.newwiz.docpage.comment.character", what, refused.detail),
+                             what);
+        return false;
+    }
     wizard->docType = typed;
     printLine(QStringLiteral("DocType is (") + typed + u')');
     printLine(QStringLiteral("DocType is ") + typed);

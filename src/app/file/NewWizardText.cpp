@@ -14,6 +14,7 @@
 #include "arbolex/util/Name.h"
 #include "arbolex/util/TextCodec.h"
 #include "arbolex/util/XMLOutputStream.h"
+#include "arbolex/util/XmlChars.h"
 
 #include <cstdio>
 #include <stdexcept>
@@ -40,13 +41,6 @@ qsizetype referenceAt(const QString &text, qsizetype i)
     if (body.startsWith(u'#') || arbolex::Name::isXMLName(body))
         return m.capturedLength();
     return 0;
-}
-
-// A character an XML 1.0 document may hold.
-bool isXMLChar(char32_t c)
-{
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
-           || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
 // The character a character reference ("&#60;", "&#x3C;") stands for; a
@@ -79,36 +73,6 @@ constexpr Predefined PREDEFINED_ENTITIES[] = {
     {u"apos", u'\'', "&#39;"},  {u"quot", u'"', "&#34;"},
 };
 
-// The first character of value, or of a character reference in it, that no
-// XML document may hold, as written ("&#0;") or as U+XXXX; empty when none.
-QString badCharacter(const QString &value)
-{
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        const QChar c = value.at(i);
-        if (c == u'&') {
-            const qsizetype n = referenceAt(value, i);
-            if (n > 0 && value.at(i + 1) == u'#') {
-                const QStringView reference = QStringView(value).mid(i, n);
-                if (!isXMLChar(referencedChar(reference)))
-                    return reference.toString();
-            }
-            if (n > 0)
-                i += n - 1;
-            continue;
-        }
-        char32_t code = c.unicode();
-        if (c.isHighSurrogate() && i + 1 < value.size() && value.at(i + 1).isLowSurrogate()) {
-            code = QChar::surrogateToUcs4(c, value.at(i + 1));
-            ++i;
-        } else if (c.isSurrogate()) {
-            code = 0xFFFF; // a lone half of a pair
-        }
-        if (!isXMLChar(code))
-            return QStringLiteral("U+%1").arg(uint(code), 4, 16, QLatin1Char('0')).toUpper();
-    }
-    return QString();
-}
-
 // A whole text as the lines of the line store.
 void setLines(LineMan &store, const QString &text)
 {
@@ -123,24 +87,41 @@ void setLines(LineMan &store, const QString &text)
 
 QString NewWizardText::entityValue(const QString &value)
 {
+    // The literal is read twice: its character references are replaced
+    // when the declaration is read, and what that gives is read as content
+    // where the entity is used. So '&' and '<' reach the replacement text as
+    // references ("&#38;#38;" gives "&#38;", which gives "&"), as does the
+    // '>' of "]]>" and a carriage return, which content would not keep; '"'
+    // would end the literal and '%' start a parameter-entity reference.
     QString out;
     out.reserve(value.size() + 8);
     for (qsizetype i = 0; i < value.size(); ++i) {
         const QChar c = value.at(i);
-        if (c == u'"') {
+        switch (c.unicode()) {
+        case u'&':
+            out += QLatin1String("&#38;#38;");
+            break;
+        case u'<':
+            out += QLatin1String("&#38;#60;");
+            break;
+        case u'>':
+            if (i >= 2 && value.at(i - 1) == u']' && value.at(i - 2) == u']')
+                out += QLatin1String("&#38;#62;");
+            else
+                out += c;
+            break;
+        case u'\r':
+            out += QLatin1String("&#38;#13;");
+            break;
+        case u'"':
             out += QLatin1String("&#34;");
-        } else if (c == u'%') {
+            break;
+        case u'%':
             out += QLatin1String("&#37;");
-        } else if (c == u'&') {
-            const qsizetype n = referenceAt(value, i);
-            if (n == 0) {
-                out += QLatin1String("&amp;");
-            } else {
-                out += QStringView(value).mid(i, n);
-                i += n - 1;
-            }
-        } else {
+            break;
+        default:
             out += c;
+            break;
         }
     }
     return out;
@@ -174,14 +155,24 @@ std::optional<QString> NewWizardText::entityLines(const QList<QPair<QString, QSt
             written = QString::fromLatin1(p.declared);
         }
         if (written.isNull()) {
-            const QString bad = badCharacter(value);
-            if (!bad.isEmpty())
-                return refuse(BAD_CHARACTER, name, bad);
+            if (const arbolex::NonXmlChar bad = arbolex::firstNonXmlChar(value))
+                return refuse(BAD_CHARACTER, name, arbolex::characterCode(bad.code));
             written = entityValue(value);
         }
         lines += QLatin1String("    <!ENTITY    ") + name + QLatin1String("    \"") + written + QLatin1String("\" >\n");
     }
     return lines;
+}
+
+NewWizardText::CommentRefusal NewWizardText::commentRefusal(const QString &text)
+{
+    if (const arbolex::NonXmlChar bad = arbolex::firstNonXmlChar(text))
+        return {COMMENT_CHARACTER, arbolex::characterCode(bad.code)};
+    // A line end follows each value in the comment: a '-' at the end is no
+    // harm.
+    if (text.contains(QLatin1String("--")))
+        return {COMMENT_HYPHENS, QString()};
+    return {};
 }
 
 QString NewWizardText::systemLiteral(const QString &path)
@@ -279,11 +270,11 @@ void NewWizardText::templateDTD(const arbolex::DTD *dtd, arbolex::Name *root, XM
     out.writeNewLine();
     out.writeChars(u"    Description : ");
     if (!isBlank(desc))
-        out.writeChars(XMLOutputStream::commentText(desc.trimmed()));
+        out.writeChars(desc.trimmed());
     out.writeNewLine();
     out.writeChars(u"    Author : ");
     if (!isBlank(author))
-        out.writeChars(XMLOutputStream::commentText(author.trimmed()));
+        out.writeChars(author.trimmed());
     out.writeNewLine();
     out.writeChars(u"-->");
     out.writeNewLine();

@@ -17,8 +17,9 @@ class XMLOutputStream;
 // declaration, the document type declaration with the DTD reference, a
 // description comment, the entity declarations and the root element (for a
 // valid document, the skeleton of its content model). The values are those
-// the wizard's pages collected; everything written is well-formed XML. No
-// widgets: the wizard fills one and writes it.
+// the wizard's pages collected, each written as it is: the pages take only
+// what the XML can hold (entityLines, commentRefusal), so everything written
+// is well-formed XML. No widgets: the wizard fills one and writes it.
 class NewWizardText
 {
 public:
@@ -52,14 +53,13 @@ public:
 
     // Why a filled entity row cannot be declared: its name is not an XML
     // name; it names an entity XML predefines with another value; its value
-    // holds a character (or a character reference to one) that no XML
-    // document may hold.
+    // holds a character that no XML document may hold.
     enum EntityFault { NO_FAULT = 0, BAD_NAME, PREDEFINED, BAD_CHARACTER };
     struct EntityRefusal
     {
         EntityFault fault = NO_FAULT;
         QString name;   // the row's name, trimmed
-        QString detail; // PREDEFINED: the one value allowed; BAD_CHARACTER: the character, as written or as U+XXXX
+        QString detail; // PREDEFINED: the one value allowed; BAD_CHARACTER: the character as U+XXXX
     };
     // The entity declarations of the rows (name, value): one line for each
     // row whose trimmed name and value are both filled, in row order. The
@@ -67,9 +67,21 @@ public:
     // *refusal.
     static std::optional<QString> entityLines(const QList<QPair<QString, QString>> &rows,
                                               EntityRefusal *refusal = nullptr);
-    // An entity value that reads back as written: '"' and '%' become
-    // character references, and an '&' that starts no reference "&amp;".
+    // The literal of an entity whose text is value: a reference to the
+    // entity in content reads as exactly value, whatever it holds ('<', '&',
+    // a character or entity reference, "]]>", '"', '%'), every character
+    // standing for itself.
     static QString entityValue(const QString &value);
+    // Why a description or an author cannot go into the description
+    // comment: it holds "--", which would end the comment; or a character
+    // that no XML document may hold (detail: its code, as U+XXXX).
+    enum CommentFault { COMMENT_OK = 0, COMMENT_HYPHENS, COMMENT_CHARACTER };
+    struct CommentRefusal
+    {
+        CommentFault fault = COMMENT_OK;
+        QString detail;
+    };
+    static CommentRefusal commentRefusal(const QString &text);
     // A SYSTEM literal for path, quoted so that it ends where it should.
     static QString systemLiteral(const QString &path);
     // A file path (relative or absolute, "/" between folders) as a URI

@@ -13,8 +13,10 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -32,7 +34,9 @@
 #include "arbolex/om/Document.h"
 #include "arbolex/util/Name.h"
 #include "editor/TextCanvas.h"
+#include "gui/ElementDialog.h"
 #include "gui/MessageDialog.h"
+#include "validate/ValMenu.h"
 #include "support/FileBytes.h"
 #include "support/FilePermissionsApply.h"
 #include "support/FileSizeLimit.h"
@@ -118,6 +122,10 @@ struct Wizard
             w.entityPage()->enTable->item(2, 1)->setText(value);
         } else if (field == QLatin1String("root")) {
             w.doctypePage()->cbDocType->setEditText(value);
+        } else if (field == QLatin1String("description")) {
+            w.doctypePage()->descFld->setText(value);
+        } else if (field == QLatin1String("author")) {
+            w.doctypePage()->authorFld->setText(value);
         } else {
             w.doctypePage()->cbEncoding->setText(value);
             if (field.endsWith(QLatin1String("description")))
@@ -148,6 +156,7 @@ private slots:
     void standaloneByKind();
     void typedRootStaysAsTyped();
     void finishWritesNamesAndShowsTree();
+    void entityReadsAsTyped();
     void finishWithoutFile_data();
     void finishWithoutFile();
     void finishFailedSave();
@@ -321,10 +330,19 @@ void TestNewWizard::refusals_data()
     QTest::newRow("entity name with a blank") << 3 << "entity" << "my title" << "ENTITY" << "my title";
     QTest::newRow("good entity name") << 3 << "entity" << " title " << "" << "";
     QTest::newRow("predefined entity with another value") << 3 << "entity" << "lt" << "ENTITY" << "predefines";
-    QTest::newRow("entity value referring to NUL") << 3 << "entity value" << "&#0;" << "ENTITY" << "&#0;";
-    QTest::newRow("entity value referring to a surrogate") << 3 << "entity value" << "&#xD800;" << "ENTITY"
-                                                           << "&#xD800;";
-    QTest::newRow("entity value with a control character") << 3 << "entity value" << "&#1;x" << "ENTITY" << "&#1;";
+    // An entity value is text, references and markup too.
+    QTest::newRow("entity value referring to NUL") << 3 << "entity value" << "&#0;" << "" << "";
+    QTest::newRow("entity value with markup") << 3 << "entity value" << "Acme & \"Co\" 100% <x> ]]>" << "" << "";
+    QTest::newRow("entity value with a control character")
+        << 3 << "entity value" << QStringLiteral("a\u0001b") << "ENTITY" << "U+0001";
+    QTest::newRow("entity value with U+FFFE") << 3 << "entity value" << QStringLiteral("a\uFFFEb") << "ENTITY"
+                                              << "U+FFFE";
+    QTest::newRow("description with two hyphens") << 4 << "description" << "a -- b" << "Description" << "\"--\"";
+    QTest::newRow("description with single hyphens") << 4 << "description" << "-a - b-" << "" << "";
+    QTest::newRow("description with a form feed")
+        << 4 << "description" << QStringLiteral("a\u000Cb") << "Description" << "U+000C";
+    QTest::newRow("author with two hyphens") << 4 << "author" << "Ann--Lee" << "Author" << "\"--\"";
+    QTest::newRow("author with a backspace") << 4 << "author" << QStringLiteral("Ann\u0008") << "Author" << "U+0008";
     QTest::newRow("no root") << 4 << "root" << "  " << "DOCTYPE" << "";
     QTest::newRow("root with a blank inside") << 4 << "root" << "my letter" << "DOCTYPE" << "";
     QTest::newRow("root with a blank before it") << 4 << "root" << " letter" << "" << "";
@@ -359,6 +377,10 @@ void TestNewWizard::refusals()
             QCOMPARE(z.w.encoding, value.trimmed());
         if (field == QLatin1String("entity"))
             QCOMPARE(z.w.entityText, QStringLiteral("    <!ENTITY    title    \"x\" >\n"));
+        if (field == QLatin1String("description"))
+            QCOMPARE(z.w.desc, value);
+        if (field == QLatin1String("author"))
+            QCOMPARE(z.w.author, value);
     } else {
         QCOMPARE(z.w.getStep(), page);
         QCOMPARE(win.boxTitles(), QStringList{boxTitle});
@@ -374,8 +396,12 @@ void TestNewWizard::refusalsInKorean_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("titleKey");
     QTest::newRow("entity name with a blank") << 3 << "entity" << "my title" << "orvex.text.newwiz.entpage.refused.title";
-    QTest::newRow("entity value referring to NUL") << 3 << "entity value" << "&#0;"
-                                                   << "orvex.text.newwiz.entpage.refused.title";
+    QTest::newRow("entity value with a control character") << 3 << "entity value" << QStringLiteral("a\u0001b")
+                                                           << "orvex.text.newwiz.entpage.refused.title";
+    QTest::newRow("description with two hyphens") << 4 << "description" << "a -- b"
+                                                  << "orvex.text.newwiz.docpage.docinfo";
+    QTest::newRow("author with a control character") << 4 << "author" << QStringLiteral("a\u0001")
+                                                     << "orvex.text.newwiz.docpage.authorinfo";
     QTest::newRow("unknown encoding") << 4 << "encoding" << "klingon-8"
                                       << "orvex.text.newwiz.docpage.encoding.refused.title";
     QTest::newRow("Latin-1 with a Korean description") << 4 << "encoding and description" << "ISO-8859-1"
@@ -455,7 +481,7 @@ void TestNewWizard::finishWritesNamesAndShowsTree()
     Wizard z(win);
     z.setDTD(dir.filePath(QStringLiteral("letter.dtd")));
     z.nextTo(4);
-    z.w.doctypePage()->descFld->setText(QStringLiteral("a -- b"));
+    z.w.doctypePage()->descFld->setText(QStringLiteral("a - b-"));
     z.nextTo(5);
     win.files << file;
     z.w.Finish();
@@ -466,7 +492,7 @@ void TestNewWizard::finishWritesNamesAndShowsTree()
     QCOMPARE(text, win.text() + u'\n');
     QVERIFY(text.startsWith(QStringLiteral("<?xml version=\"1.0\" standalone=\"no\"?>\n"
                                            "<!DOCTYPE letter SYSTEM \"../letter.dtd\" [\n")));
-    QVERIFY(text.contains(QStringLiteral("Description : a - - b\n")));
+    QVERIFY(text.contains(QStringLiteral("Description : a - b-\n")));
     QCOMPARE(win.record()->getURLXML(), QUrl::fromLocalFile(QDir(dir.path()).canonicalPath()
                                                             + QStringLiteral("/docs/new letter.xml")));
     QVERIFY(!win.record()->isUpdated(Editor::DOC_MODE));
@@ -476,6 +502,56 @@ void TestNewWizard::finishWritesNamesAndShowsTree()
     QCOMPARE(win.record()->getConstraint(), XMLDocument::VC);
     QVERIFY(win.treeTab());
     QCOMPARE(win.orvex->getEditingMode(), int(Editor::TREE_MODE));
+}
+
+void TestNewWizard::entityReadsAsTyped()
+{
+    // An entity value with markup, references and every character that
+    // escapes: the new document declares it, a reference to it goes into
+    // the tree, and the tree save reads, in xmllint and in our own Open and
+    // Validate, as the value typed.
+    const QString typed = QStringLiteral("Acme & \"Co\" 100% <x> &#60;y&#62; a]]>b &nope;");
+    QTemporaryDir dir;
+    QVERIFY(QFile::copy(fixture(QStringLiteral("letter.dtd")), dir.filePath(QStringLiteral("letter.dtd"))));
+    const QString file = dir.filePath(QStringLiteral("new.xml"));
+    Window win;
+    Wizard z(win);
+    z.setDTD(dir.filePath(QStringLiteral("letter.dtd")));
+    z.nextTo(3);
+    z.w.entityPage()->enTable->item(0, 0)->setText(QStringLiteral("org"));
+    z.w.entityPage()->enTable->item(0, 1)->setText(typed);
+    z.nextTo(5);
+    win.files << file;
+    z.w.Finish();
+    QVERIFY2(win.asked.isEmpty(), qPrintable(win.boxes().join(u'\n')));
+    QVERIFY(win.settle());
+    const arbolex::DocumentRef d = win.orvex->getDocument();
+    QVERIFY(d && d->getErrorMsg().isEmpty());
+    QCOMPARE(win.orvex->getEditingMode(), int(Editor::TREE_MODE));
+
+    arbolex::Element *to = d->getRoot()->getChild(0);
+    QCOMPARE(to->getTagName()->toString(), QStringLiteral("to"));
+    win.orvex->getElementDialog()->insertEntityAtTree(to, arbolex::Name::create(QStringLiteral("org")), 0);
+    QCOMPARE(to->numElements(), 1);
+    QVERIFY(win.record()->isUpdated(Editor::TREE_MODE));
+    QVERIFY(win.save());
+    QVERIFY2(win.asked.isEmpty(), qPrintable(win.boxes().join(u'\n')));
+    QVERIFY(!win.record()->isUpdated(Editor::TREE_MODE));
+    QVERIFY(QString::fromUtf8(readAll(file)).contains(QStringLiteral("<to>&org;</to>")));
+
+    QCOMPARE(xmllintErrors(file), QString());
+    QProcess p;
+    p.start(xmllintPath(), {QStringLiteral("--noent"), QStringLiteral("--nonet"), QStringLiteral("--xpath"),
+                            QStringLiteral("string(/letter/to)"), file});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()), typed + u'\n');
+    win.files << file;
+    QSignalSpy done(win.orvex->valMenu, &ValMenu::validationFinished);
+    win.orvex->getAction(ValMenu::openvalAction)->trigger();
+    QVERIFY(done.wait(60000));
+    QVERIFY(done.first().first().toBool());
+    QVERIFY(win.settle());
+    QVERIFY2(win.asked.isEmpty(), qPrintable(win.boxes().join(u'\n')));
 }
 
 void TestNewWizard::finishWithoutFile_data()

@@ -1,9 +1,13 @@
 // The first text of a new document: the example of ten lines, blank fields,
 // the skeleton of a valid document, a DTD that could not be read, and the
-// values that would break the XML (quotes, percent signs, ampersands,
-// comment dashes, encodings, names). Every text parses without errors.
+// values that would break the XML (quotes, percent signs, ampersands, markup
+// and references in entity values, comment dashes, characters XML does not
+// allow, encodings, names). An entity value is text: a reference to the
+// entity reads as the value typed. Every text parses without errors.
 
 #include <QFile>
+#include <QHash>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -66,6 +70,29 @@ QString xmllintErrorsOfText(const QString &text, const QByteArray &bytes = QByte
     return xmllintErrors(path, {QStringLiteral("--noout"), QStringLiteral("--nonet")});
 }
 
+// The text of the root element of text, as xmllint reads it with every
+// entity replaced; what went wrong when it cannot say.
+QString xmllintContent(const QString &text)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("new.xml"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return f.errorString();
+    f.write(text.toUtf8());
+    f.close();
+    if (!haveXmllint())
+        return QStringLiteral("xmllint is not installed");
+    QProcess p;
+    p.start(xmllintPath(), {QStringLiteral("--noent"), QStringLiteral("--nonet"), QStringLiteral("--xpath"),
+                            QStringLiteral("string(/*)"), path});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return QString::fromUtf8(p.readAllStandardError());
+    QString out = QString::fromUtf8(p.readAllStandardOutput());
+    out.chop(1); // the line feed after the result
+    return out;
+}
+
 NewWizardText wellFormed()
 {
     NewWizardText t;
@@ -86,6 +113,8 @@ private slots:
     void text();
     void entities_data();
     void entities();
+    void commentRefusals_data();
+    void commentRefusals();
     void encodings_data();
     void encodings();
     void readsBack_data();
@@ -175,14 +204,15 @@ void TestNewWizardText::text_data()
                + tail + QStringLiteral("<letter>\n</letter>")
         << true << QString();
 
+    // A line end follows each value: a hyphen at either end is no harm.
     NewWizardText dashes = wellFormed();
     dashes.entityText.clear();
-    dashes.desc = QStringLiteral("a -- b");
+    dashes.desc = QStringLiteral("-a - b-");
     dashes.author = QStringLiteral(" Ann-");
-    QTest::newRow("dashes in the comment")
+    QTest::newRow("single hyphens in the comment, as they are")
         << dashes << QString()
         << QStringLiteral("<?xml version=\"1.0\" standalone=\"yes\"?>\n<!DOCTYPE letter [\n<!--\n"
-                          "    Description : a - - b\n    Author : Ann- \n-->\n]>\n<letter>\n</letter>")
+                          "    Description : -a - b-\n    Author : Ann-\n-->\n]>\n<letter>\n</letter>")
         << false << QString();
 }
 
@@ -222,15 +252,26 @@ void TestNewWizardText::entities_data()
     QTest::newRow("value without name") << "" << "letter" << "" << ok << "";
     QTest::newRow("quotes") << "q" << "say \"hi\"" << "    <!ENTITY    q    \"say &#34;hi&#34;\" >\n" << ok << "";
     QTest::newRow("percent") << "p" << "50%" << "    <!ENTITY    p    \"50&#37;\" >\n" << ok << "";
-    QTest::newRow("lone ampersand") << "a" << "A & B" << "    <!ENTITY    a    \"A &amp; B\" >\n" << ok << "";
-    QTest::newRow("character reference kept") << "c" << "&#169; 2024" << "    <!ENTITY    c    \"&#169; 2024\" >\n"
-                                               << ok << "";
-    QTest::newRow("entity reference kept") << "r" << "&lt;&amp;" << "    <!ENTITY    r    \"&lt;&amp;\" >\n" << ok
-                                           << "";
-    QTest::newRow("broken reference") << "b" << "&#xZZ; &a b;" << "    <!ENTITY    b    \"&amp;#xZZ; &amp;a b;\" >\n"
-                                      << ok << "";
-    QTest::newRow("references at the ends of the characters")
-        << "t" << "&#9;&#x10FFFF;&#xE000;" << "    <!ENTITY    t    \"&#9;&#x10FFFF;&#xE000;\" >\n" << ok << "";
+    // The value is text: '&' and '<' reach the replacement text as references.
+    QTest::newRow("lone ampersand") << "a" << "A & B" << "    <!ENTITY    a    \"A &#38;#38; B\" >\n" << ok << "";
+    QTest::newRow("less-than sign") << "l" << "<x>" << "    <!ENTITY    l    \"&#38;#60;x>\" >\n" << ok << "";
+    QTest::newRow("markup and every escape")
+        << "org" << "Acme & \"Co\" 100% <x>"
+        << "    <!ENTITY    org    \"Acme &#38;#38; &#34;Co&#34; 100&#37; &#38;#60;x>\" >\n" << ok << "";
+    QTest::newRow("]]>") << "s" << "a]]>b > c]>" << "    <!ENTITY    s    \"a]]&#38;#62;b > c]>\" >\n" << ok << "";
+    QTest::newRow("a character reference is text")
+        << "c" << "&#169; 2024" << "    <!ENTITY    c    \"&#38;#38;#169; 2024\" >\n" << ok << "";
+    QTest::newRow("character references to markup are text")
+        << "m" << "&#60;x&#62;" << "    <!ENTITY    m    \"&#38;#38;#60;x&#38;#38;#62;\" >\n" << ok << "";
+    QTest::newRow("entity references are text")
+        << "r" << "&lt;&amp;&nope;" << "    <!ENTITY    r    \"&#38;#38;lt;&#38;#38;amp;&#38;#38;nope;\" >\n" << ok
+        << "";
+    QTest::newRow("broken reference") << "b" << "&#xZZ; &a b;"
+                                      << "    <!ENTITY    b    \"&#38;#38;#xZZ; &#38;#38;a b;\" >\n" << ok << "";
+    QTest::newRow("a carriage return") << "r" << "a\rb" << "    <!ENTITY    r    \"a&#38;#13;b\" >\n" << ok << "";
+    QTest::newRow("a tab and characters beyond U+FFFF")
+        << "t" << QStringLiteral("a\tb\U0001F600") << QStringLiteral("    <!ENTITY    t    \"a\tb\U0001F600\" >\n")
+        << ok << "";
     QTest::newRow("name with a blank") << "my title" << "x" << "" << int(NewWizardText::BAD_NAME) << "";
     QTest::newRow("name with a digit first") << "1st" << "x" << "" << int(NewWizardText::BAD_NAME) << "";
 
@@ -249,16 +290,21 @@ void TestNewWizardText::entities_data()
     QTest::newRow("quot with more") << "quot" << "\"\"" << "" << predefined << "\"";
     QTest::newRow("other case is another name") << "LT" << "less" << "    <!ENTITY    LT    \"less\" >\n" << ok << "";
 
+    // A reference to a character no document may hold is text like any other.
+    QTest::newRow("reference to NUL") << "z" << "&#0;" << "    <!ENTITY    z    \"&#38;#38;#0;\" >\n" << ok << "";
+    QTest::newRow("reference to a surrogate") << "s" << "&#xD800;" << "    <!ENTITY    s    \"&#38;#38;#xD800;\" >\n"
+                                              << ok << "";
+    QTest::newRow("reference beyond Unicode") << "u" << "&#99999999999999999999;"
+                                              << "    <!ENTITY    u    \"&#38;#38;#99999999999999999999;\" >\n" << ok
+                                              << "";
+
     // Characters no document may hold.
     const int bad = NewWizardText::BAD_CHARACTER;
-    QTest::newRow("reference to NUL") << "z" << "&#0;" << "" << bad << "&#0;";
-    QTest::newRow("reference to a surrogate") << "s" << "&#xD800;" << "" << bad << "&#xD800;";
-    QTest::newRow("control character reference before text") << "x" << "&#1;x" << "" << bad << "&#1;";
-    QTest::newRow("reference to U+FFFE") << "f" << "a&#xFFFE;" << "" << bad << "&#xFFFE;";
-    QTest::newRow("reference beyond Unicode") << "u" << "&#99999999999999999999;" << "" << bad
-                                              << "&#99999999999999999999;";
     QTest::newRow("control character itself") << "c" << QStringLiteral("a\u0001b") << "" << bad << "U+0001";
+    QTest::newRow("vertical tab") << "c" << QStringLiteral("a\u000Bb") << "" << bad << "U+000B";
+    QTest::newRow("U+FFFE itself") << "c" << QStringLiteral("a\uFFFEb") << "" << bad << "U+FFFE";
     QTest::newRow("U+FFFF itself") << "c" << QStringLiteral("a\uFFFF") << "" << bad << "U+FFFF";
+    QTest::newRow("a lone surrogate") << "c" << QString(QChar(0xD800)) + u'x' << "" << bad << "U+D800";
 }
 
 void TestNewWizardText::entities()
@@ -278,12 +324,62 @@ void TestNewWizardText::entities()
     }
     QVERIFY(text);
     QCOMPARE(*text, line);
-    // The document holding the declaration reads, and so does a reference to it.
+    // The document holding the declaration reads, and so does a reference to
+    // it: xmllint reads the element that holds only the reference as the
+    // value typed, character for character (a predefined entity as its
+    // character).
     NewWizardText t = wellFormed();
     t.entityText = *text;
     QString doc = t.write(nullptr, Name::create(QStringLiteral("letter")));
     if (!line.isEmpty())
         doc.replace(QStringLiteral("<letter>\n"), QStringLiteral("<letter>&") + name.trimmed() + u';');
+    QCOMPARE(parseErrors(doc), QStringList());
+    QCOMPARE(xmllintErrorsOfText(doc), QString());
+    if (line.isEmpty())
+        return;
+    static const QHash<QString, QString> predefined = {{QStringLiteral("lt"), QStringLiteral("<")},
+                                                       {QStringLiteral("gt"), QStringLiteral(">")},
+                                                       {QStringLiteral("amp"), QStringLiteral("&")},
+                                                       {QStringLiteral("apos"), QStringLiteral("'")},
+                                                       {QStringLiteral("quot"), QStringLiteral("\"")}};
+    const QString reads = predefined.value(name.trimmed(), value.trimmed());
+    QCOMPARE(xmllintContent(doc), reads);
+}
+
+void TestNewWizardText::commentRefusals_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<QString>("detail");
+    const int ok = NewWizardText::COMMENT_OK;
+    const int hyphens = NewWizardText::COMMENT_HYPHENS;
+    const int character = NewWizardText::COMMENT_CHARACTER;
+    QTest::newRow("plain") << "a report" << ok << "";
+    QTest::newRow("markup") << "<x> & ]]> ?>" << ok << "";
+    QTest::newRow("single hyphens, one at each end") << "-a - b-" << ok << "";
+    QTest::newRow("two hyphens") << "a -- b" << hyphens << "";
+    QTest::newRow("three hyphens") << "a---b" << hyphens << "";
+    QTest::newRow("only two hyphens") << "--" << hyphens << "";
+    QTest::newRow("a control character") << QStringLiteral("a\u0008b") << character << "U+0008";
+    QTest::newRow("a form feed before two hyphens") << QStringLiteral("\u000C--") << character << "U+000C";
+    QTest::newRow("U+FFFE") << QStringLiteral("a\uFFFE") << character << "U+FFFE";
+}
+
+void TestNewWizardText::commentRefusals()
+{
+    // What the description comment cannot hold is refused, not changed.
+    QFETCH(QString, text);
+    QFETCH(int, fault);
+    const NewWizardText::CommentRefusal refused = NewWizardText::commentRefusal(text);
+    QCOMPARE(int(refused.fault), fault);
+    QTEST(refused.detail, "detail");
+    if (fault != NewWizardText::COMMENT_OK)
+        return;
+    NewWizardText t = wellFormed();
+    t.desc = text;
+    t.author = text;
+    const QString doc = t.write(nullptr, Name::create(QStringLiteral("letter")));
+    QVERIFY(doc.contains(QStringLiteral("    Description : ") + text + u'\n'));
     QCOMPARE(parseErrors(doc), QStringList());
     QCOMPARE(xmllintErrorsOfText(doc), QString());
 }
