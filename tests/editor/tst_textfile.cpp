@@ -1165,6 +1165,8 @@ void TestTextFile::koreanSavesReadElsewhereAsHere()
         QCOMPARE(w.badColumn, badColumn);
         QCOMPARE(uint(w.badCharacter), 0xB620u);
         QVERIFY(!w.readsBackOther);
+        // the way out: what the text is read as here holds it
+        QCOMPARE(w.superset, QByteArray("CP949"));
         QCOMPARE(readAll(path), bytes);
         QVERIFY(m.isDirty());
         return;

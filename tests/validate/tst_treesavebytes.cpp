@@ -427,6 +427,9 @@ void TestTreeSaveBytes::treeSaveReadsBackOrIsRefused()
         QCOMPARE(w.asked.size(), boxes + 1);
         // the box says what to do about it
         QVERIFY2(w.boxes().last().contains(QLatin1String("save again")), qPrintable(w.boxes().last()));
+        // EUC-KR is read as CP949: that is the way out where CP949 holds the character
+        QCOMPARE(w.boxes().last().contains(QLatin1String("declare CP949 or UTF-8")),
+                 comment.contains(QChar(0xB620)));
         QVERIFY(w.record()->isUpdated(Editor::TREE_MODE));
     } else {
         QVERIFY2(w.status() == FileIOThread::TREE_SAVED, qPrintable(w.boxes().join(u'\n')));
