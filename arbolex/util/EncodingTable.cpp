@@ -83,7 +83,7 @@ struct Probed
 Probed probe(const QByteArray &name)
 {
     const QByteArray sys = EncodingTable::systemName(name);
-    const iconv_t back = iconv_open(sys.constData(), "UTF-16LE");
+    const iconv_t back = iconv_open(EncodingTable::standardName(name).constData(), "UTF-16LE");
     if (back == iconv_t(-1))
         return {};
     iconv_close(back);
@@ -156,11 +156,26 @@ QByteArray EncodingTable::systemName(const QByteArray &name)
 {
     // iconv reads EUC-KR strictly and turns the extended Korean codes of
     // CP949 into other characters; CP949 is a superset that keeps every
-    // EUC-KR byte sequence as it is.
+    // EUC-KR byte sequence as it is. iconv does not know KS_C_5601-1987
+    // and KSC5601; libxml2 reads them through ICU as windows-949, which
+    // reads every sequence CP949 has as iconv's CP949 does. UHC is iconv's
+    // other name of CP949.
     const QByteArray upper = name.trimmed().toUpper();
     if (upper == "EUC-KR" || upper == "EUCKR" || upper == "KS_C_5601-1987" || upper == "KSC5601" || upper == "UHC")
         return "CP949";
     return name.trimmed();
+}
+
+QByteArray EncodingTable::standardName(const QByteArray &name)
+{
+    // EUC-KR is read as CP949 (systemName), but libxml2 and every other
+    // reader that asks iconv for EUC-KR read it strictly: CP949's extended
+    // codes become other characters there (8C 63, U+B620 in CP949, reads
+    // as U+008C and 'c').
+    const QByteArray upper = name.trimmed().toUpper();
+    if (upper == "EUC-KR" || upper == "EUCKR")
+        return "EUC-KR";
+    return systemName(name);
 }
 
 bool EncodingTable::isEncodingName(const QByteArray &name)
@@ -222,7 +237,9 @@ bool EncodingTable::sameEncoding(const QByteArray &a, const QByteArray &b)
     case Kind::SingleByte:
     case Kind::MultiByte:
     case Kind::Stateful:
-        return systemName(a).toUpper() == systemName(b).toUpper();
+        // read and written alike
+        return systemName(a).toUpper() == systemName(b).toUpper()
+               && standardName(a).toUpper() == standardName(b).toUpper();
     default:
         return true;
     }

@@ -48,7 +48,9 @@ public:
     static int unitSize(Kind kind);
     static int unitSize(const QByteArray &name) { return unitSize(kindOf(name)); }
     // True when the two names are the same encoding (letter case aside, and
-    // the names this table takes for one another).
+    // the names this table takes for one another): read and written alike.
+    // EUC-KR and CP949 are not: both are read as CP949, but EUC-KR is
+    // written as EUC-KR (standardName).
     static bool sameEncoding(const QByteArray &a, const QByteArray &b);
     // True when an XML declaration that names `declared` tells the truth
     // about text read in `readAs`: the same encoding, or the plain UTF-16 or
@@ -56,9 +58,17 @@ public:
     // "UTF-16LE", declared "UTF-16"). A declaration that names a byte order
     // must name the one read; an unknown name agrees with nothing.
     static bool declarationAgrees(const QByteArray &declared, const QByteArray &readAs);
-    // The name iconv converts an encoding of kind SingleByte, MultiByte or
-    // Stateful under.
+    // The name iconv reads an encoding of kind SingleByte, MultiByte or
+    // Stateful under. For EUC-KR that is CP949, a superset, so that a file
+    // whose CP949 bytes are labelled EUC-KR shows what it meant.
     static QByteArray systemName(const QByteArray &name);
+    // The name iconv writes such an encoding under: the one the standard
+    // reader of the name reads it with (the system's converter under that
+    // name, as libxml2 reads a declaration of it). It differs from
+    // systemName where the name is read through a superset (EUC-KR, read
+    // as CP949, is written as EUC-KR): what is written then stays within
+    // what both read as the same text.
+    static QByteArray standardName(const QByteArray &name);
     // For an encoding of the system's converter (by its system name): the
     // bytes its encoder writes to go back to the first state after each of
     // a few characters of different scripts, for those after which it

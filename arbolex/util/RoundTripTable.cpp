@@ -19,7 +19,8 @@ const RoundTripTable *RoundTripTable::of(const QByteArray &name)
         return nullptr;
     static std::mutex lock;
     static QHash<QByteArray, std::shared_ptr<RoundTripTable>> made;
-    const QByteArray key = EncodingTable::systemName(name).toUpper();
+    // read and written alike (EUC-KR is read as CP949 but written otherwise)
+    const QByteArray key = EncodingTable::systemName(name).toUpper() + '/' + EncodingTable::standardName(name).toUpper();
     std::lock_guard<std::mutex> guard(lock);
     auto found = made.constFind(key);
     if (found == made.constEnd())
@@ -35,6 +36,9 @@ RoundTripTable *RoundTripTable::build(const QByteArray &name)
         return nullptr;
     decoder->setKeepInvalidBytes(true);
     encoder->setKeepInvalidBytes(true);
+    // Where the name's standard reader is stricter than ours (EUC-KR), a
+    // character reads back only when it reads back there too.
+    std::unique_ptr<TextCodec> standard = TextCodec::createStandardReader(name);
     // What a read makes of bytes standing alone: the text given before the
     // end, and the text the end gives (a character cut off, a character
     // held back).
@@ -55,9 +59,18 @@ RoundTripTable *RoundTripTable::build(const QByteArray &name)
 
     std::unique_ptr<RoundTripTable> table(new RoundTripTable);
     table->m_safe.assign(65536, 0);
-    const auto markSafe = [&](const QString &text) {
-        if (text.size() == 1 && !text[0].isSurrogate())
-            table->m_safe[text[0].unicode()] = 1;
+    const auto markSafe = [&](const QString &text, QByteArrayView bytes) {
+        if (text.size() != 1 || text[0].isSurrogate())
+            return;
+        if (standard) {
+            standard->reset();
+            standard->markStarted();
+            QString back = standard->decode(bytes.data(), bytes.size());
+            back += standard->finishDecoding();
+            if (back != text || standard->hasDecodingError())
+                return;
+        }
+        table->m_safe[text[0].unicode()] = 1;
     };
 
     QString alone[256];
@@ -78,7 +91,7 @@ RoundTripTable *RoundTripTable::build(const QByteArray &name)
             kind = Kept;
         } else if (writesBack(text, QByteArrayView(&byte, 1))) {
             kind = Same;
-            markSafe(text);
+            markSafe(text, QByteArrayView(&byte, 1));
         }
         table->m_single[b] = kind;
     }
@@ -101,7 +114,7 @@ RoundTripTable *RoundTripTable::build(const QByteArray &name)
                 kind = Split;
             } else if (writesBack(text, QByteArrayView(pair, 2))) {
                 kind = Same;
-                markSafe(text);
+                markSafe(text, QByteArrayView(pair, 2));
             }
             table->m_pairs[size_t(b) * 256 + size_t(t)] = kind;
         }

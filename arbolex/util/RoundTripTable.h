@@ -38,8 +38,10 @@ public:
     bool bytesReadBack(QByteArrayView bytes) const;
     // True when every character of text, encoded, reads back as itself:
     // each is one the table found as the text of a sequence that reads
-    // back. False: some may not (a kept byte, a character outside the
-    // Basic Multilingual Plane, or one whose bytes read as another).
+    // back, here and, for a name read more leniently here than by its
+    // standard reader (EUC-KR), there too. False: some may not (a kept
+    // byte, a character outside the Basic Multilingual Plane, or one whose
+    // bytes read as another).
     bool textReadsBack(QStringView text) const;
 
 private:

@@ -179,6 +179,28 @@ TextCodec::~TextCodec() = default;
 
 std::unique_ptr<TextCodec> TextCodec::create(const QByteArray &name)
 {
+    return create(name, EncodingTable::systemName(name.trimmed()));
+}
+
+std::unique_ptr<TextCodec> TextCodec::createStandardReader(const QByteArray &name)
+{
+    const QByteArray trimmed = name.trimmed();
+    switch (kindOf(trimmed)) {
+    case Kind::SingleByte:
+    case Kind::MultiByte:
+    case Kind::Stateful:
+        break;
+    default:
+        return nullptr;
+    }
+    const QByteArray standard = EncodingTable::standardName(trimmed);
+    if (standard.toUpper() == EncodingTable::systemName(trimmed).toUpper())
+        return nullptr;
+    return create(trimmed, standard);
+}
+
+std::unique_ptr<TextCodec> TextCodec::create(const QByteArray &name, const QByteArray &readAs)
+{
     const Kind kind = kindOf(name);
     if (kind == Kind::Unknown)
         return nullptr;
@@ -216,15 +238,17 @@ std::unique_ptr<TextCodec> TextCodec::create(const QByteArray &name)
         break;
     default: {
         d.qt = false;
-        const QByteArray sys = EncodingTable::systemName(trimmed);
-        d.system = std::make_unique<SystemDecoder>(sys, kind == Kind::Stateful);
-        d.utf7 = Utf7Encoder::isUtf7(sys);
+        // Read as readAs, written as the name's standard reader reads it:
+        // EUC-KR is read as CP949 and written as EUC-KR, never beyond.
+        const QByteArray written = EncodingTable::standardName(trimmed);
+        d.system = std::make_unique<SystemDecoder>(readAs, kind == Kind::Stateful);
+        d.utf7 = Utf7Encoder::isUtf7(written);
         if (!d.utf7)
-            d.fromUtf16 = iconv_open(sys.constData(), "UTF-16LE");
+            d.fromUtf16 = iconv_open(written.constData(), "UTF-16LE");
         if (!d.system->isOpen() || (!d.utf7 && d.fromUtf16 == iconv_t(-1)))
             return nullptr;
         if (kind == Kind::Stateful)
-            d.designation = designationOf(sys);
+            d.designation = designationOf(written);
         break;
     }
     }

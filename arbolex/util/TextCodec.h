@@ -39,8 +39,17 @@ public:
     }
 
     // A codec for the encoding name (case does not matter), or nullptr when
-    // the name table does not know it.
+    // the name table does not know it. It reads as EncodingTable::systemName
+    // says and writes as EncodingTable::standardName says: EUC-KR is read
+    // as CP949, so that CP949 bytes labelled EUC-KR show what they meant,
+    // but a character EUC-KR lacks cannot be written (hasEncodingError).
     static std::unique_ptr<TextCodec> create(const QByteArray &name);
+    // For a name this program reads more leniently than its standard reader
+    // does (EUC-KR, read as CP949): a codec that reads as that reader reads
+    // (the system's converter under the name, as libxml2 reads it), to
+    // judge what a save writes by. nullptr for the other names, which
+    // create() reads as their standard reader does.
+    static std::unique_ptr<TextCodec> createStandardReader(const QByteArray &name);
 
     // The encoding of a document from its first bytes: a byte-order mark
     // decides, else the first bytes of "<?xml" in UTF-16 or of any character
@@ -181,6 +190,9 @@ public:
 
 private:
     explicit TextCodec(const QByteArray &name);
+    // A codec for name that the system's converter reads as readAs (for
+    // the encodings it converts).
+    static std::unique_ptr<TextCodec> create(const QByteArray &name, const QByteArray &readAs);
     struct Impl;
     QByteArray m_name;
     Kind m_kind = Kind::Unknown;

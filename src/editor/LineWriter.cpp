@@ -42,6 +42,9 @@ LineWriter::LineWriter(const QByteArray &encoding, const TextFormat &format, con
         *codec = TextCodec::create(encoding);
         (*codec)->setKeepInvalidBytes(true);
     }
+    m_standard = TextCodec::createStandardReader(encoding);
+    if (m_standard)
+        m_standard->setKeepInvalidBytes(true);
     // The line end as the encoding writes it (EBCDIC's LF is 0x25).
     const std::unique_ptr<TextCodec> end = TextCodec::create(encoding);
     m_lineEndBytes = end->encode(m_lineEnd);
@@ -131,9 +134,56 @@ bool LineWriter::writeOneByOne(QByteArray &out)
                 m_refusal.readsBackOther(line, h.line + 1, SaveRefusal::firstDifference(back, withEnd));
                 return false;
             }
+            if (m_standard && !readByTheStandardReader(QByteArrayView(out).sliced(lineStart), line, withEnd, h.line + 1))
+                return false;
         }
     }
     return true;
+}
+
+QString LineWriter::standardRead(QByteArrayView bytes)
+{
+    m_standard->reset();
+    m_standard->markStarted();
+    QString text = m_standard->decode(bytes.data(), bytes.size());
+    text += m_standard->finishDecoding();
+    return text;
+}
+
+bool LineWriter::readByTheStandardReader(QByteArrayView bytes, QStringView line, QStringView withEnd, int lineNo)
+{
+    // The characters written anew must read as themselves there too. Bytes
+    // kept from the file are no characters written anew: they may read as
+    // that reader reads them on their own, but must not join the
+    // characters beside them. What the line should read as, and the place
+    // in the line of each unit of it:
+    QString expected;
+    QList<qsizetype> from;
+    for (qsizetype i = 0; i < withEnd.size();) {
+        qsizetype end = i;
+        if (TextCodec::keptByteAt(withEnd, i) >= 0) {
+            QByteArray kept;
+            for (; end < withEnd.size() && TextCodec::keptByteAt(withEnd, end) >= 0; ++end)
+                kept += char(TextCodec::keptByteAt(withEnd, end));
+            const QString read = standardRead(kept);
+            expected += read;
+            from.insert(from.size(), read.size(), i);
+        } else {
+            end = TextCodec::firstKeptByte(withEnd, i);
+            if (end < 0)
+                end = withEnd.size();
+            expected += withEnd.sliced(i, end - i);
+            for (qsizetype k = i; k < end; ++k)
+                from.append(k);
+        }
+        i = end;
+    }
+    const QString back = standardRead(bytes);
+    if (back == expected)
+        return true;
+    const qsizetype at = SaveRefusal::firstDifference(back, expected);
+    m_refusal.readsBackOther(line, lineNo, at < from.size() ? from[at] : withEnd.size());
+    return false;
 }
 
 bool LineWriter::finish(QByteArray &out)

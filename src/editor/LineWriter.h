@@ -27,7 +27,9 @@ class TextFormat;
 // Lines are encoded many at a time. Only where the encoding may give a
 // character bytes that read back as another (RoundTripTable says which
 // characters never do), or where a line holds a kept byte that could join
-// its neighbours, are the lines encoded and read back one by one.
+// its neighbours, are the lines encoded and read back one by one: as a
+// read here reads them and, for a name read here more leniently than by
+// its standard reader (EUC-KR, read as CP949), as that reader reads them.
 class LineWriter
 {
 public:
@@ -46,6 +48,10 @@ public:
 private:
     bool flush(QByteArray &out);
     bool writeOneByOne(QByteArray &out);
+    // The bytes of a line written anew, as the standard reader reads them:
+    // false, with the refusal, where they read as other text.
+    bool readByTheStandardReader(QByteArrayView bytes, QStringView line, QStringView withEnd, int lineNo);
+    QString standardRead(QByteArrayView bytes);
 
     const LineSnapshot &m_lines;
     SaveRefusal m_refusal;
@@ -60,6 +66,8 @@ private:
     std::unique_ptr<arbolex::TextCodec> m_codec; // encodes lines many at a time
     std::unique_ptr<arbolex::TextCodec> m_line;  // and one at a time
     std::unique_ptr<arbolex::TextCodec> m_reader;
+    // The name's standard reader, where it is stricter than m_reader.
+    std::unique_ptr<arbolex::TextCodec> m_standard;
     // Lines held back: their text with their line ends, and where each starts.
     QString m_held;
     struct Held

@@ -64,6 +64,21 @@ void SaveRefusal::unrepresentable(QStringView line, int lineNo)
                     .arg(m_r.badLine)
                     .arg(m_r.badColumn)
                     .arg(QString::fromLatin1(m_encoding));
+    // Read here through a superset (EUC-KR as CP949): the text may have
+    // come in as that superset, which then is the way out.
+    const QByteArray readAs = arbolex::EncodingTable::systemName(m_encoding);
+    if (m_r.badCharacter == 0 || readAs.toUpper() == arbolex::EncodingTable::standardName(m_encoding).toUpper())
+        return;
+    const std::unique_ptr<TextCodec> wider = TextCodec::create(readAs);
+    if (!wider)
+        return;
+    const char32_t c = m_r.badCharacter;
+    wider->encode(QString::fromUcs4(&c, 1));
+    wider->finishEncoding();
+    if (!wider->hasEncodingError()) {
+        m_r.superset = readAs;
+        m_r.error += QStringLiteral(" (%1 can)").arg(QString::fromLatin1(readAs));
+    }
 }
 
 void SaveRefusal::readInAnother(QStringView line, int lineNo, qsizetype at, const QByteArray &readAs)

@@ -80,6 +80,10 @@ public:
         char32_t badCharacter = 0; // the character, when it is no kept byte
         int badByte = -1;          // the byte kept from the file that stands there, or -1
         bool readsBackOther = false;
+        // The encoding has no bytes for the character, but the one it is
+        // read as here does (EUC-KR is read as CP949): declared, that one
+        // saves the text. Empty otherwise.
+        QByteArray superset;
         QByteArray encoding;      // the encoding written (or, when unknown, named)
         // The declaration names an encoding unknown here: nothing was written.
         bool unknownEncoding = false;

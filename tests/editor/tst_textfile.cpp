@@ -1,6 +1,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -12,6 +13,7 @@
 #include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
 #include "support/SystemBytes.h"
+#include "support/Xmllint.h"
 
 #include "arbolex/util/TextCodec.h"
 
@@ -131,6 +133,8 @@ private slots:
     void unchangedLinesKeepTheirBytes();
     void savedTextReadsBackOrIsRefused_data();
     void savedTextReadsBackOrIsRefused();
+    void koreanSavesReadElsewhereAsHere_data();
+    void koreanSavesReadElsewhereAsHere();
     void startOfTheFileReadsBack_data();
     void startOfTheFileReadsBack();
     void statefulFilesSaveAsRead_data();
@@ -714,6 +718,16 @@ void TestTextFile::changedDeclarationDecidesTheSave_data()
     const QByteArray euc = "<d>\xff\xb0\xa1</d>\n";
     QTest::newRow("kept byte in EUC-KR, made euc-kr")
         << declaring("EUC-KR", euc) << "euc-kr" << declaring("euc-kr", euc) << 0 << false;
+    // CP949 bytes labelled EUC-KR: declared CP949 or UTF-8, the syllable
+    // EUC-KR lacks is written, also on the declaration's line, which the
+    // edit writes anew; the other way, CP949 made EUC-KR, it is not.
+    const QByteArray extended = "<d>\x8c\x63</d>\n";
+    const auto oneLine = [&](const char *encoding) { return declaring(encoding, QByteArray()).chopped(1) + extended; };
+    QTest::newRow("CP949 bytes labelled EUC-KR, made CP949")
+        << oneLine("EUC-KR") << "CP949" << oneLine("CP949") << 0 << false;
+    QTest::newRow("CP949 bytes labelled EUC-KR, made UTF-8")
+        << declaring("EUC-KR", extended) << "UTF-8" << declaring("UTF-8", "<d>\xeb\x98\xa0</d>\n") << 0 << false;
+    QTest::newRow("CP949, made EUC-KR") << declaring("CP949", extended) << "EUC-KR" << QByteArray() << 2 << false;
     // A name Qt would take for UTF-8 (and then write U+FFFD for a kept
     // byte) is unknown here, as on reading.
     QTest::newRow("kept bytes, made UTF--8") << declaring("UTF-8", stray) << "UTF--8" << QByteArray() << 0 << true;
@@ -832,6 +846,11 @@ void TestTextFile::editNextToAKeptByte_data()
     QTest::newRow("Big5, 'A' after a lead byte") << QByteArray("Big5") << QByteArray("<d>\xa4</d>") << 4 << "A"
                                                  << true;
     QTest::newRow("GBK, 'A' after a lead byte") << QByteArray("GBK") << QByteArray("<d>\x81</d>") << 4 << "A" << true;
+    // EUC-KR is read as CP949, which has no A2 E8; libxml2 reads EUC-KR
+    // strictly, where A2 E8 is U+327E: U+70CF (E8 A1) typed after a kept
+    // A2 would read as it and A1.
+    QTest::newRow("EUC-KR, U+70CF after A2") << QByteArray("EUC-KR") << QByteArray("<d>\xa2</d>") << 4
+                                             << QStringLiteral("\u70CF") << true;
     // An edit that leaves the kept byte's neighbours alone, a blank that
     // completes nothing, and no edit at all: saved, and read back the same.
     QTest::newRow("Shift_JIS, edit away from it") << QByteArray("Shift_JIS") << QByteArray("<d>\x81</d>") << 1
@@ -1083,6 +1102,89 @@ void TestTextFile::savedTextReadsBackOrIsRefused()
     TextModel back;
     QVERIFY(back.read(path).ok);
     QCOMPARE(linesOf(back), edited);
+}
+
+void TestTextFile::koreanSavesReadElsewhereAsHere_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("line");      // where text is typed (0-based); -1: no edit
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("badColumn"); // the refusal's column on that line (1-based); 0: saved
+    QTest::addColumn<int>("libxml");    // a line (0-based) libxml2 must read as the program does; -1: none
+    const QString extended = QStringLiteral("\uB620"); // 8C 63 in CP949, not in EUC-KR
+    const QString han = QStringLiteral("\uD55C");      // C7 D1
+    const QByteArray hangul = "<d>\xc7\xd1</d>\n";
+    // libxml2 reads EUC-KR with iconv's EUC-KR, which reads 8C 63 as
+    // U+008C and 'c': the character is refused as one EUC-KR cannot hold.
+    QTest::newRow("EUC-KR, a syllable only CP949 has") << declared("EUC-KR", hangul) << 1 << 3 << extended << 4 << -1;
+    QTest::newRow("euckr, a syllable only CP949 has") << declared("euckr", hangul) << 1 << 3 << extended << 4 << -1;
+    QTest::newRow("EUC-KR, Hangul it has") << declared("EUC-KR", hangul) << 1 << 3 << han << 0 << 1;
+    // The names read as CP949 everywhere hold it.
+    QTest::newRow("CP949, a syllable only it has") << declared("CP949", hangul) << 1 << 3 << extended << 0 << 1;
+    QTest::newRow("UHC, a syllable only CP949 has") << declared("UHC", hangul) << 1 << 3 << extended << 0 << 1;
+    QTest::newRow("KS_C_5601-1987, a syllable only CP949 has")
+        << declared("KS_C_5601-1987", hangul) << 1 << 3 << extended << 0 << 1;
+    // CP949 bytes labelled EUC-KR: shown as CP949 reads them, and saved as
+    // they are while their line is not edited; edited, the line is written
+    // anew, and EUC-KR has no bytes for the syllable.
+    const QByteArray labelled = declared("EUC-KR", "<r>\n<d>\x8c\x63\xc7\xd1</d>\n<e>x</e>\n</r>\n");
+    QTest::newRow("CP949 bytes labelled EUC-KR, no edit") << labelled << -1 << 0 << QString() << 0 << -1;
+    QTest::newRow("CP949 bytes labelled EUC-KR, another line edited") << labelled << 3 << 4 << han << 0 << 3;
+    QTest::newRow("CP949 bytes labelled EUC-KR, that line edited") << labelled << 2 << 3 << han << 5 << -1;
+}
+
+// A save under a Korean name writes what libxml2, reading under that name,
+// reads as the text; a character it cannot write so is refused, naming its
+// line, column and the character. Lines not edited keep their bytes.
+void TestTextFile::koreanSavesReadElsewhereAsHere()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, line);
+    QFETCH(int, column);
+    QFETCH(QString, typed);
+    QFETCH(int, badColumn);
+    QFETCH(int, libxml);
+    const QString path = m_dir.filePath(QStringLiteral("korean.xml"));
+    QVERIFY(writeAll(path, bytes));
+    TextModel m;
+    const TextFile::ReadResult r = m.read(path);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QVERIFY(!r.decodingErrors && !r.keptBytes);
+    // CP949 bytes show as CP949 reads them, whatever the label.
+    if (bytes.contains("\x8c\x63"))
+        QCOMPARE(m.getLine(2), QStringLiteral("<d>\uB620\uD55C</d>"));
+    if (line >= 0)
+        m.insertString(line, column, typed);
+    const QStringList edited = linesOf(m);
+
+    const TextFile::WriteResult w = m.write(path);
+    if (badColumn > 0) {
+        QVERIFY(!w.ok);
+        QCOMPARE(w.badLine, line + 1);
+        QCOMPARE(w.badColumn, badColumn);
+        QCOMPARE(uint(w.badCharacter), 0xB620u);
+        QVERIFY(!w.readsBackOther);
+        // the way out: what the text is read as here holds it
+        QCOMPARE(w.superset, QByteArray("CP949"));
+        QCOMPARE(readAll(path), bytes);
+        QVERIFY(m.isDirty());
+        return;
+    }
+    QVERIFY2(w.ok, qPrintable(w.error));
+    if (line < 0)
+        QCOMPARE(readAll(path).toHex(' '), bytes.toHex(' '));
+    TextModel back;
+    QVERIFY(back.read(path).ok);
+    QCOMPARE(linesOf(back), edited);
+    if (libxml >= 0 && haveXmllint()) {
+        QProcess p;
+        p.start(xmllintPath(), {QStringLiteral("--nonet"), QStringLiteral("--encode"), QStringLiteral("UTF-8"), path});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        const QString read = QString::fromUtf8(p.readAllStandardOutput());
+        QVERIFY2(read.contains(edited.at(libxml)), qPrintable(read));
+    }
 }
 
 namespace {

@@ -200,6 +200,14 @@ void TestKoreanRefusals::fileReasons()
         QVERIFY2(isKorean(why), qPrintable(why));
     }
     QVERIFY(FileIOThread::reason(unrepresentable).contains(QLatin1String("ISO-8859-1")));
+    // A character EUC-KR lacks that CP949, which EUC-KR is read as, holds: the way out.
+    TextFile::WriteResult superset = unrepresentable;
+    superset.encoding = "EUC-KR";
+    superset.badCharacter = 0xB620;
+    superset.superset = "CP949";
+    const QString why = FileIOThread::reason(superset);
+    QVERIFY2(isKorean(why) && why.contains(QLatin1String("CP949")) && why.contains(QLatin1String("UTF-8")),
+             qPrintable(why));
     TextFile::ReadResult tooLong;
     tooLong.lineTooLong = true;
     QVERIFY(isKorean(FileIOThread::reason(tooLong)));

@@ -239,6 +239,8 @@ void TestTreeSaveBytes::bothWaysWriteTheFilesEncoding_data()
     row("reference in Shift_JIS", "Shift_JIS", "<p>\x93\xfa&#x263A;</p>");
     row("reference in ISO-8859-1", "ISO-8859-1", "<p>caf\xe9 &#x263A;</p>");
     row("reference in windows-1252", "windows-1252", "<p>\x80 &#x263A;</p>");
+    // U+B620 is CP949's 8C 63, which libxml2 reads under EUC-KR as U+008C and 'c'.
+    row("reference in EUC-KR", "EUC-KR", "<p>&#xB620;\xc7\xd1\xb1\xb9\xbe\xee</p>");
 
     const QByteArray sjis = "<p>\x93\xfa\x96\x7b</p>";
     QTest::newRow("single quotes, standalone")
@@ -325,6 +327,9 @@ void TestTreeSaveBytes::treeSaveReadsBackOrIsRefused_data()
     row("EUC-JP", "EUC-JP", QStringLiteral("\u65e5\u672c\u8a9e"));
     row("Big5", "Big5", QStringLiteral("\u4e2d\u6587"));
     row("EUC-KR", "EUC-KR", QStringLiteral("\ud55c\uad6d"));
+    // A syllable only CP949 has: libxml2 reads its CP949 bytes under EUC-KR
+    // as other characters.
+    row("EUC-KR, a syllable only CP949 has", "EUC-KR", QStringLiteral("&#xB620;\ud55c\uad6d\uc5b4"));
     row("GB18030", "GB18030", QStringLiteral("\u4e2d\u6587 \u263a"));
     row("ISO-2022-JP", "ISO-2022-JP", QStringLiteral("\u65e5\u672c &#x263A;"));
     row("ISO-2022-KR", "ISO-2022-KR", QStringLiteral("\ud55c\uad6d &#x263A;"));
@@ -361,6 +366,12 @@ void TestTreeSaveBytes::treeSaveReadsBackOrIsRefused_data()
         << encoded(documentText(QStringLiteral("Shift_JIS"), QStringLiteral("\u65e5")), "Shift_JIS")
         << QStringLiteral(" a\\b ") << QByteArray() << false << false;
     QTest::newRow("refused: an encoding not known here") << utf8 << note << QByteArray("X-NOT-KNOWN") << false << false;
+    const QByteArray korean = encoded(documentText(QStringLiteral("EUC-KR"), QStringLiteral("\ud55c")), "EUC-KR");
+    QTest::newRow("refused: a syllable only CP949 has in an EUC-KR comment")
+        << korean << QStringLiteral(" \ub620 ") << QByteArray() << false << false;
+    // ... which CP949 writes.
+    QTest::newRow("EUC-KR declared CP949 in the tree, a syllable only CP949 has in a comment")
+        << korean << QStringLiteral(" \ub620 ") << QByteArray("CP949") << true << false;
 }
 
 // A file opened and validated, a comment inserted in the structure view,
@@ -416,6 +427,9 @@ void TestTreeSaveBytes::treeSaveReadsBackOrIsRefused()
         QCOMPARE(w.asked.size(), boxes + 1);
         // the box says what to do about it
         QVERIFY2(w.boxes().last().contains(QLatin1String("save again")), qPrintable(w.boxes().last()));
+        // EUC-KR is read as CP949: that is the way out where CP949 holds the character
+        QCOMPARE(w.boxes().last().contains(QLatin1String("declare CP949 or UTF-8")),
+                 comment.contains(QChar(0xB620)));
         QVERIFY(w.record()->isUpdated(Editor::TREE_MODE));
     } else {
         QVERIFY2(w.status() == FileIOThread::TREE_SAVED, qPrintable(w.boxes().join(u'\n')));

@@ -620,10 +620,14 @@ QString FileIOThread::reason(const TextFile::WriteResult &w)
         } else {
             what = message("orvex.text.save.some.character");
         }
-        return OrvexResource::getMessage(OrvexResource::ORVEX,
-                                         QLatin1String(w.readsBackOther ? "orvex.msg.save.reads.back"
-                                                                        : "orvex.msg.save.unrepresentable"),
-                                         w.badLine, w.badColumn, what, encoding);
+        QString why = OrvexResource::getMessage(OrvexResource::ORVEX,
+                                                QLatin1String(w.readsBackOther ? "orvex.msg.save.reads.back"
+                                                                               : "orvex.msg.save.unrepresentable"),
+                                                w.badLine, w.badColumn, what, encoding);
+        // EUC-KR is read as CP949: a character only CP949 has may stay under that name
+        if (!w.superset.isEmpty())
+            why += u'\n' + message("orvex.msg.save.superset", QString::fromLatin1(w.superset));
+        return why;
     }
     if (w.unknownEncoding)
         return message("orvex.msg.save.unknown.encoding", encoding);

@@ -35,6 +35,11 @@ void TestRoundTripTable::bytes_data()
     QTest::newRow("Shift_JIS lead byte at the end") << QByteArray("Shift_JIS") << QByteArray("<a>\x82\xa0\x81") << true;
     QTest::newRow("Shift_JIS lead byte before <") << QByteArray("Shift_JIS") << QByteArray("\x81<") << true;
     QTest::newRow("windows-1252 undefined 81") << QByteArray("windows-1252") << QByteArray("\x80\x81") << true;
+    // EUC-KR is read as CP949 but written as EUC-KR: a syllable only CP949
+    // has is not written back (the line keeps its bytes).
+    QTest::newRow("EUC-KR 8C 63") << QByteArray("EUC-KR") << QByteArray("<a>\x8c\x63</a>") << false;
+    QTest::newRow("EUC-KR C7 D1") << QByteArray("EUC-KR") << QByteArray("<a>\xc7\xd1</a>") << true;
+    QTest::newRow("CP949 8C 63") << QByteArray("CP949") << QByteArray("<a>\x8c\x63</a>") << true;
 }
 
 void TestRoundTripTable::bytes()
@@ -57,6 +62,14 @@ void TestRoundTripTable::text_data()
     QTest::newRow("CP932 wave dash U+301C") << QByteArray("CP932") << QString(QChar(0x301C)) << false;
     QTest::newRow("a kept byte") << QByteArray("Shift_JIS") << QString(QChar(0xDC81)) << false;
     QTest::newRow("windows-1252 euro sign") << QByteArray("windows-1252") << QString::fromUtf8("€ é") << true;
+    // U+B620 is 8C 63 in CP949 only; EUC-KR's standard reader reads 8C 63
+    // as U+008C and 'c'.
+    QTest::newRow("EUC-KR, a syllable only CP949 has") << QByteArray("EUC-KR") << QStringLiteral("\uB620") << false;
+    QTest::newRow("EUC-KR Hangul") << QByteArray("EUC-KR") << QStringLiteral("\uD55C\uAD6D\uC5B4") << true;
+    QTest::newRow("CP949, a syllable only it has") << QByteArray("CP949") << QStringLiteral("\uB620") << true;
+    // A control character EUC-KR writes as one byte, which CP949 reads as
+    // the first of two.
+    QTest::newRow("EUC-KR U+008C") << QByteArray("EUC-KR") << QStringLiteral("\u008Cc") << false;
 }
 
 void TestRoundTripTable::text()

@@ -51,6 +51,8 @@ private slots:
     void lineEndsAreTheBytesThatGaveThem();
     void oneTableOfNames_data();
     void oneTableOfNames();
+    void koreanNamesWriteWhatTheirReadersRead_data();
+    void koreanNamesWriteWhatTheirReadersRead();
     void declarationAgainstTheEncodingRead_data();
     void declarationAgainstTheEncodingRead();
     void ebcdicHeads_data();
@@ -118,7 +120,7 @@ void TestTextCodec::roundTripInPieces_data()
     QTest::newRow("latin-1") << QByteArray("ISO-8859-1") << QString::fromUtf8("caf\xc3\xa9 \xc3\xbf") << false;
     QTest::newRow("euc-kr") << QByteArray("EUC-KR") << QString::fromUtf8("\xed\x95\x9c\xea\xb8\x80 abc") << false;
     // An extended CP949 syllable that strict EUC-KR tables turn into another character.
-    QTest::newRow("euc-kr extended") << QByteArray("EUC-KR") << QString::fromUtf8("\xea\xb0\x82") << false;
+    QTest::newRow("cp949 extended") << QByteArray("CP949") << QString::fromUtf8("\xea\xb0\x82") << false;
     QTest::newRow("shift_jis") << QByteArray("Shift_JIS") << QString::fromUtf8("\xe6\x97\xa5\xe6\x9c\xac") << false;
 }
 
@@ -900,6 +902,54 @@ void TestTextCodec::oneTableOfNames()
     QVERIFY(!codec->hasEncodingError());
 }
 
+void TestTextCodec::koreanNamesWriteWhatTheirReadersRead_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("writtenAs"); // the system's converter that writes the same bytes; empty: none can be
+    QTest::addColumn<QString>("standard");    // what the name's standard reader reads 8C 63 as; empty: ours
+    const QString extended = QStringLiteral("\uB620");
+    const QString controlAndC = QStringLiteral("\u008Cc");
+    // libxml2 asks iconv for EUC-KR, which reads 8C 63 (U+B620 in CP949)
+    // as U+008C and 'c': a character only CP949 has is not written.
+    QTest::newRow("EUC-KR, a syllable only CP949 has") << QByteArray("EUC-KR") << extended << QByteArray() << controlAndC;
+    QTest::newRow("euckr, a syllable only CP949 has") << QByteArray("euckr") << extended << QByteArray() << controlAndC;
+    QTest::newRow("EUC-KR, Hangul it has") << QByteArray("EUC-KR") << QStringLiteral("\uD55C\uAD6D\uC5B4")
+                                           << QByteArray("EUC-KR") << controlAndC;
+    QTest::newRow("CP949") << QByteArray("CP949") << extended << QByteArray("CP949") << QString();
+    QTest::newRow("UHC") << QByteArray("UHC") << extended << QByteArray("CP949") << QString();
+    // iconv does not know these; libxml2 reads them through ICU as
+    // windows-949, which reads whatever CP949 writes as CP949 reads it.
+    QTest::newRow("KS_C_5601-1987") << QByteArray("KS_C_5601-1987") << extended << QByteArray("CP949") << QString();
+    QTest::newRow("KSC5601") << QByteArray("KSC5601") << extended << QByteArray("CP949") << QString();
+}
+
+// Every Korean name is read as CP949, so that CP949 bytes labelled EUC-KR
+// show what they meant; each writes only what its standard reader reads as
+// the text, and where that reader is stricter than ours, it can be asked.
+void TestTextCodec::koreanNamesWriteWhatTheirReadersRead()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, writtenAs);
+    QFETCH(QString, standard);
+    const std::unique_ptr<TextCodec> codec = TextCodec::create(name);
+    QVERIFY(codec);
+    QCOMPARE(codec->decodeAll("\x8c\x63"), QStringLiteral("\uB620"));
+    QVERIFY(!codec->hasDecodingError());
+
+    codec->reset();
+    const QByteArray bytes = codec->encode(text) + codec->finishEncoding();
+    QCOMPARE(codec->hasEncodingError(), writtenAs.isEmpty());
+    if (!writtenAs.isEmpty())
+        QCOMPARE(bytes.toHex(' '), systemBytes(writtenAs.constData(), text).toHex(' '));
+
+    const std::unique_ptr<TextCodec> reader = TextCodec::createStandardReader(name);
+    QCOMPARE(reader != nullptr, !standard.isEmpty());
+    if (reader)
+        QCOMPARE(reader->decodeAll("\x8c\x63"), standard);
+}
+
 void TestTextCodec::declarationAgainstTheEncodingRead_data()
 {
     QTest::addColumn<QByteArray>("declared");
@@ -907,6 +957,12 @@ void TestTextCodec::declarationAgainstTheEncodingRead_data()
     QTest::addColumn<bool>("agrees");
     QTest::newRow("the same name") << QByteArray("EUC-KR") << QByteArray("EUC-KR") << true;
     QTest::newRow("letter case") << QByteArray("euc-kr") << QByteArray("EUC-KR") << true;
+    QTest::newRow("another name of EUC-KR") << QByteArray("EUCKR") << QByteArray("EUC-KR") << true;
+    // Both read as CP949, but written otherwise: a save under CP949 may
+    // hold what EUC-KR cannot.
+    QTest::newRow("CP949 over EUC-KR") << QByteArray("CP949") << QByteArray("EUC-KR") << false;
+    QTest::newRow("EUC-KR over CP949") << QByteArray("EUC-KR") << QByteArray("CP949") << false;
+    QTest::newRow("UHC over CP949") << QByteArray("UHC") << QByteArray("CP949") << true;
     QTest::newRow("names of UTF-8") << QByteArray("utf8") << QByteArray("UTF-8") << true;
     QTest::newRow("plain UTF-16 over a little-endian mark") << QByteArray("UTF-16") << QByteArray("UTF-16LE") << true;
     QTest::newRow("ISO-10646-UCS-2 over a big-endian mark") << QByteArray("ISO-10646-UCS-2") << QByteArray("UTF-16BE")
