@@ -15,11 +15,16 @@
 #include <QTest>
 #include <QUrl>
 
+// the test stands in for the http client's setter below
+#define CURL_DISABLE_TYPECHECK
+#include <curl/curl.h>
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstring>
@@ -42,6 +47,27 @@ extern "C" int getaddrinfo(const char *node, const char *service, const struct a
     if (node && std::strcmp(node, "moving.test") == 0)
         node = ++g_movingLookups == 2 ? "127.0.0.2" : "127.0.0.1";
     return next(node, service, hints, res);
+}
+
+// The http client's own clock runs this far ahead of the parse's: a time
+// in all it is given ends that much early, as a timeout in whole
+// milliseconds on another clock can.
+namespace {
+std::atomic<long> g_clientClockAheadMs{0};
+}
+
+extern "C" CURLcode curl_easy_setopt(CURL *handle, CURLoption option, ...)
+{
+    va_list args;
+    va_start(args, option);
+    void *value = va_arg(args, void *);
+    va_end(args);
+    using Set = CURLcode (*)(CURL *, CURLoption, ...);
+    static const Set next = reinterpret_cast<Set>(dlsym(RTLD_NEXT, "curl_easy_setopt"));
+    if (option == CURLOPT_TIMEOUT_MS && g_clientClockAheadMs > 0)
+        value = reinterpret_cast<void *>(
+            intptr_t(std::max(1L, long(reinterpret_cast<intptr_t>(value)) - g_clientClockAheadMs)));
+    return next(handle, option, value);
 }
 
 // The local marker file of the property test: when a parse first asks for
@@ -1498,7 +1524,10 @@ void TestEntityLoader::networkBounds()
 
 // All network reads of one parse share one bound in time, from its first
 // request: a module that holds its read takes what is left of it, and the
-// parse sends nothing after (scaled down here from ten minutes).
+// parse sends nothing after (scaled down here from ten minutes). The read
+// that the parse's time ends says so however close to that time it ended
+// (here the http client's own clock, were it given the time, would end it
+// early).
 void TestEntityLoader::oneNetworkTimePerParse()
 {
     // answers a byte a second, far slower than the parse may wait
@@ -1511,9 +1540,11 @@ void TestEntityLoader::oneNetworkTimePerParse()
                        .toUtf8());
     m_server.clearRequests();
     ParseReads::setNetworkTime(1500);
+    g_clientClockAheadMs = 300;
     const QStringList texts =
         raisedBy(fill(QStringLiteral("<!DOCTYPE d SYSTEM \"http://127.0.0.1:{port}/time/main.dtd\"><d/>")),
                  QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("doc.xml"))));
+    g_clientClockAheadMs = 0;
     ParseReads::setNetworkTime(ParseReads::NETWORK_MS);
     const QString spent = QStringLiteral("it is not read: the parse's time for reading over the network (1.5 seconds "
                                          "from its first request) ran out");
