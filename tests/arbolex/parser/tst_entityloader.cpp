@@ -480,6 +480,13 @@ void TestEntityLoader::initTestCase()
     // local files ("victim ...") from text read over http, and the same
     // names from local text.
     put(QStringLiteral("victim file.mod"), "<!ATTLIST d z CDATA #IMPLIED>\n");
+    put(QStringLiteral("victim-bare.txt"), SECRET);
+    put(QStringLiteral("victim.dtd"), "<!ELEMENT d EMPTY>\n");
+    // local text an http DTD's entities take in by reference
+    put(QStringLiteral("victim-notes.txt"), SECRET);
+    serve("/wraps.dtd", QStringLiteral("<!ELEMENT d ANY>\n<!ELEMENT x ANY>\n"
+                                       "<!ENTITY wrap \"<x>&notes;</x>\">\n<!ENTITY deep \"<x>&mid;</x>\">\n"
+                                       "<!ENTITY % pe \"&#60;!ENTITY built '<x>&#38;notes;</x>'>\">\n%pe;\n"));
     put(QString::fromUtf8("victim-스키마.mod"), "<!ATTLIST d z CDATA #IMPLIED>\n");
     put(QString::fromUtf8("victim 日本語.txt"), SECRET);
     put(QStringLiteral("victim file.txt"), SECRET);
@@ -1163,6 +1170,40 @@ void TestEntityLoader::filePlaces_data()
         << "<!DOCTYPE d [<!ELEMENT d EMPTY><!ENTITY % m SYSTEM \"file://elsewhere.test{dir}/loc.mod\">%m;]><d/>"
         << "invalid" << elsewhere;
     QTest::newRow("a document on another host") << "url:file://elsewhere.test{dir}/part.xml" << "parse" << elsewhere;
+    // QUrl reads a host it refuses as none and the path as it stands: the
+    // URL is no valid one, and names no file here
+    const QString invalid = QStringLiteral("is not a valid URL: a file: URL names a file on this computer only with no "
+                                           "host or the host localhost");
+    for (const char *host : {"file server", "-x-", "x..y", "[zz]", "..", "%2e%2e"}) {
+        QTest::addRow("an entity on the host \"%s\"", host)
+            << QStringLiteral("<!DOCTYPE d [<!ELEMENT d (#PCDATA)><!ENTITY e SYSTEM \"file://%1{dir}/victim-bare.txt\">]>"
+                              "<d>&e;</d>")
+                   .arg(QLatin1String(host))
+            << "invalid" << invalid;
+        QTest::addRow("a DTD on the host \"%s\"", host)
+            << QStringLiteral("<!DOCTYPE d SYSTEM \"file://%1{dir}/victim.dtd\"><d/>").arg(QLatin1String(host))
+            << "dtd1" << invalid;
+    }
+    QTest::newRow("an entity on the host \"ho%00st\"")
+        << "<!DOCTYPE d [<!ELEMENT d (#PCDATA)><!ENTITY e SYSTEM \"file://ho%00st{dir}/victim-bare.txt\">]><d>&e;</d>"
+        << "invalid" << "holds %00";
+    QTest::newRow("an entity on the host \"@\"")
+        << "<!DOCTYPE d [<!ELEMENT d (#PCDATA)><!ENTITY e SYSTEM \"file://@{dir}/victim-bare.txt\">]><d>&e;</d>"
+        << "invalid" << "names no file on this computer";
+    QTest::newRow("an entity on the host \"fileserver\"")
+        << "<!DOCTYPE d [<!ELEMENT d (#PCDATA)><!ENTITY e SYSTEM \"file://fileserver{dir}/victim-bare.txt\">]>"
+           "<d>&e;</d>"
+        << "invalid" << "names a file on the computer fileserver";
+    // a NUL would end the name where it stands
+    QTest::newRow("an entity whose identifier holds %00")
+        << "<!DOCTYPE d [<!ELEMENT d (#PCDATA)><!ENTITY e SYSTEM \"victim-bare.txt%00x\">]><d>&e;</d>" << "invalid"
+        << "victim-bare.txt%00x holds %00, the character NUL, at which a read would cut it short";
+    QTest::newRow("a module whose identifier holds %00")
+        << "<!DOCTYPE d [<!ENTITY % m SYSTEM \"victim.dtd%00x\">%m;]><d/>" << "invalid" << "holds %00";
+    QTest::newRow("a DTD whose identifier holds %00")
+        << "<!DOCTYPE d SYSTEM \"victim.dtd%00x\"><d/>" << "dtd1" << "holds %00";
+    QTest::newRow("an http DTD whose identifier holds %00")
+        << "<!DOCTYPE d SYSTEM \"http://127.0.0.1:{port}/content.dtd%00x\"><d/>" << "dtd1" << "holds %00";
     // the program's working folder is not the document's
     QTest::newRow("modules named by file: and a relative path, in a DTD in a folder")
         << "<!DOCTYPE d SYSTEM \"rel/rel.dtd\"><d z=\"1\" w=\"2\"/>" << "" << "";
@@ -1188,10 +1229,13 @@ void TestEntityLoader::filePlaces()
     QFETCH(QString, outcome);
     QFETCH(QString, says);
     QStringList texts;
-    checkParse(document, QStringLiteral("file://{dir}/doc.xml"), outcome, {}, {}, texts);
+    g_victimAsked = 0;
+    checkParse(document, QStringLiteral("file://{dir}/doc.xml"), outcome, {}, {"/content.dtd"}, texts);
     if (QTest::currentTestFailed())
         return;
     QVERIFY2(texts.join(u'\n').contains(says), qPrintable(texts.join(u'\n')));
+    // what is not read is not looked up either
+    QCOMPARE(g_victimAsked, 0);
 }
 
 // A system identifier with a blank or a letter outside ASCII is escaped and
@@ -1430,6 +1474,13 @@ void TestEntityLoader::dtdNotRead_data()
         << "file://elsewhere.test{dir}/local.dtd" << ""
         << row("file://elsewhere.test{dir}/local.dtd", "file://elsewhere.test{dir}/local.dtd names a file on the "
                                                        "computer elsewhere.test: only files on this computer are read");
+    QTest::newRow("a file: URL whose host is no host name")
+        << "file://-x-{dir}/local.dtd" << ""
+        << row("file://-x-{dir}/local.dtd", "file://-x-{dir}/local.dtd is not a valid URL: a file: URL names a file "
+                                            "on this computer only with no host or the host localhost");
+    QTest::newRow("a name that holds %00")
+        << "local.dtd%00x" << ""
+        << row("local.dtd%00x", "local.dtd%00x holds %00, the character NUL, at which a read would cut it short");
     QTest::newRow("a local DTD that is there") << "local.dtd" << "" << "";
     QTest::newRow("an http DTD that is there") << "http://127.0.0.1:{port}/content.dtd" << "" << "";
     QTest::newRow("a local DTD whose name has a blank") << "my doc.dtd" << "" << "";
