@@ -14,6 +14,7 @@
 #include <libxml/parserInternals.h>
 #include <libxml/uri.h>
 
+#include <cstring>
 #include <mutex>
 #include <utility>
 
@@ -76,9 +77,18 @@ QString EntityLoader::location(const QString &uri, LoadRule::Verdict *verdict)
     return EntityMark::location(uri, verdict);
 }
 
-bool EntityLoader::readEntityText(const QString &uri, const QString &publicId, QString &text, QString *why)
+bool EntityLoader::readEntityText(const QString &uri, const QString &publicId, QString &text, QString *why,
+                                  bool inNetworkText)
 {
-    return ReadAfterParse::entityText(uri, publicId, text, why);
+    return ReadAfterParse::entityText(uri, publicId, text, why, inNetworkText);
+}
+
+bool EntityLoader::isNetworkText(const QString &uri)
+{
+    // Every entity the loader judged has a mark: one without it is no
+    // entity of a parse's, and no text of one either.
+    Text named = Text::unknown();
+    return EntityMark::read(uri, nullptr, &named, nullptr) && named.trust.isNetwork();
 }
 
 QString EntityLoader::notLoaded(const QString &uri, const QString &why, bool networkShut)
@@ -104,12 +114,13 @@ void EntityLoader::declared(xmlParserCtxtPtr ctxt, const unsigned char *name, in
     if (!ctxt || !ctxt->myDoc || !name)
         return;
     if (type != XML_EXTERNAL_PARAMETER_ENTITY && type != XML_EXTERNAL_GENERAL_PARSED_ENTITY
-        && type != XML_INTERNAL_PARAMETER_ENTITY)
+        && type != XML_INTERNAL_PARAMETER_ENTITY && type != XML_INTERNAL_GENERAL_ENTITY)
         return;
     xmlDtdPtr subset = ctxt->inSubset == 2 ? ctxt->myDoc->extSubset : ctxt->myDoc->intSubset;
     if (!subset)
         return;
-    void *table = type == XML_EXTERNAL_GENERAL_PARSED_ENTITY ? subset->entities : subset->pentities;
+    const bool general = type == XML_EXTERNAL_GENERAL_PARSED_ENTITY || type == XML_INTERNAL_GENERAL_ENTITY;
+    void *table = general ? subset->entities : subset->pentities;
     auto *ent = table ? static_cast<xmlEntityPtr>(xmlHashLookup(static_cast<xmlHashTablePtr>(table), name)) : nullptr;
     // The first declaration binds: a later one of the same name changes
     // nothing and is not judged again.
@@ -118,6 +129,16 @@ void EntityLoader::declared(xmlParserCtxtPtr ctxt, const unsigned char *name, in
     m_judged.insert(ent);
     if (type == XML_INTERNAL_PARAMETER_ENTITY) {
         m_texts.declaredInternal(ctxt, ent);
+        return;
+    }
+    if (type == XML_INTERNAL_GENERAL_ENTITY) {
+        // References in its replacement text stand in that text, which a
+        // parse that reuses the entity (a sub-document's) learns from its
+        // mark.
+        const Text text = m_texts.declaredInternal(ctxt, ent);
+        const QByteArray marked = EntityMark::write(LoadRule::READ, text, QString());
+        xmlFree(const_cast<xmlChar *>(ent->URI));
+        ent->URI = xmlStrdup(BAD_CAST marked.constData());
         return;
     }
     // The system identifier is escaped and resolved here, whatever libxml2
@@ -172,6 +193,34 @@ bool EntityLoader::identifierNotTaken(xmlParserCtxtPtr ctxt, const unsigned char
     return true;
 }
 
+QString EntityLoader::entityNamed(xmlParserCtxtPtr ctxt, const char *uri)
+{
+    // The context libxml2 makes for an entity's text has no document yet:
+    // the one whose reference made it has.
+    const QList<xmlParserCtxtPtr> contexts = m_client.contextsOf(ctxt);
+    const xmlDocPtr doc = contexts.isEmpty() || !contexts.last() ? nullptr : contexts.last()->myDoc;
+    if (!doc || !uri)
+        return QString();
+    struct Search
+    {
+        const char *uri;
+        const xmlChar *name;
+    } search{uri, nullptr};
+    const auto look = [](void *payload, void *data, const xmlChar *) {
+        auto *s = static_cast<Search *>(data);
+        auto *e = static_cast<xmlEntityPtr>(payload);
+        if (!s->name && e && e->URI && std::strcmp(reinterpret_cast<const char *>(e->URI), s->uri) == 0)
+            s->name = e->name;
+    };
+    for (xmlDtdPtr subset : {doc->intSubset, doc->extSubset}) {
+        for (void *table : {subset ? subset->entities : nullptr, subset ? subset->pentities : nullptr}) {
+            if (table && !search.name)
+                xmlHashScan(static_cast<xmlHashTablePtr>(table), look, &search);
+        }
+    }
+    return search.name ? QString::fromUtf8(reinterpret_cast<const char *>(search.name)) : QString();
+}
+
 xmlParserInputPtr EntityLoader::hook(const char *url, const char *id, xmlParserCtxtPtr ctxt)
 {
     EntityLoader *loader = tl_loader;
@@ -200,6 +249,8 @@ xmlParserInputPtr EntityLoader::load(const char *url, const char *id, xmlParserC
     QString target = asked;
     // the system identifier as written, for a reason to name
     QString written;
+    // where a reference that may not read it stands, for the reason
+    QString referencedIn;
     if (isDTD && ctxt && ctxt->extSubURI) {
         // resolved here as an entity's is, from what the DOCTYPE wrote,
         // against the document's place
@@ -214,10 +265,14 @@ xmlParserInputPtr EntityLoader::load(const char *url, const char *id, xmlParserC
         verdict = LoadRule::declared(named, LoadRule::DOCUMENT_DTD, target, answer);
     } else if (verdict == LoadRule::READ) {
         // Where it is referenced: a reference in network text reads no
-        // local file. An entity in content is referenced within the
-        // document.
-        const Trust reference = Trust::least(m_texts.document().trust, m_texts.reference(ctxt));
+        // local file, whatever entity's text it stands in (an entity in
+        // content is read in a parser context of its own, made by the one
+        // its reference stands in).
+        QString standsIn;
+        const Trust reference = m_texts.reference(m_client.contextsOf(ctxt), &standsIn);
         verdict = LoadRule::referenced(reference, target, answer);
+        if (verdict != LoadRule::READ)
+            referencedIn = LoadRule::referencedIn(entityNamed(ctxt, url), standsIn);
     }
     // What it is to the parse: its own DTD, what the catalog supplies, or
     // any other file, which shuts the network for the rest of the parse.
@@ -233,6 +288,8 @@ xmlParserInputPtr EntityLoader::load(const char *url, const char *id, xmlParserC
         // A declaration was judged on what the catalog answers for it.
         const Catalog::Answer judged = isDTD || answer.known() ? answer : Catalog::ask(publicId, target);
         why = LoadRule::reason(verdict, target.isEmpty() ? written : target, judged);
+        if (!referencedIn.isEmpty())
+            why += QStringLiteral(": ") + referencedIn;
     }
     if (verdict != LoadRule::READ || !m_reads.read(place, source, data, why, &readFrom)) {
         if (isDTD)

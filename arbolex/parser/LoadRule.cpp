@@ -121,4 +121,14 @@ QString LoadRule::reason(Verdict verdict, const QString &target, const Catalog::
     return reason(verdict, answer.known() ? answer.text : target);
 }
 
+QString LoadRule::referencedIn(const QString &entity, const QString &standsIn)
+{
+    const QString reference = entity.isEmpty() ? QStringLiteral("the reference")
+                                               : QStringLiteral("the reference to %1").arg(shownText(entity));
+    if (standsIn.isEmpty())
+        return QStringLiteral("%1 stands in text read over http").arg(reference);
+    return QStringLiteral("%1 stands in the replacement text of %2, which is text read over http")
+        .arg(reference, shownText(standsIn));
+}
+
 } // namespace arbolex

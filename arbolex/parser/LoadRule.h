@@ -93,6 +93,10 @@ public:
     // The same for a reference the catalog answered for: what was judged,
     // and so what the reason quotes, is the answer.
     static QString reason(Verdict verdict, const QString &target, const Catalog::Answer &answer);
+    // Where a reference that referenced() refused stands: a reference to
+    // entity (empty: not known) in network text, the replacement text of
+    // the internal entity standsIn when that is known. Names only.
+    static QString referencedIn(const QString &entity, const QString &standsIn);
 };
 
 } // namespace arbolex

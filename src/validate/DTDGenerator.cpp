@@ -476,7 +476,8 @@ void DTDGenerator::declareEntity(const QString &first, const Element *node)
 
 const DTDGenerator::Fragment *DTDGenerator::fragment(const QString &name)
 {
-    Fragment &f = m_fragments[name];
+    // What it reads depends on where its reference stands.
+    Fragment &f = m_fragments[m_inNetworkText > 0 ? 1 : 0][name];
     if (f.state == Fragment::READING)
         return nullptr; // an entity whose text names itself
     if (f.state == Fragment::NEW) {
@@ -489,7 +490,7 @@ const DTDGenerator::Fragment *DTDGenerator::fragment(const QString &name)
             // Read as the parse read it; what cannot be read adds nothing
             // but the text its reference stands for.
             QString why;
-            if (!declared->readReplacementText(value, &why)) {
+            if (!declared->readReplacementText(value, &why, m_inNetworkText > 0)) {
                 std::fprintf(stderr, "%s\n", qPrintable(why));
                 std::fflush(stderr);
                 return &f;
@@ -524,6 +525,17 @@ const DTDGenerator::Fragment *DTDGenerator::fragment(const QString &name)
     // entity is met at: the first time it is met, and again when it is met
     // at an earlier step than before (what is added then keeps the earlier
     // places).
+    // Every reference in the text of an entity that is network text stands
+    // in network text, however deep in other entities' texts: while it is
+    // walked, the entities it names are read as from network text.
+    const arbolex::Entity *declared = m_dtd ? m_dtd->findEntity(name) : nullptr;
+    struct NetworkText
+    {
+        int &depth;
+        const bool on;
+        NetworkText(int &d, bool network) : depth(d), on(network) { depth += on ? 1 : 0; }
+        ~NetworkText() { depth -= on ? 1 : 0; }
+    } network(m_inNetworkText, declared && declared->isNetworkText());
     const bool first = f.state == Fragment::NEW;
     f.state = Fragment::READING;
     f.doneAt = m_at;
@@ -610,7 +622,8 @@ void DTDGenerator::getDTDText(bool attributes, arbolex::XMLOutputStream &out)
     m_elementIndex.clear();
     m_attIndex.clear();
     m_entities.clear();
-    m_fragments.clear();
+    for (auto &fragments : m_fragments)
+        fragments.clear();
     m_met.clear();
     m_nodeCache.fill(NodeSlot());
     m_attCache.fill(AttSlot());

@@ -1,7 +1,9 @@
 #include "arbolex/om/Document.h"
+#include "arbolex/om/ElementFactory.h"
 #include "arbolex/parser/DTD.h"
 #include "arbolex/parser/Entity.h"
 #include "arbolex/parser/ParseReads.h"
+#include "arbolex/parser/Parser.h"
 #include "arbolex/parser/XMLException.h"
 #include "arbolex/util/Name.h"
 #include "arbolex/util/StringInputStream.h"
@@ -185,6 +187,10 @@ private slots:
     void networkBounds_data();
     void networkBounds();
     void oneNetworkTimePerParse();
+    void referencesInNetworkText_data();
+    void referencesInNetworkText();
+    void referencesInNetworkTextOfASubDocument_data();
+    void referencesInNetworkTextOfASubDocument();
     void systemLiteralsWhereverTheBufferStands_data();
     void systemLiteralsWhereverTheBufferStands();
 
@@ -1603,6 +1609,115 @@ void TestEntityLoader::oneNetworkTimePerParse()
     QVERIFY2(texts.at(0).contains(QLatin1String("held.mod\": ") + spent), qPrintable(texts.join(u'\n')));
     QVERIFY2(texts.at(1).contains(QLatin1String("next.mod\": ") + spent), qPrintable(texts.join(u'\n')));
     QCOMPARE(m_server.requests(), (QList<QByteArray>{"/time/main.dtd", "/time/held.mod"}));
+}
+
+// Text read over http has no local file read: a reference that stands in
+// it reads none, the replacement text of an entity declared there included,
+// however deep in other entities' texts the reference stands, and whoever
+// declared the entity it names. The row names the entity and where its
+// reference stands. The document's own references read what it declares.
+void TestEntityLoader::referencesInNetworkText_data()
+{
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<bool>("victimRead");
+    QTest::addColumn<QString>("says");
+    const QString dtd = QStringLiteral("<!DOCTYPE d SYSTEM \"http://127.0.0.1:{port}/wraps.dtd\" "
+                                       "[<!ENTITY notes SYSTEM \"victim-notes.txt\"><!ENTITY mid \"&notes;\">]>");
+    const QString refused = QStringLiteral("failed to load external entity \"file://{dir}/victim-notes.txt\": a resource "
+                                           "read over http may not name a local file, nor have one read: the "
+                                           "reference to notes stands in the replacement text of %1, which is text "
+                                           "read over http");
+    QTest::newRow("an http DTD's entity takes in a local file the document declares")
+        << dtd + "<d>&wrap;</d>" << "invalid" << false << refused.arg(QLatin1String("wrap"));
+    QTest::newRow("the same, never referenced") << dtd + "<d/>" << "" << false << "";
+    QTest::newRow("an http DTD's entity takes it in through an entity of the document")
+        << dtd + "<d>&deep;</d>" << "invalid" << false << refused.arg(QLatin1String("deep"));
+    QTest::newRow("an entity an http DTD declares in character references")
+        << dtd + "<d>&built;</d>" << "invalid" << false << refused.arg(QLatin1String("built"));
+    QTest::newRow("the document's own reference") << dtd + "<d>&notes;</d>" << "" << true << "";
+    // read for the document, its text is the parse's already
+    QTest::newRow("the http DTD's entity after the document's own reference")
+        << dtd + "<d>&mid;&wrap;</d>" << "" << true << "";
+    QTest::newRow("an entity of the document takes it in") << dtd + "<d>&mid;</d>" << "" << true << "";
+}
+
+void TestEntityLoader::referencesInNetworkText()
+{
+    QFETCH(QString, document);
+    QFETCH(QString, outcome);
+    QFETCH(bool, victimRead);
+    QFETCH(QString, says);
+    QStringList texts;
+    g_victimAsked = 0;
+    checkParse(document, QStringLiteral("file://{dir}/doc.xml"), outcome, {"/wraps.dtd"}, {}, texts);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(g_victimAsked > 0, victimRead);
+    QVERIFY2(says.isEmpty() ? texts.isEmpty() : texts.contains(fill(says)), qPrintable(texts.join(u'\n')));
+}
+
+namespace {
+
+class Factory : public ElementFactory
+{
+public:
+    Ref<Element> createElement(Element *parent, int type, Name *tag, const QString &text, int line,
+                               int column) override
+    {
+        Ref<Element> e(new ElementImpl(tag, type, line, column));
+        if (!text.isNull())
+            e->setText(text);
+        if (parent)
+            parent->addChild(e.get());
+        return e;
+    }
+    void parsed(Element *) override {}
+    void parsedAttribute(Element *e, Name *name, const QString &value) override { e->setAttribute(name, value); }
+};
+
+} // namespace
+
+// The same in the parse of part of a document, which reuses the entities
+// its document's parse declared.
+void TestEntityLoader::referencesInNetworkTextOfASubDocument_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("victimRead");
+    QTest::newRow("an http DTD's entity takes in a local file") << "&wrap;" << false;
+    QTest::newRow("the same through an entity of the document") << "&deep;" << false;
+    QTest::newRow("the document's entity takes it in") << "&mid;" << true;
+    QTest::newRow("a reference of its own") << "&notes;" << true;
+}
+
+void TestEntityLoader::referencesInNetworkTextOfASubDocument()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, victimRead);
+    const auto factory = std::make_shared<Factory>();
+    DocumentRef d = makeRef<Document>(factory);
+    StringInputStream in(fill(QStringLiteral("<!DOCTYPE d SYSTEM \"http://127.0.0.1:{port}/wraps.dtd\" "
+                                             "[<!ENTITY notes SYSTEM \"victim-notes.txt\"><!ENTITY mid \"&notes;\">]>"
+                                             "<d/>")));
+    d->parse(in, QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("doc.xml"))), false);
+    QCOMPARE(d->getErrorMsg(), QList<ErrorMsg>());
+    QVERIFY(d->getDTD() && d->getRoot());
+    Ref<Element> target(new ElementImpl(d->getRoot()->getTagName(), Element::ELEMENT));
+    g_victimAsked = 0;
+    Parser parser;
+    StringInputStream sub(text + QStringLiteral("</d>\n"));
+    try {
+        parser.parseSubDocument(sub, factory.get(), d->getDTD().get(), d->getRoot(), target.get(), true);
+    } catch (const XMLException &) {
+        // what cannot be read is an error of the part
+    }
+    QCOMPARE(g_victimAsked > 0, victimRead);
+    QStringList texts;
+    for (const ErrorMsg &e : parser.getErrorMsg())
+        texts << e.getText();
+    QVERIFY2(victimRead == texts.isEmpty(), qPrintable(texts.join(u'\n')));
+    for (const QString &t : texts)
+        QVERIFY2(!t.contains(QString::fromLatin1(SECRET)), qPrintable(t));
 }
 
 // Whether a system identifier was written in the text that declares it does
