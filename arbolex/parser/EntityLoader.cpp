@@ -14,7 +14,6 @@
 #include <libxml/parserInternals.h>
 #include <libxml/uri.h>
 
-#include <cstring>
 #include <mutex>
 #include <utility>
 
@@ -31,6 +30,15 @@ using Trust = LoadRule::Trust;
 QString textOf(const xmlChar *s)
 {
     return s ? QString::fromUtf8(reinterpret_cast<const char *>(s)) : QString();
+}
+
+// Keeps what a declaration got in libxml2's entity (EntityMark).
+void putMark(xmlEntityPtr ent, LoadRule::Verdict verdict, const Text &text, const QString &reference)
+{
+    const QByteArray marked =
+        EntityMark::write(verdict, text, QByteArray(reinterpret_cast<const char *>(ent->name)), reference);
+    xmlFree(const_cast<xmlChar *>(ent->URI));
+    ent->URI = xmlStrdup(BAD_CAST marked.constData());
 }
 
 } // namespace
@@ -85,8 +93,8 @@ bool EntityLoader::readEntityText(const QString &uri, const QString &publicId, Q
 
 bool EntityLoader::isNetworkText(const QString &uri)
 {
-    // Every entity the loader judged has a mark: one without it is no
-    // entity of a parse's, and no text of one either.
+    // Every entity a parse declares gets a mark: one without it was
+    // declared in no text of a parse's.
     Text named = Text::unknown();
     return EntityMark::read(uri, nullptr, &named, nullptr) && named.trust.isNetwork();
 }
@@ -135,10 +143,7 @@ void EntityLoader::declared(xmlParserCtxtPtr ctxt, const unsigned char *name, in
         // References in its replacement text stand in that text, which a
         // parse that reuses the entity (a sub-document's) learns from its
         // mark.
-        const Text text = m_texts.declaredInternal(ctxt, ent);
-        const QByteArray marked = EntityMark::write(LoadRule::READ, text, QString());
-        xmlFree(const_cast<xmlChar *>(ent->URI));
-        ent->URI = xmlStrdup(BAD_CAST marked.constData());
+        putMark(ent, LoadRule::READ, m_texts.declaredInternal(ctxt, ent), QString());
         return;
     }
     // The system identifier is escaped and resolved here, whatever libxml2
@@ -156,9 +161,7 @@ void EntityLoader::declared(xmlParserCtxtPtr ctxt, const unsigned char *name, in
         type == XML_EXTERNAL_PARAMETER_ENTITY ? LoadRule::PARAMETER_ENTITY : LoadRule::GENERAL_ENTITY;
     const LoadRule::Verdict verdict =
         LoadRule::declared(text, kind, target, Catalog::ask(textOf(ent->ExternalID), reference));
-    const QByteArray marked = EntityMark::write(verdict, text, reference);
-    xmlFree(const_cast<xmlChar *>(ent->URI));
-    ent->URI = xmlStrdup(BAD_CAST marked.constData());
+    putMark(ent, verdict, text, reference);
 }
 
 bool EntityLoader::identifierNotTaken(xmlParserCtxtPtr ctxt, const unsigned char *systemId)
@@ -193,34 +196,6 @@ bool EntityLoader::identifierNotTaken(xmlParserCtxtPtr ctxt, const unsigned char
     return true;
 }
 
-QString EntityLoader::entityNamed(xmlParserCtxtPtr ctxt, const char *uri)
-{
-    // The context libxml2 makes for an entity's text has no document yet:
-    // the one whose reference made it has.
-    const QList<xmlParserCtxtPtr> contexts = m_client.contextsOf(ctxt);
-    const xmlDocPtr doc = contexts.isEmpty() || !contexts.last() ? nullptr : contexts.last()->myDoc;
-    if (!doc || !uri)
-        return QString();
-    struct Search
-    {
-        const char *uri;
-        const xmlChar *name;
-    } search{uri, nullptr};
-    const auto look = [](void *payload, void *data, const xmlChar *) {
-        auto *s = static_cast<Search *>(data);
-        auto *e = static_cast<xmlEntityPtr>(payload);
-        if (!s->name && e && e->URI && std::strcmp(reinterpret_cast<const char *>(e->URI), s->uri) == 0)
-            s->name = e->name;
-    };
-    for (xmlDtdPtr subset : {doc->intSubset, doc->extSubset}) {
-        for (void *table : {subset ? subset->entities : nullptr, subset ? subset->pentities : nullptr}) {
-            if (table && !search.name)
-                xmlHashScan(static_cast<xmlHashTablePtr>(table), look, &search);
-        }
-    }
-    return search.name ? QString::fromUtf8(reinterpret_cast<const char *>(search.name)) : QString();
-}
-
 xmlParserInputPtr EntityLoader::hook(const char *url, const char *id, xmlParserCtxtPtr ctxt)
 {
     EntityLoader *loader = tl_loader;
@@ -249,7 +224,9 @@ xmlParserInputPtr EntityLoader::load(const char *url, const char *id, xmlParserC
     QString target = asked;
     // the system identifier as written, for a reason to name
     QString written;
-    // where a reference that may not read it stands, for the reason
+    // the entity's name, and where a reference that may not read it
+    // stands, for the reason
+    QString entity;
     QString referencedIn;
     if (isDTD && ctxt && ctxt->extSubURI) {
         // resolved here as an entity's is, from what the DOCTYPE wrote,
@@ -257,7 +234,7 @@ xmlParserInputPtr EntityLoader::load(const char *url, const char *id, xmlParserC
         written = textOf(ctxt->extSubURI);
         target = resolvedSystemId(written, m_texts.baseOf(ctxt->input));
     } else if (!isDTD) {
-        EntityMark::read(asked, &verdict, &named, &target);
+        EntityMark::read(asked, &verdict, &named, &target, &entity);
     }
     const Catalog::Answer answer = isDTD || verdict == LoadRule::READ ? Catalog::ask(publicId, target)
                                                                        : Catalog::Answer();
@@ -272,7 +249,7 @@ xmlParserInputPtr EntityLoader::load(const char *url, const char *id, xmlParserC
         const Trust reference = m_texts.reference(m_client.contextsOf(ctxt), &standsIn);
         verdict = LoadRule::referenced(reference, target, answer);
         if (verdict != LoadRule::READ)
-            referencedIn = LoadRule::referencedIn(entityNamed(ctxt, url), standsIn);
+            referencedIn = LoadRule::referencedIn(entity, standsIn);
     }
     // What it is to the parse: its own DTD, what the catalog supplies, or
     // any other file, which shuts the network for the rest of the parse.

@@ -124,9 +124,6 @@ public:
 private:
     static _xmlParserInput *hook(const char *url, const char *id, _xmlParserCtxt *ctxt);
     _xmlParserInput *load(const char *url, const char *id, _xmlParserCtxt *ctxt);
-    // The name of the entity of ctxt's document that libxml2 reads under
-    // uri (its mark), or an empty string.
-    QString entityNamed(_xmlParserCtxt *ctxt, const char *uri);
 
     Client &m_client;
     bool m_ignoreCase = false;

@@ -36,27 +36,18 @@ xmlEntityPtr parameterEntity(xmlParserCtxtPtr ctxt, const QByteArray &name)
     return name.isEmpty() ? nullptr : xmlGetParameterEntity(ctxt->myDoc, BAD_CAST name.constData());
 }
 
-// The internal general entity of doc whose replacement text is content.
-xmlEntityPtr internalEntityOf(xmlDocPtr doc, const void *content)
+// Files each internal general entity of the hash table of a DTD's general
+// entities by its replacement text.
+void fileInternalEntities(void *table, QHash<const void *, const void *> &byText)
 {
-    struct Search
-    {
-        const void *content;
-        xmlEntityPtr found;
-    } search{content, nullptr};
-    const auto look = [](void *payload, void *data, const xmlChar *) {
-        auto *s = static_cast<Search *>(data);
+    if (!table)
+        return;
+    const auto file = [](void *payload, void *data, const xmlChar *) {
         auto *e = static_cast<xmlEntityPtr>(payload);
-        if (!s->found && e && e->etype == XML_INTERNAL_GENERAL_ENTITY && e->content == s->content)
-            s->found = e;
+        if (e && e->etype == XML_INTERNAL_GENERAL_ENTITY && e->content)
+            static_cast<QHash<const void *, const void *> *>(data)->insert(e->content, e);
     };
-    if (!doc || !content)
-        return nullptr;
-    for (xmlDtdPtr subset : {doc->intSubset, doc->extSubset}) {
-        if (subset && subset->entities && !search.found)
-            xmlHashScan(static_cast<xmlHashTablePtr>(subset->entities), look, &search);
-    }
-    return search.found;
+    xmlHashScan(static_cast<xmlHashTablePtr>(table), file, &byText);
 }
 
 // Where a character reference to '<' ("&#60;", "&#x3C;", with any leading
@@ -145,7 +136,7 @@ Text ParseTexts::inContext(xmlParserCtxtPtr ctxt, int index, QString *entity) co
     // buffer. What its declaration got is in its mark when it was
     // declared in another parse (one whose DTD this parse reuses).
     if (in->buf && in->buf->context) {
-        if (const xmlEntityPtr e = internalEntityOf(ctxt->myDoc, in->buf->context)) {
+        if (const auto *e = static_cast<const xmlEntity *>(internalEntity(ctxt->myDoc, in->buf->context))) {
             if (entity)
                 *entity = QString::fromUtf8(reinterpret_cast<const char *>(e->name));
             const auto declared = m_internal.constFind(e->content);
@@ -161,6 +152,21 @@ Text ParseTexts::inContext(xmlParserCtxtPtr ctxt, int index, QString *entity) co
     if (in->filename)
         return m_read.value(QString::fromUtf8(in->filename), Text::unknown());
     return m_internal.value(in->base, Text::unknown());
+}
+
+const void *ParseTexts::internalEntity(xmlDocPtr doc, const void *text) const
+{
+    // Entities in content are read once every declaration has been: the
+    // entities are filed once, at the first one.
+    if (!doc)
+        return nullptr;
+    if (doc != m_filedDoc) {
+        m_internalEntities.clear();
+        m_filedDoc = doc;
+        for (const xmlDtdPtr subset : {doc->intSubset, doc->extSubset})
+            fileInternalEntities(subset ? subset->entities : nullptr, m_internalEntities);
+    }
+    return m_internalEntities.value(text);
 }
 
 Trust ParseTexts::reference(const QList<xmlParserCtxtPtr> &contexts, QString *standsIn) const

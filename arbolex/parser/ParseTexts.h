@@ -10,6 +10,7 @@
 #include <QString>
 #include <QUrl>
 
+struct _xmlDoc;
 struct _xmlParserCtxt;
 struct _xmlParserInput;
 
@@ -74,6 +75,9 @@ private:
     LoadRule::Text current(_xmlParserCtxt *ctxt) const;
     LoadRule::Trust inParser(_xmlParserCtxt *ctxt) const;
     LoadRule::Text inContext(_xmlParserCtxt *ctxt, int index, QString *entity) const;
+    // The internal general entity (libxml2's) of doc whose replacement text
+    // is text, or nullptr.
+    const void *internalEntity(_xmlDoc *doc, const void *text) const;
     LoadRule::Text entityText(const void *entity) const;
     LoadRule::Text expansion(_xmlParserCtxt *ctxt, const unsigned char *text, const unsigned char *end, int depth,
                              bool &complete);
@@ -92,6 +96,9 @@ private:
     // Where the text of an internal parameter entity was written, by its
     // text, when it was written in one place.
     QHash<const void *, QString> m_bases;
+    // The internal general entities of m_filedDoc by their texts.
+    mutable const _xmlDoc *m_filedDoc = nullptr;
+    mutable QHash<const void *, const void *> m_internalEntities;
 };
 
 } // namespace arbolex

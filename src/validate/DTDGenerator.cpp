@@ -399,11 +399,16 @@ void DTDGenerator::fragmentChild(Element *c, DTDElementNode &into, bool &content
 
 DTDGenerator::Met *DTDGenerator::metFor(const arbolex::Name *tag)
 {
+    // what an entity's text adds depends on where its reference stands
+    if (m_inNetworkText > 0) {
+        const auto it = m_met[1].find(tag);
+        return it == m_met[1].end() ? nullptr : &it->second;
+    }
     MetSlot &slot = m_metCache[(quintptr(tag) >> 4) % NODE_CACHE];
     if (slot.name == tag)
         return slot.met;
-    const auto it = m_met.find(tag);
-    if (it == m_met.end())
+    const auto it = m_met[0].find(tag);
+    if (it == m_met[0].end())
         return nullptr;
     slot.name = tag;
     slot.met = &it->second;
@@ -427,7 +432,7 @@ void DTDGenerator::meetEntity(const Element *entity, DTDElementNode &into)
         if (met)
             met->at = m_at;
         else
-            met = &m_met.emplace(tag, Met{f, m_at}).first->second;
+            met = &m_met[m_inNetworkText > 0 ? 1 : 0].emplace(tag, Met{f, m_at}).first->second;
     }
     const Fragment *f = met->fragment;
     for (arbolex::Name *n : f->names)
@@ -624,7 +629,8 @@ void DTDGenerator::getDTDText(bool attributes, arbolex::XMLOutputStream &out)
     m_entities.clear();
     for (auto &fragments : m_fragments)
         fragments.clear();
-    m_met.clear();
+    for (auto &met : m_met)
+        met.clear();
     m_nodeCache.fill(NodeSlot());
     m_attCache.fill(AttSlot());
     m_metCache.fill(MetSlot());

@@ -150,7 +150,9 @@ private:
     // no local file, as in the parse.
     std::unordered_map<QString, Fragment> m_fragments[2];
     int m_inNetworkText = 0;
-    std::unordered_map<const arbolex::Name *, Met> m_met;
+    // The entities met, as m_fragments: in the document's own text and in
+    // network text.
+    std::unordered_map<const arbolex::Name *, Met> m_met[2];
     struct NodeSlot
     {
         const arbolex::Name *name = nullptr;

@@ -720,11 +720,11 @@ void TestEntityLoader::originRule_data()
     }
     // only the loader itself writes the mark a refused entity keeps
     QTest::newRow("a document read over http, its DTD named with the verdict mark")
-        << "<!DOCTYPE d SYSTEM \"arbolex-judged:0:l:file://{dir}/local.dtd\"><d/>" << remote << "dtd1"
+        << "<!DOCTYPE d SYSTEM \"arbolex-judged:0:l:d:file://{dir}/local.dtd\"><d/>" << remote << "dtd1"
         << QStringList{} << QStringList{};
     QTest::newRow("a document read over http, an entity named with the verdict mark")
         << "<!DOCTYPE d [<!ELEMENT d (#PCDATA)><!ENTITY secret SYSTEM "
-           "\"arbolex-judged:0:l:file://{dir}/secret.txt\">]><d>&secret;</d>"
+           "\"arbolex-judged:0:l:secret:file://{dir}/secret.txt\">]><d>&secret;</d>"
         << remote << "invalid" << QStringList{} << QStringList{};
 }
 
