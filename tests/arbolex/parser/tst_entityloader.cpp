@@ -1236,7 +1236,7 @@ void TestEntityLoader::filePlaces()
     QFETCH(QString, says);
     QStringList texts;
     g_victimAsked = 0;
-    checkParse(document, QStringLiteral("file://{dir}/doc.xml"), outcome, {}, {"/content.dtd"}, texts);
+    checkParse(document, QStringLiteral("file://{dir}/doc.xml"), outcome, {}, {"/content.dtd%00x"}, texts);
     if (QTest::currentTestFailed())
         return;
     QVERIFY2(texts.join(u'\n').contains(says), qPrintable(texts.join(u'\n')));
