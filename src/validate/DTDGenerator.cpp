@@ -526,10 +526,6 @@ const DTDGenerator::Fragment *DTDGenerator::fragment(const QString &name)
     }
     if (!f.tree || f.doneAt <= m_at)
         return &f;
-    // What the text holds is added to the lists at the earliest step the
-    // entity is met at: the first time it is met, and again when it is met
-    // at an earlier step than before (what is added then keeps the earlier
-    // places).
     // Every reference in the text of an entity that is network text stands
     // in network text, however deep in other entities' texts: while it is
     // walked, the entities it names are read as from network text.
@@ -541,6 +537,10 @@ const DTDGenerator::Fragment *DTDGenerator::fragment(const QString &name)
         NetworkText(int &d, bool network) : depth(d), on(network) { depth += on ? 1 : 0; }
         ~NetworkText() { depth -= on ? 1 : 0; }
     } network(m_inNetworkText, declared && declared->isNetworkText());
+    // What the text holds is added to the lists at the earliest step the
+    // entity is met at: the first time it is met, and again when it is met
+    // at an earlier step than before (what is added then keeps the earlier
+    // places).
     const bool first = f.state == Fragment::NEW;
     f.state = Fragment::READING;
     f.doneAt = m_at;
