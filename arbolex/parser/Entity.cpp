@@ -18,7 +18,7 @@ QString Entity::getLocation() const
     return EntityLoader::location(m_resolved, nullptr);
 }
 
-bool Entity::readReplacementText(QString &text, QString *why) const
+bool Entity::readReplacementText(QString &text, QString *why, bool inNetworkText) const
 {
     text.clear();
     if (m_kind != EXTERNAL_PARSED) {
@@ -26,7 +26,13 @@ bool Entity::readReplacementText(QString &text, QString *why) const
             *why = QStringLiteral("not an external parsed entity");
         return false;
     }
-    return EntityLoader::readEntityText(m_resolved.isEmpty() ? m_systemId : m_resolved, m_publicId, text, why);
+    return EntityLoader::readEntityText(m_resolved.isEmpty() ? m_systemId : m_resolved, m_publicId, text, why,
+                                        inNetworkText);
+}
+
+bool Entity::isNetworkText() const
+{
+    return EntityLoader::isNetworkText(m_resolved);
 }
 
 } // namespace arbolex

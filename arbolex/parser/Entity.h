@@ -36,10 +36,16 @@ public:
     // Reads the replacement text of an external parsed entity the way the
     // parse that declared it reads it: from the system catalog or a local
     // file, never over the network, and not at all when the origin rule
-    // refused its declaration or the parse left no verdict on it. The text
-    // declaration is left out. False, with the reason, when it cannot be
-    // read.
-    bool readReplacementText(QString &text, QString *why = nullptr) const;
+    // refused its declaration or the parse left no verdict on it. A
+    // reference that stands in network text (inNetworkText) reads no local
+    // file either. The text declaration is left out. False, with the
+    // reason, when it cannot be read.
+    bool readReplacementText(QString &text, QString *why = nullptr, bool inNetworkText = false) const;
+    // Whether the parse took its text for network text: the replacement
+    // text of an internal entity declared in text read over http, or the
+    // text of an external entity such text named. A reference in it stands
+    // in network text.
+    bool isNetworkText() const;
     // Used by the parser: the location as the parse resolved (and judged) it.
     void setResolved(const QString &resolved) { m_resolved = resolved; }
     // The notation of an unparsed entity, or nullptr.

@@ -32,6 +32,15 @@ QString textOf(const xmlChar *s)
     return s ? QString::fromUtf8(reinterpret_cast<const char *>(s)) : QString();
 }
 
+// Keeps what a declaration got in libxml2's entity (EntityMark).
+void putMark(xmlEntityPtr ent, LoadRule::Verdict verdict, const Text &text, const QString &reference)
+{
+    const QByteArray marked =
+        EntityMark::write(verdict, text, QByteArray(reinterpret_cast<const char *>(ent->name)), reference);
+    xmlFree(const_cast<xmlChar *>(ent->URI));
+    ent->URI = xmlStrdup(BAD_CAST marked.constData());
+}
+
 } // namespace
 
 EntityLoader::EntityLoader(Client &client, ParseJob::Mode mode, const QUrl &documentBase, bool ignoreCase,
@@ -76,9 +85,18 @@ QString EntityLoader::location(const QString &uri, LoadRule::Verdict *verdict)
     return EntityMark::location(uri, verdict);
 }
 
-bool EntityLoader::readEntityText(const QString &uri, const QString &publicId, QString &text, QString *why)
+bool EntityLoader::readEntityText(const QString &uri, const QString &publicId, QString &text, QString *why,
+                                  bool inNetworkText)
 {
-    return ReadAfterParse::entityText(uri, publicId, text, why);
+    return ReadAfterParse::entityText(uri, publicId, text, why, inNetworkText);
+}
+
+bool EntityLoader::isNetworkText(const QString &uri)
+{
+    // Every entity a parse declares gets a mark: one without it was
+    // declared in no text of a parse's.
+    Text named = Text::unknown();
+    return EntityMark::read(uri, nullptr, &named, nullptr) && named.trust.isNetwork();
 }
 
 QString EntityLoader::notLoaded(const QString &uri, const QString &why, bool networkShut)
@@ -104,12 +122,13 @@ void EntityLoader::declared(xmlParserCtxtPtr ctxt, const unsigned char *name, in
     if (!ctxt || !ctxt->myDoc || !name)
         return;
     if (type != XML_EXTERNAL_PARAMETER_ENTITY && type != XML_EXTERNAL_GENERAL_PARSED_ENTITY
-        && type != XML_INTERNAL_PARAMETER_ENTITY)
+        && type != XML_INTERNAL_PARAMETER_ENTITY && type != XML_INTERNAL_GENERAL_ENTITY)
         return;
     xmlDtdPtr subset = ctxt->inSubset == 2 ? ctxt->myDoc->extSubset : ctxt->myDoc->intSubset;
     if (!subset)
         return;
-    void *table = type == XML_EXTERNAL_GENERAL_PARSED_ENTITY ? subset->entities : subset->pentities;
+    const bool general = type == XML_EXTERNAL_GENERAL_PARSED_ENTITY || type == XML_INTERNAL_GENERAL_ENTITY;
+    void *table = general ? subset->entities : subset->pentities;
     auto *ent = table ? static_cast<xmlEntityPtr>(xmlHashLookup(static_cast<xmlHashTablePtr>(table), name)) : nullptr;
     // The first declaration binds: a later one of the same name changes
     // nothing and is not judged again.
@@ -118,6 +137,13 @@ void EntityLoader::declared(xmlParserCtxtPtr ctxt, const unsigned char *name, in
     m_judged.insert(ent);
     if (type == XML_INTERNAL_PARAMETER_ENTITY) {
         m_texts.declaredInternal(ctxt, ent);
+        return;
+    }
+    if (type == XML_INTERNAL_GENERAL_ENTITY) {
+        // References in its replacement text stand in that text, which a
+        // parse that reuses the entity (a sub-document's) learns from its
+        // mark.
+        putMark(ent, LoadRule::READ, m_texts.declaredInternal(ctxt, ent), QString());
         return;
     }
     // The system identifier is escaped and resolved here, whatever libxml2
@@ -135,9 +161,7 @@ void EntityLoader::declared(xmlParserCtxtPtr ctxt, const unsigned char *name, in
         type == XML_EXTERNAL_PARAMETER_ENTITY ? LoadRule::PARAMETER_ENTITY : LoadRule::GENERAL_ENTITY;
     const LoadRule::Verdict verdict =
         LoadRule::declared(text, kind, target, Catalog::ask(textOf(ent->ExternalID), reference));
-    const QByteArray marked = EntityMark::write(verdict, text, reference);
-    xmlFree(const_cast<xmlChar *>(ent->URI));
-    ent->URI = xmlStrdup(BAD_CAST marked.constData());
+    putMark(ent, verdict, text, reference);
 }
 
 bool EntityLoader::identifierNotTaken(xmlParserCtxtPtr ctxt, const unsigned char *systemId)
@@ -200,13 +224,17 @@ xmlParserInputPtr EntityLoader::load(const char *url, const char *id, xmlParserC
     QString target = asked;
     // the system identifier as written, for a reason to name
     QString written;
+    // the entity's name, and where a reference that may not read it
+    // stands, for the reason
+    QString entity;
+    QString referencedIn;
     if (isDTD && ctxt && ctxt->extSubURI) {
         // resolved here as an entity's is, from what the DOCTYPE wrote,
         // against the document's place
         written = textOf(ctxt->extSubURI);
         target = resolvedSystemId(written, m_texts.baseOf(ctxt->input));
     } else if (!isDTD) {
-        EntityMark::read(asked, &verdict, &named, &target);
+        EntityMark::read(asked, &verdict, &named, &target, &entity);
     }
     const Catalog::Answer answer = isDTD || verdict == LoadRule::READ ? Catalog::ask(publicId, target)
                                                                        : Catalog::Answer();
@@ -214,10 +242,14 @@ xmlParserInputPtr EntityLoader::load(const char *url, const char *id, xmlParserC
         verdict = LoadRule::declared(named, LoadRule::DOCUMENT_DTD, target, answer);
     } else if (verdict == LoadRule::READ) {
         // Where it is referenced: a reference in network text reads no
-        // local file. An entity in content is referenced within the
-        // document.
-        const Trust reference = Trust::least(m_texts.document().trust, m_texts.reference(ctxt));
+        // local file, whatever entity's text it stands in (an entity in
+        // content is read in a parser context of its own, made by the one
+        // its reference stands in).
+        QString standsIn;
+        const Trust reference = m_texts.reference(m_client.contextsOf(ctxt), &standsIn);
         verdict = LoadRule::referenced(reference, target, answer);
+        if (verdict != LoadRule::READ)
+            referencedIn = LoadRule::referencedIn(entity, standsIn);
     }
     // What it is to the parse: its own DTD, what the catalog supplies, or
     // any other file, which shuts the network for the rest of the parse.
@@ -233,6 +265,8 @@ xmlParserInputPtr EntityLoader::load(const char *url, const char *id, xmlParserC
         // A declaration was judged on what the catalog answers for it.
         const Catalog::Answer judged = isDTD || answer.known() ? answer : Catalog::ask(publicId, target);
         why = LoadRule::reason(verdict, target.isEmpty() ? written : target, judged);
+        if (!referencedIn.isEmpty())
+            why += QStringLiteral(": ") + referencedIn;
     }
     if (verdict != LoadRule::READ || !m_reads.read(place, source, data, why, &readFrom)) {
         if (isDTD)

@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QUrl>
@@ -53,6 +54,11 @@ public:
         // The loader hands the parser size bytes of text for what libxml2
         // asked for as asked (the URL it passed, as it passed it).
         virtual void textHanded(const char *asked, qsizetype size) = 0;
+        // The parser contexts whose texts a reference read in ctxt stands
+        // in, innermost first: ctxt, the context that made it, and so on up
+        // to the document's parser, which comes last. Empty when that
+        // cannot be told.
+        virtual QList<_xmlParserCtxt *> contextsOf(_xmlParserCtxt *ctxt) = 0;
     };
 
     // mode: what the parse is; a sub-document reuses its host's DTD and
@@ -102,7 +108,11 @@ public:
     static QString location(const QString &uri, LoadRule::Verdict *verdict);
     // The text of an external general entity after its parse
     // (ReadAfterParse::entityText).
-    static bool readEntityText(const QString &uri, const QString &publicId, QString &text, QString *why);
+    static bool readEntityText(const QString &uri, const QString &publicId, QString &text, QString *why,
+                               bool inNetworkText = false);
+    // Whether the entity whose parse left uri took its text for network
+    // text (Entity::isNetworkText).
+    static bool isNetworkText(const QString &uri);
 
     // What a parse reports of the external entity its parse left as uri
     // when it cannot be read, for why. An entity that network text holding

@@ -28,18 +28,22 @@ QByteArray token(const LoadRule::Text &t)
 
 } // namespace
 
-QByteArray EntityMark::write(LoadRule::Verdict verdict, const LoadRule::Text &namedBy, const QString &reference)
+QByteArray EntityMark::write(LoadRule::Verdict verdict, const LoadRule::Text &namedBy, const QByteArray &name,
+                             const QString &reference)
 {
-    return QByteArray(MARK) + QByteArray::number(int(verdict)) + ':' + token(namedBy) + ':' + reference.toUtf8();
+    return QByteArray(MARK) + QByteArray::number(int(verdict)) + ':' + token(namedBy) + ':' +
+           name.toPercentEncoding() + ':' + reference.toUtf8();
 }
 
-bool EntityMark::read(const QString &uri, LoadRule::Verdict *verdict, LoadRule::Text *namedBy, QString *reference)
+bool EntityMark::read(const QString &uri, LoadRule::Verdict *verdict, LoadRule::Text *namedBy, QString *reference,
+                      QString *name)
 {
     if (!uri.startsWith(QLatin1String(MARK)))
         return false;
     const qsizetype first = uri.indexOf(QLatin1Char(':'), MARK_LENGTH);
     const qsizetype second = first < 0 ? -1 : uri.indexOf(QLatin1Char(':'), first + 1);
-    if (second < 0)
+    const qsizetype third = second < 0 ? -1 : uri.indexOf(QLatin1Char(':'), second + 1);
+    if (third < 0)
         return false;
     bool ok = false;
     const int v = QStringView(uri).mid(MARK_LENGTH, first - MARK_LENGTH).toInt(&ok);
@@ -55,8 +59,10 @@ bool EntityMark::read(const QString &uri, LoadRule::Verdict *verdict, LoadRule::
                          : t[0] == u'l' ? Trust::local()
                                         : Trust::network(QUrl::fromPercentEncoding(origin.toLatin1()));
     }
+    if (name)
+        *name = QString::fromUtf8(QByteArray::fromPercentEncoding(uri.mid(second + 1, third - second - 1).toLatin1()));
     if (reference)
-        *reference = uri.mid(second + 1);
+        *reference = uri.mid(third + 1);
     return true;
 }
 

@@ -62,6 +62,7 @@ struct Answer
     CURLcode code = CURLE_OK;
     bool notSet = false; // a setting could not be made: nothing was sent
     bool stopped = false;
+    bool timedOut = false; // the read's time ran out while it waited
     long status = 0;
     QUrl location;
     QByteArray address;
@@ -71,7 +72,7 @@ struct Answer
 // Sets up h for one request to url; false when any setting cannot be made,
 // as each of them keeps the request where it was judged to go, or bounds
 // it.
-bool configure(CURL *h, const QByteArray &url, curl_slist *resolve, Transfer &transfer, qint64 timeoutMs)
+bool configure(CURL *h, const QByteArray &url, curl_slist *resolve, Transfer &transfer)
 {
     CURLcode e = CURLE_OK;
     const auto set = [&e](CURLcode c) {
@@ -87,7 +88,8 @@ bool configure(CURL *h, const QByteArray &url, curl_slist *resolve, Transfer &tr
     set(curl_easy_setopt(h, CURLOPT_PROXY, ""));
     set(curl_easy_setopt(h, CURLOPT_NOPROXY, "*"));
     set(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, long(HttpFetch::CONNECT_SECONDS)));
-    set(curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(timeoutMs)));
+    // The read's time in all is kept by perform(), not here: the clock that
+    // ends a read is the one that says its time ran out.
     set(curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, long(HttpFetch::LOW_SPEED_BYTES)));
     set(curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, long(HttpFetch::LOW_SPEED_SECONDS)));
     set(curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(transfer.maxBytes)));
@@ -101,8 +103,9 @@ bool configure(CURL *h, const QByteArray &url, curl_slist *resolve, Transfer &tr
     return e == CURLE_OK;
 }
 
-// Runs the request on h, looking at the stop flag between short waits.
-void perform(CURL *h, const std::atomic<bool> *stop, Answer &a)
+// Runs the request on h, looking at the stop flag between short waits, and
+// ends it when deadline passes (a.timedOut).
+void perform(CURL *h, const std::atomic<bool> *stop, const QDeadlineTimer &deadline, Answer &a)
 {
     CURLM *m = curl_multi_init();
     if (!m || curl_multi_add_handle(m, h) != CURLM_OK) {
@@ -123,8 +126,16 @@ void perform(CURL *h, const std::atomic<bool> *stop, Answer &a)
                     a.code = msg->data.result;
             break;
         }
-        if (stopped(stop) || curl_multi_poll(m, nullptr, 0, HttpFetch::STOP_CHECK_MS, nullptr) != CURLM_OK ||
-            stopped(stop)) {
+        // One reading of the clock decides both whether the read's time has
+        // run out and how long to wait for the next event.
+        const qint64 left = deadline.remainingTime();
+        if (left <= 0) {
+            a.timedOut = true;
+            a.code = CURLE_OPERATION_TIMEDOUT;
+            break;
+        }
+        const int wait = int(std::min<qint64>(HttpFetch::STOP_CHECK_MS, left));
+        if (stopped(stop) || curl_multi_poll(m, nullptr, 0, wait, nullptr) != CURLM_OK || stopped(stop)) {
             a.stopped = stopped(stop);
             a.code = a.stopped ? CURLE_ABORTED_BY_CALLBACK : CURLE_RECV_ERROR;
             break;
@@ -134,8 +145,8 @@ void perform(CURL *h, const std::atomic<bool> *stop, Answer &a)
     curl_multi_cleanup(m);
 }
 
-// timeoutMs: what is left of the read's time (more than 0).
-Answer request(const QUrl &url, const QByteArray &pinned, Transfer &transfer, qint64 timeoutMs,
+// deadline: when the read's time runs out.
+Answer request(const QUrl &url, const QByteArray &pinned, Transfer &transfer, const QDeadlineTimer &deadline,
                const std::atomic<bool> *stop)
 {
     Answer a;
@@ -152,10 +163,10 @@ Answer request(const QUrl &url, const QByteArray &pinned, Transfer &transfer, qi
             url.host(QUrl::FullyEncoded).toUtf8() + ':' + QByteArray::number(url.port(80)) + ':' + address;
         resolve = curl_slist_append(nullptr, entry.constData());
     }
-    if (!configure(h, u, resolve, transfer, timeoutMs)) {
+    if (!configure(h, u, resolve, transfer)) {
         a.notSet = true;
     } else {
-        perform(h, stop, a);
+        perform(h, stop, deadline, a);
         curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &a.status);
         char *ip = nullptr;
         if (curl_easy_getinfo(h, CURLINFO_PRIMARY_IP, &ip) == CURLE_OK && ip)
@@ -222,14 +233,20 @@ HttpFetch::Result HttpFetch::read(const QUrl &url, QByteArray &data, const Limit
     Pins own;
     Pins *pins = limits.pins ? limits.pins : &own;
     const QString origin = originOf(url);
-    // the time holds for the read as a whole, redirect hops and all
+    // The time holds for the read as a whole, redirect hops and all. It is
+    // kept here, on one clock: the read ends when that clock says the time
+    // has run out, and only then is the read's time said to have run out.
     const QDeadlineTimer deadline(std::max<qint64>(0, limits.totalMs));
+    const auto outOfTime = [&](const QString &shown) {
+        r.timedOut = true;
+        return fail(QStringLiteral("%1 was too slow: a read may take %2 seconds in all")
+                        .arg(shown, QString::number(double(limits.totalMs) / 1000)));
+    };
+    // what the http client's own bounds on one request end
     const auto tooSlow = [&](const QString &shown) {
-        // the low-speed rule ends a request the same way
-        r.timedOut = deadline.hasExpired();
-        return fail(QStringLiteral("%1 was too slow: a read may take %2 seconds in all, and gives up when "
-                                   "less than %3 bytes a second arrive for %4 seconds")
-                        .arg(shown, QString::number(double(limits.totalMs) / 1000), QString::number(LOW_SPEED_BYTES),
+        return fail(QStringLiteral("%1 was too slow: a request gives up when it cannot connect within %2 seconds, "
+                                   "or when less than %3 bytes a second arrive for %4 seconds")
+                        .arg(shown, QString::number(CONNECT_SECONDS), QString::number(LOW_SPEED_BYTES),
                              QString::number(LOW_SPEED_SECONDS)));
     };
     QUrl at = url;
@@ -253,10 +270,9 @@ HttpFetch::Result HttpFetch::read(const QUrl &url, QByteArray &data, const Limit
             r.tooLarge = true;
             return fail(QStringLiteral("%1 is larger than %2 bytes").arg(shown, QString::number(limits.maxBytes)));
         }
-        const qint64 timeLeft = deadline.remainingTime();
-        if (timeLeft <= 0)
-            return tooSlow(shown);
-        const Answer a = request(at, named ? pins->addressOf(host) : QByteArray(), transfer, timeLeft, limits.stop);
+        if (deadline.hasExpired())
+            return outOfTime(shown);
+        const Answer a = request(at, named ? pins->addressOf(host) : QByteArray(), transfer, deadline, limits.stop);
         r.received += transfer.received;
         if (named && !a.address.isEmpty())
             pins->pin(host, a.address);
@@ -264,6 +280,8 @@ HttpFetch::Result HttpFetch::read(const QUrl &url, QByteArray &data, const Limit
             return fail(QStringLiteral("Stopped"));
         if (a.notSet)
             return fail(QStringLiteral("Cannot read %1: the http client cannot be set up to read it safely").arg(shown));
+        if (a.timedOut)
+            return outOfTime(shown);
         if (a.code != CURLE_OK) {
             if (transfer.tooLarge || a.code == CURLE_FILESIZE_EXCEEDED) {
                 r.tooLarge = true;

@@ -76,7 +76,7 @@ public:
         QUrl readFrom;        // the URL finally read (after redirects)
         qint64 received = 0;  // bytes of the bodies that arrived, read whole or not
         bool tooLarge = false;
-        bool timedOut = false; // the read's time (totalMs) ran out before it ended
+        bool timedOut = false; // the read's time (totalMs) ran out, which ended it
     };
 
     static Result read(const QUrl &url, QByteArray &data, const Limits &limits);

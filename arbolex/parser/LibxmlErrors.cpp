@@ -283,6 +283,24 @@ void State::textHanded(const char *asked, qsizetype size)
     externalReferenced = QByteArray();
 }
 
+QList<xmlParserCtxtPtr> State::contextsOf(xmlParserCtxtPtr ctxt)
+{
+    // A context libxml2 has just made for an external entity's text asks
+    // for that text before it is noted: its _private is then the context
+    // that made it, which was noted at the reference (madeBy).
+    QList<xmlParserCtxtPtr> chain;
+    for (xmlParserCtxtPtr c = ctxt; c;) {
+        // libxml2 nests entities far less deep
+        if (chain.contains(c) || chain.size() > 1000)
+            return {};
+        chain.append(c);
+        if (c == main)
+            return chain;
+        c = c->_private != c ? static_cast<xmlParserCtxtPtr>(c->_private) : madeBy.value(c, nullptr);
+    }
+    return {};
+}
+
 void stopExpansion(State *st, xmlParserCtxtPtr ctxt)
 {
     // The place is in the nearest input read from a file: the text of an

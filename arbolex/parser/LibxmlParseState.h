@@ -68,6 +68,7 @@ struct State : EntityLoader::Client
     void entityNotRead(xmlParserCtxtPtr ctxt, const QString &text) override;
     void raised(std::exception_ptr e) override;
     void textHanded(const char *asked, qsizetype size) override;
+    QList<xmlParserCtxtPtr> contextsOf(xmlParserCtxtPtr ctxt) override;
 
     ParseJob &job;
     std::unique_ptr<EntityLoader> loader;

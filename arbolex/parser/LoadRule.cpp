@@ -28,7 +28,8 @@ LoadRule::Place LoadRule::place(const Trust &reader, const QString &target, cons
     if (answer.supplied)
         return IN_CATALOG;
     const QString &named = answer.known() ? answer.text : target;
-    if (named.isEmpty())
+    // what a read would take for another place (referenceFault says why)
+    if (named.isEmpty() || !referenceFault(named).isEmpty())
         return NOT_A_URI;
     const QUrl u = urlOfReference(named);
     if (u.scheme().isEmpty())
@@ -101,8 +102,10 @@ QString LoadRule::reason(Verdict verdict, const QString &target)
     }
     case REFUSED_UNRESOLVED:
         return QStringLiteral("cannot resolve the relative reference %1").arg(shownText(target));
-    case REFUSED_NOT_A_URI:
-        return QStringLiteral("the system identifier %1 is not a URI").arg(shownText(target));
+    case REFUSED_NOT_A_URI: {
+        const QString fault = referenceFault(target);
+        return fault.isEmpty() ? QStringLiteral("the system identifier %1 is not a URI").arg(shownText(target)) : fault;
+    }
     case REFUSED_LOCAL_TEXT:
         return QStringLiteral("text that holds text of a local file may not name a network resource");
     case REFUSED_UNJUDGED:
@@ -116,6 +119,16 @@ QString LoadRule::reason(Verdict verdict, const QString &target)
 QString LoadRule::reason(Verdict verdict, const QString &target, const Catalog::Answer &answer)
 {
     return reason(verdict, answer.known() ? answer.text : target);
+}
+
+QString LoadRule::referencedIn(const QString &entity, const QString &standsIn)
+{
+    const QString reference = entity.isEmpty() ? QStringLiteral("the reference")
+                                               : QStringLiteral("the reference to %1").arg(shownText(entity));
+    if (standsIn.isEmpty())
+        return QStringLiteral("%1 stands in text read over http").arg(reference);
+    return QStringLiteral("%1 stands in the replacement text of %2, which is text read over http")
+        .arg(reference, shownText(standsIn));
 }
 
 } // namespace arbolex

@@ -30,7 +30,7 @@ public:
         REFUSED_NETWORK,      // an entity in content is never read from the network
         REFUSED_SCHEME,       // neither a local file nor http
         REFUSED_UNRESOLVED,   // a relative reference with nothing to resolve it against
-        REFUSED_NOT_A_URI,    // a system identifier libxml2 makes no URI of
+        REFUSED_NOT_A_URI,    // a system identifier libxml2 makes no URI of, or no URL a read takes whole
         REFUSED_LOCAL_TEXT,   // a network resource named by network text that holds local text
         REFUSED_UNJUDGED,     // an entity whose declaration got no verdict
     };
@@ -84,6 +84,8 @@ public:
 
     // A place is a local file when localPathOf says so; a file: URL it
     // refuses (another computer's, a relative path) is of another scheme.
+    // A reference that is no valid URL, or that holds %00, is no URI a
+    // read takes as it is written (referenceFault), whatever its scheme.
     static Place place(const Trust &reader, const QString &target, const Catalog::Answer &answer);
     // Why a verdict refuses; quotes the reference (as a message shows
     // outside text), never a resource's text.
@@ -91,6 +93,10 @@ public:
     // The same for a reference the catalog answered for: what was judged,
     // and so what the reason quotes, is the answer.
     static QString reason(Verdict verdict, const QString &target, const Catalog::Answer &answer);
+    // Where a reference that referenced() refused stands: a reference to
+    // entity (empty: not known) in network text, the replacement text of
+    // the internal entity standsIn when that is known. Names only.
+    static QString referencedIn(const QString &entity, const QString &standsIn);
 };
 
 } // namespace arbolex

@@ -132,7 +132,10 @@ bool ParseReads::fetch(const QUrl &url, QByteArray &data, QString &why, QUrl *re
             k.why = QStringLiteral("it is not read: with it the parse would read more than %1 MB from the network, "
                                    "the most one parse reads")
                         .arg(MAX_NETWORK_BYTES / (1024 * 1024));
-        // a read cut where the parse's time ends leaves none for another
+        // A read given what was left of the parse's time that ran out of
+        // it used up the parse's time: decided by what the read was given,
+        // not by asking a clock again, so that it holds however close to
+        // that time the read ended.
         if (r.timedOut && parseBound) {
             m_networkTimeSpent = true;
             k.why = networkTimeSpent();

@@ -5,6 +5,7 @@
 #include "arbolex/parser/LiteralScan.h"
 
 #include <libxml/entities.h>
+#include <libxml/hash.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 
@@ -33,6 +34,20 @@ Text nothing()
 xmlEntityPtr parameterEntity(xmlParserCtxtPtr ctxt, const QByteArray &name)
 {
     return name.isEmpty() ? nullptr : xmlGetParameterEntity(ctxt->myDoc, BAD_CAST name.constData());
+}
+
+// Files each internal general entity of the hash table of a DTD's general
+// entities by its replacement text.
+void fileInternalEntities(void *table, QHash<const void *, const void *> &byText)
+{
+    if (!table)
+        return;
+    const auto file = [](void *payload, void *data, const xmlChar *) {
+        auto *e = static_cast<xmlEntityPtr>(payload);
+        if (e && e->etype == XML_INTERNAL_GENERAL_ENTITY && e->content)
+            static_cast<QHash<const void *, const void *> *>(data)->insert(e->content, e);
+    };
+    xmlHashScan(static_cast<xmlHashTablePtr>(table), file, &byText);
 }
 
 // Where a character reference to '<' ("&#60;", "&#x3C;", with any leading
@@ -105,7 +120,76 @@ Trust ParseTexts::stack(xmlParserCtxtPtr ctxt) const
     return t;
 }
 
-Trust ParseTexts::reference(xmlParserCtxtPtr ctxt) const
+// The text input index of ctxt reads, where ctxt is a context libxml2
+// made for the text of an entity in content; entity receives the name of
+// the internal entity whose replacement text it is, if it is one.
+Text ParseTexts::inContext(xmlParserCtxtPtr ctxt, int index, QString *entity) const
+{
+    const xmlParserInputPtr in = ctxt->inputTab[index];
+    if (!in)
+        return Text::unknown();
+    // the text of an external entity, which the loader read
+    if (const Text *t = EntityInput::textOf(in))
+        return *t;
+    // The replacement text of an internal entity: libxml2 reads a copy of
+    // it from memory, with the entity's own text as the source of the
+    // buffer. What its declaration got is in its mark when it was
+    // declared in another parse (one whose DTD this parse reuses).
+    if (in->buf && in->buf->context) {
+        if (const auto *e = static_cast<const xmlEntity *>(internalEntity(ctxt->myDoc, in->buf->context))) {
+            if (entity)
+                *entity = QString::fromUtf8(reinterpret_cast<const char *>(e->name));
+            const auto declared = m_internal.constFind(e->content);
+            if (declared != m_internal.constEnd())
+                return *declared;
+            Text marked = Text::unknown();
+            if (e->URI && EntityMark::read(QString::fromUtf8(reinterpret_cast<const char *>(e->URI)), nullptr,
+                                           &marked, nullptr))
+                return marked;
+            return Text::unknown();
+        }
+    }
+    if (in->filename)
+        return m_read.value(QString::fromUtf8(in->filename), Text::unknown());
+    return m_internal.value(in->base, Text::unknown());
+}
+
+const void *ParseTexts::internalEntity(xmlDocPtr doc, const void *text) const
+{
+    // Entities in content are read once every declaration has been: the
+    // entities are filed once, at the first one.
+    if (!doc)
+        return nullptr;
+    if (doc != m_filedDoc) {
+        m_internalEntities.clear();
+        m_filedDoc = doc;
+        for (const xmlDtdPtr subset : {doc->intSubset, doc->extSubset})
+            fileInternalEntities(subset ? subset->entities : nullptr, m_internalEntities);
+    }
+    return m_internalEntities.value(text);
+}
+
+Trust ParseTexts::reference(const QList<xmlParserCtxtPtr> &contexts, QString *standsIn) const
+{
+    // a chain that cannot be told: the least trusted text
+    if (contexts.isEmpty() || !contexts.last())
+        return Text::unknown().trust;
+    Trust t = m_document.trust;
+    for (qsizetype c = 0; c + 1 < contexts.size(); ++c) {
+        const xmlParserCtxtPtr ctxt = contexts[c];
+        for (int i = ctxt->inputNr - 1; i >= 0; --i) {
+            QString entity;
+            const Text text = inContext(ctxt, i, &entity);
+            if (standsIn && standsIn->isEmpty() && text.trust.isNetwork())
+                *standsIn = entity;
+            t = Trust::least(t, text.trust);
+        }
+    }
+    return Trust::least(t, inParser(contexts.last()));
+}
+
+// The text a reference read by the document's parser stands in.
+Trust ParseTexts::inParser(xmlParserCtxtPtr ctxt) const
 {
     Trust t = stack(ctxt);
     // In a literal, libxml2 expands the texts of the entities it names in
@@ -195,11 +279,11 @@ Text ParseTexts::expansion(xmlParserCtxtPtr ctxt, const xmlChar *text, const xml
     return t;
 }
 
-void ParseTexts::declaredInternal(xmlParserCtxtPtr ctxt, const void *entity)
+Text ParseTexts::declaredInternal(xmlParserCtxtPtr ctxt, const void *entity)
 {
     const auto *ent = static_cast<const xmlEntity *>(entity);
     if (!ent->content)
-        return;
+        return Text::unknown();
     // The text is as trusted as the texts it was made of: the ones being
     // read, and those of the entities its literal expands. Its characters
     // are those of the literal and of those entities. The parser calls back
@@ -214,12 +298,14 @@ void ParseTexts::declaredInternal(xmlParserCtxtPtr ctxt, const void *entity)
     t.trust = Trust::least(stack(ctxt), literal.trust);
     t.holdsLocal = current(ctxt).holdsLocal || literal.holdsLocal;
     m_internal.insert(ent->content, t);
-    // Only a text that can hold a declaration needs its base.
-    if (xmlStrchr(ent->content, '<')) {
+    // Only a parameter entity's text that can hold a declaration needs its
+    // base.
+    if (ent->etype == XML_INTERNAL_PARAMETER_ENTITY && xmlStrchr(ent->content, '<')) {
         const QString base = literalBase(ctxt);
         if (!base.isEmpty())
             m_bases.insert(ent->content, base);
     }
+    return t;
 }
 
 Text ParseTexts::declaredExternal(xmlParserCtxtPtr ctxt, const unsigned char *systemId) const

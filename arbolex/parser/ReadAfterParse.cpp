@@ -17,13 +17,22 @@ namespace arbolex {
 namespace {
 
 // Reads the bytes of what uri names, as its parse would; false with why.
-bool readBytes(const QString &uri, const QString &publicId, QByteArray &data, QString &target, QString &why)
+bool readBytes(const QString &uri, const QString &publicId, bool inNetworkText, QByteArray &data, QString &target,
+               QString &why)
 {
     LoadRule::Verdict verdict = LoadRule::REFUSED_UNJUDGED;
     target = uri;
     EntityMark::read(uri, &verdict, nullptr, &target);
     // Nothing over the network; a local file as the rule knows one.
     const Catalog::Answer answer = Catalog::ask(publicId, target);
+    if (verdict == LoadRule::READ && inNetworkText) {
+        verdict = LoadRule::referenced(LoadRule::Trust::network(QString()), target, answer);
+        if (verdict != LoadRule::READ) {
+            why = LoadRule::reason(verdict, target, answer) + QStringLiteral(": ") +
+                  LoadRule::referencedIn(QString(), QString());
+            return false;
+        }
+    }
     if (verdict != LoadRule::READ) {
         why = LoadRule::reason(verdict, target, answer);
         return false;
@@ -57,14 +66,15 @@ bool readBytes(const QString &uri, const QString &publicId, QByteArray &data, QS
 
 } // namespace
 
-bool ReadAfterParse::entityText(const QString &uri, const QString &publicId, QString &text, QString *why)
+bool ReadAfterParse::entityText(const QString &uri, const QString &publicId, QString &text, QString *why,
+                                bool inNetworkText)
 {
     EntityLoader::install();
     text.clear();
     QString target;
     QString error;
     QByteArray data;
-    bool ok = readBytes(uri, publicId, data, target, error);
+    bool ok = readBytes(uri, publicId, inNetworkText, data, target, error);
     if (ok) {
         const QByteArray encoding = TextCodec::detect(data);
         const std::unique_ptr<TextCodec> codec = TextCodec::create(encoding);

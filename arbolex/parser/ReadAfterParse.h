@@ -16,8 +16,11 @@ public:
     ReadAfterParse() = delete;
 
     // The text decoded from its encoding, its text declaration left out.
-    // False with the reason when it cannot be read or decoded.
-    static bool entityText(const QString &uri, const QString &publicId, QString &text, QString *why);
+    // A reference in network text (inNetworkText) reads no local file, as
+    // in the parse. False with the reason when it cannot be read or
+    // decoded.
+    static bool entityText(const QString &uri, const QString &publicId, QString &text, QString *why,
+                           bool inNetworkText = false);
 };
 
 } // namespace arbolex

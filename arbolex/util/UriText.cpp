@@ -86,6 +86,9 @@ QString escapedSystemId(const QString &systemId)
 QString resolvedSystemId(const QString &systemId, const QString &base)
 {
     QString reference = escapedSystemId(systemId);
+    // libxml2 resolves one that holds a NUL cut short there
+    if (reference.contains(QLatin1String("%00")))
+        return QString();
     const auto isFileUrl = [](const QString &s) { return s.startsWith(QLatin1String("file:"), Qt::CaseInsensitive); };
     // A file: URL with a relative path, in a text that is a local file: the
     // path is relative to that text, as RFC 3986 (5.2.2) lets a reader take
@@ -116,10 +119,23 @@ bool isHttpUrl(const QUrl &url)
     return url.scheme() == QLatin1String("http");
 }
 
+namespace {
+
+const char ONLY_LOCAL[] = "a file: URL names a file on this computer only with no host or the host localhost";
+
+} // namespace
+
 bool localPathOf(const QUrl &url, QString &path, QString *why)
 {
     path.clear();
     QString named;
+    if (!url.isEmpty() && !url.isValid()) {
+        // QUrl shows no text of an invalid URL: the reason cannot quote it
+        if (why)
+            *why = url.isLocalFile() ? QStringLiteral("it is not a valid URL: %1").arg(QLatin1String(ONLY_LOCAL))
+                                     : QStringLiteral("it is not a valid URL");
+        return false;
+    }
     if (url.scheme().isEmpty()) {
         named = url.path();
     } else if (!url.isLocalFile()) {
@@ -128,15 +144,26 @@ bool localPathOf(const QUrl &url, QString &path, QString *why)
         return false;
     } else {
         // QUrl makes "//host/path" of a file: URL with a host, a path no
-        // file here has; "localhost" is this computer.
+        // file here has; "localhost" is this computer. A user or a port
+        // names no computer of its own, and so not this one either.
         const QString host = url.host();
-        if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0) {
+        const QString authority = url.authority(QUrl::FullyEncoded);
+        if (!authority.isEmpty() && authority.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0) {
             if (why)
-                *why = QStringLiteral("%1 names a file on the computer %2: only files on this computer are read")
-                           .arg(shownUrl(url), shownText(host));
+                *why = !host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0
+                           ? QStringLiteral("%1 names a file on the computer %2: only files on this computer are read")
+                                 .arg(shownUrl(url), shownText(host))
+                           : QStringLiteral("%1 names no file on this computer: %2")
+                                 .arg(shownUrl(url), QLatin1String(ONLY_LOCAL));
             return false;
         }
         named = url.path(QUrl::FullyDecoded);
+    }
+    if (named.contains(QChar(u'\0'))) {
+        if (why)
+            *why = QStringLiteral("%1 holds %2, the character NUL, at which the name of a file would be cut short")
+                       .arg(shownUrl(url), QStringLiteral("%00"));
+        return false;
     }
     if (!QDir::isAbsolutePath(named)) {
         if (why)
@@ -147,6 +174,19 @@ bool localPathOf(const QUrl &url, QString &path, QString *why)
     }
     path = named;
     return true;
+}
+
+QString referenceFault(const QString &reference)
+{
+    // an absolute path is a file name, in which "%00" is three characters
+    if (!QDir::isAbsolutePath(reference) && reference.contains(QLatin1String("%00")))
+        return QStringLiteral("%1 holds %2, the character NUL, at which a read would cut it short")
+            .arg(shownText(reference), QStringLiteral("%00"));
+    const QUrl url = urlOfReference(reference);
+    if (reference.isEmpty() || url.isValid())
+        return QString();
+    return url.isLocalFile() ? QStringLiteral("%1 is not a valid URL: %2").arg(shownText(reference), QLatin1String(ONLY_LOCAL))
+                             : QStringLiteral("%1 is not a valid URL").arg(shownText(reference));
 }
 
 } // namespace arbolex

@@ -30,7 +30,8 @@ QString escapedSystemId(const QString &systemId);
 // reference too when base is a file: URL (it names a file beside the text,
 // never one in the program's working folder). Without a base a relative
 // reference stays relative, and an absolute path becomes a file: URL. A
-// null string when the identifier is no URI reference even so.
+// null string when the identifier is no URI reference even so, or when it
+// holds %00, which a read would take for its end (referenceFault).
 QString resolvedSystemId(const QString &systemId, const QString &base);
 
 // Where a reference as libxml2 hands it over points: a URL, or an absolute
@@ -39,12 +40,22 @@ QUrl urlOfReference(const QString &reference);
 // True when the URL's scheme is http (the one scheme read from the network).
 bool isHttpUrl(const QUrl &url);
 
-// Sets path to the local file a place names: a file: URL whose host is empty
-// or "localhost", or a URL without a scheme (a path), whose path is
-// absolute. False, with the reason in why, for any other place: another
+// Sets path to the local file a place names: a valid file: URL with no
+// host or the host "localhost" (and nothing else between "//" and the
+// path), or a URL without a scheme (a path), whose path is absolute and
+// holds no NUL. False, with the reason in why, for any other place: another
 // scheme, a file: URL on another host, which names a file on another
-// computer, or a relative path, which would be read against the program's
-// working folder. The one judge of whether a place is a local file.
+// computer, one QUrl takes for invalid (it reads a host it refuses as none,
+// and the path as if there were none), a relative path, which would be read
+// against the program's working folder, or a path a NUL (%00) would cut
+// short. The one judge of whether a place is a local file.
 bool localPathOf(const QUrl &url, QString &path, QString *why = nullptr);
+
+// Why a reference (a URL, or an absolute path as urlOfReference takes it)
+// names nothing that may be read, whatever its scheme: a URL that is not
+// valid, or one that holds %00, at which a read would cut it short. An
+// empty string for any other reference. Quotes the reference as a message
+// shows outside text.
+QString referenceFault(const QString &reference);
 
 } // namespace arbolex

@@ -399,11 +399,16 @@ void DTDGenerator::fragmentChild(Element *c, DTDElementNode &into, bool &content
 
 DTDGenerator::Met *DTDGenerator::metFor(const arbolex::Name *tag)
 {
+    // what an entity's text adds depends on where its reference stands
+    if (m_inNetworkText > 0) {
+        const auto it = m_met[1].find(tag);
+        return it == m_met[1].end() ? nullptr : &it->second;
+    }
     MetSlot &slot = m_metCache[(quintptr(tag) >> 4) % NODE_CACHE];
     if (slot.name == tag)
         return slot.met;
-    const auto it = m_met.find(tag);
-    if (it == m_met.end())
+    const auto it = m_met[0].find(tag);
+    if (it == m_met[0].end())
         return nullptr;
     slot.name = tag;
     slot.met = &it->second;
@@ -427,7 +432,7 @@ void DTDGenerator::meetEntity(const Element *entity, DTDElementNode &into)
         if (met)
             met->at = m_at;
         else
-            met = &m_met.emplace(tag, Met{f, m_at}).first->second;
+            met = &m_met[m_inNetworkText > 0 ? 1 : 0].emplace(tag, Met{f, m_at}).first->second;
     }
     const Fragment *f = met->fragment;
     for (arbolex::Name *n : f->names)
@@ -476,7 +481,8 @@ void DTDGenerator::declareEntity(const QString &first, const Element *node)
 
 const DTDGenerator::Fragment *DTDGenerator::fragment(const QString &name)
 {
-    Fragment &f = m_fragments[name];
+    // What it reads depends on where its reference stands.
+    Fragment &f = m_fragments[m_inNetworkText > 0 ? 1 : 0][name];
     if (f.state == Fragment::READING)
         return nullptr; // an entity whose text names itself
     if (f.state == Fragment::NEW) {
@@ -489,7 +495,7 @@ const DTDGenerator::Fragment *DTDGenerator::fragment(const QString &name)
             // Read as the parse read it; what cannot be read adds nothing
             // but the text its reference stands for.
             QString why;
-            if (!declared->readReplacementText(value, &why)) {
+            if (!declared->readReplacementText(value, &why, m_inNetworkText > 0)) {
                 std::fprintf(stderr, "%s\n", qPrintable(why));
                 std::fflush(stderr);
                 return &f;
@@ -520,6 +526,17 @@ const DTDGenerator::Fragment *DTDGenerator::fragment(const QString &name)
     }
     if (!f.tree || f.doneAt <= m_at)
         return &f;
+    // Every reference in the text of an entity that is network text stands
+    // in network text, however deep in other entities' texts: while it is
+    // walked, the entities it names are read as from network text.
+    const arbolex::Entity *declared = m_dtd ? m_dtd->findEntity(name) : nullptr;
+    struct NetworkText
+    {
+        int &depth;
+        const bool on;
+        NetworkText(int &d, bool network) : depth(d), on(network) { depth += on ? 1 : 0; }
+        ~NetworkText() { depth -= on ? 1 : 0; }
+    } network(m_inNetworkText, declared && declared->isNetworkText());
     // What the text holds is added to the lists at the earliest step the
     // entity is met at: the first time it is met, and again when it is met
     // at an earlier step than before (what is added then keeps the earlier
@@ -610,8 +627,10 @@ void DTDGenerator::getDTDText(bool attributes, arbolex::XMLOutputStream &out)
     m_elementIndex.clear();
     m_attIndex.clear();
     m_entities.clear();
-    m_fragments.clear();
-    m_met.clear();
+    for (auto &fragments : m_fragments)
+        fragments.clear();
+    for (auto &met : m_met)
+        met.clear();
     m_nodeCache.fill(NodeSlot());
     m_attCache.fill(AttSlot());
     m_metCache.fill(MetSlot());

@@ -144,8 +144,15 @@ private:
     QHash<const arbolex::Name *, size_t> m_attIndex;
     // Positions in EntList by name.
     QHash<QString, qsizetype> m_entities;
-    std::unordered_map<QString, Fragment> m_fragments;
-    std::unordered_map<const arbolex::Name *, Met> m_met;
+    // The fragments by name: those read where the reference stands in the
+    // document's own text, and those read while the text of an entity that
+    // is network text is walked (m_inNetworkText), where a reference reads
+    // no local file, as in the parse.
+    std::unordered_map<QString, Fragment> m_fragments[2];
+    int m_inNetworkText = 0;
+    // The entities met, as m_fragments: in the document's own text and in
+    // network text.
+    std::unordered_map<const arbolex::Name *, Met> m_met[2];
     struct NodeSlot
     {
         const arbolex::Name *name = nullptr;

@@ -92,6 +92,13 @@ void TestDtdNotRead::bothPaths_data()
         {"a file on another computer", "file://elsewhere.test{dir}/d.dtd", "",
          "file://elsewhere.test{dir}/d.dtd names a file on the computer elsewhere.test: only files on this computer "
          "are read", ""},
+        // QUrl reads a host it refuses as none, the path as it stands
+        {"a file URL whose host is no host name", "file://-x-{dir}/d.dtd", "",
+         "file://-x-{dir}/d.dtd is not a valid URL: a file: URL names a file on this computer only with no host or "
+         "the host localhost", ""},
+        // a NUL would end the name where it stands
+        {"a name that holds %00", "d.dtd%00x", "",
+         "d.dtd%00x holds %00, the character NUL, at which a read would cut it short", ""},
         {"a local DTD that is there", "d.dtd", "", "", ""},
         {"the same as a file URL on localhost", "file://localhost{dir}/d.dtd", "", "", ""},
         {"a local DTD whose name has a blank", "my doc.dtd", "", "", ""},

@@ -31,6 +31,7 @@
 #include "gui/StatusBar.h"
 #include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
+#include "support/LoopbackServer.h"
 #include "support/Xmllint.h"
 #include "validate/DTDGenerator.h"
 #include "validate/GenerateDTDDialog.h"
@@ -546,6 +547,53 @@ private slots:
         QVERIFY(dialog->getText().contains(ch1));
         const QString errors = validAgainst(book, QStringLiteral("book"), target, dir.filePath(QStringLiteral("doc")));
         QVERIFY2(errors.isEmpty(), qPrintable(errors + u'\n' + QString::fromUtf8(bytes)));
+    }
+
+    // Text read over http has no local file read, in what the generator
+    // reads as in the parse: an http DTD's entity that takes in a local
+    // file the document declares adds nothing of that file, however deep in
+    // other entities' texts its reference stands, while the document's own
+    // reference to it does.
+    void referencesInNetworkText_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("an http DTD's entity") << "&wrap;" << false;
+        QTest::newRow("an http DTD's entity, through an entity of the document") << "&deep;" << false;
+        QTest::newRow("the document's own entity") << "&mid;" << true;
+        QTest::newRow("the http DTD's entity, then the document's own") << "&deep;&mid;" << true;
+    }
+
+    void referencesInNetworkText()
+    {
+        QFETCH(QString, content);
+        QFETCH(bool, read);
+        LoopbackServer server;
+        QVERIFY(server.port() > 0);
+        server.serve("/wraps.dtd", "<!ELEMENT r ANY>\n<!ELEMENT x ANY>\n<!ELEMENT secret EMPTY>\n"
+                                   "<!ENTITY wrap \"<x>&notes;</x>\">\n<!ENTITY deep \"<x>&mid;</x>\">\n");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QFile notes(dir.filePath(QStringLiteral("notes.xml")));
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.write("<secret/>");
+        notes.close();
+        const QString text =
+            QStringLiteral("<!DOCTYPE r SYSTEM \"http://127.0.0.1:%1/wraps.dtd\" [<!ENTITY notes SYSTEM \"notes.xml\">"
+                           "<!ENTITY mid \"&notes;\">]><r>%2</r>")
+                .arg(server.port())
+                .arg(content);
+        DocumentRef d = ValMenu::newDocument();
+        arbolex::StringInputStream in(text);
+        try {
+            d->parse(in, QUrl::fromLocalFile(dir.filePath(QStringLiteral("doc.xml"))), false);
+        } catch (const std::exception &) {
+            // the document is walked all the same
+        }
+        QVERIFY(d->getRoot() && d->getDTD());
+        DTDGenerator generator(d);
+        const QString dtd = generator.generate();
+        QVERIFY2(dtd.contains(QLatin1String("<!ELEMENT secret")) == read, qPrintable(dtd));
     }
 
     // The command on a loaded main panel: refused without a parsed

@@ -414,14 +414,22 @@ void FileMenu::reloadDTD()
 
 // --- The DTD text ---
 
-QUrl FileMenu::resolveDTD(const QUrl &document, const QString &reference)
+QUrl FileMenu::resolveDTD(const QUrl &document, const QString &reference, QString *why)
 {
     if (reference.trimmed().isEmpty())
         return QUrl();
     // resolved as the parse resolves it, so that the DTD shown is the one
-    // read
+    // read, and refused as the parse refuses it: a URL that is not valid
+    // (QUrl takes a host it refuses for none) or that a read would cut
+    // short
     const QString uri =
         arbolex::resolvedSystemId(reference, document.isEmpty() ? QString() : arbolex::uriText(document));
+    if (const QString fault = arbolex::referenceFault(uri.isEmpty() ? arbolex::escapedSystemId(reference) : uri);
+        !fault.isEmpty()) {
+        if (why)
+            *why = fault;
+        return QUrl();
+    }
     if (uri.isEmpty())
         return QUrl();
     const QUrl url = arbolex::urlOfReference(uri);
@@ -500,9 +508,10 @@ bool FileMenu::prepareDTD(const QUrl &documentUrl, DTDLoad &load)
         status(message("orvex.msg.dtd.none"));
         return false;
     }
-    load.dtd = resolveDTD(documentUrl, reference);
+    QString why;
+    load.dtd = resolveDTD(documentUrl, reference, &why);
     if (!load.dtd.isValid() || load.dtd.isEmpty()) {
-        status(CANNOT_READ_DTD);
+        status(why.isEmpty() ? CANNOT_READ_DTD : FileIOThread::dtdNotRead(why));
         return false;
     }
     load.docType = d->getDocType();

@@ -129,8 +129,9 @@ public:
     // worker it runs on the GUI thread while the worker waits.
     bool loadDTD(const QUrl &documentUrl);
     // Where a DTD reference of a document at document points; empty when
-    // the reference is empty or malformed.
-    static QUrl resolveDTD(const QUrl &document, const QString &reference);
+    // the reference is empty or malformed, or when what it names is no URL
+    // that a read would take as it is written (why then says so).
+    static QUrl resolveDTD(const QUrl &document, const QString &reference, QString *why = nullptr);
 
     // Saves the document in a mode (TREESAVE, DOCSAVE) to its own place,
     // or to url. async false returns when the file is written; the result

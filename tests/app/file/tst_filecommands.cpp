@@ -1321,6 +1321,22 @@ void TestFileCommands::dtdTab_data()
         << "Cannot read specified DTD. file://elsewhere.test/note.dtd names a file on the computer elsewhere.test: "
            "only files on this computer are read"
         << "file://elsewhere.test/note.dtd";
+    // QUrl reads a host it refuses as none, the path as it stands
+    QTest::newRow("a host that is no host name")
+        << "dtd/badhost.xml" << ""
+        << "Cannot read specified DTD. file://-x-/note.dtd is not a valid URL: a file: URL names a file on this "
+           "computer only with no host or the host localhost"
+        << "";
+    QTest::newRow("a user but no host")
+        << "dtd/userhost.xml" << ""
+        << "Cannot read specified DTD. file://@/note.dtd names no file on this computer: a file: URL names a file on "
+           "this computer only with no host or the host localhost"
+        << "file://@/note.dtd";
+    // a NUL would end the name where it stands: not the DTD beside it
+    QTest::newRow("a name that holds %00")
+        << "dtd/nulname.xml" << ""
+        << "Cannot read specified DTD. note.dtd%00x holds %00, the character NUL, at which a read would cut it short"
+        << "";
     QTest::newRow("other scheme") << "dtd/ftp.xml" << ""
                                   << "The DTD ftp://example.invalid/note.dtd is not read: only http and file "
                                      "locations are."

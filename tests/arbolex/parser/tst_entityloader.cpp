@@ -1,7 +1,9 @@
 #include "arbolex/om/Document.h"
+#include "arbolex/om/ElementFactory.h"
 #include "arbolex/parser/DTD.h"
 #include "arbolex/parser/Entity.h"
 #include "arbolex/parser/ParseReads.h"
+#include "arbolex/parser/Parser.h"
 #include "arbolex/parser/XMLException.h"
 #include "arbolex/util/Name.h"
 #include "arbolex/util/StringInputStream.h"
@@ -15,11 +17,16 @@
 #include <QTest>
 #include <QUrl>
 
+// the test stands in for the http client's setter below
+#define CURL_DISABLE_TYPECHECK
+#include <curl/curl.h>
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstring>
@@ -42,6 +49,27 @@ extern "C" int getaddrinfo(const char *node, const char *service, const struct a
     if (node && std::strcmp(node, "moving.test") == 0)
         node = ++g_movingLookups == 2 ? "127.0.0.2" : "127.0.0.1";
     return next(node, service, hints, res);
+}
+
+// The http client's own clock runs this far ahead of the parse's: a time
+// in all it is given ends that much early, as a timeout in whole
+// milliseconds on another clock can.
+namespace {
+std::atomic<long> g_clientClockAheadMs{0};
+}
+
+extern "C" CURLcode curl_easy_setopt(CURL *handle, CURLoption option, ...)
+{
+    va_list args;
+    va_start(args, option);
+    void *value = va_arg(args, void *);
+    va_end(args);
+    using Set = CURLcode (*)(CURL *, CURLoption, ...);
+    static const Set next = reinterpret_cast<Set>(dlsym(RTLD_NEXT, "curl_easy_setopt"));
+    if (option == CURLOPT_TIMEOUT_MS && g_clientClockAheadMs > 0)
+        value = reinterpret_cast<void *>(
+            intptr_t(std::max(1L, long(reinterpret_cast<intptr_t>(value)) - g_clientClockAheadMs)));
+    return next(handle, option, value);
 }
 
 // The local marker file of the property test: when a parse first asks for
@@ -159,6 +187,10 @@ private slots:
     void networkBounds_data();
     void networkBounds();
     void oneNetworkTimePerParse();
+    void referencesInNetworkText_data();
+    void referencesInNetworkText();
+    void referencesInNetworkTextOfASubDocument_data();
+    void referencesInNetworkTextOfASubDocument();
     void systemLiteralsWhereverTheBufferStands_data();
     void systemLiteralsWhereverTheBufferStands();
 
@@ -454,6 +486,13 @@ void TestEntityLoader::initTestCase()
     // local files ("victim ...") from text read over http, and the same
     // names from local text.
     put(QStringLiteral("victim file.mod"), "<!ATTLIST d z CDATA #IMPLIED>\n");
+    put(QStringLiteral("victim-bare.txt"), SECRET);
+    put(QStringLiteral("victim.dtd"), "<!ELEMENT d EMPTY>\n");
+    // local text an http DTD's entities take in by reference
+    put(QStringLiteral("victim-notes.txt"), SECRET);
+    serve("/wraps.dtd", QStringLiteral("<!ELEMENT d ANY>\n<!ELEMENT x ANY>\n"
+                                       "<!ENTITY wrap \"<x>&notes;</x>\">\n<!ENTITY deep \"<x>&mid;</x>\">\n"
+                                       "<!ENTITY % pe \"&#60;!ENTITY built '<x>&#38;notes;</x>'>\">\n%pe;\n"));
     put(QString::fromUtf8("victim-스키마.mod"), "<!ATTLIST d z CDATA #IMPLIED>\n");
     put(QString::fromUtf8("victim 日本語.txt"), SECRET);
     put(QStringLiteral("victim file.txt"), SECRET);
@@ -681,11 +720,11 @@ void TestEntityLoader::originRule_data()
     }
     // only the loader itself writes the mark a refused entity keeps
     QTest::newRow("a document read over http, its DTD named with the verdict mark")
-        << "<!DOCTYPE d SYSTEM \"arbolex-judged:0:l:file://{dir}/local.dtd\"><d/>" << remote << "dtd1"
+        << "<!DOCTYPE d SYSTEM \"arbolex-judged:0:l:d:file://{dir}/local.dtd\"><d/>" << remote << "dtd1"
         << QStringList{} << QStringList{};
     QTest::newRow("a document read over http, an entity named with the verdict mark")
         << "<!DOCTYPE d [<!ELEMENT d (#PCDATA)><!ENTITY secret SYSTEM "
-           "\"arbolex-judged:0:l:file://{dir}/secret.txt\">]><d>&secret;</d>"
+           "\"arbolex-judged:0:l:secret:file://{dir}/secret.txt\">]><d>&secret;</d>"
         << remote << "invalid" << QStringList{} << QStringList{};
 }
 
@@ -1137,6 +1176,40 @@ void TestEntityLoader::filePlaces_data()
         << "<!DOCTYPE d [<!ELEMENT d EMPTY><!ENTITY % m SYSTEM \"file://elsewhere.test{dir}/loc.mod\">%m;]><d/>"
         << "invalid" << elsewhere;
     QTest::newRow("a document on another host") << "url:file://elsewhere.test{dir}/part.xml" << "parse" << elsewhere;
+    // QUrl reads a host it refuses as none and the path as it stands: the
+    // URL is no valid one, and names no file here
+    const QString invalid = QStringLiteral("is not a valid URL: a file: URL names a file on this computer only with no "
+                                           "host or the host localhost");
+    for (const char *host : {"file server", "-x-", "x..y", "[zz]", "..", "%2e%2e"}) {
+        QTest::addRow("an entity on the host \"%s\"", host)
+            << QStringLiteral("<!DOCTYPE d [<!ELEMENT d (#PCDATA)><!ENTITY e SYSTEM \"file://%1{dir}/victim-bare.txt\">]>"
+                              "<d>&e;</d>")
+                   .arg(QLatin1String(host))
+            << "invalid" << invalid;
+        QTest::addRow("a DTD on the host \"%s\"", host)
+            << QStringLiteral("<!DOCTYPE d SYSTEM \"file://%1{dir}/victim.dtd\"><d/>").arg(QLatin1String(host))
+            << "dtd1" << invalid;
+    }
+    QTest::newRow("an entity on the host \"ho%00st\"")
+        << "<!DOCTYPE d [<!ELEMENT d (#PCDATA)><!ENTITY e SYSTEM \"file://ho%00st{dir}/victim-bare.txt\">]><d>&e;</d>"
+        << "invalid" << "holds %00";
+    QTest::newRow("an entity on the host \"@\"")
+        << "<!DOCTYPE d [<!ELEMENT d (#PCDATA)><!ENTITY e SYSTEM \"file://@{dir}/victim-bare.txt\">]><d>&e;</d>"
+        << "invalid" << "names no file on this computer";
+    QTest::newRow("an entity on the host \"fileserver\"")
+        << "<!DOCTYPE d [<!ELEMENT d (#PCDATA)><!ENTITY e SYSTEM \"file://fileserver{dir}/victim-bare.txt\">]>"
+           "<d>&e;</d>"
+        << "invalid" << "names a file on the computer fileserver";
+    // a NUL would end the name where it stands
+    QTest::newRow("an entity whose identifier holds %00")
+        << "<!DOCTYPE d [<!ELEMENT d (#PCDATA)><!ENTITY e SYSTEM \"victim-bare.txt%00x\">]><d>&e;</d>" << "invalid"
+        << "victim-bare.txt%00x holds %00, the character NUL, at which a read would cut it short";
+    QTest::newRow("a module whose identifier holds %00")
+        << "<!DOCTYPE d [<!ENTITY % m SYSTEM \"victim.dtd%00x\">%m;]><d/>" << "invalid" << "holds %00";
+    QTest::newRow("a DTD whose identifier holds %00")
+        << "<!DOCTYPE d SYSTEM \"victim.dtd%00x\"><d/>" << "dtd1" << "holds %00";
+    QTest::newRow("an http DTD whose identifier holds %00")
+        << "<!DOCTYPE d SYSTEM \"http://127.0.0.1:{port}/content.dtd%00x\"><d/>" << "dtd1" << "holds %00";
     // the program's working folder is not the document's
     QTest::newRow("modules named by file: and a relative path, in a DTD in a folder")
         << "<!DOCTYPE d SYSTEM \"rel/rel.dtd\"><d z=\"1\" w=\"2\"/>" << "" << "";
@@ -1162,10 +1235,13 @@ void TestEntityLoader::filePlaces()
     QFETCH(QString, outcome);
     QFETCH(QString, says);
     QStringList texts;
-    checkParse(document, QStringLiteral("file://{dir}/doc.xml"), outcome, {}, {}, texts);
+    g_victimAsked = 0;
+    checkParse(document, QStringLiteral("file://{dir}/doc.xml"), outcome, {}, {"/content.dtd%00x"}, texts);
     if (QTest::currentTestFailed())
         return;
     QVERIFY2(texts.join(u'\n').contains(says), qPrintable(texts.join(u'\n')));
+    // what is not read is not looked up either
+    QCOMPARE(g_victimAsked, 0);
 }
 
 // A system identifier with a blank or a letter outside ASCII is escaped and
@@ -1404,6 +1480,13 @@ void TestEntityLoader::dtdNotRead_data()
         << "file://elsewhere.test{dir}/local.dtd" << ""
         << row("file://elsewhere.test{dir}/local.dtd", "file://elsewhere.test{dir}/local.dtd names a file on the "
                                                        "computer elsewhere.test: only files on this computer are read");
+    QTest::newRow("a file: URL whose host is no host name")
+        << "file://-x-{dir}/local.dtd" << ""
+        << row("file://-x-{dir}/local.dtd", "file://-x-{dir}/local.dtd is not a valid URL: a file: URL names a file "
+                                            "on this computer only with no host or the host localhost");
+    QTest::newRow("a name that holds %00")
+        << "local.dtd%00x" << ""
+        << row("local.dtd%00x", "local.dtd%00x holds %00, the character NUL, at which a read would cut it short");
     QTest::newRow("a local DTD that is there") << "local.dtd" << "" << "";
     QTest::newRow("an http DTD that is there") << "http://127.0.0.1:{port}/content.dtd" << "" << "";
     QTest::newRow("a local DTD whose name has a blank") << "my doc.dtd" << "" << "";
@@ -1498,7 +1581,10 @@ void TestEntityLoader::networkBounds()
 
 // All network reads of one parse share one bound in time, from its first
 // request: a module that holds its read takes what is left of it, and the
-// parse sends nothing after (scaled down here from ten minutes).
+// parse sends nothing after (scaled down here from ten minutes). The read
+// that the parse's time ends says so however close to that time it ended
+// (here the http client's own clock, were it given the time, would end it
+// early).
 void TestEntityLoader::oneNetworkTimePerParse()
 {
     // answers a byte a second, far slower than the parse may wait
@@ -1511,9 +1597,11 @@ void TestEntityLoader::oneNetworkTimePerParse()
                        .toUtf8());
     m_server.clearRequests();
     ParseReads::setNetworkTime(1500);
+    g_clientClockAheadMs = 300;
     const QStringList texts =
         raisedBy(fill(QStringLiteral("<!DOCTYPE d SYSTEM \"http://127.0.0.1:{port}/time/main.dtd\"><d/>")),
                  QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("doc.xml"))));
+    g_clientClockAheadMs = 0;
     ParseReads::setNetworkTime(ParseReads::NETWORK_MS);
     const QString spent = QStringLiteral("it is not read: the parse's time for reading over the network (1.5 seconds "
                                          "from its first request) ran out");
@@ -1521,6 +1609,115 @@ void TestEntityLoader::oneNetworkTimePerParse()
     QVERIFY2(texts.at(0).contains(QLatin1String("held.mod\": ") + spent), qPrintable(texts.join(u'\n')));
     QVERIFY2(texts.at(1).contains(QLatin1String("next.mod\": ") + spent), qPrintable(texts.join(u'\n')));
     QCOMPARE(m_server.requests(), (QList<QByteArray>{"/time/main.dtd", "/time/held.mod"}));
+}
+
+// Text read over http has no local file read: a reference that stands in
+// it reads none, the replacement text of an entity declared there included,
+// however deep in other entities' texts the reference stands, and whoever
+// declared the entity it names. The row names the entity and where its
+// reference stands. The document's own references read what it declares.
+void TestEntityLoader::referencesInNetworkText_data()
+{
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<bool>("victimRead");
+    QTest::addColumn<QString>("says");
+    const QString dtd = QStringLiteral("<!DOCTYPE d SYSTEM \"http://127.0.0.1:{port}/wraps.dtd\" "
+                                       "[<!ENTITY notes SYSTEM \"victim-notes.txt\"><!ENTITY mid \"&notes;\">]>");
+    const QString refused = QStringLiteral("failed to load external entity \"file://{dir}/victim-notes.txt\": a resource "
+                                           "read over http may not name a local file, nor have one read: the "
+                                           "reference to notes stands in the replacement text of %1, which is text "
+                                           "read over http");
+    QTest::newRow("an http DTD's entity takes in a local file the document declares")
+        << dtd + "<d>&wrap;</d>" << "invalid" << false << refused.arg(QLatin1String("wrap"));
+    QTest::newRow("the same, never referenced") << dtd + "<d/>" << "" << false << "";
+    QTest::newRow("an http DTD's entity takes it in through an entity of the document")
+        << dtd + "<d>&deep;</d>" << "invalid" << false << refused.arg(QLatin1String("deep"));
+    QTest::newRow("an entity an http DTD declares in character references")
+        << dtd + "<d>&built;</d>" << "invalid" << false << refused.arg(QLatin1String("built"));
+    QTest::newRow("the document's own reference") << dtd + "<d>&notes;</d>" << "" << true << "";
+    // read for the document, its text is the parse's already
+    QTest::newRow("the http DTD's entity after the document's own reference")
+        << dtd + "<d>&mid;&wrap;</d>" << "" << true << "";
+    QTest::newRow("an entity of the document takes it in") << dtd + "<d>&mid;</d>" << "" << true << "";
+}
+
+void TestEntityLoader::referencesInNetworkText()
+{
+    QFETCH(QString, document);
+    QFETCH(QString, outcome);
+    QFETCH(bool, victimRead);
+    QFETCH(QString, says);
+    QStringList texts;
+    g_victimAsked = 0;
+    checkParse(document, QStringLiteral("file://{dir}/doc.xml"), outcome, {"/wraps.dtd"}, {}, texts);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(g_victimAsked > 0, victimRead);
+    QVERIFY2(says.isEmpty() ? texts.isEmpty() : texts.contains(fill(says)), qPrintable(texts.join(u'\n')));
+}
+
+namespace {
+
+class Factory : public ElementFactory
+{
+public:
+    Ref<Element> createElement(Element *parent, int type, Name *tag, const QString &text, int line,
+                               int column) override
+    {
+        Ref<Element> e(new ElementImpl(tag, type, line, column));
+        if (!text.isNull())
+            e->setText(text);
+        if (parent)
+            parent->addChild(e.get());
+        return e;
+    }
+    void parsed(Element *) override {}
+    void parsedAttribute(Element *e, Name *name, const QString &value) override { e->setAttribute(name, value); }
+};
+
+} // namespace
+
+// The same in the parse of part of a document, which reuses the entities
+// its document's parse declared.
+void TestEntityLoader::referencesInNetworkTextOfASubDocument_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("victimRead");
+    QTest::newRow("an http DTD's entity takes in a local file") << "&wrap;" << false;
+    QTest::newRow("the same through an entity of the document") << "&deep;" << false;
+    QTest::newRow("the document's entity takes it in") << "&mid;" << true;
+    QTest::newRow("a reference of its own") << "&notes;" << true;
+}
+
+void TestEntityLoader::referencesInNetworkTextOfASubDocument()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, victimRead);
+    const auto factory = std::make_shared<Factory>();
+    DocumentRef d = makeRef<Document>(factory);
+    StringInputStream in(fill(QStringLiteral("<!DOCTYPE d SYSTEM \"http://127.0.0.1:{port}/wraps.dtd\" "
+                                             "[<!ENTITY notes SYSTEM \"victim-notes.txt\"><!ENTITY mid \"&notes;\">]>"
+                                             "<d/>")));
+    d->parse(in, QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("doc.xml"))), false);
+    QCOMPARE(d->getErrorMsg(), QList<ErrorMsg>());
+    QVERIFY(d->getDTD() && d->getRoot());
+    Ref<Element> target(new ElementImpl(d->getRoot()->getTagName(), Element::ELEMENT));
+    g_victimAsked = 0;
+    Parser parser;
+    StringInputStream sub(text + QStringLiteral("</d>\n"));
+    try {
+        parser.parseSubDocument(sub, factory.get(), d->getDTD().get(), d->getRoot(), target.get(), true);
+    } catch (const XMLException &) {
+        // what cannot be read is an error of the part
+    }
+    QCOMPARE(g_victimAsked > 0, victimRead);
+    QStringList texts;
+    for (const ErrorMsg &e : parser.getErrorMsg())
+        texts << e.getText();
+    QVERIFY2(victimRead == texts.isEmpty(), qPrintable(texts.join(u'\n')));
+    for (const QString &t : texts)
+        QVERIFY2(!t.contains(QString::fromLatin1(SECRET)), qPrintable(t));
 }
 
 // Whether a system identifier was written in the text that declares it does

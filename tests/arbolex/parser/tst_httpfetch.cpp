@@ -11,6 +11,7 @@
 #include <dlfcn.h>
 #include <netdb.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstring>
@@ -30,6 +31,11 @@ QHash<int, QByteArray> g_settings;
 // A name whose lookup takes a while, as a name server that does not answer
 // would have it.
 std::atomic<bool> g_slowLookupEnded{false};
+
+// The http client's own clock runs this far ahead of the read's: a time in
+// all it is given ends that much early, as a timeout in whole milliseconds
+// on another clock can.
+std::atomic<long> g_clientClockAheadMs{0};
 } // namespace
 
 extern "C" CURLcode curl_easy_setopt(CURL *handle, CURLoption option, ...)
@@ -42,6 +48,8 @@ extern "C" CURLcode curl_easy_setopt(CURL *handle, CURLoption option, ...)
     static const Set next = reinterpret_cast<Set>(dlsym(RTLD_NEXT, "curl_easy_setopt"));
     if (int(option) == g_refusedOption)
         return CURLE_UNKNOWN_OPTION;
+    if (option == CURLOPT_TIMEOUT_MS && g_clientClockAheadMs > 0)
+        return next(handle, option, std::max(1L, long(reinterpret_cast<intptr_t>(value)) - g_clientClockAheadMs));
     {
         std::lock_guard<std::mutex> lock(g_settingsLock);
         const bool text = option == CURLOPT_PROXY || option == CURLOPT_NOPROXY || option == CURLOPT_PROTOCOLS_STR ||
@@ -80,7 +88,8 @@ private slots:
     void reads();
     void eachHopAsksFirst();
     void oneTimeBoundForAllHops();
-    void eachHopHasWhatIsLeft();
+    void aReadEndedByItsTimeSaysSo_data();
+    void aReadEndedByItsTimeSaysSo();
     void settingsOfEachRequest();
     void aSettingThatCannotBeMade_data();
     void aSettingThatCannotBeMade();
@@ -215,26 +224,38 @@ void TestHttpFetch::oneTimeBoundForAllHops()
     QCOMPARE(data, QByteArray());
 }
 
-// Each hop of a read is given what is left of the read's time, not the
-// whole of it: the request after a slow first hop is made with the time
-// that is left.
-void TestHttpFetch::eachHopHasWhatIsLeft()
+// A read that its time in all ends says so, and says that it was its time,
+// however close to that time it ended: the clock that ends the read is the
+// one that tells (here the http client's own clock, were it given the
+// read's time, would end it early). The server never finishes: the first
+// hop of the redirect takes a while, the answer never ends.
+void TestHttpFetch::aReadEndedByItsTimeSaysSo_data()
 {
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<qint64>("totalMs");
+    QTest::newRow("one request") << QByteArray("/endless") << qint64(1000);
+    QTest::newRow("the second hop of a redirect") << QByteArray("/slow-first-hop") << qint64(1500);
+}
+
+void TestHttpFetch::aReadEndedByItsTimeSaysSo()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(qint64, totalMs);
+    m_server.trickle("/endless", "HTTP/1.0 200 OK\r\nContent-Length: 100000\r\n\r\n" + QByteArray(100000, 'x'), 50);
     // the first hop takes at least 500 ms
-    m_server.trickle("/slow-first-hop",
-                     "HTTP/1.0 302 Found\r\nLocation: /a.dtd\r\nContent-Length: 0\r\n\r\n", 10);
-    {
-        std::lock_guard<std::mutex> lock(g_settingsLock);
-        g_settings.clear();
-    }
+    m_server.trickle("/slow-first-hop", "HTTP/1.0 302 Found\r\nLocation: /endless\r\nContent-Length: 0\r\n\r\n", 10);
+    g_clientClockAheadMs = 300;
     HttpFetch::Limits limits;
-    limits.totalMs = 20000;
+    limits.totalMs = totalMs;
     QByteArray data;
-    QVERIFY(HttpFetch::read(QUrl(url("/slow-first-hop")), data, limits).ok);
-    // the setting the second request was made with
-    std::lock_guard<std::mutex> lock(g_settingsLock);
-    const qint64 timeout = g_settings.value(CURLOPT_TIMEOUT_MS).toLongLong();
-    QVERIFY2(timeout > 0 && timeout <= 20000 - 500, g_settings.value(CURLOPT_TIMEOUT_MS).constData());
+    const HttpFetch::Result r = HttpFetch::read(QUrl(url(path.constData())), data, limits);
+    g_clientClockAheadMs = 0;
+    QVERIFY(!r.ok);
+    QVERIFY2(r.timedOut, qPrintable(r.error));
+    // on a busy machine the time may run out in either hop
+    const QString says = QStringLiteral(" was too slow: a read may take %1 seconds in all").arg(double(totalMs) / 1000);
+    QVERIFY2(r.error.startsWith(url("/")) && r.error.endsWith(says), qPrintable(r.error));
+    QCOMPARE(data, QByteArray());
 }
 
 // What every request is told: no proxy, http only, and its bounds.
@@ -252,9 +273,7 @@ void TestHttpFetch::settingsOfEachRequest()
     QCOMPARE(g_settings.value(CURLOPT_PROTOCOLS_STR), QByteArray("http"));
     QCOMPARE(g_settings.value(CURLOPT_REDIR_PROTOCOLS_STR), QByteArray("http"));
     QCOMPARE(g_settings.value(CURLOPT_FOLLOWLOCATION), QByteArray("0"));
-    // what is left of the read's 300 seconds
-    const qint64 timeout = g_settings.value(CURLOPT_TIMEOUT_MS).toLongLong();
-    QVERIFY2(timeout > 250000 && timeout <= 300000, g_settings.value(CURLOPT_TIMEOUT_MS).constData());
+    QCOMPARE(g_settings.value(CURLOPT_CONNECTTIMEOUT), QByteArray::number(HttpFetch::CONNECT_SECONDS));
     QCOMPARE(g_settings.value(CURLOPT_LOW_SPEED_LIMIT), QByteArray("1024"));
     QCOMPARE(g_settings.value(CURLOPT_LOW_SPEED_TIME), QByteArray("30"));
     QCOMPARE(g_settings.value(CURLOPT_MAXFILESIZE_LARGE), QByteArray::number(HttpFetch::DEFAULT_MAX_BYTES));
@@ -269,7 +288,6 @@ void TestHttpFetch::aSettingThatCannotBeMade_data()
     QTest::newRow("no proxy") << int(CURLOPT_PROXY);
     QTest::newRow("no proxy for any host") << int(CURLOPT_NOPROXY);
     QTest::newRow("time to connect") << int(CURLOPT_CONNECTTIMEOUT);
-    QTest::newRow("time in all") << int(CURLOPT_TIMEOUT_MS);
     QTest::newRow("lowest speed") << int(CURLOPT_LOW_SPEED_LIMIT);
     QTest::newRow("time below the lowest speed") << int(CURLOPT_LOW_SPEED_TIME);
     QTest::newRow("size") << int(CURLOPT_MAXFILESIZE_LARGE);

@@ -18,6 +18,8 @@ private slots:
     void resolvedSystemIds();
     void localPaths_data();
     void localPaths();
+    void referenceFaults_data();
+    void referenceFaults();
 };
 
 void TestUriText::resolvedSystemIds_data()
@@ -55,6 +57,9 @@ void TestUriText::resolvedSystemIds_data()
     QTest::newRow("no base, an absolute path") << "/opt/my doc.dtd" << "" << "file:/opt/my%20doc.dtd";
     QTest::newRow("no base, file: and a folder") << "file:sub/x.ent" << "" << "file:sub/x.ent";
     QTest::newRow("an escape that is none") << "a%zz.dtd" << doc << QString();
+    // a NUL would cut it short ("x.dtd%00x" would read x.dtd)
+    QTest::newRow("%00") << "x.dtd%00x" << doc << QString();
+    QTest::newRow("%00 in an absolute URL") << "http://other.test/x.dtd%00x" << doc << QString();
 }
 
 void TestUriText::resolvedSystemIds()
@@ -83,6 +88,23 @@ void TestUriText::localPaths_data()
     QTest::newRow("a relative path") << "a.dtd" << "" << "holds a relative path";
     QTest::newRow("http") << "http://example.test/a.dtd" << "" << "The scheme of http://example.test/a.dtd is not read";
     QTest::newRow("ftp") << "ftp://example.test/a.dtd" << "" << "The scheme of";
+    // QUrl reads a host it refuses as none, the path as it stands: such a
+    // URL names no file of this computer
+    const QString invalid = QStringLiteral("it is not a valid URL: a file: URL names a file on this computer only "
+                                           "with no host or the host localhost");
+    for (const char *host : {"file server", "file%20server", "-x-", "x..y", "[zz]", "%5Bzz%5D", "ho%00st", "..",
+                             "%2e%2e"})
+        QTest::addRow("file: on the host %s", host)
+            << QStringLiteral("file://%1/data/x/bare.txt").arg(QLatin1String(host)) << "" << invalid;
+    // nothing but the host: no user, no port
+    for (const char *authority : {"@", "user@", ":80", "localhost:80", "user@localhost"})
+        QTest::addRow("file: with %s before the path", authority)
+            << QStringLiteral("file://%1/data/x/bare.txt").arg(QLatin1String(authority)) << ""
+            << QStringLiteral("file://%1/data/x/bare.txt names no file on this computer").arg(QLatin1String(authority));
+    // a NUL would cut the name short
+    QTest::newRow("file: with %00 in the path") << "file:///data/x.dtd%00x" << ""
+                                                << "file:///data/x.dtd%00x holds %00, the character NUL";
+    QTest::newRow("a path with %00 in a name") << "/data/x.dtd%00x" << "/data/x.dtd%00x" << "";
 }
 
 void TestUriText::localPaths()
@@ -95,6 +117,37 @@ void TestUriText::localPaths()
     QCOMPARE(localPathOf(urlOfReference(url), found, &reason), !path.isEmpty());
     QCOMPARE(found, path);
     QVERIFY2(why.isEmpty() ? reason.isEmpty() : reason.contains(why), qPrintable(reason));
+}
+
+// What no read may take as it is written, whatever its scheme.
+void TestUriText::referenceFaults_data()
+{
+    QTest::addColumn<QString>("reference");
+    QTest::addColumn<QString>("fault"); // empty: none
+    QTest::newRow("file:") << "file:///data/x.dtd" << "";
+    QTest::newRow("http") << "http://example.test/x.dtd" << "";
+    QTest::newRow("a path") << "/data/x.dtd" << "";
+    QTest::newRow("a relative reference") << "x.dtd" << "";
+    QTest::newRow("file: on another computer") << "file://elsewhere.test/x.dtd" << "";
+    QTest::newRow("file: on a host QUrl refuses")
+        << "file://-x-/data/x.dtd"
+        << "file://-x-/data/x.dtd is not a valid URL: a file: URL names a file on this computer only with no host or "
+           "the host localhost";
+    QTest::newRow("http on a host QUrl refuses") << "http://-x-/x.dtd" << "http://-x-/x.dtd is not a valid URL";
+    QTest::newRow("%00 in a file: URL") << "file:///data/x.dtd%00x"
+                                        << "file:///data/x.dtd%00x holds %00, the character NUL, at which a read would "
+                                           "cut it short";
+    QTest::newRow("%00 in an http URL") << "http://example.test/x.dtd%00x" << "holds %00";
+    QTest::newRow("%00 in a relative reference") << "x.dtd%00x" << "holds %00";
+    QTest::newRow("%00 written in a path, a file name") << "/data/x%00.dtd" << "";
+}
+
+void TestUriText::referenceFaults()
+{
+    QFETCH(QString, reference);
+    QFETCH(QString, fault);
+    const QString found = referenceFault(reference);
+    QVERIFY2(fault.isEmpty() ? found.isEmpty() : found.contains(fault), qPrintable(found));
 }
 
 QTEST_GUILESS_MAIN(TestUriText)
