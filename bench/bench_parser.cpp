@@ -16,9 +16,14 @@
 // for the DTDs of the system catalog (the highest ratio at any reference
 // must stay well below the bound of ten), and for two DTDs that make much
 // out of little, which the bound stops, with the peak memory of the parse.
+//
+// And the inputs the parser tests make to keep a parser busy (entity bombs,
+// deep nesting, a 12 MB DTD of long choices): libxml2 on its own against the
+// library, with what each side made of the input.
 
 #include "support/BenchWindow.h"
 #include "support/DocBookGenerator.h"
+#include "support/HostileInputs.h"
 
 #include "app/ElementViewFactory.h"
 #include "arbolex/om/Document.h"
@@ -34,6 +39,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <chrono>
@@ -41,6 +47,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -247,6 +254,125 @@ void BM_NamesArbolex(benchmark::State &state)
 BENCHMARK(BM_NamesLibxml2)->Arg(20000)->Arg(160000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_NamesArbolex)->Arg(20000)->Arg(160000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The inputs the parser tests make to keep a parser busy (entity bombs, deep
+// nesting, a 12 MB DTD of long choices), each read by libxml2 on its own,
+// with the options the library gives it, and by the library. The tests check
+// what each parse ends with; here, the time it takes.
+struct HostileInput
+{
+    std::string name;
+    QString text;  // a document given as text, or
+    QString path;  // a file with its DTD beside it
+};
+std::vector<HostileInput> g_hostile;
+QTemporaryDir *g_hostileDir = nullptr;
+
+struct HostileTimes
+{
+    double seconds[2] = {0, 0}; // libxml2 alone, arbolex
+    bool refused[2] = {false, false};
+};
+std::map<std::string, HostileTimes> g_hostileTimes;
+
+// True when libxml2 reads the input as a well-formed (and, with a DTD that
+// declares elements, valid) document.
+bool hostileWithLibxml2(const HostileInput &input)
+{
+    const int options = XML_PARSE_DTDLOAD | XML_PARSE_DTDVALID | XML_PARSE_BIG_LINES | XML_PARSE_NONET
+                        | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    xmlDocPtr doc = nullptr;
+    if (input.path.isEmpty()) {
+        const QByteArray bytes = input.text.toUtf8();
+        doc = xmlCtxtReadMemory(ctxt, bytes.constData(), int(bytes.size()), nullptr, "UTF-8", options);
+    } else {
+        doc = xmlCtxtReadFile(ctxt, input.path.toUtf8().constData(), nullptr, options);
+    }
+    const bool ok = doc && ctxt->wellFormed && ctxt->valid;
+    xmlFreeDoc(doc);
+    xmlFreeParserCtxt(ctxt);
+    return ok;
+}
+
+bool hostileWithArbolex(const HostileInput &input)
+{
+    arbolex::DocumentRef d = arbolex::makeRef<arbolex::Document>(std::make_shared<ElementViewFactory>());
+    try {
+        if (input.path.isEmpty()) {
+            arbolex::StringInputStream in(input.text);
+            d->parse(in, QUrl(), true);
+        } else {
+            d->parse(QUrl::fromLocalFile(input.path));
+        }
+    } catch (const arbolex::XMLException &) {
+        return false;
+    }
+    return d->getErrorMsg().isEmpty();
+}
+
+void runHostile(benchmark::State &state, size_t i, int side)
+{
+    const HostileInput &input = g_hostile[i];
+    double total = 0;
+    int n = 0;
+    bool ok = false;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        ok = side == 0 ? hostileWithLibxml2(input) : hostileWithArbolex(input);
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        ++n;
+    }
+    HostileTimes &t = g_hostileTimes[input.name];
+    t.seconds[side] = n > 0 ? total / n : 0;
+    t.refused[side] = !ok;
+}
+
+// Writes the inputs and registers a benchmark for each side of each.
+bool prepareHostile()
+{
+    for (const hostile::Text &t : hostile::texts())
+        g_hostile.push_back({t.name, t.xml, QString()});
+    g_hostileDir = new QTemporaryDir;
+    if (!g_hostileDir->isValid())
+        return false;
+    int k = 0;
+    for (const hostile::Files &f : hostile::files()) {
+        const QString dir = g_hostileDir->filePath(QString::number(k++));
+        if (!QDir().mkpath(dir))
+            return false;
+        const QString path = hostile::write(f, dir);
+        if (path.isEmpty())
+            return false;
+        g_hostile.push_back({f.name, QString(), path});
+    }
+    for (size_t i = 0; i < g_hostile.size(); ++i) {
+        for (int side : {0, 1}) {
+            const std::string name = (side == 0 ? "Hostile/libxml2/" : "Hostile/arbolex/") + g_hostile[i].name;
+            auto *b = benchmark::RegisterBenchmark(name.c_str(), runHostile, i, side);
+            b->Unit(benchmark::kMillisecond);
+            // the DTD of 12 MB takes seconds; the others a few milliseconds
+            if (!g_hostile[i].path.isEmpty())
+                b->Iterations(3);
+        }
+    }
+    return true;
+}
+
+void printHostile()
+{
+    printf("\n%-36s %11s %11s %7s  %s\n", "busy input", "libxml2 ms", "arbolex ms", "time x",
+           "refused (libxml2 / arbolex)");
+    for (const HostileInput &input : g_hostile) {
+        const HostileTimes &t = g_hostileTimes[input.name];
+        printf("%-36s %11.3f %11.3f %7.2f  %s / %s\n", input.name.c_str(), t.seconds[0] * 1e3, t.seconds[1] * 1e3,
+               t.seconds[0] > 0 ? t.seconds[1] / t.seconds[0] : 0.0, t.refused[0] ? "yes" : "no",
+               t.refused[1] ? "yes" : "no");
+    }
+    std::printf("  (target: time x below 10 for every input; each refused by both, but the 12 MB DTD, which both read)\n");
+    delete g_hostileDir;
+    g_hostileDir = nullptr;
+}
+
 long statusKb(const char *key)
 {
     QFile f(QStringLiteral("/proc/self/status"));
@@ -409,6 +535,9 @@ int main(int argc, char **argv)
     const long copiesKb = hostileAddedKb(copies);
     const long commentsKb = hostileAddedKb(comments);
 
+    if (!prepareHostile())
+        return 1;
+
     // Both sides read the DTD once before the timing runs.
     parseWithLibxml2(bookPath(10));
     parseWithArbolex(bookPath(10));
@@ -456,5 +585,6 @@ int main(int argc, char **argv)
     }
 
     printExpansion(copiesKb, commentsKb);
+    printHostile();
     return 0;
 }

@@ -29,6 +29,7 @@
 #include "base/Action.h"
 #include "gui/MessageDialog.h"
 #include "gui/StatusBar.h"
+#include "support/Screenshot.h"
 
 namespace {
 
@@ -196,7 +197,7 @@ void TestStartup::splash()
     QCOMPARE(logo.bar()->value(), 1);
     Editor::setProgressText(QStringLiteral("Creating Menu Components"));
     Editor::setProgressText(QStringLiteral("Creating Status Bar"));
-    QVERIFY(logo.grab().save(QStringLiteral(ORVEX_BIN_DIR "/startup-splash.png")));
+    QVERIFY(saveScreenshot(logo.grab(), QStringLiteral(ORVEX_BIN_DIR "/startup-splash.png")));
 }
 
 std::unique_ptr<QMainWindow> TestStartup::start()
@@ -268,7 +269,7 @@ void TestStartup::mainWindow()
     QCOMPARE(record->getConstraint(), XMLDocument::WFC);
     QVERIFY(!record->isUpdated(0) && !record->isUpdated(1));
 
-    QVERIFY(frame->grab().save(QStringLiteral(ORVEX_BIN_DIR "/startup-main-window.png")));
+    QVERIFY(saveScreenshot(frame->grab(), QStringLiteral(ORVEX_BIN_DIR "/startup-main-window.png")));
 }
 
 void TestStartup::frameCloseGoesToQuit()

@@ -43,11 +43,11 @@ public:
     {
         // Bytes that read as a line end are line ends, written as the text's
         // line end: the files hold none but "\n".
-        std::unique_ptr<TextCodec> codec = TextCodec::create(name);
+        m_codec = TextCodec::create(name);
         for (int b = 0; b < 256; ++b) {
-            codec->reset();
+            m_codec->reset();
             const char byte = char(b);
-            const QString c = codec->decodeAll(QByteArray(&byte, 1));
+            const QString c = m_codec->decodeAll(QByteArray(&byte, 1));
             m_lineEnd[b] = b == '\n' || b == '\r' || c.contains(u'\n') || c.contains(u'\r');
         }
     }
@@ -68,11 +68,12 @@ public:
                 if (m_rng.bounded(2)) {
                     bytes += randomBytes(1 + int(m_rng.bounded(6)));
                 } else {
-                    // characters the encoding holds, written as it writes them
-                    std::unique_ptr<TextCodec> enc = TextCodec::create(m_name);
+                    // characters the encoding holds, written as it writes
+                    // them from its first state
+                    m_codec->reset();
                     const QString chars = randomText(1 + int(m_rng.bounded(6)));
-                    const QByteArray encoded = enc->encode(chars) + enc->finishEncoding();
-                    if (!enc->hasEncodingError()
+                    const QByteArray encoded = m_codec->encode(chars) + m_codec->finishEncoding();
+                    if (!m_codec->hasEncodingError()
                         && std::none_of(encoded.begin(), encoded.end(), [&](char b) { return m_lineEnd[uchar(b)]; }))
                         bytes += encoded;
                 }
@@ -143,6 +144,7 @@ private:
     TextCodec::Kind m_kind;
     QRandomGenerator m_rng;
     bool m_lineEnd[256];
+    std::unique_ptr<TextCodec> m_codec; // reset before each use
 };
 
 } // namespace

@@ -44,6 +44,7 @@
 #include "gui/TOCTree.h"
 #include "gui/ValidElementList.h"
 #include "support/FileBytes.h"
+#include "support/Screenshot.h"
 #include "support/TeardownProbe.h"
 #include "support/Xmllint.h"
 #include "validate/SourceText.h"
@@ -697,7 +698,7 @@ void TestElementDialog::startUp()
     QVERIFY(components->getToolBarButton(ElementDialog::INSERT)->isEnabled());
     // A new document is well-formed: names may be declared.
     QVERIFY(components->create->isEnabled());
-    QVERIFY(components->grab().save(QStringLiteral(ORVEX_BIN_DIR "/component-manager.png")));
+    QVERIFY(saveScreenshot(components->grab(), QStringLiteral(ORVEX_BIN_DIR "/component-manager.png")));
 }
 
 // Once the window's own destructor has run, nothing its tabs, lists,

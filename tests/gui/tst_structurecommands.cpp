@@ -40,6 +40,7 @@
 #include "gui/StructureEdit.h"
 #include "gui/TOCPopupMenu.h"
 #include "gui/TOCTree.h"
+#include "support/Screenshot.h"
 #include "validate/SourceText.h"
 #include "validate/ValMenu.h"
 
@@ -371,7 +372,7 @@ void TestStructureCommands::shiftClick()
     ElementDialog::setDialogRunner([&](InsertElementDialog &d) {
         ++shown;
         QCOMPARE(d.windowTitle(), QStringLiteral("Edit Attibute"));
-        QVERIFY(d.grab().save(QStringLiteral(ORVEX_BIN_DIR "/edit-attribute.png")));
+        QVERIFY(saveScreenshot(d.grab(), QStringLiteral(ORVEX_BIN_DIR "/edit-attribute.png")));
         d.cancel();
     });
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::ShiftModifier, tree->visualRect(row).center());
@@ -513,7 +514,7 @@ void TestStructureCommands::entityAndNotationTabs()
     QVERIFY(!dialog->getToolBarButton(ElementDialog::INSERT)->isEnabled());
     dialog->getTabs()->setCurrentIndex(ElementDialog::EntityPane);
     QVERIFY(dialog->getToolBarButton(ElementDialog::INSERT)->isEnabled());
-    QVERIFY(dialog->grab().save(QStringLiteral(ORVEX_BIN_DIR "/component-manager-entities.png")));
+    QVERIFY(saveScreenshot(dialog->grab(), QStringLiteral(ORVEX_BIN_DIR "/component-manager-entities.png")));
 
     // A DTD without entities or notations empties the lists: nothing the
     // document does not declare is offered, and a double click inserts

@@ -15,6 +15,7 @@
 #include "gui/MetalPopupMenuBorder.h"
 #include "gui/MetalPopupMenuUI.h"
 #include "gui/TOCPopupMenu.h"
+#include "support/Screenshot.h"
 
 using namespace arbolex;
 
@@ -186,8 +187,7 @@ void TestTOCPopupMenu::look()
     menu->updateMenu(ElementRef(new ElementView(Name::create(QStringLiteral("n")), Element::PCDATA, 0, 0)).get());
     menu->adjustSize();
     const QImage image = menu->grab().toImage();
-    QDir().mkpath(QStringLiteral(ORVEX_BIN_DIR "/screenshots"));
-    QVERIFY(image.save(QStringLiteral(ORVEX_BIN_DIR "/screenshots/context-menu.png")));
+    QVERIFY(saveScreenshot(image, QStringLiteral(ORVEX_BIN_DIR "/screenshots/context-menu.png")));
     const int right = image.width() - 1;
     const int bottom = image.height() - 1;
     const QColor frame(102, 102, 153);

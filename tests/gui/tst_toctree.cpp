@@ -37,6 +37,7 @@
 #include "gui/TOCTreeCellRenderer.h"
 #include "editor/TextCanvas.h"
 #include "support/DocBookGenerator.h"
+#include "support/Screenshot.h"
 #include "support/TeardownProbe.h"
 #include "validate/SourceText.h"
 #include "validate/ValMenu.h"
@@ -1057,8 +1058,7 @@ void TestTOCTree::docBookTree()
     view->setCurrentIndex(pane->parseTreePathToJTreePath(at(article, "2/1")));
 
     const QImage shot = w.orvex->treePane()->grab().toImage();
-    QDir().mkpath(QStringLiteral(ORVEX_BIN_DIR "/screenshots"));
-    QVERIFY(shot.save(QStringLiteral(ORVEX_BIN_DIR "/screenshots/structure-tree.png")));
+    QVERIFY(saveScreenshot(shot, QStringLiteral(ORVEX_BIN_DIR "/screenshots/structure-tree.png")));
     // The selected row's frame and fill are on screen.
     const QRect selected = view->visualRect(view->currentIndex());
     const QImage rows = view->viewport()->grab().toImage();

@@ -34,6 +34,7 @@
 #include "support/CustomisedBook.h"
 #include "support/FileBytes.h"
 #include "support/LoopbackServer.h"
+#include "support/Screenshot.h"
 #include "validate/DTDErrorDialog.h"
 #include "validate/GenerateDTDDialog.h"
 #include "editor/TextCanvas.h"
@@ -342,7 +343,6 @@ void TestValMenu::validateText()
 
 void TestValMenu::pictures()
 {
-    QDir().mkpath(QStringLiteral(ORVEX_BIN_DIR "/screenshots"));
     // The Interaction Manager with the errors of a DocBook article, one selected.
     showFile("article-invalid.xml", true);
     QVERIFY(!validate());
@@ -354,12 +354,12 @@ void TestValMenu::pictures()
     QListView *list = win.orvex->ErrorBox->getList();
     list->setCurrentIndex(list->model()->index(1, 0));
     const QImage manager = results->grab().toImage();
-    QVERIFY(manager.save(QStringLiteral(ORVEX_BIN_DIR "/screenshots/interaction-manager-errors.png")));
+    QVERIFY(saveScreenshot(manager, QStringLiteral(ORVEX_BIN_DIR "/screenshots/interaction-manager-errors.png")));
     QCOMPARE(manager.size(), QSize(Editor::orvexWidth, ContentDialog::HEIGHT));
     // A click on that error: the source view with its line marked.
     win.orvex->ErrorBox->clickedRow(1);
     QCOMPARE(win.orvex->getMyEditor()->getErrorLine(), 12);
-    QVERIFY(win.frame->grab().toImage().save(QStringLiteral(ORVEX_BIN_DIR "/screenshots/main-window-error-line.png")));
+    QVERIFY(saveScreenshot(win.frame->grab(), QStringLiteral(ORVEX_BIN_DIR "/screenshots/main-window-error-line.png")));
 
     // The DTD error window of a faulty DTD.
     showFile("broken-dtd.xml", true);
@@ -371,7 +371,7 @@ void TestValMenu::pictures()
     }
     QVERIFY(shown);
     const QImage dialog = shown->grab().toImage();
-    QVERIFY(dialog.save(QStringLiteral(ORVEX_BIN_DIR "/screenshots/dtd-error.png")));
+    QVERIFY(saveScreenshot(dialog, QStringLiteral(ORVEX_BIN_DIR "/screenshots/dtd-error.png")));
     QCOMPARE(dialog.size(), QSize(DTDErrorDialog::WIDTH, DTDErrorDialog::HEIGHT));
 }
 

@@ -49,6 +49,7 @@
 #include "gui/StatusBar.h"
 #include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
+#include "support/Screenshot.h"
 #include "validate/ValMenu.h"
 
 #include <arpa/inet.h>
@@ -930,7 +931,7 @@ void TestFileCommands::documentUpdateBox()
     if (!chooseAtOnce)
         QCOMPARE(QApplication::focusWidget(), box.yesButton());
     else
-        QVERIFY(box.grab().save(QStringLiteral(ORVEX_BIN_DIR "/document-update-choice.png")));
+        QVERIFY(saveScreenshot(box.grab(), QStringLiteral(ORVEX_BIN_DIR "/document-update-choice.png")));
     for (const QString &click : clicks.split(u' ')) {
         QVERIFY2(box.isVisible(), qPrintable(click));
         if (click == QLatin1String("yes"))
@@ -1576,7 +1577,7 @@ void TestFileCommands::aUserOpensADocumentAndItsDTD()
     QTRY_COMPARE(orvex->getStatusBar()->messageCell()->text(), FileIOThread::LOADED);
     QCOMPARE(frame->windowTitle(), path);
     QCOMPARE(orvex->getMyEditor()->getLine(4), QStringLiteral("  <title>A short article</title>"));
-    QVERIFY(frame->grab().save(QStringLiteral(ORVEX_BIN_DIR "/file-open-xml-tab.png")));
+    QVERIFY(saveScreenshot(frame->grab(), QStringLiteral(ORVEX_BIN_DIR "/file-open-xml-tab.png")));
 
     orvex->getMenuItem(QStringLiteral("reloadDTD"))->trigger();
     QCOMPARE(orvex->getEditingMode(), int(Editor::DTD_MODE));
@@ -1584,7 +1585,7 @@ void TestFileCommands::aUserOpensADocumentAndItsDTD()
     QPlainTextEdit *area = orvex->getEditor();
     QVERIFY(area->toPlainText().contains(QLatin1String("DocBook XML DTD V4.5")));
     QVERIFY(area->isReadOnly());
-    QVERIFY(frame->grab().save(QStringLiteral(ORVEX_BIN_DIR "/file-open-dtd-tab.png")));
+    QVERIFY(saveScreenshot(frame->grab(), QStringLiteral(ORVEX_BIN_DIR "/file-open-dtd-tab.png")));
     QVERIFY(user.asked.isEmpty());
 }
 

@@ -11,11 +11,11 @@
 #include "arbolex/util/StringInputStream.h"
 #include "arbolex/util/XMLOutputStream.h"
 #include "support/FileBytes.h"
+#include "support/HostileInputs.h"
 #include "support/Xmllint.h"
 
 #include <QBuffer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -152,8 +152,8 @@ private slots:
     void tagNames();
     void dtdModel();
     void docTypeOnly();
-    void securityInputsEndQuickly_data();
-    void securityInputsEndQuickly();
+    void securityInputsAreRefused_data();
+    void securityInputsAreRefused();
     void largeExternalInputs_data();
     void largeExternalInputs();
     void parameterEntityExpansionIsBounded_data();
@@ -626,29 +626,20 @@ void TestParseDocument::docTypeOnly()
     QVERIFY(none->getDTDURL().isNull());
 }
 
-void TestParseDocument::securityInputsEndQuickly_data()
+// What each of these ends with. The time they take, against libxml2 on its
+// own, is measured in bench_parser; a parse that never ends is caught by
+// the time limit CTest gives the test.
+void TestParseDocument::securityInputsAreRefused_data()
 {
     QTest::addColumn<QString>("xml");
-    QString laughs = QStringLiteral("<!DOCTYPE a [<!ENTITY l0 \"lol\">");
-    for (int i = 1; i < 10; ++i)
-        laughs += QStringLiteral("<!ENTITY l%1 \"%2\">").arg(i).arg(QStringLiteral("&l%1;").arg(i - 1).repeated(10));
-    laughs += QStringLiteral("]>");
-    QTest::newRow("billion laughs in content") << laughs + "<a>&l9;</a>";
-    QTest::newRow("billion laughs in an attribute") << laughs + "<a b='&l9;'/>";
-    const QString big = QString(100000, QLatin1Char('x'));
-    QTest::newRow("quadratic blowup in an attribute")
-        << QStringLiteral("<!DOCTYPE a [<!ENTITY x \"%1\">]><a b='%2'/>").arg(big, QStringLiteral("&x;").repeated(20000));
-    QTest::newRow("entity loop") << QStringLiteral("<!DOCTYPE a [<!ENTITY x \"&y;\"><!ENTITY y \"&x;\">]><a>&x;</a>");
-    QTest::newRow("deep nesting") << QStringLiteral("<a>").repeated(5000) + QStringLiteral("</a>").repeated(5000);
+    for (const hostile::Text &input : hostile::texts())
+        QTest::newRow(input.name) << input.xml;
 }
 
-void TestParseDocument::securityInputsEndQuickly()
+void TestParseDocument::securityInputsAreRefused()
 {
     QFETCH(QString, xml);
-    QElapsedTimer t;
-    t.start();
     Outcome o = parseText(xml);
-    QVERIFY2(t.elapsed() < 20000, "the parse must end quickly");
     QCOMPARE(o.exception, QStringLiteral("parse"));
     QVERIFY(!o.doc->getErrorMsg().isEmpty());
 }
@@ -659,28 +650,8 @@ void TestParseDocument::largeExternalInputs_data()
     QTest::addColumn<QByteArray>("entity"); // written to part.xml
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("valid");        // else: not well-formed
-
-    // 12 MB of declarations, each a choice of 3,000 names: read as xmllint reads it.
-    QByteArray names;
-    QByteArray empties;
-    for (int i = 0; i < 3000; ++i) {
-        names += (i ? "|n" : "n") + QByteArray::number(i);
-        empties += "<!ELEMENT n" + QByteArray::number(i) + " EMPTY>\n";
-    }
-    QByteArray big = "<!ELEMENT a (c0)>\n" + empties;
-    for (int i = 0; big.size() < 12 * 1024 * 1024; ++i)
-        big += "<!ELEMENT c" + QByteArray::number(i) + " (" + names + ")*>\n";
-    QTest::newRow("12 MB DTD of long choices") << big << QByteArray() << QByteArray("<c0><n1/><n2999/></c0>") << true;
-
-    // The bounds on entities stay as they are for what is read from files.
-    QByteArray laughs = "<!ELEMENT a ANY>\n<!ENTITY l0 \"lol\">\n";
-    for (int i = 1; i < 10; ++i)
-        laughs += "<!ENTITY l" + QByteArray::number(i) + " \"" + ("&l" + QByteArray::number(i - 1) + ";").repeated(10)
-                  + "\">\n";
-    QTest::newRow("billion laughs in an external DTD") << laughs << QByteArray() << QByteArray("&l9;") << false;
-    QTest::newRow("deep nesting in an external entity")
-        << QByteArray("<!ELEMENT a ANY><!ELEMENT b ANY><!ENTITY part SYSTEM \"part.xml\">")
-        << QByteArray("<b>").repeated(5000) + QByteArray("</b>").repeated(5000) << QByteArray("&part;") << false;
+    for (const hostile::Files &input : hostile::files())
+        QTest::newRow(input.name) << input.dtd << input.entity << input.content << input.valid;
 }
 
 void TestParseDocument::largeExternalInputs()
@@ -690,16 +661,10 @@ void TestParseDocument::largeExternalInputs()
     QFETCH(QByteArray, content);
     QFETCH(bool, valid);
     QTemporaryDir dir;
-    const auto write = [&](const char *name, const QByteArray &bytes) {
-        return writeAll(dir.filePath(QLatin1String(name)), bytes);
-    };
-    QVERIFY(write("big.dtd", dtd));
-    QVERIFY(write("part.xml", entity));
-    QVERIFY(write("doc.xml", "<!DOCTYPE a SYSTEM \"big.dtd\">\n<a>" + content + "</a>\n"));
-    const QUrl url = QUrl::fromLocalFile(dir.filePath(QStringLiteral("doc.xml")));
+    const QString path = hostile::write({"", dtd, entity, content, valid}, dir.path());
+    QVERIFY(!path.isEmpty());
+    const QUrl url = QUrl::fromLocalFile(path);
 
-    QElapsedTimer t;
-    t.start();
     DocumentRef d = makeRef<Document>();
     QString failure;
     try {
@@ -709,7 +674,6 @@ void TestParseDocument::largeExternalInputs()
     } catch (const XMLException &e) {
         failure = e.message();
     }
-    QVERIFY2(t.elapsed() < 60000, "the parse must end quickly");
     if (valid) {
         QVERIFY2(failure.isEmpty() && d->getErrorMsg().isEmpty(),
                  qPrintable(failure + d->getErrorMsg().value(0).toString()));
