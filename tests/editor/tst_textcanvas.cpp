@@ -16,6 +16,7 @@
 #include "editor/RecordingTextCanvasHost.h"
 #include "editor/TextCanvas.h"
 #include "editor/TextCursor.h"
+#include "support/Screenshot.h"
 
 #include <memory>
 
@@ -1110,8 +1111,7 @@ void TestTextCanvas::directionControlsShowAsMarks()
     Fixture f(line + QStringLiteral("\n<a>\u2066x\u2069</a>"));
     f.view->focusLost(); // no caret in the picture
     const QImage shot = f.shot();
-    QDir().mkpath(QStringLiteral(ORVEX_BIN_DIR "/screenshots"));
-    QVERIFY(shot.save(QStringLiteral(ORVEX_BIN_DIR "/screenshots/direction-marks.png")));
+    QVERIFY(saveScreenshot(shot, QStringLiteral(ORVEX_BIN_DIR "/screenshots/direction-marks.png")));
 
     const int from = f.view->pixOf(0, at) - f.view->getScrollX();
     const int to = f.view->pixOf(0, at + 1) - f.view->getScrollX();

@@ -15,6 +15,7 @@
 #include "app/file/FileIOThread.h"
 #include "app/file/FileMenu.h"
 #include "gui/MessageDialog.h"
+#include "support/Screenshot.h"
 
 namespace {
 
@@ -80,8 +81,7 @@ void TestModalBox::shown()
     if (QTest::currentDataTag() == QLatin1String("a refused override")) {
         box.show();
         QVERIFY(QTest::qWaitForWindowExposed(&box));
-        QDir().mkpath(QStringLiteral(ORVEX_BIN_DIR "/screenshots"));
-        QVERIFY(box.grab().save(QStringLiteral(ORVEX_BIN_DIR "/screenshots/refusal-box.png")));
+        QVERIFY(saveScreenshot(box.grab(), QStringLiteral(ORVEX_BIN_DIR "/screenshots/refusal-box.png")));
         box.hide();
     }
 
