@@ -20,8 +20,6 @@ bool LineEnds::lineFeedsOnly(const char *s, qsizetype n)
     return true;
 }
 
-// Most units end no line: they are passed over a vector at a time.
-
 qsizetype LineEnds::next(const char16_t *s, qsizetype i, qsizetype n)
 {
 #ifdef __SSE2__

@@ -34,7 +34,8 @@ public:
     // bytes of ASCII, Latin-1 or UTF-8, whose line ends are the bytes 0x0A
     // and 0x0D), and calls found(at, kind) for each line end in it, in
     // order; at: where its first unit stands. A CR that ends the piece is a
-    // Cr: its line ends there whatever comes next.
+    // Cr: its line ends there whatever comes next (and afterCR() is true
+    // when it is found).
     template <class Ch, class Found>
     void scan(const Ch *s, qsizetype n, Found &&found)
     {
@@ -80,7 +81,9 @@ public:
     // The last piece ended with a CR, whose pair the next piece may complete.
     bool afterCR() const { return m_afterCR; }
 
-    // The first unit at or after i that is LF or CR; n when none is.
+private:
+    // The first unit at or after i that is LF or CR; n when none is. Most
+    // units end no line: they are passed over a vector at a time.
     static qsizetype next(const char16_t *s, qsizetype i, qsizetype n);
     static qsizetype next(const char *s, qsizetype i, qsizetype n);
     static qsizetype next(const uchar *s, qsizetype i, qsizetype n)
@@ -88,7 +91,6 @@ public:
         return next(reinterpret_cast<const char *>(s), i, n);
     }
 
-private:
     bool m_afterCR = false;
 };
 
