@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <utility>
+
 namespace arbolex {
 
 // What ends a line, for everything that cuts text into lines or counts
@@ -42,6 +44,7 @@ public:
         if (n <= 0)
             return;
         qsizetype i = 0;
+        m_pastLatin1 = false;
         if (m_afterCR) {
             m_afterCR = false;
             if (s[0] == Ch('\n')) {
@@ -49,7 +52,9 @@ public:
                 i = 1;
             }
         }
-        while ((i = next(s, i, n)) < n) {
+        bool wide = false;
+        while ((i = next(s, i, n, wide)) < n) {
+            m_pastLatin1 = std::exchange(wide, false);
             if (s[i] == Ch('\n')) {
                 found(i, Kind::Lf);
                 ++i;
@@ -81,17 +86,25 @@ public:
     // The last piece ended with a CR, whose pair the next piece may complete.
     bool afterCR() const { return m_afterCR; }
 
+    // Asked in found, of UTF-16: whether the units before the line end
+    // found, back to the line end before it or the start of the piece, hold
+    // one past Latin-1 (which the search for line ends sees as it passes
+    // them, so that a line need not be gone through again to be stored).
+    bool pastLatin1() const { return m_pastLatin1; }
+
 private:
     // The first unit at or after i that is LF or CR; n when none is. Most
-    // units end no line: they are passed over a vector at a time.
-    static qsizetype next(const char16_t *s, qsizetype i, qsizetype n);
-    static qsizetype next(const char *s, qsizetype i, qsizetype n);
-    static qsizetype next(const uchar *s, qsizetype i, qsizetype n)
+    // units end no line: they are passed over a vector at a time. wide is
+    // set when a unit passed over is past Latin-1 (UTF-16 only).
+    static qsizetype next(const char16_t *s, qsizetype i, qsizetype n, bool &wide);
+    static qsizetype next(const char *s, qsizetype i, qsizetype n, bool &wide);
+    static qsizetype next(const uchar *s, qsizetype i, qsizetype n, bool &wide)
     {
-        return next(reinterpret_cast<const char *>(s), i, n);
+        return next(reinterpret_cast<const char *>(s), i, n, wide);
     }
 
     bool m_afterCR = false;
+    bool m_pastLatin1 = false;
 };
 
 } // namespace arbolex

@@ -16,7 +16,8 @@ void LineSplitter::emitLine(const uchar *s, qsizetype n)
 void LineSplitter::emitLine(const char16_t *s, qsizetype n)
 {
     if (m_pending.isEmpty()) {
-        m_out.append(QStringView(s, n));
+        // (whether the line fits in Latin-1 was seen on the way to its end)
+        m_out.append(QStringView(s, n), !m_ends.pastLatin1());
     } else {
         keep(s, n);
         m_out.append(m_pending);
