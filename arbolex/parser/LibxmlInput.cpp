@@ -209,19 +209,13 @@ QString declarationForParser(const QString &text)
 
 void LineCounter::add(QStringView text)
 {
-    if (text.isEmpty())
-        return;
-    qsizetype breaks = text.count(u'\n');
-    if (const qsizetype crs = text.count(u'\r'))
-        breaks += crs - text.count(u"\r\n");
-    if (afterCR && text.front() == u'\n')
-        --breaks;
-    line += int(breaks);
-    // the column: characters after the last line end
-    const qsizetype last = std::max(text.lastIndexOf(u'\n'), text.lastIndexOf(u'\r'));
-    const qsizetype chars = characterCount(text.mid(last + 1));
-    column = int((last < 0 ? column : 1) + chars);
-    afterCR = text.back() == u'\r';
+    const char16_t *s = text.utf16();
+    qsizetype after = -1; // where the text after its last line end starts
+    ends.scan(s, text.size(), [&](qsizetype at, LineEnds::Kind kind) {
+        line += LineEnds::endsLine(kind);
+        after = at + LineEnds::length(kind);
+    });
+    column = after < 0 ? column + int(characterCount(text)) : 1 + int(characterCount(text.sliced(after)));
 }
 
 void Feeder::noteDeclaration(QStringView start)
@@ -275,31 +269,23 @@ QByteArray Feeder::readAll()
 
 void Feeder::toLineFeeds(QByteArray &bytes)
 {
-    if (bytes.isEmpty())
-        return;
-    // the LF of a CR LF pair cut between two pieces
-    qsizetype i = m_afterCR && bytes.front() == '\n' ? 1 : 0;
-    m_afterCR = false;
     const qsizetype n = bytes.size();
-    if (i == 0 && !memchr(bytes.constData(), '\r', size_t(n)))
+    if (m_lineEnds.lineFeedsOnly(bytes.constData(), n))
         return;
     char *d = bytes.data();
-    qsizetype out = 0;
-    while (i < n) {
-        const auto *cr = static_cast<const char *>(memchr(d + i, '\r', size_t(n - i)));
-        const qsizetype end = cr ? cr - d : n;
-        memmove(d + out, d + i, size_t(end - i));
-        out += end - i;
-        if (!cr)
-            break;
-        d[out++] = '\n';
-        i = end + 1;
-        if (i == n)
-            m_afterCR = true;
-        else if (d[i] == '\n')
-            ++i;
-    }
-    bytes.truncate(out);
+    qsizetype out = 0;  // the bytes handed on so far
+    qsizetype from = 0; // the first byte not yet handed on or dropped
+    m_lineEnds.scan(d, n, [&](qsizetype at, LineEnds::Kind kind) {
+        if (kind == LineEnds::Kind::Lf)
+            return; // handed on as it is
+        memmove(d + out, d + from, size_t(at - from));
+        out += at - from;
+        if (LineEnds::endsLine(kind))
+            d[out++] = '\n';
+        from = at + LineEnds::length(kind);
+    });
+    memmove(d + out, d + from, size_t(n - from));
+    bytes.truncate(out + n - from);
 }
 
 EntityFeeder::EntityFeeder(QByteArray raw) : m_raw(std::move(raw))

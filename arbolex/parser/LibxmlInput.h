@@ -15,6 +15,7 @@
 
 #include "arbolex/parser/LibxmlParse.h"
 #include "arbolex/parser/NameFolder.h"
+#include "arbolex/util/LineEnds.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -32,13 +33,14 @@ class TextInputStream;
 
 namespace libxmlparse {
 
-// Lines and columns as the parser counts them: CR LF and a lone CR end a
-// line as LF does; columns count characters from 1.
+// Lines and columns as the parser counts them, the line ends those of
+// LineEnds (the parser is handed each as LF); columns count characters
+// from 1.
 struct LineCounter
 {
     int line = 1;
     int column = 1;
-    bool afterCR = false;
+    LineEnds ends;
 
     void add(QStringView text);
 };
@@ -115,9 +117,9 @@ private:
     // as a character, and recorded. False on a failure.
     bool nextPiece();
     // XML reads CR LF and a lone CR as LF, and the editor ends its lines at
-    // each of them, but libxml2 counts lines at LF alone: the parser is
-    // handed LF alone, so that its lines and columns are those the view
-    // shows, whatever the input's line ends.
+    // each of them (LineEnds), but libxml2 counts lines at LF alone: the
+    // parser is handed LF alone, so that its lines and columns are those
+    // the view shows, whatever the input's line ends.
     void toLineFeeds(QByteArray &bytes);
 
     QByteArray m_piece;
@@ -129,7 +131,7 @@ private:
     bool m_recording = true;
     bool m_ended = false;
     bool m_started = false; // a piece of the input was handed over
-    bool m_afterCR = false; // the last piece ended with a CR
+    LineEnds m_lineEnds;
 };
 
 class BytesFeeder : public Feeder

@@ -7,21 +7,44 @@
 #include <algorithm>
 #include <cerrno>
 #include <mutex>
+#include <optional>
+#include <string>
 
 namespace arbolex {
 
 namespace {
 
-// The bytes that, from the first state, are taken and then refused (see
-// readTo); asked of the converter once an encoding.
-QByteArray takenThenRefusedOf(const QByteArray &sys, iconv_t probe)
+// What StatefulDecoder asks of the converter, once an encoding.
+struct Probed
+{
+    QByteArray takenThenRefused; // see readTo
+    bool singleShift = false;    // see readBySingleShift
+};
+
+// What the converter makes of bytes from the first state: the UTF-16 it
+// gives, or nothing when it refuses them.
+std::optional<std::u16string> readAlone(iconv_t probe, QByteArrayView bytes)
+{
+    iconv(probe, nullptr, nullptr, nullptr, nullptr);
+    char *inPtr = const_cast<char *>(bytes.data());
+    size_t inLeft = size_t(bytes.size());
+    char16_t out[16];
+    char *outPtr = reinterpret_cast<char *>(out);
+    size_t room = sizeof out;
+    if (iconv(probe, &inPtr, &inLeft, &outPtr, &room) == size_t(-1)
+        || iconv(probe, nullptr, nullptr, &outPtr, &room) == size_t(-1))
+        return std::nullopt;
+    return std::u16string(out, size_t(outPtr - reinterpret_cast<char *>(out)) / 2);
+}
+
+Probed probedOf(const QByteArray &sys, iconv_t probe)
 {
     static std::mutex lock;
-    static QHash<QByteArray, QByteArray> known;
+    static QHash<QByteArray, Probed> known;
     const std::lock_guard<std::mutex> guard(lock);
     if (const auto it = known.constFind(sys); it != known.constEnd())
         return *it;
-    QByteArray bytes;
+    Probed p;
     for (int b = 0; b < 256; ++b) {
         iconv(probe, nullptr, nullptr, nullptr, nullptr);
         char in = char(b);
@@ -31,10 +54,15 @@ QByteArray takenThenRefusedOf(const QByteArray &sys, iconv_t probe)
         char *outPtr = reinterpret_cast<char *>(out);
         size_t room = sizeof out;
         if (iconv(probe, &inPtr, &inLeft, &outPtr, &room) == size_t(-1) && errno == EILSEQ && inLeft == 0)
-            bytes += char(b);
+            p.takenThenRefused += char(b);
     }
-    known.insert(sys, bytes);
-    return bytes;
+    // ESC N followed by a line end: read as the three characters by a
+    // converter that has no single shift (ISO-2022-JP, ISO-2022-KR), not by
+    // one that has (ISO-2022-JP-2, ISO-2022-CN).
+    p.singleShift = readAlone(probe, "\x1bN\n") != std::u16string(u"\x1bN\n");
+    iconv(probe, nullptr, nullptr, nullptr, nullptr);
+    known.insert(sys, p);
+    return p;
 }
 
 } // namespace
@@ -45,7 +73,9 @@ StatefulDecoder::StatefulDecoder(const QByteArray &sys) : m_shiftBack(backToStar
     m_open = probe != iconv_t(-1);
     if (!m_open)
         return;
-    m_takenThenRefused = takenThenRefusedOf(sys, probe);
+    const Probed probed = probedOf(sys, probe);
+    m_takenThenRefused = probed.takenThenRefused;
+    m_singleShift = probed.singleShift;
     iconv_close(probe);
 }
 
@@ -61,6 +91,19 @@ qsizetype StatefulDecoder::readTo(QByteArrayView input, qsizetype at) const
 }
 
 StatefulDecoder::~StatefulDecoder() = default;
+
+bool StatefulDecoder::readBySingleShift(QByteArrayView stretch, qsizetype at) const
+{
+    if (!m_singleShift)
+        return false;
+    // The ESC N pairs right before the byte: the first shift reads the ESC
+    // of the second as its character, the N after it stands for itself,
+    // and so on. An odd run ends with a shift that reads the byte.
+    qsizetype pairs = 0;
+    for (qsizetype i = at - 2; i >= 0 && stretch[i] == '\x1b' && stretch[i + 1] == 'N'; i -= 2)
+        ++pairs;
+    return pairs % 2 == 1;
+}
 
 QByteArray StatefulDecoder::backToStart(const QByteArray &sys)
 {

@@ -65,6 +65,12 @@ public:
     // (ISO-2022-CN-EXT's SO with no set designated for it), so that the
     // byte refused is that one whatever follows; else the end of the input.
     qsizetype readTo(QByteArrayView input, qsizetype at) const;
+    // Whether the byte at `at` of a stretch the converter read without an
+    // error is the character of a single shift (ESC N) before it, read in
+    // a set of its own (ISO-2022-JP-2's ESC N CR is U+008D), where the
+    // converter has one; ISO-2022-JP and ISO-2022-KR read ESC N as the two
+    // characters.
+    bool readBySingleShift(QByteArrayView stretch, qsizetype at) const;
 
 private:
     bool readAgain(qint64 where);
@@ -73,6 +79,7 @@ private:
     QByteArray m_shiftBack;    // see backToStart
     qint64 m_readAgainAt = -1; // where the converter was last sent back to read a byte it refused
     QByteArray m_takenThenRefused; // see readTo
+    bool m_singleShift = false;    // see readBySingleShift
 };
 
 } // namespace arbolex

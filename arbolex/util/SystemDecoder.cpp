@@ -426,9 +426,7 @@ void SystemDecoder::matchLineEnds(QByteArrayView bytes, qint64 start, QStringVie
             const char *end = lf && (!cr || lf < cr) ? lf : cr;
             if (!end)
                 break;
-            // (a single shift, ESC N, reads the byte after it in a set of
-            // its own: ISO-2022-JP-2's ESC N CR is U+008D, no line end)
-            if (!m_stateful || end - b < 2 || end[-2] != '\x1b' || end[-1] != 'N')
+            if (!m_stateful || !m_stateful->readBySingleShift(bytes, end - b))
                 m_lineEnds.append(start + (end - b));
             p = end + 1;
         }

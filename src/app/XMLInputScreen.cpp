@@ -6,8 +6,9 @@
 #include <algorithm>
 #include <cstring>
 
-XMLInputScreen::XMLInputScreen(const TextLineSource &lines)
-    : m_lines(lines), m_snapshot(dynamic_cast<const LineSnapshot *>(&lines)), m_lineCount(lines.size())
+XMLInputScreen::XMLInputScreen(const TextLineSource &lines, bool finalLineEnd)
+    : m_lines(lines), m_snapshot(dynamic_cast<const LineSnapshot *>(&lines)), m_lineCount(lines.size()),
+      m_finalLineEnd(finalLineEnd)
 {
     // An empty text is read as nothing at all, not as one line break, so
     // that a parse reports it empty at its first line.
@@ -59,7 +60,9 @@ qsizetype XMLInputScreen::readData(char16_t *buf, qsizetype max)
             done += n;
             continue;
         }
-        if (!m_inSeparator) {
+        // A separator after each line, after the last one only when the
+        // text ends with a line end.
+        if (!m_inSeparator && (m_line < m_lineCount || m_finalLineEnd)) {
             m_inSeparator = true;
             m_pos = 0;
         } else if (!nextLine()) {

@@ -6,6 +6,8 @@
 #include "arbolex/util/RoundTripTable.h"
 #include "arbolex/util/TextCodec.h"
 
+#include <utility>
+
 using arbolex::RoundTripTable;
 using arbolex::TextCodec;
 
@@ -53,52 +55,38 @@ void LineBytesReader::feed(QByteArrayView bytes, QStringView text, const QList<q
     if (!m_every) {
         m_splitter.feed(text);
         if (feedBytes(bytes, pieceStart, ends, takeLine)) {
+            m_ends.pass(text.utf16(), text.size());
             carry(bytes, pieceStart);
             return;
         }
     }
-    const char16_t *s = text.utf16();
-    const qsizetype n = text.size();
+    using Kind = arbolex::LineEnds::Kind;
     qsizetype given = 0; // the text given to the splitter
     qsizetype k = 0;     // the next of ends
     const auto endAt = [&] { return k < ends.size() ? ends[k++] : qint64(-1); };
-    qsizetype i = 0;
-    if (m_afterCR && n > 0) {
-        m_afterCR = false;
-        if (s[0] == u'\n') {
-            // the LF of a CR LF pair cut between two pieces
-            const qint64 at = endAt();
-            m_lineStart = at >= 0 && at == m_lineStart ? at + 1 : -1;
-            i = 1;
-        }
-    }
-    bool wide = false; // (what it says of Latin-1 is not wanted here)
-    for (;; ++i) {
-        i = LineSplitter::nextControl(s, i, n, wide);
-        if (i == n)
-            break;
-        const char16_t c = s[i];
-        if (c != u'\n' && c != u'\r')
-            continue;
+    m_ends.scan(text.utf16(), text.size(), [&](qsizetype i, Kind kind) {
         const qint64 at = endAt();
-        const bool pair = c == u'\r' && i + 1 < n && s[i + 1] == u'\n';
+        if (kind == Kind::RestOfPair) {
+            // the LF of a CR LF pair cut between two pieces
+            m_lineStart = at >= 0 && at == m_lineStart ? at + 1 : -1;
+            return;
+        }
+        const qsizetype after = i + arbolex::LineEnds::length(kind);
         if (m_every) {
-            m_splitter.feed(text.sliced(given, i + 1 + (pair ? 1 : 0) - given));
-            given = i + 1 + (pair ? 1 : 0);
+            m_splitter.feed(text.sliced(given, after - given));
+            given = after;
         }
         // The line's bytes run from its start to the byte of its line end.
         takeLine(m_lineStart, at);
         ++m_line;
         qint64 next = at >= 0 ? at + 1 : -1;
-        if (pair) {
-            ++i;
+        if (kind == Kind::CrLf) {
             const qint64 lf = endAt();
             next = next >= 0 && lf == next ? lf + 1 : -1;
         }
         m_lineStart = next;
-        m_afterCR = c == u'\r' && !pair;
-    }
-    if (m_every && given < n)
+    });
+    if (m_every && given < text.size())
         m_splitter.feed(text.sliced(given));
     carry(bytes, pieceStart);
 }
@@ -111,17 +99,14 @@ bool LineBytesReader::feedBytes(QByteArrayView bytes, qint64 pieceStart, const Q
     for (const qint64 at : ends)
         if (at < pieceStart || (byteAt(at) != '\n' && byteAt(at) != '\r'))
             return false;
-    const qint64 pieceEnd = pieceStart + bytes.size();
+    // The first may be the LF of a CR LF pair cut between two pieces.
+    bool afterCR = m_ends.afterCR();
     for (qsizetype k = 0; k < ends.size(); ++k) {
         const qint64 at = ends[k];
         const char c = byteAt(at);
-        if (m_afterCR) {
-            m_afterCR = false;
-            if (c == '\n' && at == m_lineStart) {
-                // the LF of a CR LF pair cut between two pieces
-                m_lineStart = at + 1;
-                continue;
-            }
+        if (std::exchange(afterCR, false) && c == '\n' && at == m_lineStart) {
+            m_lineStart = at + 1;
+            continue;
         }
         takeLine(m_lineStart, at);
         ++m_line;
@@ -129,8 +114,6 @@ bool LineBytesReader::feedBytes(QByteArrayView bytes, qint64 pieceStart, const Q
         if (c == '\r' && k + 1 < ends.size() && ends[k + 1] == at + 1 && byteAt(at + 1) == '\n') {
             m_lineStart = at + 2;
             ++k;
-        } else {
-            m_afterCR = c == '\r' && at + 1 == pieceEnd;
         }
     }
     return true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "arbolex/util/LineEnds.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -62,5 +64,5 @@ private:
     qint64 m_carriedStart = 0; // where in the file m_carried starts
     qint64 m_lineStart = 0;   // where the bytes of the next line start; -1 not known
     int m_line = 0;           // lines ended so far
-    bool m_afterCR = false;   // the last piece ended with a CR that ended a line
+    arbolex::LineEnds m_ends; // the line ends of the text, as the splitter finds them
 };

@@ -2,14 +2,7 @@
 
 #include "editor/LineList.h"
 
-#include <QtAlgorithms>
-#include <QtGlobal>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
-void LineSplitter::emitLine(const uchar *s, qsizetype n, bool)
+void LineSplitter::emitLine(const uchar *s, qsizetype n)
 {
     if (m_pending.isEmpty()) {
         m_out.appendLatin1(reinterpret_cast<const char *>(s), n);
@@ -20,10 +13,11 @@ void LineSplitter::emitLine(const uchar *s, qsizetype n, bool)
     }
 }
 
-void LineSplitter::emitLine(const char16_t *s, qsizetype n, bool wide)
+void LineSplitter::emitLine(const char16_t *s, qsizetype n)
 {
     if (m_pending.isEmpty()) {
-        m_out.append(QStringView(s, n), !wide);
+        // (whether the line fits in Latin-1 was seen on the way to its end)
+        m_out.append(QStringView(s, n), !m_ends.pastLatin1());
     } else {
         keep(s, n);
         m_out.append(m_pending);
@@ -31,106 +25,33 @@ void LineSplitter::emitLine(const char16_t *s, qsizetype n, bool wide)
     }
 }
 
-qsizetype LineSplitter::nextControl(const char16_t *s, qsizetype i, qsizetype n, bool &wide)
-{
-#ifdef __SSE2__
-    const __m128i thirteen = _mm_set1_epi16(13);
-    const __m128i zero = _mm_setzero_si128();
-    __m128i all = zero; // the characters passed over, ORed
-    const auto widePassed = [&] {
-        const __m128i high = _mm_and_si128(all, _mm_set1_epi16(short(0xFF00)));
-        return _mm_movemask_epi8(_mm_cmpeq_epi16(high, zero)) != 0xFFFF;
-    };
-    for (; i + 8 <= n; i += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
-        const int control = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(v, thirteen), zero));
-        if (control) {
-            const qsizetype stop = i + qCountTrailingZeroBits(uint(control)) / 2;
-            for (; i < stop; ++i)
-                wide |= s[i] > 0xFF;
-            wide |= widePassed();
-            return stop;
-        }
-        all = _mm_or_si128(all, v);
-    }
-    wide |= widePassed();
-#endif
-    for (; i < n; ++i) {
-        if (s[i] <= u'\r')
-            return i;
-        wide |= s[i] > 0xFF;
-    }
-    return n;
-}
-
-qsizetype LineSplitter::nextControl(const uchar *s, qsizetype i, qsizetype n, bool &)
-{
-#ifdef __SSE2__
-    const __m128i thirteen = _mm_set1_epi8(13);
-    const __m128i zero = _mm_setzero_si128();
-    for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
-        const int control = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(v, thirteen), zero));
-        if (control)
-            return i + qCountTrailingZeroBits(uint(control));
-    }
-#endif
-    for (; i < n; ++i) {
-        if (s[i] <= '\r')
-            return i;
-    }
-    return n;
-}
-
 template <class Ch>
 void LineSplitter::feedChars(const Ch *s, qsizetype n)
 {
     if (n <= 0)
         return;
-    qsizetype i = 0;
-    if (m_lastCR) {
-        m_lastCR = false;
-        if (s[0] == Ch('\n')) {
-            setStyle(CRLF);
-            i = 1;
-        } else {
-            setStyle(CR);
+    using Kind = arbolex::LineEnds::Kind;
+    // A CR that ended the last piece: this one tells whether it was half a pair.
+    bool crWaits = m_ends.afterCR();
+    qsizetype lineStart = 0;
+    m_ends.scan(s, n, [&](qsizetype at, Kind kind) {
+        if (crWaits) {
+            crWaits = false;
+            setStyle(kind == Kind::RestOfPair ? CRLF : CR);
         }
-    }
-    qsizetype lineStart = i;
-    bool endedWithLineEnd = m_endedWithLineEnd || i == 1;
-    bool wide = false; // the line so far holds a character past Latin-1
-    for (;; ++i) {
-        i = nextControl(s, i, n, wide);
-        if (i == n)
-            break;
-        const Ch c = s[i];
-        if (c != Ch('\n') && c != Ch('\r'))
-            continue;
-        emitLine(s + lineStart, i - lineStart, wide);
-        wide = false;
-        if (c == Ch('\r')) {
-            if (i + 1 < n) {
-                if (s[i + 1] == Ch('\n')) {
-                    setStyle(CRLF);
-                    ++i;
-                } else {
-                    setStyle(CR);
-                }
-            } else {
-                m_lastCR = true;
-            }
-        } else {
-            setStyle(LF);
+        if (arbolex::LineEnds::endsLine(kind)) {
+            emitLine(s + lineStart, at - lineStart);
+            // (a CR that ends the piece may be half a pair: the next piece tells)
+            if (kind != Kind::Cr || !m_ends.afterCR())
+                setStyle(kind == Kind::Lf ? LF : kind == Kind::Cr ? CR : CRLF);
         }
-        lineStart = i + 1;
-        endedWithLineEnd = true;
-    }
-    if (lineStart < n) {
+        lineStart = at + arbolex::LineEnds::length(kind);
+    });
+    if (crWaits)
+        setStyle(CR);
+    m_endedWithLineEnd = lineStart == n;
+    if (lineStart < n)
         keep(s + lineStart, n - lineStart);
-        endedWithLineEnd = false;
-    }
-    m_endedWithLineEnd = endedWithLineEnd;
 }
 
 void LineSplitter::feed(QStringView text)
@@ -145,10 +66,8 @@ void LineSplitter::feedLatin1(const char *text, qsizetype length)
 
 void LineSplitter::finish()
 {
-    if (m_lastCR) {
-        m_lastCR = false;
+    if (m_ends.afterCR())
         setStyle(CR);
-    }
     if (!m_pending.isEmpty()) {
         m_out.append(m_pending);
         m_pending.clear();

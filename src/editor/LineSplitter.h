@@ -1,14 +1,17 @@
 #pragma once
 
+#include "arbolex/util/LineEnds.h"
+
 #include <QString>
 #include <QStringView>
 
 class LineList;
 
-// Cuts text into lines as it arrives in pieces: a line ends at LF, at CR or
-// at a CR LF pair, also when the pair is split between two pieces; empty
-// lines stay lines; a line end at the very end adds no empty line. Remembers
-// the first line-end style met and whether the text ended with a line end.
+// Cuts text into lines as it arrives in pieces, at the line ends of
+// arbolex::LineEnds (LF, CR, a CR LF pair, also when the pair is split
+// between two pieces); empty lines stay lines; a line end at the very end
+// adds no empty line. Remembers the first line-end style met and whether
+// the text ended with a line end.
 class LineSplitter
 {
 public:
@@ -25,20 +28,12 @@ public:
     // True when the text's last character was a line end.
     bool endedWithLineEnd() const { return m_endedWithLineEnd; }
 
-    // The first character at or after i that is at most '\r' (n when there
-    // is none); wide is set when a character passed over is past Latin-1
-    // (UTF-16 only). Most characters end no line: they are passed over a
-    // vector at a time.
-    static qsizetype nextControl(const char16_t *s, qsizetype i, qsizetype n, bool &wide);
-    static qsizetype nextControl(const uchar *s, qsizetype i, qsizetype n, bool &wide);
-
 private:
     enum Style { NONE, LF, CRLF, CR };
     template <class Ch>
     void feedChars(const Ch *s, qsizetype n);
-    // wide: the line holds a character past Latin-1 (known for UTF-16 only).
-    void emitLine(const uchar *s, qsizetype n, bool wide);
-    void emitLine(const char16_t *s, qsizetype n, bool wide);
+    void emitLine(const uchar *s, qsizetype n);
+    void emitLine(const char16_t *s, qsizetype n);
     void keep(const uchar *s, qsizetype n) { m_pending.append(QLatin1StringView(reinterpret_cast<const char *>(s), n)); }
     void keep(const char16_t *s, qsizetype n) { m_pending.append(reinterpret_cast<const QChar *>(s), n); }
     void setStyle(Style s)
@@ -49,7 +44,7 @@ private:
 
     LineList &m_out;
     QString m_pending;       // the start of a line that continues in the next piece
-    bool m_lastCR = false;   // the last piece ended with CR
+    arbolex::LineEnds m_ends;
     bool m_endedWithLineEnd = false;
     Style m_style = NONE;
 };

@@ -390,10 +390,11 @@ bool SubDocDialog::parseSubDocument()
     newSubDocRoot = nullptr;
     Ref<Element> built = cloneElement(origSubDocRoot.get());
 
-    // The text with the element's end tag right after its last character.
+    // The text with the element's end tag right after its last character,
+    // and nothing after the end tag.
     const LineSnapshot lines = editor->snapshot();
     const LinesWithEndTag withEnd(lines, QStringLiteral("</") + built->getTagName()->toString() + u'>');
-    XMLInputScreen in(withEnd);
+    XMLInputScreen in(withEnd, false);
     // The document's IDs outside the element, kept while the tree stays as
     // it is. When they are to be walked, a thread of their own walks them
     // while the text is parsed: the tree does not change meanwhile, since

@@ -345,6 +345,7 @@ ValMenu::Request ValMenu::takeRequest(int openType, const QUrl &url) const
             r.text = view->snapshot();
             r.generation = r.text->generation();
             r.encoding = TextFile::encodingForWrite(*r.text, view->model().getFormat());
+            r.finalLineEnd = view->model().getFormat().finalLineEnd;
             r.form = orvex->xman->getTop()->takeForm(Editor::DOC_MODE);
         } else {
             r.text = LineSnapshot();
@@ -389,7 +390,7 @@ ValMenu::Outcome ValMenu::runParse(const Request &request, const DocumentRef &do
         arbolex::Name::clearTagNames();
         if (request.openType == VALINSCREEN) {
             static const LineSnapshot none;
-            XMLInputScreen in(request.text ? *request.text : none);
+            XMLInputScreen in(request.text ? *request.text : none, request.finalLineEnd);
             in.setEncoding(request.encoding);
             doc->parse(in, request.base, request.noName);
         } else {

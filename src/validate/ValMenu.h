@@ -79,6 +79,7 @@ public:
         QUrl url;                         // VALINFILE: the file
         std::optional<LineSnapshot> text; // VALINSCREEN: the text
         QByteArray encoding;              // VALINSCREEN: the encoding it is saved in
+        bool finalLineEnd = true;         // VALINSCREEN: a line end follows its last line
         quint64 generation = 0;           // the text's change count
         XMLDocument::FormState form;      // VALINSCREEN: the edits the text holds
         QUrl base;                        // the record's URL (none for a file)

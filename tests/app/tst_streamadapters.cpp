@@ -111,36 +111,40 @@ void TestStreamAdapters::screenDeliversEveryLine()
 {
     QFETCH(QStringList, lines);
     QFETCH(int, chunk);
-    Lines store(lines);
-    XMLInputScreen in(store);
-    QString expected;
-    for (const QString &l : lines)
-        expected += l + XMLInputScreen::newLine();
-    // An empty text is nothing to read, not one line break.
-    if (lines == QStringList{QString()})
-        expected.clear();
-    QCOMPARE(drain(in, chunk), expected);
-    QCOMPARE(in.read(), -1);
-    char16_t c;
-    QCOMPARE(in.read(&c, 1), qsizetype(-1));
+    // A separator after every line, after the last one only when the text
+    // ends with a line end.
+    for (const bool finalLineEnd : {true, false}) {
+        Lines store(lines);
+        XMLInputScreen in(store, finalLineEnd);
+        QString expected = lines.join(XMLInputScreen::newLine());
+        if (finalLineEnd && !lines.isEmpty())
+            expected += XMLInputScreen::newLine();
+        // An empty text is nothing to read, not one line break.
+        if (lines == QStringList{QString()})
+            expected.clear();
+        QCOMPARE(drain(in, chunk), expected);
+        QCOMPARE(in.read(), -1);
+        char16_t c;
+        QCOMPARE(in.read(&c, 1), qsizetype(-1));
 
-    // The same lines from a snapshot of the editor's store, which keeps
-    // Latin-1 lines as bytes and the others as UTF-16 and is read without
-    // copies: it delivers what its lines' copies deliver.
-    TextModel model;
-    model.setText(lines.join(QLatin1Char('\n')));
-    const LineSnapshot snapshot = model.snapshot();
-    QStringList copies;
-    for (int i = 0; i < snapshot.size(); ++i)
-        copies << snapshot.getString(i);
-    Lines copied(copies);
-    XMLInputScreen fromCopies(copied);
-    XMLInputScreen fromSnapshot(snapshot);
-    const QString viaCopies = drain(fromCopies, chunk);
-    QCOMPARE(drain(fromSnapshot, chunk), viaCopies);
-    QCOMPARE(fromSnapshot.read(), -1);
-    if (lines.size() > 1 && !lines.last().isEmpty())
-        QCOMPARE(viaCopies, expected);
+        // The same lines from a snapshot of the editor's store, which keeps
+        // Latin-1 lines as bytes and the others as UTF-16 and is read
+        // without copies: it delivers what its lines' copies deliver.
+        TextModel model;
+        model.setText(lines.join(QLatin1Char('\n')));
+        const LineSnapshot snapshot = model.snapshot();
+        QStringList copies;
+        for (int i = 0; i < snapshot.size(); ++i)
+            copies << snapshot.getString(i);
+        Lines copied(copies);
+        XMLInputScreen fromCopies(copied, finalLineEnd);
+        XMLInputScreen fromSnapshot(snapshot, finalLineEnd);
+        const QString viaCopies = drain(fromCopies, chunk);
+        QCOMPARE(drain(fromSnapshot, chunk), viaCopies);
+        QCOMPARE(fromSnapshot.read(), -1);
+        if (lines.size() > 1 && !lines.last().isEmpty())
+            QCOMPARE(viaCopies, expected);
+    }
 }
 
 void TestStreamAdapters::screenParseMeetsKeptBytes_data()
@@ -177,7 +181,7 @@ void TestStreamAdapters::screenParseMeetsKeptBytes()
     TextModel text;
     QVERIFY(text.read(path).ok);
     const LineSnapshot lines = text.snapshot();
-    XMLInputScreen in(lines);
+    XMLInputScreen in(lines, text.getFormat().finalLineEnd);
     DocumentRef d = makeRef<Document>();
     try {
         d->parse(in, QUrl::fromLocalFile(path), false);

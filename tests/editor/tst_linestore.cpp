@@ -229,6 +229,9 @@ void TestLineStore::splitAtEveryLineEnd_data()
         << (QString(40, u'\t') + u'\n' + QString(70, u'x') + QChar(1) + QString(33, u'y') + QStringLiteral("\r\n"))
                .repeated(5);
     QTest::newRow("a line end in the last characters") << QString(64, u'z') + QStringLiteral("\r\nq");
+    QTest::newRow("runs of line ends") << QStringLiteral("\r\r\n\n\r\n\r\r\n\n\n\ra\r");
+    // XML 1.0 ends no line at these.
+    QTest::newRow("NEL and U+2028 end no line") << QStringLiteral(u"a\u0085b\u2028c\r\u0085\n\u2028\r\n");
     QTest::newRow("beyond latin-1") << (QString(45, QChar(0x4E00)) + u'\r' + QString(31, QChar(0x20AC)) + u'\n').repeated(3);
     // A line is stored in one byte a character only when none is past
     // Latin-1, wherever the one that is stands among the characters looked
@@ -254,8 +257,15 @@ void TestLineStore::splitAtEveryLineEnd()
     TextModel model;
     model.setText(text);
     QCOMPARE(linesOf(model.getLineMan().snapshot()), expected);
-    // Fed in two pieces, the same lines, wherever the cut falls.
-    for (const qsizetype cut : {qsizetype(1), text.size() / 3, text.size() - 1}) {
+    // Fed in two pieces, the same lines, wherever the cut falls (a short
+    // text is cut at every place).
+    QList<qsizetype> cuts{1, text.size() / 3, text.size() - 1};
+    if (text.size() < 100) {
+        cuts.clear();
+        for (qsizetype cut = 0; cut <= text.size(); ++cut)
+            cuts << cut;
+    }
+    for (const qsizetype cut : std::as_const(cuts)) {
         LineList list;
         LineSplitter splitter(list);
         splitter.feed(QStringView(text).left(cut));

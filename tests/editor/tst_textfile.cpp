@@ -1319,6 +1319,11 @@ void TestTextFile::statefulFilesSaveAsRead_data()
         << declared("ISO-2022-KR", "<a/>\n\x1b$)C") << QStringList{"<a/>", ""} << false;
     QTest::newRow("ISO-2022-CN designation after the last line end")
         << declared("ISO-2022-CN", "<a/>\n\x1b$)A") << QStringList{"<a/>", ""} << false;
+    // ESC N is no single shift in ISO-2022-KR: two characters, and the line
+    // end after it one; the text holds no Korean, and no designation is
+    // written in.
+    QTest::newRow("ISO-2022-KR ESC N before a line end")
+        << declared("ISO-2022-KR", "<a>\x1bN\n</a>\n") << QStringList{"<a>\x1bN", "</a>"} << false;
 }
 
 // Read as the converter reads them, saved unchanged byte for byte, and with

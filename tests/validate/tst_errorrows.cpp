@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include "app/UserWindow.h"
+#include "arbolex/util/TextCodec.h"
 #include "editor/TextCursor.h"
 #include "editor/TextModel.h"
 #include "gui/ListErrorBox.h"
@@ -113,6 +114,23 @@ QByteArray utf32le(QStringView text)
     for (const QChar c : text)
         out += char(c.unicode() & 0xFF) + QByteArray(1, char(c.unicode() >> 8)) + QByteArray(2, '\0');
     return out;
+}
+
+// A document in encoding whose fifth and last line, "<d>" and then last,
+// is cut short, with end after it (none, or a line end), as the program
+// writes it in that encoding (a byte-order mark in UTF-16 and UTF-32).
+QByteArray unfinished(const char *encoding, const QString &last, const QString &end)
+{
+    const QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\n<!DOCTYPE d [\n"
+                                        "<!ELEMENT d (#PCDATA)>\n]>\n<d>")
+                             .arg(QLatin1String(encoding))
+                         + last + end;
+    const std::unique_ptr<arbolex::TextCodec> codec = arbolex::TextCodec::create(encoding);
+    if (!codec)
+        return QByteArray();
+    codec->setWriteByteOrderMark(arbolex::TextCodec::unitSize(arbolex::TextCodec::kindOf(encoding)) > 1);
+    const QByteArray bytes = codec->encode(text) + codec->finishEncoding();
+    return codec->hasEncodingError() ? QByteArray() : bytes;
 }
 
 } // namespace
@@ -288,6 +306,30 @@ void TestErrorRows::bothPathsPointAlike_data()
     QTest::newRow("CR LF cut between pieces, UTF-16LE")
         << QByteArray::fromHex("fffe") + utf16le(QString::fromLatin1(cutPair("", 32766))) << mismatchOn3 << 3 << 12;
 
+    // A document cut short, as one still being written, with no line end
+    // after its last line: both paths read the text the file holds, and
+    // its end is where it stands, not on a line after it; with a line end
+    // after it, on the line after it.
+    const QString endOfData = QStringLiteral("Premature end of data in tag d line 5");
+    const QString cafe = QStringLiteral("caf\u00e9");
+    const QString kanji = QStringLiteral("caf\u4e9c");
+    for (const char *encoding : {"UTF-8", "windows-1252", "Shift_JIS", "UTF-16", "UTF-32", "ISO-2022-JP", "ISO-2022-KR",
+                                 "UTF-7"}) {
+        const QString last = QByteArrayView(encoding) == "ISO-2022-KR" ? QStringLiteral("caf\uac00")
+                             : QByteArrayView(encoding).startsWith("UTF") || QByteArrayView(encoding) == "windows-1252"
+                                 ? cafe
+                                 : kanji;
+        QTest::addRow("cut short, %s", encoding) << unfinished(encoding, last, {}) << endOfData << 5 << 8;
+        QTest::addRow("cut short, %s, with a last line end", encoding)
+            << unfinished(encoding, last, QStringLiteral("\n")) << endOfData << 6 << 1;
+    }
+    QTest::newRow("cut short, windows-1252, a bare CR last")
+        << unfinished("windows-1252", cafe, QStringLiteral("\r")) << endOfData << 6 << 1;
+    // Bytes after the last line end that read as nothing: the view's last
+    // line, an empty one, ends with no line end.
+    QTest::newRow("cut short, ISO-2022-JP, back to ASCII after the last line end")
+        << unfinished("ISO-2022-JP", QString(), {}) + "\x1b$B\x30\x21\n\x1b(B" << endOfData << 6 << 1;
+
     // Rows of a DTD and of external entities with bare CR and CR LF line
     // ends: at the line and column that file shows.
     for (const char *suffix : {"cr", "crlf"}) {
@@ -345,7 +387,9 @@ void TestErrorRows::bothPathsPointAlike()
     QCOMPARE(text.caret, file.caret);
     QCOMPARE(text.otherFile, file.otherFile);
     QCOMPARE(text.dtdBox, file.dtdBox);
-    if (file.otherFile.isEmpty() && !file.dtdBox)
+    // (the end of a text whose last line ends with a line end is on a line
+    // after it, which the view does not show)
+    if (file.otherFile.isEmpty() && !file.dtdBox && line <= fromFile.view()->getLineCount())
         QCOMPARE(file.caret, QPoint(column - 1, line - 1));
     QCOMPARE(text.caretLine, file.caretLine);
 }

@@ -121,6 +121,7 @@ private slots:
     void treeEditsInsideAreRefused_data();
     void treeEditsInsideAreRefused();
     void errorClickMovesTheCaret();
+    void errorsAtTheEndStandOnTheLastLine();
     void errorClickInAnEntity();
     void textNodesGoIntoTheEditor();
     void scriptedEditsStayValid();
@@ -873,6 +874,21 @@ void TestSubDocDialog::errorClickMovesTheCaret()
     d->getEditor()->setCaretPosition(1, 1);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
     QCOMPARE(d->getEditor()->getCaretPosition(), QPoint(column - 1, 2));
+    d->close();
+}
+
+// What the parse finds at the end of the text stands on its last line: the
+// end tag put after it ends the text, and no line follows.
+void TestSubDocDialog::errorsAtTheEndStandOnTheLastLine()
+{
+    SubDocDialog *d = open(child(root(), "section"));
+    QVERIFY(d);
+    d->getEditor()->setText(QStringLiteral("<para>x</para>\n<!-- open"));
+    d->getValidateButton()->click();
+    const SubDocDialog::ListError *list = d->getErrorList();
+    QVERIFY(!list->ErrorMsg.isEmpty());
+    for (const arbolex::ErrorMsg &e : list->ErrorMsg)
+        QVERIFY2(e.getLine() == 2, qPrintable(list->rows().join(u'\n')));
     d->close();
 }
 

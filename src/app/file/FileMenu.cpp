@@ -462,7 +462,7 @@ bool FileMenu::prepareDTD(const QUrl &documentUrl, DTDLoad &load)
     // The document type as the text on screen names it, not the file.
     TextCanvas *view = orvex->getMyEditor();
     const LineSnapshot lines = view ? view->snapshot() : LineSnapshot();
-    XMLInputScreen in(lines);
+    XMLInputScreen in(lines, view && view->model().getFormat().finalLineEnd);
     DocumentRef d = makeRef<Document>(std::make_shared<ElementViewFactory>());
     Document::setLanguage(Orvex::lang);
     d->setFullParse(true);

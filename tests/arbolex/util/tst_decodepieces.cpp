@@ -275,41 +275,55 @@ void TestDecodePieces::readAsWhole_data()
     QTest::addColumn<QByteArray>("encoding");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("text"); // read whole, bytes not kept
+    QTest::addColumn<QList<qint64>>("lineEnds"); // the bytes that gave them
     const QString none(QChar(0xFFFD));
     // A piece that ends in a lead byte cut off by the lead byte of the
     // next character (which waits for the next piece).
     QTest::newRow("UTF-8 two-byte lead cut off by a character") << QByteArray("UTF-8") << QByteArray("a\xc2\xd7\xa7z")
-                                                                 << "a" + none + "\u05E7z";
+                                                                 << "a" + none + "\u05E7z" << QList<qint64>{};
     QTest::newRow("UTF-8 four-byte lead and a tail byte cut off by a character")
-        << QByteArray("UTF-8") << QByteArray("\xf0\xba\xd6\xc3\x8b") << none + none + none + "\u00CB";
+        << QByteArray("UTF-8") << QByteArray("\xf0\xba\xd6\xc3\x8b") << none + none + none + "\u00CB" << QList<qint64>{};
     // A line-end byte that a single shift reads as a character of its set
     // gives no line end: the LF after it is known to be its byte.
     QTest::newRow("ISO-2022-JP-2 CR after a single shift") << QByteArray("ISO-2022-JP-2") << QByteArray("\x1b.A\x1bN\r\n")
-                                                           << QString("\u008D\n");
+                                                           << QString("\u008D\n") << QList<qint64>{6};
+    // A shift that reads the ESC of the next ESC N leaves its N a letter,
+    // and the line end after it a line end.
+    QTest::newRow("ISO-2022-JP-2 single shift of an ESC N")
+        << QByteArray("ISO-2022-JP-2") << QByteArray("\x1b.A\x1bN\x1bN\n\x1bN\x1bN\x1bN\r")
+        << QString("\u009BN\n\u009BN\u008D") << QList<qint64>{7};
+    // Where the converter has no single shift, ESC N is two characters and
+    // the line end after it a line end.
+    for (const char *encoding : {"ISO-2022-JP", "ISO-2022-JP-3", "ISO-2022-KR"}) {
+        QTest::addRow("%s ESC N before a line end", encoding)
+            << QByteArray(encoding) << QByteArray("a\x1bN\nb\x1bN\r\n") << QString("a\x1bN\nb\x1bN\r\n")
+            << QList<qint64>{3, 7, 8};
+    }
     // A letter the converter holds back to join a mark to it, at the end of
     // a piece, then a byte the encoding has no character for ...
     QTest::newRow("CP1258 letter held for a mark") << QByteArray("CP1258") << QByteArray("\xf6" "a\x8a")
-                                                   << "\u00F6a" + none;
+                                                   << "\u00F6a" + none << QList<qint64>{};
     QTest::newRow("CP1255 letter held for a point") << QByteArray("CP1255") << QByteArray("\xf1.\xff")
-                                                    << "\u05E1." + none;
+                                                    << "\u05E1." + none << QList<qint64>{};
     // ... and the held letter at the very end.
-    QTest::newRow("CP1258 letter held at the end") << QByteArray("CP1258") << QByteArray("a\x8a\xf6") << "a" + none + "\u00F6";
+    QTest::newRow("CP1258 letter held at the end") << QByteArray("CP1258") << QByteArray("a\x8a\xf6") << "a" + none + "\u00F6" << QList<qint64>{};
     // The letter and the mark joined to it, whatever piece each is in, and
     // as one character where a fault follows them as where none does.
-    QTest::newRow("CP1258 letter and mark") << QByteArray("CP1258") << QByteArray("a\xcc" "a") << QString("\u00E0a");
+    QTest::newRow("CP1258 letter and mark") << QByteArray("CP1258") << QByteArray("a\xcc" "a") << QString("\u00E0a") << QList<qint64>{};
     QTest::newRow("CP1258 letter and mark before a fault") << QByteArray("CP1258") << QByteArray("i\xec" "a\x8a")
-                                                           << "\u00EDa" + none;
+                                                           << "\u00EDa" + none << QList<qint64>{};
     // Bytes that give up to four code units each (TSCII's converter, out of
     // room inside those of 0x8C, went on with others).
     QTest::newRow("TSCII bytes of four code units") << QByteArray("TSCII") << QByteArray("\xf2\xa9\x8c<dAA\x8c\xdb")
                                                     << QString("\u0BA4\u0BCD\u00A9\u0B95\u0BCD\u0BB7\u0BCD<dAA"
-                                                               "\u0B95\u0BCD\u0BB7\u0BCD\u0BA9\u0BC1");
+                                                               "\u0B95\u0BCD\u0BB7\u0BCD\u0BA9\u0BC1")
+                                                    << QList<qint64>{};
     // ISO-2022-CN-EXT's converter takes a shift out with no set designated
     // for it and refuses the byte after it, or the end: the shift out is
     // the byte refused, and what follows reads as it would without it.
     QTest::newRow("ISO-2022-CN-EXT shift out with no set designated")
         << QByteArray("ISO-2022-CN-EXT") << QByteArray("\x0e" "A\x0e\x80\x0e\x1b$)A\x0e\x21\x68\x0f")
-        << none + "A" + none + none + none + "\u00A4";
+        << none + "A" + none + none + none + "\u00A4" << QList<qint64>{};
 }
 
 // Small inputs that once read otherwise in pieces than whole.
@@ -318,10 +332,13 @@ void TestDecodePieces::readAsWhole()
     QFETCH(QByteArray, encoding);
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
+    QFETCH(QList<qint64>, lineEnds);
     std::unique_ptr<TextCodec> codec = TextCodec::create(encoding);
     QVERIFY(codec);
     codec->setTrackLineEnds(true);
-    QCOMPARE(codec->decodeAll(bytes), text);
+    const Decoded whole = decodeCut(*codec, bytes, {});
+    QCOMPARE(whole.text, text);
+    QCOMPARE(whole.lineEnds, lineEnds);
     for (const bool keep : {true, false}) {
         codec->setKeepInvalidBytes(keep);
         const QByteArray why = pieceDependence(*codec, bytes);
