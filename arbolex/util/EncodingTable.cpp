@@ -37,7 +37,8 @@ Kind tableKind(const QByteArray &upper)
         {"CSISOLATIN1", Kind::Latin1},
         {"UTF-16", Kind::Utf16},
         {"UTF16", Kind::Utf16},
-        // 16-bit names: the byte order comes from a mark or the first bytes, as in UTF-16
+        // 16-bit names: the byte order comes from a mark or the first bytes,
+        // as in UTF-16 (but see isUcs2)
         {"ISO-10646-UCS-2", Kind::Utf16},
         {"UCS-2", Kind::Utf16},
         {"UCS2", Kind::Utf16},
@@ -178,6 +179,28 @@ QByteArray EncodingTable::standardName(const QByteArray &name)
     return systemName(name);
 }
 
+bool EncodingTable::isUcs2(const QByteArray &name)
+{
+    const QByteArray upper = name.trimmed().toUpper();
+    return upper == "ISO-10646-UCS-2" || upper == "UCS-2" || upper == "UCS2" || upper == "CSUNICODE";
+}
+
+QByteArray EncodingTable::superset(const QByteArray &name)
+{
+    if (isUcs2(name))
+        return "UTF-16";
+    switch (kindOf(name)) {
+    case Kind::SingleByte:
+    case Kind::MultiByte:
+    case Kind::Stateful:
+        break;
+    default:
+        return QByteArray();
+    }
+    const QByteArray readAs = systemName(name);
+    return readAs.toUpper() == standardName(name).toUpper() ? QByteArray() : readAs;
+}
+
 bool EncodingTable::isEncodingName(const QByteArray &name)
 {
     auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
@@ -240,6 +263,8 @@ bool EncodingTable::sameEncoding(const QByteArray &a, const QByteArray &b)
         // read and written alike
         return systemName(a).toUpper() == systemName(b).toUpper()
                && standardName(a).toUpper() == standardName(b).toUpper();
+    case Kind::Utf16:
+        return isUcs2(a) == isUcs2(b);
     default:
         return true;
     }

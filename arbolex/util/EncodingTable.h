@@ -50,8 +50,20 @@ public:
     // True when the two names are the same encoding (letter case aside, and
     // the names this table takes for one another): read and written alike.
     // EUC-KR and CP949 are not: both are read as CP949, but EUC-KR is
-    // written as EUC-KR (standardName).
+    // written as EUC-KR (standardName). Nor are UCS-2 and UTF-16: both are
+    // read as UTF-16, but UCS-2 holds nothing beyond U+FFFF (isUcs2).
     static bool sameEncoding(const QByteArray &a, const QByteArray &b);
+    // True for the names of UCS-2 (ISO-10646-UCS-2, UCS-2, UCS2, CSUNICODE).
+    // They are read as UTF-16 (Kind::Utf16), a superset, so that a file
+    // that holds a surrogate pair under one of them shows its character;
+    // but their standard reader, the system's converter under the name,
+    // refuses a surrogate: nothing beyond U+FFFF is written under them.
+    static bool isUcs2(const QByteArray &name);
+    // The encoding a name is read as here where that holds more than the
+    // name's standard reader reads: CP949 for EUC-KR (systemName), UTF-16
+    // for the names of UCS-2. Declared instead of the name, it writes what
+    // the name cannot. Empty for the other names.
+    static QByteArray superset(const QByteArray &name);
     // True when an XML declaration that names `declared` tells the truth
     // about text read in `readAs`: the same encoding, or the plain UTF-16 or
     // UTF-32 whose byte order a mark or the first bytes gave (readAs

@@ -253,6 +253,7 @@ std::unique_ptr<TextCodec> TextCodec::create(const QByteArray &name, const QByte
     }
     }
     d.wideUnit = unitSize(kind) > 1 ? unitSize(kind) : 0;
+    codec->m_ucs2 = EncodingTable::isUcs2(trimmed);
     codec->reset();
     return codec;
 }
@@ -519,7 +520,9 @@ QString TextCodec::decodeWide(QByteArrayView input, bool final)
     return out;
 }
 
-QByteArray TextCodec::encodeWideKeepingBytes(QStringView text)
+// UTF-16 and UTF-32 written here: where bytes are kept (a kept byte goes
+// out as that byte), and as UCS-2 (a character beyond U+FFFF cannot be).
+QByteArray TextCodec::encodeWide(QStringView text)
 {
     const int unit = d->wideUnit;
     const bool little = d->order == WideOrder::Little || (d->order == WideOrder::Unknown && hostOrder() == WideOrder::Little);
@@ -536,7 +539,10 @@ QByteArray TextCodec::encodeWideKeepingBytes(QStringView text)
         }
     };
     const auto putCharacter = [&](char32_t c) {
-        if (unit == 2 && c >= 0x10000) {
+        if (unit == 2 && c >= 0x10000 && m_ucs2) {
+            m_encodeError = true;
+            put(u'?');
+        } else if (unit == 2 && c >= 0x10000) {
             put(QChar::highSurrogate(c));
             put(QChar::lowSurrogate(c));
         } else {
@@ -561,7 +567,7 @@ QByteArray TextCodec::encodeWideKeepingBytes(QStringView text)
         }
         if (QChar::isHighSurrogate(c)) {
             high = c;
-        } else if (mayKeepByte(c)) {
+        } else if (m_keepBytes && mayKeepByte(c)) {
             *o++ = char(c & 0xFF); // a kept byte
             m_keptWritten = true;
         } else if (QChar::isLowSurrogate(c)) {
@@ -801,12 +807,12 @@ QByteArray TextCodec::encodePiece(QStringView text)
     m_bomWritten = true;
     if (text.isEmpty())
         return out;
-    if (!m_keepBytes) {
-        out += encodeText(text);
+    if (d->wideUnit && (m_keepBytes || (m_ucs2 && d->wideUnit == 2))) {
+        out += encodeWide(text);
         return out;
     }
-    if (d->wideUnit) {
-        out += encodeWideKeepingBytes(text);
+    if (!m_keepBytes) {
+        out += encodeText(text);
         return out;
     }
     if (d->qt && d->qtEncoding == QStringConverter::Utf8) {

@@ -43,6 +43,8 @@ public:
     // says and writes as EncodingTable::standardName says: EUC-KR is read
     // as CP949, so that CP949 bytes labelled EUC-KR show what they meant,
     // but a character EUC-KR lacks cannot be written (hasEncodingError).
+    // Likewise the names of UCS-2 are read as UTF-16 and written as UCS-2
+    // (setUcs2).
     static std::unique_ptr<TextCodec> create(const QByteArray &name);
     // For a name this program reads more leniently than its standard reader
     // does (EUC-KR, read as CP949): a codec that reads as that reader reads
@@ -126,6 +128,15 @@ public:
     // declaration that text starts with. Until reset().
     void placeDesignation(qsizetype at);
     void setWriteByteOrderMark(bool on) { m_writeBom = on; }
+    // UTF-16 written as UCS-2, for the bytes of a text that goes under a
+    // name of UCS-2 (EncodingTable::isUcs2), whose readers refuse a
+    // surrogate: a character beyond U+FFFF cannot be represented (it is
+    // written as '?', and hasEncodingError says so). Reading is not
+    // changed: a surrogate pair still reads as its character. create()
+    // turns it on for the names of UCS-2; in the other encodings it does
+    // nothing.
+    void setUcs2(bool on) { m_ucs2 = on; }
+    bool isUcs2() const { return m_ucs2; }
     // True once a character could not be represented in the encoding; such
     // characters are written as '?', so a caller must not pretend the output
     // holds the text.
@@ -207,12 +218,13 @@ private:
     bool m_keptBytes = false;
     bool m_lastEncodedHigh = false; // the text last encoded ended with a high surrogate
     bool m_keptWritten = false;     // a kept byte was encoded
+    bool m_ucs2 = false;
 
     // UTF-8 read here: each byte that cannot start a character where it
     // stands cannot be decoded (as Qt's decoder reads a whole input).
     QString decodeUtf8(QByteArrayView in);
     QString decodeWide(QByteArrayView in, bool final);
-    QByteArray encodeWideKeepingBytes(QStringView text);
+    QByteArray encodeWide(QStringView text);
     QByteArray encodeUtf8KeepingBytes(QStringView text);
     QByteArray encodePiece(QStringView text);
     QByteArray encodeHead();

@@ -6,6 +6,7 @@
 #include "arbolex/parser/ContentModel.h"
 #include "arbolex/parser/DTD.h"
 #include "arbolex/parser/ElementDecl.h"
+#include "arbolex/util/EncodingTable.h"
 #include "arbolex/util/IOException.h"
 #include "arbolex/util/Name.h"
 #include "arbolex/util/TextCodec.h"
@@ -23,6 +24,12 @@ bool isUnicodeEncoding(const QByteArray &name)
     const TextCodec::Kind kind = TextCodec::kindOf(name);
     return kind == TextCodec::Kind::Utf8 || TextCodec::unitSize(kind) > 1;
 }
+
+// The last character a Unicode encoding holds: UCS-2 ends at U+FFFF.
+char32_t lastCharacterOf(const QByteArray &name)
+{
+    return EncodingTable::isUcs2(name) ? 0xFFFF : 0x10FFFF;
+}
 } // namespace
 
 XMLOutputStream::XMLOutputStream(const QByteArray &encoding)
@@ -30,6 +37,7 @@ XMLOutputStream::XMLOutputStream(const QByteArray &encoding)
     if (!encoding.isEmpty() && !isUnicodeEncoding(encoding))
         m_probe = TextCodec::create(encoding);
     m_unicode = m_probe == nullptr;
+    m_lastCharacter = lastCharacterOf(encoding);
 }
 
 XMLOutputStream::XMLOutputStream(QIODevice *out, const QByteArray &encoding) : m_device(out)
@@ -38,6 +46,7 @@ XMLOutputStream::XMLOutputStream(QIODevice *out, const QByteArray &encoding) : m
     if (!m_codec)
         throw IOException(QStringLiteral("Unknown encoding: %1").arg(QString::fromLatin1(encoding)));
     m_unicode = isUnicodeEncoding(encoding);
+    m_lastCharacter = lastCharacterOf(encoding);
     if (!m_unicode)
         m_probe = TextCodec::create(encoding);
     m_pending.reserve(DrainSize + 1024);
@@ -120,7 +129,7 @@ void XMLOutputStream::writeRaw(QStringView s)
 bool XMLOutputStream::canEncode(char32_t c)
 {
     if (m_unicode)
-        return true;
+        return c <= m_lastCharacter;
     if (c < 0x80) {
         Asked &known = m_asciiEncodable[c];
         if (known == Asked::NOT_YET)

@@ -142,7 +142,8 @@ private:
     QIODevice *m_device = nullptr;
     std::unique_ptr<TextCodec> m_codec;
     std::unique_ptr<TextCodec> m_probe;
-    bool m_unicode = true;
+    bool m_unicode = true;             // holds every character up to m_lastCharacter
+    char32_t m_lastCharacter = 0x10FFFF;
     QHash<char32_t, bool> m_encodable;
     enum class Asked : qint8 { NOT_YET, YES, NO };
     Asked m_asciiEncodable[128] = {}; // whether each ASCII character reads back

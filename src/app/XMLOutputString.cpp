@@ -93,7 +93,7 @@ QByteArray XMLOutputString::saveEncoding(const arbolex::Document &document, cons
     XMLOutputString head;
     if (document.numElements() > 0 && arbolex::DeclarationBody::isDeclaration(document.getChild(0)))
         document.getChild(0)->save(head);
-    return TextFile::encodingForWrite(linesOf(head.toString()), format);
+    return TextFile::writtenUnder(linesOf(head.toString()), format);
 }
 
 void XMLOutputString::writeDocument(const arbolex::Document &document, const TextFormat &format,

@@ -37,8 +37,9 @@ public:
     void saveDocument(const arbolex::Document &document);
 
     // The encoding a save of the document's text, stored as format says,
-    // writes it in: TextFile::encodingForWrite over the XML declaration the
-    // text starts with (the document's first node, when that is one).
+    // writes it in, by the name it goes under: TextFile::writtenUnder over
+    // the XML declaration the text starts with (the document's first node,
+    // when that is one).
     static QByteArray saveEncoding(const arbolex::Document &document, const TextFormat &format);
     // The document's text for a save stored as format, made for
     // saveEncoding(document, format), handed to take a piece at a time (it

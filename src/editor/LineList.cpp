@@ -145,6 +145,11 @@ void LineList::keepBytes(int line, QByteArrayView bytes)
     record->setText(block, offset, record->length(), !record->isLatin1(), true);
 }
 
+LineView LineList::text(int line) const
+{
+    return m_lines.at(line)->text();
+}
+
 LineVector LineList::take()
 {
     release(m_text);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/LineVector.h"
+#include "editor/LineView.h"
 
 #include <QByteArrayView>
 #include <QStringView>
@@ -35,6 +36,10 @@ public:
     // bytes and a byte or two; for an earlier line the line's characters
     // move next to the bytes.
     void keepBytes(int line, QByteArrayView bytes);
+
+    // The text of line (0-based, among the lines appended so far), valid
+    // until the list changes.
+    LineView text(int line) const;
 
     int size() const { return m_lines.size(); }
     bool isEmpty() const { return m_lines.isEmpty(); }

@@ -3,6 +3,7 @@
 #include "editor/LineSnapshot.h"
 #include "editor/TextFormat.h"
 
+#include "arbolex/util/EncodingTable.h"
 #include "arbolex/util/RoundTripTable.h"
 #include "arbolex/util/TextCodec.h"
 
@@ -23,9 +24,9 @@ bool holdsKeptUnit(QStringView text)
 
 } // namespace
 
-LineWriter::LineWriter(const QByteArray &encoding, const TextFormat &format, const LineSnapshot &lines,
-                       TextFile::WriteResult &result)
-    : m_lines(lines), m_refusal(result, encoding), m_lineEnd(format.lineEnd),
+LineWriter::LineWriter(const QByteArray &encoding, const QByteArray &under, const TextFormat &format,
+                       const LineSnapshot &lines, TextFile::WriteResult &result)
+    : m_lines(lines), m_refusal(result, under), m_lineEnd(format.lineEnd),
       m_useKept(TextCodec::sameEncoding(encoding, format.encoding)), m_table(RoundTripTable::of(encoding))
 {
     using Kind = TextCodec::Kind;
@@ -41,6 +42,11 @@ LineWriter::LineWriter(const QByteArray &encoding, const TextFormat &format, con
     for (auto *codec : {&m_codec, &m_line, &m_reader}) {
         *codec = TextCodec::create(encoding);
         (*codec)->setKeepInvalidBytes(true);
+    }
+    // UTF-16 under a name of UCS-2: no surrogate pair is written.
+    if (arbolex::EncodingTable::isUcs2(under)) {
+        m_codec->setUcs2(true);
+        m_line->setUcs2(true);
     }
     m_standard = TextCodec::createStandardReader(encoding);
     if (m_standard)

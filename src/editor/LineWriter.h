@@ -33,8 +33,11 @@ class TextFormat;
 class LineWriter
 {
 public:
-    LineWriter(const QByteArray &encoding, const TextFormat &format, const LineSnapshot &lines,
-               TextFile::WriteResult &result);
+    // under: the name the text goes under (TextFile::writtenUnder), whose
+    // readers must read the lines written anew as they stand; a refusal
+    // names it.
+    LineWriter(const QByteArray &encoding, const QByteArray &under, const TextFormat &format,
+               const LineSnapshot &lines, TextFile::WriteResult &result);
     ~LineWriter();
 
     // The bytes before the first line: the byte-order mark, if any.

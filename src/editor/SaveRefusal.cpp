@@ -64,10 +64,10 @@ void SaveRefusal::unrepresentable(QStringView line, int lineNo)
                     .arg(m_r.badLine)
                     .arg(m_r.badColumn)
                     .arg(QString::fromLatin1(m_encoding));
-    // Read here through a superset (EUC-KR as CP949): the text may have
-    // come in as that superset, which then is the way out.
-    const QByteArray readAs = arbolex::EncodingTable::systemName(m_encoding);
-    if (m_r.badCharacter == 0 || readAs.toUpper() == arbolex::EncodingTable::standardName(m_encoding).toUpper())
+    // Read here through a superset (EUC-KR as CP949, UCS-2 as UTF-16): the
+    // text may have come in as that superset, which then is the way out.
+    const QByteArray readAs = arbolex::EncodingTable::superset(m_encoding);
+    if (m_r.badCharacter == 0 || readAs.isEmpty())
         return;
     const std::unique_ptr<TextCodec> wider = TextCodec::create(readAs);
     if (!wider)

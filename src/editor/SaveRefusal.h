@@ -19,7 +19,8 @@ public:
     void readsBackOther(QStringView line, int lineNo, qsizetype at);
     // Line lineNo holds a character the encoding has no bytes for: the
     // first one, found by encoding the line a character at a time; and the
-    // superset the encoding is read as, where that has bytes for it.
+    // superset the encoding is read as (EncodingTable::superset), where
+    // that has bytes for it.
     void unrepresentable(QStringView line, int lineNo);
     // Written as it stands, the start of the file would be read in another
     // encoding (readAs), or otherwise as other text (a U+FEFF taken for a

@@ -9,6 +9,7 @@
 #include "editor/RunWriter.h"
 #include "editor/SaveRefusal.h"
 
+#include "arbolex/util/EncodingTable.h"
 #include "arbolex/util/ShownText.h"
 #include "arbolex/util/TextCodec.h"
 #include "arbolex/util/XmlDeclaration.h"
@@ -81,6 +82,25 @@ QByteArray declarationOf(const LineSnapshot &lines, const QString &lineEnd)
             break;
     }
     return declaration.encoding();
+}
+
+// Under a name of UCS-2, UTF-16 is read (TextCodec::create), but the
+// bytes of a surrogate pair are no UCS-2: its readers refuse them. A line
+// that holds one keeps the bytes it was read from, which a save writes
+// while the line stays as it was read; written anew, the pair is refused.
+void keepLinesWithPairs(LineList &lines, const QByteArray &encoding)
+{
+    const std::unique_ptr<TextCodec> codec = TextCodec::create(encoding);
+    codec->setKeepInvalidBytes(true);
+    for (int i = 0; i < lines.size(); ++i) {
+        const LineView text = lines.text(i);
+        if (text.pairsIn(0, text.size()) == 0)
+            continue;
+        codec->reset();
+        QByteArray bytes = codec->encode(QStringView(text.utf16(), text.size()));
+        bytes += codec->finishEncoding();
+        lines.keepBytes(i, bytes);
+    }
 }
 
 // Reading a device: its first bytes decide the encoding (readHead), then
@@ -314,6 +334,8 @@ TextFile::ReadResult TextFile::readDevice(QIODevice &device, qint64 size, Progre
     const TextCodec *codec = d.codec.get();
     splitter.finish();
     const bool bytesAfterLastLineEnd = lineBytes && lineBytes->finish();
+    if (TextCodec::unitSize(codec->kind()) == 2 && arbolex::EncodingTable::isUcs2(d.declaration.encoding()))
+        keepLinesWithPairs(lines, codec->name());
 
     r.stateful = codec->kind() == TextCodec::Kind::Stateful;
     r.decodingErrors = codec->hasDecodingError();
@@ -343,9 +365,13 @@ TextFile::ReadResult TextFile::readDevice(QIODevice &device, qint64 size, Progre
 
 QByteArray TextFile::encodingForWrite(const LineSnapshot &lines, const TextFormat &format, bool *unknown)
 {
+    return encodingForDeclared(declarationOf(lines, format.lineEnd), format, unknown);
+}
+
+QByteArray TextFile::encodingForDeclared(const QByteArray &declared, const TextFormat &format, bool *unknown)
+{
     if (unknown)
         *unknown = false;
-    const QByteArray declared = declarationOf(lines, format.lineEnd);
     // The declaration the text was read with: the text goes back as it came,
     // also where its byte-order mark or its bytes disagreed with it.
     if (declared == format.declared)
@@ -363,6 +389,19 @@ QByteArray TextFile::encodingForWrite(const LineSnapshot &lines, const TextForma
     if (TextCodec::kindOf(declared) == TextCodec::Kind::Unknown && unknown)
         *unknown = true;
     return declared;
+}
+
+QByteArray TextFile::writtenUnder(const LineSnapshot &lines, const TextFormat &format)
+{
+    const QByteArray declared = declarationOf(lines, format.lineEnd);
+    return nameWrittenUnder(declared, encodingForDeclared(declared, format, nullptr));
+}
+
+QByteArray TextFile::nameWrittenUnder(const QByteArray &declared, const QByteArray &encoding)
+{
+    if (arbolex::EncodingTable::isUcs2(declared) && TextCodec::declarationAgrees(declared, encoding))
+        return declared;
+    return encoding;
 }
 
 namespace {
@@ -409,7 +448,9 @@ TextFile::WriteResult TextFile::encode(const LineSnapshot &lines, const TextForm
                                        ProgressSink *progress)
 {
     WriteResult r;
-    r.encoding = encodingForWrite(lines, format, &r.unknownEncoding);
+    const QByteArray declared = declarationOf(lines, format.lineEnd);
+    const QByteArray encoding = encodingForDeclared(declared, format, &r.unknownEncoding);
+    r.encoding = nameWrittenUnder(declared, encoding);
     if (!TextCodec::create(r.encoding)) {
         // Written as anything else, the file would claim one encoding and hold another.
         r.unknownEncoding = true;
@@ -422,10 +463,10 @@ TextFile::WriteResult TextFile::encode(const LineSnapshot &lines, const TextForm
     // one; in one whose bytes depend on the bytes before them, in runs.
     std::optional<LineWriter> lineWriter;
     std::optional<RunWriter> runWriter;
-    if (TextCodec::kindOf(r.encoding) == TextCodec::Kind::Stateful)
-        runWriter.emplace(r.encoding, format, lines, r);
+    if (TextCodec::kindOf(encoding) == TextCodec::Kind::Stateful)
+        runWriter.emplace(encoding, format, lines, r);
     else
-        lineWriter.emplace(r.encoding, format, lines, r);
+        lineWriter.emplace(encoding, r.encoding, format, lines, r);
 
     const int n = lines.size();
     const bool report = progress && n > SLOW_WRITE;

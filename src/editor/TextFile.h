@@ -81,10 +81,12 @@ public:
         int badByte = -1;          // the byte kept from the file that stands there, or -1
         bool readsBackOther = false;
         // The encoding has no bytes for the character, but the one it is
-        // read as here does (EUC-KR is read as CP949): declared, that one
-        // saves the text. Empty otherwise.
+        // read as here does (EUC-KR is read as CP949, UCS-2 as UTF-16):
+        // declared, that one saves the text. Empty otherwise.
         QByteArray superset;
-        QByteArray encoding;      // the encoding written (or, when unknown, named)
+        // The encoding written, by the name it goes under (writtenUnder);
+        // when unknown, the name.
+        QByteArray encoding;
         // The declaration names an encoding unknown here: nothing was written.
         bool unknownEncoding = false;
         qint64 bytes = 0;
@@ -118,7 +120,17 @@ public:
     // the written bytes finds it. unknown is set when the declaration names
     // an encoding unknown here (which is then returned).
     static QByteArray encodingForWrite(const LineSnapshot &lines, const TextFormat &format, bool *unknown = nullptr);
+    // The name the text goes under, whose readers must read what is written
+    // as the text: encodingForWrite, or, where that is UTF-16 and the
+    // declaration names UCS-2, that name. The bytes are the same, but the
+    // readers of UCS-2 refuse a surrogate pair: under it, a character
+    // beyond U+FFFF is not written.
+    static QByteArray writtenUnder(const LineSnapshot &lines, const TextFormat &format);
 
 private:
     static ReadResult readDevice(QIODevice &device, qint64 size, ProgressSink *progress);
+    // encodingForWrite for a text whose declaration names declared.
+    static QByteArray encodingForDeclared(const QByteArray &declared, const TextFormat &format, bool *unknown);
+    // writtenUnder for a text whose declaration names declared, written in encoding.
+    static QByteArray nameWrittenUnder(const QByteArray &declared, const QByteArray &encoding);
 };

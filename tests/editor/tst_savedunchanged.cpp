@@ -88,6 +88,8 @@ private:
     QByteArray wide(const QString &declaration, int round)
     {
         std::unique_ptr<TextCodec> codec = TextCodec::create(m_name);
+        // A file under a name of UCS-2 may hold the pairs UTF-16 writes.
+        codec->setUcs2(false);
         const bool plain = m_kind == TextCodec::Kind::Utf16 || m_kind == TextCodec::Kind::Utf32;
         codec->setWriteByteOrderMark(m_kind == TextCodec::Kind::Utf16 || (plain && m_rng.bounded(2)));
         QByteArray bytes = codec->encode(declaration);

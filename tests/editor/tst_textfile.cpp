@@ -135,6 +135,8 @@ private slots:
     void savedTextReadsBackOrIsRefused();
     void koreanSavesReadElsewhereAsHere_data();
     void koreanSavesReadElsewhereAsHere();
+    void ucs2SavesNoPair_data();
+    void ucs2SavesNoPair();
     void startOfTheFileReadsBack_data();
     void startOfTheFileReadsBack();
     void statefulFilesSaveAsRead_data();
@@ -1184,6 +1186,112 @@ void TestTextFile::koreanSavesReadElsewhereAsHere()
         QCOMPARE(p.exitCode(), 0);
         const QString read = QString::fromUtf8(p.readAllStandardOutput());
         QVERIFY2(read.contains(edited.at(libxml)), qPrintable(read));
+    }
+}
+
+void TestTextFile::ucs2SavesNoPair_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("line");      // where text is typed (0-based); -1: no edit
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("badColumn"); // the refusal's column on that line (1-based); 0: saved
+    QTest::addColumn<bool>("libxml");   // libxml2 must read the saved file as the program does
+    const QString face = QStringLiteral("\U0001F600");
+    const auto file = [](const char *encoding, const QString &rest, bool bigEndian, bool mark) {
+        QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\n").arg(QLatin1String(encoding)) + rest;
+        if (mark)
+            text.prepend(QChar(0xFEFF));
+        QByteArray out(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        for (qsizetype i = 0; bigEndian && i < out.size(); i += 2)
+            std::swap(out[i], out[i + 1]);
+        return out;
+    };
+    const QString plain = QStringLiteral("<r>\n<d>x</d>\n</r>\n");
+    // The system's converter reads UCS-2 under its names and refuses a
+    // surrogate (libxml2 reads CSUNICODE through it): a character beyond
+    // U+FFFF typed under one of them is refused. (This libxml2 misreads
+    // big-endian UCS-2 whatever it holds.)
+    QTest::newRow("UCS-2, a character beyond U+FFFF typed") << file("UCS-2", plain, false, true) << 2 << 3 << face << 4
+                                                          << false;
+    QTest::newRow("CSUNICODE, a character beyond U+FFFF typed")
+        << file("CSUNICODE", plain, false, true) << 2 << 3 << face << 4 << false;
+    QTest::newRow("ISO-10646-UCS-2 big-endian, a character beyond U+FFFF typed")
+        << file("ISO-10646-UCS-2", plain, true, true) << 2 << 3 << face << 4 << false;
+    QTest::newRow("UCS2 without a mark, a character beyond U+FFFF typed")
+        << file("UCS2", plain, false, false) << 2 << 3 << face << 4 << false;
+    QTest::newRow("CSUNICODE, a character UCS-2 has typed")
+        << file("CSUNICODE", plain, false, true) << 2 << 3 << QStringLiteral("\u4E2D") << 0 << true;
+    // UTF-16 writes the pair.
+    QTest::newRow("UTF-16, a character beyond U+FFFF typed") << file("UTF-16", plain, false, true) << 2 << 3 << face
+                                                           << 0 << true;
+    // A file that holds a pair under a name of UCS-2 shows its character,
+    // and the line keeps its bytes while it is not edited; edited, it is
+    // written anew, and UCS-2 has no bytes for the character.
+    const QString pair = QStringLiteral("<r>\n<d>") + face + QStringLiteral("</d>\n<e>x</e>\n</r>\n");
+    QTest::newRow("UCS-2 holding a pair, no edit") << file("UCS-2", pair, false, true) << -1 << 0 << QString() << 0
+                                                  << false;
+    QTest::newRow("CSUNICODE holding a pair, another line edited")
+        << file("CSUNICODE", pair, false, true) << 3 << 3 << QStringLiteral("y") << 0 << false;
+    QTest::newRow("CSUNICODE holding a pair, that line edited")
+        << file("CSUNICODE", pair, false, true) << 2 << 1 << QStringLiteral("y") << 5 << false;
+}
+
+// A save under a name of UCS-2 writes no surrogate pair, which the
+// readers of UCS-2 refuse: a character beyond U+FFFF is refused, naming
+// its line, column and the character, and UTF-16 as the way out. A file
+// that holds a pair is read as UTF-16 reads it, and its lines not edited
+// keep their bytes.
+void TestTextFile::ucs2SavesNoPair()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, line);
+    QFETCH(int, column);
+    QFETCH(QString, typed);
+    QFETCH(int, badColumn);
+    QFETCH(bool, libxml);
+    const QString face = QStringLiteral("\U0001F600");
+    const QString path = m_dir.filePath(QStringLiteral("ucs2.xml"));
+    QVERIFY(writeAll(path, bytes));
+    TextModel m;
+    const TextFile::ReadResult r = m.read(path);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QVERIFY(!r.decodingErrors && !r.keptBytes && !r.bomDisagrees && !r.bytesDisagree);
+    if (bytes.contains(QByteArray("\x3d\xd8\x00\xde", 4)))
+        QCOMPARE(m.getLine(2), QStringLiteral("<d>") + face + QStringLiteral("</d>"));
+    const QByteArray declared = m.getLine(0).section(u'"', 3, 3).toLatin1();
+    if (line >= 0)
+        m.insertString(line, column, typed);
+    const QStringList edited = linesOf(m);
+
+    const TextFile::WriteResult w = m.write(path);
+    if (badColumn > 0) {
+        QVERIFY(!w.ok);
+        QCOMPARE(w.badLine, line + 1);
+        QCOMPARE(w.badColumn, badColumn);
+        QCOMPARE(uint(w.badCharacter), 0x1F600u);
+        QVERIFY(!w.readsBackOther);
+        QCOMPARE(w.encoding, declared);
+        QVERIFY2(w.error.contains(QLatin1String(declared)), qPrintable(w.error));
+        // the way out: what the text is read as here holds it
+        QCOMPARE(w.superset, QByteArray("UTF-16"));
+        QCOMPARE(readAll(path), bytes);
+        QVERIFY(m.isDirty());
+        return;
+    }
+    QVERIFY2(w.ok, qPrintable(w.error));
+    if (line < 0)
+        QCOMPARE(readAll(path).toHex(' '), bytes.toHex(' '));
+    TextModel back;
+    QVERIFY(back.read(path).ok);
+    QCOMPARE(linesOf(back), edited);
+    if (libxml && haveXmllint()) {
+        QProcess p;
+        p.start(xmllintPath(), {QStringLiteral("--nonet"), QStringLiteral("--encode"), QStringLiteral("UTF-8"), path});
+        QVERIFY(p.waitForFinished(60000));
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        const QString read = QString::fromUtf8(p.readAllStandardOutput());
+        QVERIFY2(read.contains(edited.at(line)), qPrintable(read));
     }
 }
 

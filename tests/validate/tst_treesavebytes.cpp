@@ -257,6 +257,16 @@ void TestTreeSaveBytes::bothWaysWriteTheFilesEncoding_data()
             << utf16(QStringLiteral("\ufeff") + utf16Text, bigEndian) << QByteArray("UTF-16")
             << QString::fromLatin1(declared("UTF-16")) << utf16(utf16Line, bigEndian) << true;
     }
+    // A character beyond U+FFFF: UTF-16 writes its pair, UCS-2 (whose
+    // readers refuse a surrogate) a reference.
+    const auto wideRow = [&](const char *name, const char *encoding, const QString &line, bool bigEndian) {
+        const QString text = QString::fromLatin1(document(declared(encoding), "LINE")).replace(QStringLiteral("LINE"), line);
+        QTest::newRow(name) << utf16(QStringLiteral("\ufeff") + text, bigEndian) << QByteArray(encoding)
+                            << QString::fromLatin1(declared(encoding)) << utf16(line, bigEndian) << true;
+    };
+    wideRow("a pair in UTF-16", "UTF-16", QStringLiteral("<p>\U0001F600</p>"), false);
+    wideRow("reference beyond U+FFFF in UCS-2", "UCS-2", QStringLiteral("<p>&#x1F600;\u4e2d</p>"), false);
+    wideRow("reference beyond U+FFFF in CSUNICODE, big-endian", "CSUNICODE", QStringLiteral("<p>&#x1F600;</p>"), true);
 }
 
 // Open and Validate, and Open then Validate, of one file: the tree names
@@ -349,6 +359,13 @@ void TestTreeSaveBytes::treeSaveReadsBackOrIsRefused_data()
     QTest::newRow("UTF-32 without a mark")
         << encoded(documentText(QStringLiteral("UTF-32"), QStringLiteral("\u00e9\u4e2d")), "UTF-32LE") << note
         << QByteArray() << true << true;
+    // UCS-2 ends at U+FFFF: beyond it, a reference. (This libxml2 reads
+    // CSUNICODE through the system's converter, which refuses a surrogate.)
+    for (const char *ucs2 : {"UCS-2", "CSUNICODE"}) {
+        QTest::addRow("%s with a mark, a reference beyond U+FFFF", ucs2)
+            << encoded(documentText(QString::fromLatin1(ucs2), QStringLiteral("&#x1F600;\u4e2d")), "UTF-16LE", true)
+            << note << QByteArray() << true << true;
+    }
     const QByteArray utf8 = encoded(documentText(QStringLiteral("UTF-8"), QStringLiteral("\u00e9\u4e2d")), "UTF-8");
     QTest::newRow("UTF-8 declared UTF-32 in the tree") << utf8 << note << QByteArray("UTF-32") << true << true;
 
@@ -372,6 +389,13 @@ void TestTreeSaveBytes::treeSaveReadsBackOrIsRefused_data()
     // ... which CP949 writes.
     QTest::newRow("EUC-KR declared CP949 in the tree, a syllable only CP949 has in a comment")
         << korean << QStringLiteral(" \ub620 ") << QByteArray("CP949") << true << false;
+    // UCS-2 is read as UTF-16, which writes a character beyond U+FFFF.
+    const QByteArray ucs2 =
+        encoded(documentText(QStringLiteral("UCS-2"), QStringLiteral("\u4e2d")), "UTF-16LE", true);
+    QTest::newRow("refused: a character beyond U+FFFF in a UCS-2 comment")
+        << ucs2 << QStringLiteral(" \U0001F600 ") << QByteArray() << false << false;
+    QTest::newRow("UCS-2 declared UTF-16 in the tree, a character beyond U+FFFF in a comment")
+        << ucs2 << QStringLiteral(" \U0001F600 ") << QByteArray("UTF-16") << true << true;
 }
 
 // A file opened and validated, a comment inserted in the structure view,
@@ -427,9 +451,12 @@ void TestTreeSaveBytes::treeSaveReadsBackOrIsRefused()
         QCOMPARE(w.asked.size(), boxes + 1);
         // the box says what to do about it
         QVERIFY2(w.boxes().last().contains(QLatin1String("save again")), qPrintable(w.boxes().last()));
-        // EUC-KR is read as CP949: that is the way out where CP949 holds the character
+        // EUC-KR is read as CP949, UCS-2 as UTF-16: that is the way out
+        // where it holds the character
         QCOMPARE(w.boxes().last().contains(QLatin1String("declare CP949 or UTF-8")),
                  comment.contains(QChar(0xB620)));
+        QCOMPARE(w.boxes().last().contains(QLatin1String("declare UTF-16 or UTF-8")),
+                 comment.contains(QStringLiteral("\U0001F600")));
         QVERIFY(w.record()->isUpdated(Editor::TREE_MODE));
     } else {
         QVERIFY2(w.status() == FileIOThread::TREE_SAVED, qPrintable(w.boxes().join(u'\n')));

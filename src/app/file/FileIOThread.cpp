@@ -624,7 +624,8 @@ QString FileIOThread::reason(const TextFile::WriteResult &w)
                                                 QLatin1String(w.readsBackOther ? "orvex.msg.save.reads.back"
                                                                                : "orvex.msg.save.unrepresentable"),
                                                 w.badLine, w.badColumn, what, encoding);
-        // EUC-KR is read as CP949: a character only CP949 has may stay under that name
+        // EUC-KR is read as CP949, UCS-2 as UTF-16: a character only the
+        // superset has may stay under that name
         if (!w.superset.isEmpty())
             why += u'\n' + message("orvex.msg.save.superset", QString::fromLatin1(w.superset));
         return why;

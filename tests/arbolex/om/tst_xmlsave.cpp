@@ -543,6 +543,23 @@ void TestXmlSave::charactersOutsideTheEncoding_data()
     QTest::newRow("utf-8 holds all") << QByteArray("UTF-8") << QString::fromUtf8("€😀")
                                      << QByteArray("<a b=\"\xE2\x82\xAC\xF0\x9F\x98\x80\">\xE2\x82\xAC\xF0\x9F\x98\x80</a>")
                                      << false;
+    // UCS-2 ends at U+FFFF; UTF-16, written in the same bytes, holds all.
+    // (Without a mark, UCS-2 is written in the machine's byte order.)
+    const auto utf16le = [](const QString &text) {
+        QByteArray out;
+        for (const QChar c : text) {
+            out += char(c.unicode() & 0xFF);
+            out += char(c.unicode() >> 8);
+        }
+        return out;
+    };
+    QTest::newRow("utf-16le holds all") << QByteArray("UTF-16LE") << QString::fromUtf8("€😀")
+                                        << utf16le(QString::fromUtf8("<a b=\"€😀\">€😀</a>")) << false;
+    if (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+        for (const char *ucs2 : {"UCS-2", "CSUNICODE"})
+            QTest::addRow("%s astral", ucs2) << QByteArray(ucs2) << QString::fromUtf8("€😀")
+                                             << utf16le(QString::fromUtf8("<a b=\"€&#x1F600;\">€&#x1F600;</a>")) << true;
+    }
     // Bytes that read back as another character: Shift_JIS writes the
     // backslash and the tilde as the bytes of U+00A5 and U+203E, EUC-JP
     // these two as the backslash and the tilde.

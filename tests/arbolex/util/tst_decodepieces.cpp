@@ -49,6 +49,9 @@ public:
         : m_name(name), m_kind(TextCodec::kindOf(name)), m_unit(TextCodec::unitSize(m_kind)), m_rng(seed),
           m_codec(TextCodec::create(name))
     {
+        // A name of UCS-2 is read as UTF-16: its input may hold the pairs
+        // UTF-16 writes.
+        m_codec->setUcs2(false);
         // The characters the encoding holds, among some of every script.
         static const char32_t blocks[][2] = {
             {0x20, 0x7E},     {0xA0, 0xFF},     {0x100, 0x17F},   {0x370, 0x3FF},     {0x400, 0x4FF},

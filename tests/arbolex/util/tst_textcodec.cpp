@@ -53,6 +53,8 @@ private slots:
     void oneTableOfNames();
     void koreanNamesWriteWhatTheirReadersRead_data();
     void koreanNamesWriteWhatTheirReadersRead();
+    void ucs2NamesWriteNoPair_data();
+    void ucs2NamesWriteNoPair();
     void declarationAgainstTheEncodingRead_data();
     void declarationAgainstTheEncodingRead();
     void ebcdicHeads_data();
@@ -948,6 +950,54 @@ void TestTextCodec::koreanNamesWriteWhatTheirReadersRead()
     QCOMPARE(reader != nullptr, !standard.isEmpty());
     if (reader)
         QCOMPARE(reader->decodeAll("\x8c\x63"), standard);
+}
+
+void TestTextCodec::ucs2NamesWriteNoPair_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<bool>("ucs2");
+    for (const char *name : {"ISO-10646-UCS-2", "UCS-2", "ucs-2", "UCS2", "CSUNICODE"})
+        QTest::newRow(name) << QByteArray(name) << true;
+    for (const char *name : {"UTF-16", "UTF-16LE", "UTF-16BE"})
+        QTest::newRow(name) << QByteArray(name) << false;
+}
+
+// The names of UCS-2 are read as UTF-16, a pair as its character, but
+// their readers (the system's converter) refuse a surrogate: written under
+// them, a character beyond U+FFFF cannot be represented. UTF-16 bytes
+// written under such a name (setUcs2) neither.
+void TestTextCodec::ucs2NamesWriteNoPair()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(bool, ucs2);
+    const QString text = QStringLiteral("a\U0001F600b");
+    for (const bool keep : {false, true}) {
+        const std::unique_ptr<TextCodec> codec = TextCodec::create(name);
+        QCOMPARE(codec->isUcs2(), ucs2);
+        codec->setKeepInvalidBytes(keep);
+        const QByteArray bytes = codec->encode(text) + codec->finishEncoding();
+        QCOMPARE(codec->hasEncodingError(), ucs2);
+        codec->reset();
+        QCOMPARE(codec->decodeAll(bytes), ucs2 ? QStringLiteral("a?b") : text);
+
+        // Reading stays: the pair UTF-16 writes reads as its character.
+        codec->reset();
+        codec->setUcs2(false);
+        const QByteArray pair = codec->encode(text) + codec->finishEncoding();
+        QVERIFY(!codec->hasEncodingError());
+        const std::unique_ptr<TextCodec> reader = TextCodec::create(name);
+        QCOMPARE(reader->decodeAll(pair), text);
+        QVERIFY(!reader->hasDecodingError());
+
+        codec->reset();
+        codec->setUcs2(true);
+        codec->encode(text);
+        codec->finishEncoding();
+        QVERIFY(codec->hasEncodingError());
+    }
+    // Read alike, written otherwise: the way out is UTF-16.
+    QCOMPARE(TextCodec::sameEncoding(name, "CSUNICODE"), ucs2);
+    QCOMPARE(arbolex::EncodingTable::superset(name), ucs2 ? QByteArray("UTF-16") : QByteArray());
 }
 
 void TestTextCodec::declarationAgainstTheEncodingRead_data()
