@@ -450,11 +450,16 @@ void TestTreeSaveBytes::treeSaveReadsBackOrIsRefused()
     }
 
     // The text of the tree saved as text: the same bytes, or the same refusal.
+    // A declaration that names an encoding not known here does not parse:
+    // Write Tree to Text refuses that text, the view keeps the file's, and
+    // Save saves the tree again, refused again.
+    const bool unknownEncoding = redeclared == "X-NOT-KNOWN";
     w.record()->setCheckValidation(false);
     w.run("treeToDoc");
+    QCOMPARE(w.asked.size(), unknownEncoding ? boxes + 2 : saved ? boxes : boxes + 1);
     QVERIFY(w.save());
     QCOMPARE(w.status() == FileIOThread::SAVE_FAILED, !saved);
-    QCOMPARE(w.asked.size(), saved ? boxes : boxes + 2);
+    QCOMPARE(w.asked.size(), saved ? boxes : unknownEncoding ? boxes + 3 : boxes + 2);
     QCOMPARE(readAll(path), tree);
     QCOMPARE(updates, 0);
 }
