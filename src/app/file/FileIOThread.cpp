@@ -34,7 +34,6 @@
 #include <exception>
 #include <limits>
 #include <new>
-#include <thread>
 
 const QString FileIOThread::LOADED = QStringLiteral("File is successfully loaded");
 const QString FileIOThread::CANNOT_READ = QStringLiteral("Cannot read file.");
@@ -527,11 +526,15 @@ void FileIOThread::saveTree()
     }
     TreeWrite written;
     try {
-        written = writeTree(m_file, snapshotOf(std::move(text)), format, ignoreCase, &m_checkStop);
+        written = writeTree(m_file, snapshotOf(std::move(text)), format, ignoreCase, &m_stop);
     } catch (const std::bad_alloc &) {
         printError(QStringLiteral("Out of Memory!"));
         written.write = TextFile::WriteResult();
         written.write.outOfMemory = true;
+    } catch (const std::exception &e) {
+        // the file was not replaced
+        written.write = TextFile::WriteResult();
+        written.write.error = QString::fromLocal8Bit(e.what());
     }
     if (!written.write.ok) {
         printError(QStringLiteral("f.save() : write error : ") + reason(written.write));
@@ -616,28 +619,11 @@ QString FileIOThread::reason(const TextFile::WriteResult &w)
 }
 
 FileIOThread::TreeWrite FileIOThread::writeTree(const QString &path, const LineSnapshot &lines, const TextFormat &format,
-                                                bool ignoreCase, std::atomic<bool> *stop)
+                                                bool ignoreCase, const std::atomic<bool> *stop)
 {
+    // The text is written as TextFile::write writes it, but the file is
+    // replaced only once the text has been parsed.
     TreeWrite out;
-    std::atomic<bool> own{false};
-    std::atomic<bool> *ends = stop ? stop : &own;
-    // The text is parsed as the file that holds it would be: from its place,
-    // in the encoding the write writes.
-    const QUrl place = Util::file2URL(path);
-    const QByteArray encoding = TextFile::encodingForWrite(lines, format);
-    std::exception_ptr checkFailed;
-    std::thread check([&] {
-        try {
-            XMLInputScreen in(lines);
-            in.setEncoding(encoding);
-            out.verdict = WellFormedGuard::check(in, place, ignoreCase, ends);
-        } catch (...) {
-            checkFailed = std::current_exception();
-        }
-    });
-
-    // Meanwhile the text is written as TextFile::write writes it, but the
-    // file is replaced only once the check is done.
     QSaveFile file(path);
     try {
         // Unbuffered: every write reaches the file at once, so that a
@@ -660,16 +646,14 @@ FileIOThread::TreeWrite FileIOThread::writeTree(const QString &path, const LineS
     }
     // A write that failed says why; what the check would say no longer matters.
     if (!out.write.ok)
-        ends->store(true);
-    check.join();
-    if (checkFailed && out.write.ok) {
-        file.cancelWriting();
-        std::rethrow_exception(checkFailed);
-    }
-    if (!out.ok()) {
-        file.cancelWriting();
         return out;
-    }
+    // The text is parsed as the file that holds it would be: from its place,
+    // in the encoding written.
+    XMLInputScreen in(lines);
+    in.setEncoding(out.write.encoding);
+    out.verdict = WellFormedGuard::check(in, Util::file2URL(path), ignoreCase, stop);
+    if (!out.ok())
+        return out;
     if (!file.commit()) {
         out.write.ok = false;
         out.write.error = file.errorString();

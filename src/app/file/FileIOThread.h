@@ -111,11 +111,7 @@ public:
     // The request waits for after (none: at once) and opens done when it ends.
     void setOrder(std::shared_ptr<const Gate> after, std::shared_ptr<Gate> done);
     // Asks a read to end; it then changes nothing more. Any thread.
-    void requestStop()
-    {
-        m_stop.store(true);
-        m_checkStop.store(true);
-    }
+    void requestStop() { m_stop.store(true); }
     // Stops the request for good, so that its owner can wait for it without
     // serving it: what it still hands to the GUI thread is dropped and the
     // request ends there. A file being written is written whole or not at
@@ -159,15 +155,15 @@ public:
         bool ok() const { return write.ok && !verdict.refused && !verdict.stopped; }
     };
     // Writes the text of a tree (Write Tree to Text's text, cut into lines)
-    // to path as TextFile::write writes a text stored as format, while
-    // WellFormedGuard parses it, on a thread of its own, as a file at path
-    // would be parsed. The file is replaced only when both agree: a text
-    // the write refuses, or that does not parse, leaves it as it was. stop,
-    // set from anywhere, ends the check, and the file is then not written;
-    // a write that fails sets it itself (the verdict no longer matters: the
-    // write's reason is the one given).
+    // to path as TextFile::write writes a text stored as format, then
+    // WellFormedGuard parses the text written as a file at path would be
+    // parsed. The file is replaced only when both agree: a text the write
+    // refuses (its reason is the one given; the text is not parsed), or that
+    // does not parse, leaves it as it was. stop, set from anywhere, ends the
+    // check, and the file is then not written. Raises std::bad_alloc when
+    // memory runs out, the file left as it was.
     static TreeWrite writeTree(const QString &path, const LineSnapshot &lines, const TextFormat &format,
-                               bool ignoreCase, std::atomic<bool> *stop = nullptr);
+                               bool ignoreCase, const std::atomic<bool> *stop = nullptr);
 
 private:
     void readFromFile();
@@ -200,8 +196,6 @@ private:
     std::shared_ptr<const Gate> m_after;
     std::shared_ptr<Gate> m_done;
     std::atomic<bool> m_stop{false};
-    // Ends the check of a tree's text: a stop request, or a write that failed.
-    std::atomic<bool> m_checkStop{false};
     std::shared_ptr<Outcome> m_outcome;
     // The request's calls to the GUI thread.
     std::shared_ptr<GuiThread::Link> m_link = GuiThread::newLink();
