@@ -1,7 +1,8 @@
 // The file commands on a 100 MB document in the main window (offscreen):
 // opening, saving the text and saving the pretty-printed tree through the
 // File menu's workers, against the plain reads and writes measured in the
-// same run, and how long the GUI thread's event loop is held up meanwhile.
+// same run, and how long the GUI thread's event loop is held up meanwhile;
+// the tree save with the check of its text against the same save without it.
 // Then reading and saving 50 MB documents in other encodings, against the
 // system's converter (iconv) decoding and encoding the same bytes and text,
 // with the peak memory of each beside that of the same text in UTF-8.
@@ -23,16 +24,22 @@
 #include "app/ElementViewFactory.h"
 #include "app/Orvex.h"
 #include "app/OrvexResource.h"
+#include "app/Util.h"
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
+#include "app/XMLInputScreen.h"
+#include "app/XMLOutputString.h"
 #include "app/file/FileIOThread.h"
 #include "app/file/FileMenu.h"
 #include "app/file/IOMan.h"
+#include "app/file/WellFormedGuard.h"
 #include "arbolex/om/Document.h"
+#include "editor/LineMan.h"
 #include "editor/LineSnapshot.h"
 #include "editor/TextCanvas.h"
 #include "editor/TextCursor.h"
 #include "editor/TextFile.h"
+#include "editor/TextFormat.h"
 #include "editor/TextModel.h"
 #include "gui/MessageDialog.h"
 #include "support/BenchReport.h"
@@ -132,6 +139,17 @@ double plainWrite(const QString &path, const QByteArray &bytes)
     file.commit();
     return seconds(t);
 }
+
+// Takes whatever is written.
+class Discard : public QIODevice
+{
+public:
+    Discard() { open(QIODevice::WriteOnly); }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *, qint64 n) override { return n; }
+};
 
 void BM_Open(benchmark::State &state)
 {
@@ -261,15 +279,14 @@ void BM_SaveTree(benchmark::State &state)
             libxml += seconds(t);
         }
         {
-            QList<QByteArray> pieces;
-            QString error;
+            // The text made and cut into lines, then encoded into memory.
             QElapsedTimer t;
             t.start();
-            FileIOThread::serialize(*document, pieces, &error);
+            LineMan store;
+            store.setLines(XMLOutputString::documentLines(*document, TextFormat()));
+            Discard sink;
+            size = TextFile::encode(store.snapshot(), TextFormat(), sink).bytes;
             serialise += seconds(t);
-            size = 0;
-            for (const QByteArray &piece : pieces)
-                size += piece.size();
         }
         const Responsiveness r = runUntilIdle(
             [&] { w.orvex->fileMenu->saveXMLDocument(FileMenu::TREESAVE, QUrl::fromLocalFile(out), true); });
@@ -292,6 +309,73 @@ void BM_SaveTree(benchmark::State &state)
          "while saving the tree, the GUI thread was held up at most %.1f ms at a time (%.0f gaps over 20 ms)", gap,
          double(over) / runs);
     w.orvex->setDocument(nullptr);
+}
+
+// The tree save's work off the GUI thread with the check of its text,
+// against the same save without it: the text of the tree made and cut into
+// lines, then written by FileIOThread::writeTree, which parses what it wrote
+// and replaces the file once the parse agrees (the save now); or written by
+// TextFile::write (the save before the text was checked). In turns, best of
+// the runs; the check's parse of the whole text is timed alone too.
+void BM_TreeSaveGuard(benchmark::State &state)
+{
+    auto document = arbolex::makeRef<arbolex::Document>(std::make_shared<ElementViewFactory>());
+    document->parse(QUrl::fromLocalFile(defaultLargeXmlFile()));
+    const QString out = outDir().filePath(QStringLiteral("guarded.xml"));
+    const TextFormat format;
+    double made = 1e9, unguarded = 1e9, guarded = 1e9, parse = 1e9;
+    bool ok = true;
+    const auto makeLines = [&] {
+        LineMan store;
+        store.setLines(XMLOutputString::documentLines(*document, format));
+        return store.snapshot();
+    };
+    const auto plain = [&] {
+        QFile::remove(out);
+        QElapsedTimer t;
+        t.start();
+        const LineSnapshot lines = makeLines();
+        made = std::min(made, seconds(t));
+        ok = TextFile::write(out, lines, format).ok && ok;
+        unguarded = std::min(unguarded, seconds(t));
+    };
+    const auto checked = [&] {
+        QFile::remove(out);
+        QElapsedTimer t;
+        t.start();
+        const LineSnapshot lines = makeLines();
+        ok = FileIOThread::writeTree(out, lines, format, false).ok() && ok;
+        guarded = std::min(guarded, seconds(t));
+    };
+    int run = 0;
+    for (auto _ : state) {
+        // in turns, so that neither always runs on a warmer cache
+        if (run++ % 2 == 0) {
+            plain();
+            checked();
+        } else {
+            checked();
+            plain();
+        }
+        const LineSnapshot lines = makeLines();
+        XMLInputScreen in(lines);
+        in.setEncoding(XMLOutputString::saveEncoding(*document, format));
+        QElapsedTimer t;
+        t.start();
+        ok = !WellFormedGuard::check(in, Util::file2URL(out), false).refused && ok;
+        parse = std::min(parse, seconds(t));
+        state.SetIterationTime(guarded);
+    }
+    state.counters["unguarded_ms"] = unguarded * 1000;
+    state.counters["guarded_ms"] = guarded * 1000;
+    state.counters["ratio"] = guarded / unguarded;
+    note("5c tree save guard",
+         "tree save off the GUI thread, best of the runs: the text made %.0f ms; written by TextFile::write %.0f ms, "
+         "checked and written by writeTree %.0f ms (x%.2f, target at most x1.5); the check's parse",
+         made * 1000, unguarded * 1000, guarded * 1000, guarded / unguarded);
+    summary()["5c tree save guard"] += " of the whole text alone " + std::to_string(int(parse * 1000)) + " ms";
+    if (!ok)
+        summary()["5c tree save guard"] += "; NOT SAVED";
 }
 
 // ---------------------------------------------------------------- other encodings
@@ -415,17 +499,6 @@ double iconvSeconds(const char *to, const char *from, const char *data, qsizetyp
     iconv_close(cd);
     return s;
 }
-
-// Takes whatever is written.
-class Discard : public QIODevice
-{
-public:
-    Discard() { open(QIODevice::WriteOnly); }
-
-protected:
-    qint64 readData(char *, qint64) override { return -1; }
-    qint64 writeData(const char *, qint64 n) override { return n; }
-};
 
 // Takes what is written and compares it with the bytes expected, as it
 // comes (keeping none of it, as the converter's own run keeps none).
@@ -573,6 +646,7 @@ void BM_Encoding(benchmark::State &state)
 BENCHMARK(BM_Open)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveText)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveTree)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeSaveGuard)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Encoding)->DenseRange(0, 6)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)

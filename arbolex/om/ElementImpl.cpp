@@ -384,8 +384,11 @@ void ElementImpl::save(XMLOutputStream &out) const
         return;
     }
     case COMMENT:
+        // The text as it is: a comment takes no "--" and does not end with
+        // "-"; one given them anyway is refused by the check of what a save
+        // writes, not written as something else.
         out.writeChars(u"<!--");
-        out.writeChars(XMLOutputStream::commentText(getText()));
+        out.writeChars(getText());
         out.writeChars(u"-->");
         return;
     case PI: {
@@ -400,12 +403,11 @@ void ElementImpl::save(XMLOutputStream &out) const
         out.writeChars(u"<?");
         out.writeQualifiedName(m_tag);
         saveAttributes(out);
-        QString t = getText();
+        // The data as it is (an instruction takes no "?>"), as a comment's.
+        const QString t = getText();
         if (!t.isEmpty()) {
             if (m_tag)
                 out.write(' ');
-            // "?>" would end the instruction early.
-            t.replace(QLatin1String("?>"), QLatin1String("? >"));
             out.writeChars(t);
         }
         out.writeChars(u"?>");

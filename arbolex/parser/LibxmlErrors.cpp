@@ -77,8 +77,10 @@ void addError(State *st, const ErrorMsg &e, bool fatal, bool inDTD, const QStrin
         job.errors.append(e);
         if (fatal) {
             job.wellFormed = false;
-            if (job.fatalMessage.isEmpty())
+            if (job.fatalMessage.isEmpty()) {
                 job.fatalMessage = e.toString();
+                job.firstFatal = e;
+            }
         }
     }
     if (job.stopOnError) {

@@ -74,6 +74,9 @@ struct ParseJob
     QList<ErrorMsg> dtdErrors;
     QStringList dtdErrorTexts;
     QString fatalMessage;
+    // The first error that makes the text parsed not well-formed (line 0
+    // and no text: none), as fatalMessage says it.
+    ErrorMsg firstFatal;
     bool wellFormed = true;
     bool stopped = false;
     // The DTD the document names could not be read: why, as one of errors.

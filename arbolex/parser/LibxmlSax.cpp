@@ -1,10 +1,10 @@
 // The SAX callbacks of LibxmlSax.h. Each one first lets libxml2 do its own
-// work (it keeps the part of the tree that validation looks at), then builds
-// our nodes. Only the events of the document itself build nodes; the parses
-// of entity content that libxml2 runs in contexts of their own are left to
-// it. The callbacks run in the order of the document: its start, the
-// document type declaration and the DTD, the elements with their content,
-// and its end, where the references are checked.
+// work (it keeps the part of the tree that validation looks at; see
+// keepsTree), then builds our nodes. Only the events of the document itself
+// build nodes; the parses of entity content that libxml2 runs in contexts of
+// their own are left to it. The callbacks run in the order of the document:
+// its start, the document type declaration and the DTD, the elements with
+// their content, and its end, where the references are checked.
 
 #include "arbolex/parser/LibxmlSax.h"
 
@@ -85,6 +85,16 @@ inline void checkInEntity(State *st, xmlParserCtxtPtr ctxt)
 {
     if (st && st->validating && !ctxt->validate && ctxt->input && ctxt->input->filename)
         ctxt->validate = 1;
+}
+
+// Whether libxml2 is to keep a tree of the document: for validation, and
+// beside the nodes a parse builds. A parse that does neither (a check of a
+// text's well-formedness) keeps nothing of the content: libxml2 is handed
+// none of it (its tree of a large text would cost more than the rest of the
+// parse), and the callbacks keep only the depth of the element being read.
+inline bool keepsTree(const State *st)
+{
+    return st->job.validate || st->job.top;
 }
 
 void onStartDocument(void *ctx)
@@ -186,6 +196,21 @@ void onExternalSubset(void *ctx, const xmlChar *name, const xmlChar *externalId,
     });
 }
 
+// At the root element: the DTD is complete.
+void beginRoot(State *st, xmlParserCtxtPtr ctxt)
+{
+    ParseJob &job = st->job;
+    // Validate only against a DTD that declares elements: a document
+    // without one is checked for well-formedness alone.
+    if (!job.dtd)
+        job.dtd = buildDTD(st->keptDoc ? st->keptDoc : ctxt->myDoc, job.ignoreCase);
+    st->validating = job.validate && !job.dtd->elementDeclarations().isEmpty();
+    ctxt->validate = st->validating ? 1 : 0;
+    if (job.mode == ParseJob::SUB_DOCUMENT)
+        ctxt->vctxt.finishDtd = XML_CTXT_FINISH_DTD_1;
+    st->feeder->stopRecording();
+}
+
 void onStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xmlChar *uri,
                     int nbNamespaces, const xmlChar **namespaces, int nbAttributes, int nbDefaulted,
                     const xmlChar **attributes)
@@ -206,19 +231,19 @@ void onStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, 
     ParseJob &job = st->job;
     Pos start;
     bool firstElement = st->depth == 0;
+    if (!keepsTree(st)) {
+        // Nothing is built or validated: the depth is all there is to keep.
+        guarded(st, [&] {
+            if (firstElement)
+                beginRoot(st, ctxt);
+            ++st->depth;
+        });
+        return;
+    }
     guarded(st, [&] {
         flushText(st);
-        if (firstElement) {
-            // Validate only against a DTD that declares elements: a document
-            // without one is checked for well-formedness alone.
-            if (!job.dtd)
-                job.dtd = buildDTD(st->keptDoc ? st->keptDoc : ctxt->myDoc, job.ignoreCase);
-            st->validating = job.validate && !job.dtd->elementDeclarations().isEmpty();
-            ctxt->validate = st->validating ? 1 : 0;
-            if (job.mode == ParseJob::SUB_DOCUMENT)
-                ctxt->vctxt.finishDtd = XML_CTXT_FINISH_DTD_1;
-            st->feeder->stopRecording();
-        }
+        if (firstElement)
+            beginRoot(st, ctxt);
         if (!scanBack(ctxt, "<", start))
             start = current(ctxt);
         start = adjust(st, start);
@@ -276,6 +301,13 @@ void onEndElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, co
     if (!isMain(st, ctx)) {
         reportInEntity(ctxt);
         xmlSAX2EndElementNs(ctx, localname, prefix, uri);
+        return;
+    }
+    if (!keepsTree(st)) {
+        guarded(st, [&] {
+            --st->depth;
+            checkStop(st);
+        });
         return;
     }
     guarded(st, [&] { flushText(st); });
@@ -337,6 +369,10 @@ void onCharacters(void *ctx, const xmlChar *ch, int len)
         xmlSAX2Characters(ctx, ch, len);
         return;
     }
+    if (!keepsTree(st)) {
+        checkStop(st);
+        return;
+    }
     if (libxmlNeedsText(st, ctxt))
         xmlSAX2Characters(ctx, ch, len);
     guarded(st, [&] {
@@ -360,6 +396,10 @@ void onIgnorable(void *ctx, const xmlChar *ch, int len)
     auto *ctxt = static_cast<xmlParserCtxtPtr>(ctx);
     if (!isMain(st, ctx))
         return;
+    if (!keepsTree(st)) {
+        checkStop(st);
+        return;
+    }
     int mixed = -1;
     if (ctxt->node && ctxt->myDoc) {
         auto it = st->mixedCache.constFind(ctxt->node->name);
@@ -395,7 +435,8 @@ void onCdata(void *ctx, const xmlChar *value, int len)
         return;
     }
     guarded(st, [&] { flushText(st); });
-    xmlSAX2CDataBlock(ctx, value, len);
+    if (keepsTree(st))
+        xmlSAX2CDataBlock(ctx, value, len);
     guarded(st, [&] {
         if (checkStop(st))
             return;
@@ -426,7 +467,8 @@ void onComment(void *ctx, const xmlChar *value)
         return;
     }
     guarded(st, [&] { flushText(st); });
-    xmlSAX2Comment(ctx, value);
+    if (keepsTree(st))
+        xmlSAX2Comment(ctx, value);
     guarded(st, [&] {
         if (checkStop(st))
             return;
@@ -444,7 +486,8 @@ void onProcessingInstruction(void *ctx, const xmlChar *target, const xmlChar *da
         return;
     }
     guarded(st, [&] { flushText(st); });
-    xmlSAX2ProcessingInstruction(ctx, target, data);
+    if (keepsTree(st))
+        xmlSAX2ProcessingInstruction(ctx, target, data);
     guarded(st, [&] {
         if (checkStop(st))
             return;
@@ -462,7 +505,8 @@ void onReference(void *ctx, const xmlChar *name)
         return;
     }
     guarded(st, [&] { flushText(st); });
-    xmlSAX2Reference(ctx, name);
+    if (keepsTree(st))
+        xmlSAX2Reference(ctx, name);
     guarded(st, [&] {
         if (checkStop(st))
             return;

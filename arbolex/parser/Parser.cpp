@@ -6,6 +6,8 @@
 #include "arbolex/parser/XMLException.h"
 #include "arbolex/util/Name.h"
 
+#include <new>
+
 namespace arbolex {
 
 Parser::Parser() = default;
@@ -115,6 +117,60 @@ void Parser::parseSubDocument(TextInputStream &in, ElementFactory *factory, DTD 
         throw StopOnErrorException(job.firstError);
     if (!job.wellFormed)
         throw ParseException(job.fatalMessage);
+}
+
+Parser::Verdict Parser::checkWellFormed(TextInputStream &in, const QUrl &baseURL, bool noName, bool ignoreCase,
+                                        const std::atomic<bool> *stop)
+{
+    // A document parse as Document::parse(in, ...) runs it, with no node to
+    // build below and no validation.
+    ParseJob job;
+    job.mode = ParseJob::DOCUMENT;
+    job.text = &in;
+    job.base = noName ? QUrl() : baseURL;
+    job.noName = noName || baseURL.isEmpty();
+    job.ignoreCase = ignoreCase;
+    job.validate = false;
+    job.stop = stop;
+    runParse(job);
+
+    Verdict v;
+    if (job.stopped || (stop && stop->load() && !job.outOfMemory)) {
+        v.kind = Verdict::STOPPED;
+        return v;
+    }
+    if (job.outOfMemory)
+        throw std::bad_alloc();
+    if (job.exception)
+        std::rethrow_exception(job.exception);
+    // A problem of the text itself comes first, even where the DTD then
+    // failed too (the internal subset is part of the text).
+    if (!job.firstFatal.getText().isEmpty()) {
+        v.kind = Verdict::NOT_WELL_FORMED;
+        v.error = job.firstFatal;
+        return v;
+    }
+    if (job.dtdNotFound) {
+        v.kind = Verdict::DTD_UNREAD;
+        v.error = job.dtdNotRead;
+        return v;
+    }
+    if (job.relativeDTD) {
+        v.kind = Verdict::DTD_UNREAD;
+        v.error = ErrorMsg(0, 0, QStringLiteral("The document names the relative DTD \"%1\" but has no place of its own.")
+                                     .arg(job.dtdURL));
+        return v;
+    }
+    if (!job.dtdErrors.isEmpty()) {
+        v.kind = Verdict::DTD_UNREAD;
+        v.error = job.dtdErrors.first();
+        return v;
+    }
+    if (!job.wellFormed) {
+        v.kind = Verdict::NOT_WELL_FORMED;
+        v.error = ErrorMsg(0, 0, job.fatalMessage);
+    }
+    return v;
 }
 
 void Parser::setHostIds(const QSet<QString> *ids)

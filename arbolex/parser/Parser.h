@@ -6,6 +6,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QUrl>
 
 #include <atomic>
 #include <functional>
@@ -19,13 +20,40 @@ class Name;
 class TextInputStream;
 
 // Parses the edited content of one element against a document's DTD (the
-// sub-document editor), and holds the names the library gives to text,
-// CDATA and comment nodes.
+// sub-document editor), checks a whole document's text for well-formedness,
+// and holds the names the library gives to text, CDATA and comment nodes.
 class Parser
 {
 public:
     Parser();
     ~Parser();
+
+    // How a check of a document's text ended.
+    struct Verdict
+    {
+        enum Kind {
+            WELL_FORMED,
+            NOT_WELL_FORMED,
+            // The DTD the document names could not be read, has errors of
+            // its own, or is relative in a text without a place: the
+            // entities the document may use are not known, and the text is
+            // not judged.
+            DTD_UNREAD,
+            STOPPED
+        };
+        Kind kind = WELL_FORMED;
+        // NOT_WELL_FORMED: the first problem (where it stands in the text
+        // read: getDocumentLine, getDocumentColumn). DTD_UNREAD: why.
+        ErrorMsg error;
+    };
+    // Reads in as Document::parse(in, baseURL, noName) reads a document
+    // (the DTD it names, and the entities the DTD and the internal subset
+    // declare, read as that parse reads them) for well-formedness alone:
+    // nothing is built and nothing is checked against the DTD's
+    // declarations. A set stop flag ends it (STOPPED). Raises std::bad_alloc
+    // when memory runs out.
+    static Verdict checkWellFormed(TextInputStream &in, const QUrl &baseURL, bool noName, bool ignoreCase,
+                                   const std::atomic<bool> *stop = nullptr);
 
     // Reads in as the content of target followed by target's end tag (the
     // caller appends "</tag>" on a line of its own), makes the children of

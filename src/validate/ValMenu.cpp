@@ -1,5 +1,6 @@
 #include "validate/ValMenu.h"
 
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMainWindow>
@@ -19,6 +20,7 @@
 #include "app/file/FileIOThread.h"
 #include "app/file/FileMenu.h"
 #include "app/file/IOMan.h"
+#include "app/file/WellFormedGuard.h"
 #include "arbolex/om/ElementEnumeration.h"
 #include "arbolex/parser/ContentModel.h"
 #include "arbolex/parser/DTD.h"
@@ -26,6 +28,7 @@
 #include "arbolex/parser/XMLException.h"
 #include "arbolex/util/IOException.h"
 #include "arbolex/util/Name.h"
+#include "arbolex/util/StringInputStream.h"
 #include "base/GuiThread.h"
 #include "editor/LineMan.h"
 #include "editor/TextCanvas.h"
@@ -888,6 +891,22 @@ void ValMenu::treeToDocument()
         orvex->setMessage(QStringLiteral("orvex.msg.tree2doc.fail"));
         return;
     }
+    // The text goes into the source view only if it parses as the file of
+    // the document would, holding it; the source view keeps its text
+    // otherwise.
+    WellFormedGuard::Verdict verdict;
+    try {
+        verdict = checkTreeText(text, XMLOutputString::saveEncoding(*doc, format));
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "ERROR! : %s\n", e.what());
+        std::fflush(stderr);
+        orvex->setMessage(QStringLiteral("orvex.msg.tree2doc.fail"));
+        return;
+    }
+    if (verdict.refused) {
+        Util::showMessageBox(orvex, WellFormedGuard::message("orvex.msg.tree2doc.not.wellformed", verdict));
+        return;
+    }
     if (view) {
         view->setText(text);
         view->model().setFormat(format);
@@ -899,6 +918,35 @@ void ValMenu::treeToDocument()
     orvex->changeEditingMode(Editor::DOC_MODE);
     if (orvex->ErrorBox)
         orvex->ErrorBox->clear();
+}
+
+WellFormedGuard::Verdict ValMenu::checkTreeText(const QString &text, const QByteArray &encoding)
+{
+    const XMLDocument *record = orvex->xman->getTop();
+    const QUrl place = record->isNoname() ? QUrl() : record->getURLXML();
+    const bool ignoreCase = !record->isCaseSensitive();
+    WellFormedGuard::Verdict verdict;
+    std::exception_ptr failed;
+    // The parse may read the DTD, over the network too: the window is drawn
+    // meanwhile, and input waits for the answer.
+    QThread *check = QThread::create([&] {
+        try {
+            arbolex::StringInputStream in(text);
+            in.setEncoding(encoding);
+            verdict = WellFormedGuard::check(in, place, ignoreCase);
+        } catch (...) {
+            failed = std::current_exception();
+        }
+    });
+    QEventLoop loop;
+    connect(check, &QThread::finished, &loop, &QEventLoop::quit);
+    check->start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    check->wait();
+    delete check;
+    if (failed)
+        std::rethrow_exception(failed);
+    return verdict;
 }
 
 // --- Validity marks ---

@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "app/XMLDocument.h"
+#include "app/file/WellFormedGuard.h"
 #include "arbolex/om/Document.h"
 #include "base/Action.h"
 #include "editor/LineSnapshot.h"
@@ -190,7 +191,8 @@ public:
     void startValidation(int openType, const QUrl &openFile, bool ignoreError);
     // Ends the running validation, if any (GUI thread).
     void stopValidation();
-    // Writes the structure tree into the source view (GUI thread).
+    // Writes the structure tree into the source view (GUI thread); a tree
+    // whose text does not parse is refused, and the view keeps its text.
     void treeToDocument();
     // True while a validation run has not yet been applied or stopped.
     bool isRunning() const;
@@ -302,6 +304,10 @@ private:
     void conclude(const std::shared_ptr<Run> &run, Outcome o);
     void finish(const std::shared_ptr<Run> &run, const Outcome &o);
     void setStatusKey(const QString &key);
+    // Parses the text of the tree (saved in encoding) as the document's file
+    // holding it would be parsed (WellFormedGuard), on a thread of its own
+    // while the GUI thread waits and keeps the window drawn.
+    WellFormedGuard::Verdict checkTreeText(const QString &text, const QByteArray &encoding);
     // Lets go of the document the record held before: on a thread of its
     // own when nothing else holds it or a node of it (a large tree takes a
     // while to free), here otherwise. True when a thread took it; that

@@ -19,9 +19,9 @@
 
 #include "app/LoadedOrvex.h"
 #include "app/OrvexResource.h"
+#include "app/TreeBytes.h"
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
-#include "app/file/FileIOThread.h"
 #include "arbolex/om/Document.h"
 #include "arbolex/om/ElementFactory.h"
 #include "arbolex/util/Name.h"
@@ -349,9 +349,9 @@ void TestContentDialog::declaration()
     QCOMPARE(ContentDialog::contentOf(declaration), now);
     QCOMPARE(record()->isUpdated(Editor::TREE_MODE), now != before);
 
-    QByteArray bytes;
     QString error;
-    QVERIFY2(FileIOThread::serialize(*d, bytes, &error), qPrintable(error));
+    const QByteArray bytes = treeBytes(*d, &error);
+    QVERIFY2(!bytes.isEmpty(), qPrintable(error));
     QVERIFY2(bytes.startsWith("<?xml " + now.toLatin1() + "?>\n"), bytes.constData());
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("saved.xml"));
@@ -429,9 +429,9 @@ void TestContentDialog::commentsAndInstructions()
     QCOMPARE(node->getText(), now);
     QCOMPARE(record()->isUpdated(Editor::TREE_MODE), now != before);
 
-    QByteArray bytes;
     QString error;
-    QVERIFY2(FileIOThread::serialize(*d, bytes, &error), qPrintable(error));
+    const QByteArray bytes = treeBytes(*d, &error);
+    QVERIFY2(!bytes.isEmpty(), qPrintable(error));
     const QString markup = type == Element::COMMENT ? QStringLiteral("<!--") + now + QStringLiteral("-->")
                            : now.isEmpty()          ? QStringLiteral("<?tally?>")
                                                     : QStringLiteral("<?tally ") + now + QStringLiteral("?>");

@@ -23,10 +23,12 @@
 #include "arbolex/om/Document.h"
 #include "arbolex/om/ElementFactory.h"
 #include "arbolex/util/DeclarationBody.h"
+#include "arbolex/util/Name.h"
 #include "arbolex/util/TextCodec.h"
 #include "arbolex/util/XmlDeclaration.h"
 #include "editor/TextCursor.h"
 #include "editor/TextFile.h"
+#include "editor/TextFormat.h"
 #include "support/FileBytes.h"
 #include "support/Xmllint.h"
 #include "validate/ValMenu.h"
@@ -148,6 +150,8 @@ private slots:
     void bothWaysWriteTheFilesEncoding();
     void treeSaveReadsBackOrIsRefused_data();
     void treeSaveReadsBackOrIsRefused();
+    void treeThatDoesNotParseIsRefusedBothWays_data();
+    void treeThatDoesNotParseIsRefusedBothWays();
 
 private:
     // Opens a copy of file in a folder of its own, the one way or the
@@ -191,7 +195,7 @@ bool TestTreeSaveBytes::openAndSave(const QByteArray &file, bool atOnce, Written
     }
     // Reading the file may warn (a stateful encoding); saving must not.
     const int boxes = int(w.asked.size());
-    out.declaredInTree = FileIOThread::declaredEncoding(*w.doc());
+    out.declaredInTree = arbolex::DeclarationBody::of(w.doc()->getChild(0)).encoding.toLatin1();
 
     const QString treePath = folder + QStringLiteral("/tree.xml");
     if (!w.fileMenu()->saveXMLDocument(FileMenu::TREESAVE, QUrl::fromLocalFile(treePath), false))
@@ -487,13 +491,129 @@ void TestTreeSaveBytes::treeSaveReadsBackOrIsRefused()
     }
 
     // The text of the tree saved as text: the same bytes, or the same refusal.
+    // A declaration that names an encoding not known here does not parse:
+    // Write Tree to Text refuses that text, the view keeps the file's, and
+    // Save saves the tree again, refused again.
+    const bool unknownEncoding = redeclared == "X-NOT-KNOWN";
     w.record()->setCheckValidation(false);
     w.run("treeToDoc");
+    QCOMPARE(w.asked.size(), unknownEncoding ? boxes + 2 : saved ? boxes : boxes + 1);
     QVERIFY(w.save());
     QCOMPARE(w.status() == FileIOThread::SAVE_FAILED, !saved);
-    QCOMPARE(w.asked.size(), saved ? boxes : boxes + 2);
+    QCOMPARE(w.asked.size(), saved ? boxes : unknownEncoding ? boxes + 3 : boxes + 2);
     QCOMPARE(readAll(path), tree);
     QCOMPARE(updates, 0);
+}
+
+void TestTreeSaveBytes::treeThatDoesNotParseIsRefusedBothWays_data()
+{
+    QTest::addColumn<QString>("subset"); // the internal subset
+    QTest::addColumn<QString>("change"); // "text:", "attribute:", "comment:" or "entity:" and the text or name
+    QTest::addColumn<QString>("reason"); // empty: saved; else the problem both refusals name
+
+    const QString elements = QStringLiteral("<!ELEMENT doc (p)*>\n<!ELEMENT p (#PCDATA)>\n<!ATTLIST p n CDATA #IMPLIED>");
+    QTest::newRow("text with U+0001") << elements << "text:a\u0001b" << "PCDATA invalid Char value 1";
+    QTest::newRow("attribute with U+000B") << elements << "attribute:a\u000Bb" << "invalid character in attribute value";
+    QTest::newRow("comment with --") << elements << "comment:a--b" << "Double hyphen within comment";
+    QTest::newRow("entity whose text leaves an element open")
+        << elements + QStringLiteral("\n<!ENTITY org \"Acme &#60;x>\">") << "entity:org" << "Premature end of data in tag x";
+    QTest::newRow("entity whose text is text")
+        << elements + QStringLiteral("\n<!ENTITY org \"Acme &#38;#60;x>\">") << "entity:org" << "";
+}
+
+// A tree whose text would not parse: the structure view's Save refuses it,
+// names the first problem's line, column and reason, leaves the file as it
+// was and the tree marked changed; Write Tree to Text refuses it for the
+// same problem at the same place, and the source view keeps its text. A
+// tree whose text parses is written, the same bytes both ways.
+void TestTreeSaveBytes::treeThatDoesNotParseIsRefusedBothWays()
+{
+    QFETCH(QString, subset);
+    QFETCH(QString, change);
+    QFETCH(QString, reason);
+
+    const QString folder = m_dir.filePath(QString::number(++m_copies));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/doc.xml");
+    const QByteArray file = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE doc [\n%1\n]>\n"
+                                           "<doc>\n<p n=\"1\">x</p>\n</doc>\n")
+                                .arg(subset)
+                                .toUtf8();
+    QVERIFY(writeAll(path, file));
+    UserWindow w;
+    int updates = 0;
+    DocUpdateDialog::ScopedResponder noUpdates([&](const DocUpdateDialog::Request &) {
+        ++updates;
+        return 2;
+    });
+    QSignalSpy done(w.orvex->valMenu, &ValMenu::validationFinished);
+    w.files << path;
+    w.run("openval");
+    QVERIFY(done.wait(60000) && w.settle());
+    QVERIFY2(done.first().first().toBool(), qPrintable(w.boxes().join(u'\n')));
+    QVERIFY(QTest::qWaitFor([&] { return w.orvex->isListenerAttached(); }));
+    const int boxes = int(w.asked.size());
+
+    const arbolex::DocumentRef doc = w.doc();
+    arbolex::Element *p = doc->getRoot()->getChild(0);
+    QCOMPARE(p->getTagName()->toString(), QStringLiteral("p"));
+    const QString kind = change.section(u':', 0, 0);
+    const QString value = change.section(u':', 1);
+    arbolex::ElementFactory *nodes = doc->getFactory().get();
+    if (kind == QLatin1String("text"))
+        p->getChild(0)->setText(value);
+    else if (kind == QLatin1String("attribute"))
+        p->setAttribute(QStringLiteral("n"), value);
+    else if (kind == QLatin1String("comment"))
+        nodes->createElement(doc->getRoot(), arbolex::Element::COMMENT, nullptr, value, 0, 0);
+    else
+        nodes->createElement(p, arbolex::Element::ENTITY, arbolex::Name::create(value), QString(), 0, 0);
+    w.record()->setUpdated(Editor::TREE_MODE, true);
+    w.orvex->changeEditingMode(Editor::TREE_MODE);
+    const QString source = w.text();
+
+    QVERIFY(w.save());
+    const QString status = w.status();
+    w.record()->setCheckValidation(false);
+    w.run("treeToDoc");
+    QCOMPARE(updates, 0);
+    if (reason.isEmpty()) {
+        QCOMPARE(status, FileIOThread::TREE_SAVED);
+        QCOMPARE(w.asked.size(), boxes);
+        const QByteArray tree = readAll(path);
+        QCOMPARE(xmllintRejects(path, {QStringLiteral("--noout")}), QString());
+        QVERIFY(w.save());
+        QCOMPARE(readAll(path), tree);
+        return;
+    }
+    // Both refused, each with one box, for one problem at one place.
+    QCOMPARE(status, FileIOThread::SAVE_FAILED);
+    QCOMPARE(w.asked.size(), boxes + 2);
+    const QRegularExpression place(QStringLiteral("Line (\\d+), column (\\d+): ([^\\n]*)"));
+    const QRegularExpressionMatch saved = place.match(w.boxes().at(boxes));
+    const QRegularExpressionMatch written = place.match(w.boxes().at(boxes + 1));
+    QVERIFY2(saved.hasMatch() && saved.captured(3).contains(reason), qPrintable(w.boxes().at(boxes)));
+    QVERIFY2(written.hasMatch(), qPrintable(w.boxes().at(boxes + 1)));
+    QCOMPARE(written.captured(0), saved.captured(0));
+    QVERIFY(saved.captured(2).toInt() > 0);
+    // The place is that of the change in the text the tree is written as.
+    const QString text = XMLOutputString::documentText(*doc, TextFormat());
+    const QString marker = kind == QLatin1String("comment") ? QStringLiteral("<!--") + value
+                           : kind == QLatin1String("entity") ? QLatin1Char('&') + value + QLatin1Char(';')
+                           : kind == QLatin1String("attribute") ? QStringLiteral("n=\"a")
+                                                                : value;
+    QCOMPARE(saved.captured(1).toInt(), int(text.left(text.indexOf(marker)).count(u'\n')) + 1);
+    // Never "saved": the file keeps its bytes, the tree its changed mark;
+    // the source view keeps its text and the structure view stays.
+    QCOMPARE(readAll(path), file);
+    QVERIFY(w.record()->isUpdated(Editor::TREE_MODE));
+    QCOMPARE(w.text(), source);
+    QCOMPARE(w.orvex->getEditingMode(), int(Editor::TREE_MODE));
+    // What it would have written, xmllint refuses for the same reason.
+    const QString refused = folder + QStringLiteral("/refused.xml");
+    QVERIFY(writeAll(refused, text.toUtf8()));
+    const QString said = xmllintRejects(refused, {QStringLiteral("--noout")});
+    QVERIFY2(said.contains(reason), qPrintable(said));
 }
 
 QTEST_MAIN(TestTreeSaveBytes)

@@ -13,6 +13,7 @@
 #include "app/XMLOutputString.h"
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
+#include "app/XMLInputScreen.h"
 #include "arbolex/om/Attribute.h"
 #include "arbolex/parser/HttpFetch.h"
 #include "arbolex/util/Name.h"
@@ -73,36 +74,6 @@ LineSnapshot snapshotOf(LineList &&list)
     store.setLines(std::move(list));
     return store.snapshot();
 }
-
-// Collects what is written in pieces of a fixed size (a text of a hundred
-// megabytes is never copied to grow).
-class CollectingDevice : public QIODevice
-{
-public:
-    explicit CollectingDevice(QList<QByteArray> &pieces) : m_pieces(pieces) { open(QIODevice::WriteOnly); }
-
-protected:
-    qint64 readData(char *, qint64) override { return -1; }
-    qint64 writeData(const char *data, qint64 size) override
-    {
-        qint64 done = 0;
-        while (done < size) {
-            if (m_pieces.isEmpty() || m_pieces.last().size() >= PIECE) {
-                m_pieces.append(QByteArray());
-                m_pieces.last().reserve(PIECE);
-            }
-            QByteArray &piece = m_pieces.last();
-            const qint64 n = std::min<qint64>(size - done, PIECE - piece.size());
-            piece.append(data + done, n);
-            done += n;
-        }
-        return size;
-    }
-
-private:
-    static constexpr qsizetype PIECE = 4 << 20;
-    QList<QByteArray> &m_pieces;
-};
 
 } // namespace
 
@@ -488,20 +459,23 @@ void FileIOThread::saveTree()
     // The tree is saved as its text, the text Write Tree to Text puts in the
     // source view, would be: in the format of the document's text (its
     // encoding, byte-order mark, line ends and last line end) and checked as
-    // it is written, so that what is written reads back as the tree or the
-    // save is refused. The text is made on the GUI thread, where the tree is
-    // changed (the screen keeps being drawn meanwhile, input waits), and
-    // handed here a piece at a time, to be cut into lines while the rest is
-    // made.
+    // it is written, so that what is written reads back as the tree and
+    // parses, or the save is refused. The text is made on the GUI thread,
+    // where the tree is changed (the screen keeps being drawn meanwhile,
+    // input waits), and handed here a piece at a time, to be cut into lines
+    // while the rest is made.
     LineList text(qsizetype(1) << 30); // about as long as the document: the largest blocks
     TextFormat format;
     XMLDocument::FormState form;
+    bool ignoreCase = false;
     Orvex *orvex = m_orvex;
     const arbolex::DocumentRef document = m_document;
-    // On the GUI thread: takes the tree's form and the text's format and
-    // makes the text.
+    // On the GUI thread: takes the tree's form, the text's format and how
+    // names are read, and makes the text.
     const auto makeText = [&](const std::function<void(QString &&)> &take) {
-        form = orvex->xman->getTop()->takeForm(Editor::TREE_MODE);
+        XMLDocument *record = orvex->xman->getTop();
+        form = record->takeForm(Editor::TREE_MODE);
+        ignoreCase = !record->isCaseSensitive();
         if (TextCanvas *view = orvex->getMyEditor())
             format = view->model().getFormat();
         XMLOutputString::writeDocument(*document, format, take,
@@ -550,17 +524,29 @@ void FileIOThread::saveTree()
         endSave(false, error, QString());
         return;
     }
-    TextFile::WriteResult w;
+    TreeWrite written;
     try {
-        w = TextFile::write(m_file, snapshotOf(std::move(text)), format);
+        written = writeTree(m_file, snapshotOf(std::move(text)), format, ignoreCase, &m_stop);
     } catch (const std::bad_alloc &) {
         printError(QStringLiteral("Out of Memory!"));
-        w.ok = false;
-        w.outOfMemory = true;
+        written.write = TextFile::WriteResult();
+        written.write.outOfMemory = true;
+    } catch (const std::exception &e) {
+        // the file was not replaced
+        written.write = TextFile::WriteResult();
+        written.write.error = QString::fromLocal8Bit(e.what());
     }
-    if (!w.ok) {
-        printError(QStringLiteral("f.save() : write error : ") + reason(w));
-        endSave(false, reason(w), QString());
+    if (!written.write.ok) {
+        printError(QStringLiteral("f.save() : write error : ") + reason(written.write));
+        endSave(false, reason(written.write), QString());
+        return;
+    }
+    if (written.verdict.stopped) {
+        endSave(false, message("orvex.msg.save.stopped"), QString());
+        return;
+    }
+    if (written.verdict.refused) {
+        endSave(false, WellFormedGuard::message("orvex.msg.save.not.wellformed", written.verdict), QString());
         return;
     }
     const QString file = m_file;
@@ -637,12 +623,50 @@ QString FileIOThread::reason(const TextFile::WriteResult &w)
     return w.error;
 }
 
-bool FileIOThread::writeFile(const QString &path, const QByteArray &bytes, QString *error)
+FileIOThread::TreeWrite FileIOThread::writeTree(const QString &path, const LineSnapshot &lines, const TextFormat &format,
+                                                bool ignoreCase, const std::atomic<bool> *stop)
 {
-    return writeFile(path, QList<QByteArray>{bytes}, error);
+    // The text is written as TextFile::write writes it, but the file is
+    // replaced only once the text has been parsed.
+    TreeWrite out;
+    QSaveFile file(path);
+    try {
+        // Unbuffered: every write reaches the file at once, so that a
+        // failure comes back from the write that met it, with its reason.
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+            out.write.error = file.errorString();
+        } else {
+            out.write = TextFile::encode(lines, format, file);
+            // commit() would replace the old file even when writing out the
+            // last bytes fails.
+            if (out.write.ok && (!file.flush() || file.error() != QFileDevice::NoError)) {
+                out.write.ok = false;
+                out.write.error = file.errorString();
+            }
+        }
+    } catch (const std::bad_alloc &) {
+        out.write = TextFile::WriteResult();
+        out.write.error = QStringLiteral("Not enough memory to write the file");
+        out.write.outOfMemory = true;
+    }
+    // A write that failed says why; what the check would say no longer matters.
+    if (!out.write.ok)
+        return out;
+    // The text is parsed as the file that holds it would be: from its place,
+    // in the encoding written.
+    XMLInputScreen in(lines);
+    in.setEncoding(out.write.encoding);
+    out.verdict = WellFormedGuard::check(in, Util::file2URL(path), ignoreCase, stop);
+    if (!out.ok())
+        return out;
+    if (!file.commit()) {
+        out.write.ok = false;
+        out.write.error = file.errorString();
+    }
+    return out;
 }
 
-bool FileIOThread::writeFile(const QString &path, const QList<QByteArray> &pieces, QString *error)
+bool FileIOThread::writeFile(const QString &path, const QByteArray &bytes, QString *error)
 {
     const QFileInfo target(path);
     if (target.exists() && !target.isFile()) {
@@ -663,17 +687,15 @@ bool FileIOThread::writeFile(const QString &path, const QList<QByteArray> &piece
     // Written in pieces, so that a full disk or a size limit shows at once;
     // a write that takes only part of a piece is followed by one for the rest.
     constexpr qsizetype PIECE = 1 << 20;
-    for (const QByteArray &bytes : pieces) {
-        for (qsizetype at = 0; at < bytes.size();) {
-            const qint64 n = file.write(bytes.constData() + at, std::min(PIECE, bytes.size() - at));
-            if (n <= 0) {
-                if (error)
-                    *error = file.errorString();
-                file.cancelWriting();
-                return false;
-            }
-            at += n;
+    for (qsizetype at = 0; at < bytes.size();) {
+        const qint64 n = file.write(bytes.constData() + at, std::min(PIECE, bytes.size() - at));
+        if (n <= 0) {
+            if (error)
+                *error = file.errorString();
+            file.cancelWriting();
+            return false;
         }
+        at += n;
     }
     // commit() would replace the old file even after a failed write.
     if (file.error() != QFileDevice::NoError) {
@@ -752,48 +774,4 @@ QString FileIOThread::decodeText(const QByteArray &bytes, bool *decodingErrors)
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(u'\r', u'\n');
     return text;
-}
-
-QByteArray FileIOThread::declaredEncoding(const arbolex::Document &document)
-{
-    const int n = document.numElements();
-    for (int i = 0; i < n; ++i) {
-        const arbolex::Element *child = document.getChild(i);
-        if (child->getType() == arbolex::Element::ELEMENT)
-            break;
-        if (child->getType() != arbolex::Element::PI || !child->getTagName()
-            || child->getTagName()->toString() != QLatin1String("xml"))
-            continue;
-        const QString encoding = child->getAttribute(QStringView(u"encoding"));
-        if (!encoding.trimmed().isEmpty())
-            return encoding.trimmed().toLatin1();
-        break;
-    }
-    return QByteArrayLiteral("UTF-8");
-}
-
-bool FileIOThread::serialize(const arbolex::Document &document, QByteArray &bytes, QString *error,
-                             const std::function<void()> &pause, const TextFormat &stored)
-{
-    QList<QByteArray> pieces;
-    const bool ok = serialize(document, pieces, error, pause, stored);
-    bytes.clear();
-    for (const QByteArray &piece : std::as_const(pieces))
-        bytes += piece;
-    return ok;
-}
-
-bool FileIOThread::serialize(const arbolex::Document &document, QList<QByteArray> &pieces, QString *error,
-                             const std::function<void()> &pause, const TextFormat &stored)
-{
-    pieces.clear();
-    const LineSnapshot lines = snapshotOf(XMLOutputString::documentLines(document, stored, pause));
-    CollectingDevice device(pieces);
-    const TextFile::WriteResult w = TextFile::encode(lines, stored, device);
-    if (!w.ok) {
-        if (error)
-            *error = reason(w);
-        return false;
-    }
-    return true;
 }

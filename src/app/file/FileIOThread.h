@@ -12,10 +12,12 @@
 #include <memory>
 #include <mutex>
 
+#include "app/file/WellFormedGuard.h"
 #include "arbolex/om/Document.h"
 #include "base/GuiThread.h"
 #include "editor/TextFile.h"
 
+class LineSnapshot;
 class Orvex;
 class QByteArray;
 class QPlainTextEdit;
@@ -33,7 +35,8 @@ class TextCanvas;
 // Saves write through QSaveFile what was taken on the GUI thread when the
 // request began: a failed save leaves the old file as it was, keeps the
 // document's changed mark and name and says so; a change made while the
-// file is written keeps the document marked changed.
+// file is written keeps the document marked changed. A save of the tree
+// writes only text that parses (WellFormedGuard).
 class FileIOThread : public QThread
 {
     Q_OBJECT
@@ -92,7 +95,7 @@ public:
     // fetched on the worker.
     FileIOThread(Orvex *orvex, const QUrl &url, QPlainTextEdit *editor);
     // SAVE_TREE: the parsed document, pretty-printed, to the file, as a save
-    // of its text would write it (see serialize).
+    // of its text would write it (see writeTree).
     FileIOThread(Orvex *orvex, const QString &file, const arbolex::DocumentRef &document);
     ~FileIOThread() override;
 
@@ -111,10 +114,11 @@ public:
     void requestStop() { m_stop.store(true); }
     // Stops the request for good, so that its owner can wait for it without
     // serving it: what it still hands to the GUI thread is dropped and the
-    // request ends there. A file being written is written whole or not at all.
+    // request ends there. A file being written is written whole or not at
+    // all; a tree whose text is still being checked is not written.
     void stopAndCut()
     {
-        m_stop.store(true);
+        requestStop();
         GuiThread::cut(m_link);
     }
     bool isStopRequested() const { return m_stop.load(); }
@@ -134,7 +138,6 @@ public:
     // new one is written whole. A target that exists and is not a regular
     // file (a folder, a device) is refused. False with the reason.
     static bool writeFile(const QString &path, const QByteArray &bytes, QString *error);
-    static bool writeFile(const QString &path, const QList<QByteArray> &pieces, QString *error);
     // Reads a regular local file of at most max bytes; a set stop flag ends
     // the read between two pieces.
     static bool readLocalFile(const QString &path, qint64 max, QByteArray &bytes, QString *error,
@@ -142,23 +145,25 @@ public:
     // A DTD's text: the byte-order mark or the text declaration names the
     // encoding, else UTF-8; line ends become "\n".
     static QString decodeText(const QByteArray &bytes, bool *decodingErrors = nullptr);
-    // The encoding that the document's XML declaration names, else UTF-8.
-    static QByteArray declaredEncoding(const arbolex::Document &document);
-    // The bytes a save of the tree writes: the document's text as Write
-    // Tree to Text makes it (XMLOutputString::documentLines), written as a
-    // save of that text writes it (TextFile::encode) when the text is stored
-    // as stored says (the source view's format, as the file was read): in
-    // the encoding that save writes, with the text's byte-order mark, line
-    // ends and last line end. False, with the reason, when what it writes
-    // would not read back as the text (a character the encoding cannot hold
-    // where no character reference can stand: in a name or a comment) or
-    // the encoding is unknown. pause, when given, is called now and then
-    // while the text is made.
-    static bool serialize(const arbolex::Document &document, QByteArray &bytes, QString *error,
-                          const std::function<void()> &pause = {}, const TextFormat &stored = {});
-    // The same in pieces of a few megabytes.
-    static bool serialize(const arbolex::Document &document, QList<QByteArray> &pieces, QString *error,
-                          const std::function<void()> &pause = {}, const TextFormat &stored = {});
+    // What writeTree came to: the write's own result, and the guard's verdict
+    // on the text.
+    struct TreeWrite
+    {
+        TextFile::WriteResult write;
+        WellFormedGuard::Verdict verdict;
+        // The file holds the text.
+        bool ok() const { return write.ok && !verdict.refused && !verdict.stopped; }
+    };
+    // Writes the text of a tree (Write Tree to Text's text, cut into lines)
+    // to path as TextFile::write writes a text stored as format, then
+    // WellFormedGuard parses the text written as a file at path would be
+    // parsed. The file is replaced only when both agree: a text the write
+    // refuses (its reason is the one given; the text is not parsed), or that
+    // does not parse, leaves it as it was. stop, set from anywhere, ends the
+    // check, and the file is then not written. Raises std::bad_alloc when
+    // memory runs out, the file left as it was.
+    static TreeWrite writeTree(const QString &path, const LineSnapshot &lines, const TextFormat &format,
+                               bool ignoreCase, const std::atomic<bool> *stop = nullptr);
 
 private:
     void readFromFile();

@@ -30,6 +30,7 @@
 #include "app/Orvex.h"
 #include "app/OrvexResource.h"
 #include "app/StandInUser.h"
+#include "app/TreeBytes.h"
 #include "app/UserWindow.h"
 #include "app/XMLDocument.h"
 #include "app/XMLDocumentMan.h"
@@ -211,10 +212,7 @@ void editTree(const Window &w, const QString &text)
 // The tree as Save writes it.
 QByteArray treeBytes(const Window &w)
 {
-    QByteArray bytes;
-    QString error;
-    FileIOThread::serialize(*w.orvex->getDocument(), bytes, &error);
-    return bytes;
+    return ::treeBytes(*w.orvex->getDocument());
 }
 
 } // namespace
@@ -813,9 +811,9 @@ void TestFileCommands::treeSave()
     QCOMPARE(w.updateAsked.size(), 1);
     QCOMPARE(w.updateAsked.at(0).proposed, FileMenu::TREESAVE);
     QTRY_COMPARE(w.status(), FileIOThread::TREE_SAVED);
-    QByteArray expected;
     QString error;
-    QVERIFY(FileIOThread::serialize(*d, expected, &error));
+    const QByteArray expected = ::treeBytes(*d, &error);
+    QVERIFY2(!expected.isEmpty(), qPrintable(error));
     QCOMPARE(readAll(to), expected);
     QVERIFY(expected.contains("lang=\"en &amp; fr\""));
     QVERIFY(expected.contains("\n  <"));

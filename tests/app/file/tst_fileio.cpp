@@ -9,14 +9,24 @@
 #include <QTest>
 
 #include "app/OrvexResource.h"
+#include "app/TreeBytes.h"
+#include "app/XMLOutputString.h"
 #include "app/file/FileIOThread.h"
 #include "app/file/FileMenu.h"
+#include "app/file/WellFormedGuard.h"
 #include "arbolex/om/Document.h"
+#include "arbolex/om/ElementImpl.h"
+#include "arbolex/util/Name.h"
 #include "arbolex/util/StringInputStream.h"
+#include "editor/LineMan.h"
+#include "editor/TextFormat.h"
 #include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
+#include "support/Xmllint.h"
 
 #include <sys/stat.h>
+
+#include <atomic>
 
 namespace {
 
@@ -45,6 +55,9 @@ private slots:
     void decoding();
     void treeInItsOwnEncoding_data();
     void treeInItsOwnEncoding();
+    void treeWriteParsesWhatItWrites_data();
+    void treeWriteParsesWhatItWrites();
+    void stoppedTreeWriteKeepsTheFile();
     void dtdReferences_data();
     void dtdReferences();
     void whatSaveWrites_data();
@@ -80,7 +93,7 @@ void TestFileIO::failedWritesKeepTheOldFile()
     QVERIFY(writeAll(old, oldBytes));
     QDir(m_dir.path()).mkpath(QStringLiteral("folder"));
     const QString path = target.startsWith(u'/') ? target : m_dir.filePath(target);
-    QList<QByteArray> bytes;
+    QByteArray bytes;
     for (int n : pieces)
         bytes.append(QByteArray(n, 'x'));
 
@@ -213,23 +226,167 @@ void TestFileIO::treeInItsOwnEncoding()
     QFETCH(QByteArray, encoding);
     QFETCH(QByteArray, expected);
     const arbolex::DocumentRef d = parse(document);
-    QCOMPARE(FileIOThread::declaredEncoding(*d), encoding);
-    QByteArray bytes;
+    QCOMPARE(XMLOutputString::saveEncoding(*d, TextFormat()), encoding);
     QString error;
-    int pauses = 0;
-    const bool ok = FileIOThread::serialize(*d, bytes, &error, [&] { ++pauses; });
+    const QByteArray bytes = treeBytes(*d, &error);
     if (expected.isEmpty()) {
-        QVERIFY(!ok);
+        QVERIFY(bytes.isEmpty());
         QVERIFY(error.contains(QString::fromLatin1(encoding)));
         return;
     }
-    QVERIFY2(ok, qPrintable(error));
+    QVERIFY2(!bytes.isEmpty(), qPrintable(error));
     QCOMPARE(bytes, expected);
     // What was written reads back as the same tree.
-    QByteArray again;
     const arbolex::DocumentRef back = parse(FileIOThread::decodeText(bytes));
-    QVERIFY(FileIOThread::serialize(*back, again, &error));
-    QCOMPARE(again, bytes);
+    QCOMPARE(treeBytes(*back, &error), bytes);
+}
+
+void TestFileIO::treeWriteParsesWhatItWrites_data()
+{
+    QTest::addColumn<bool>("external");     // the document names doc.dtd, which declares the entities co and bad
+    QTest::addColumn<QString>("subset");    // the internal subset
+    QTest::addColumn<QString>("change");    // what the tree is given: "text:", "attribute:", "comment:",
+                                            // "instruction:" (before the root) or "entity:" and the text or name
+    QTest::addColumn<bool>("elsewhere");    // written to a folder without doc.dtd
+    QTest::addColumn<QString>("reason");    // empty: written; else the problem the refusal names
+    QTest::addColumn<QString>("at");        // where that stands in the text written
+
+    QTest::newRow("text to escape") << false << "" << "text:caf\u00e9 & <b> ]]>" << false << "" << "";
+    QTest::newRow("text with U+0001") << false << "" << "text:a\u0001b" << false << "PCDATA invalid Char value 1"
+                                      << "a\u0001b";
+    QTest::newRow("text with U+FFFE") << false << "" << "text:a\uFFFEb" << false
+                                      << "Char 0xFFFE out of allowed range" << "a\uFFFEb";
+    QTest::newRow("attribute with U+000B") << false << "" << "attribute:a\u000Bb" << false
+                                           << "invalid character in attribute value" << "n=\"a";
+    QTest::newRow("comment with --") << false << "" << "comment:a--b" << false << "Double hyphen within comment"
+                                     << "<!--a--b";
+    QTest::newRow("comment ending with -") << false << "" << "comment:a-" << false
+                                           << "Double hyphen within comment" << "<!--a-";
+    QTest::newRow("instruction with ?> before the root") << false << "" << "instruction:x?>y" << false
+                                                         << "Start tag expected" << "<?t x?>y";
+    QTest::newRow("entity whose text leaves an element open")
+        << false << "<!ENTITY org \"Acme &#60;x>\">" << "entity:org" << false << "Premature end of data in tag x"
+        << "&org;";
+    QTest::newRow("entity whose text holds ]]>") << false << "<!ENTITY e \"a]]&#62;b\">" << "entity:e" << false
+                                                 << "Sequence ']]>' not allowed in content" << "&e;";
+    QTest::newRow("entity nothing declares") << false << "" << "entity:nope" << false
+                                             << "Entity 'nope' not defined" << "&nope;";
+    QTest::newRow("entity of the internal subset") << false << "<!ENTITY org \"Acme &#38;#60;x&#38;#62;\">"
+                                                   << "entity:org" << false << "" << "";
+    // Well-formedness needs the DTD's entities, read as Open reads them.
+    QTest::newRow("entity of the external DTD") << true << "" << "entity:co" << false << "" << "";
+    QTest::newRow("entity of the external DTD whose text leaves an element open")
+        << true << "" << "entity:bad" << false << "Premature end of data in tag x" << "&bad;";
+    // With an external DTD an entity it does not declare is for Validate to
+    // report, as xmllint does; where the DTD cannot be read there is nothing
+    // to judge the text by.
+    QTest::newRow("entity the external DTD does not declare") << true << "" << "entity:nope" << false << "" << "";
+    QTest::newRow("external DTD not found where the file goes") << true << "" << "entity:co" << true << "" << "";
+}
+
+// A save of the tree writes its text while the text is parsed as the file
+// would be when opened: a text that does not parse is refused with the
+// first problem, where the text has it, and the old file keeps its bytes;
+// one that parses is written. xmllint, reading the DTD, agrees.
+void TestFileIO::treeWriteParsesWhatItWrites()
+{
+    QFETCH(bool, external);
+    QFETCH(QString, subset);
+    QFETCH(QString, change);
+    QFETCH(bool, elsewhere);
+    QFETCH(QString, reason);
+    QFETCH(QString, at);
+
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("other")));
+    QVERIFY(writeAll(dir.filePath(QStringLiteral("doc.dtd")),
+                     "<!ELEMENT doc ANY>\n<!ELEMENT p (#PCDATA)>\n<!ATTLIST p n CDATA #IMPLIED>\n"
+                     "<!ENTITY co \"Company\">\n<!ENTITY bad \"a &#60;x>\">\n"));
+    const QString source = dir.filePath(QStringLiteral("doc.xml"));
+    QVERIFY(writeAll(source, QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE doc%1 [\n%2\n]>\n"
+                                            "<doc>\n<p n=\"1\">x</p>\n</doc>\n")
+                                 .arg(external ? QStringLiteral(" SYSTEM \"doc.dtd\"") : QString(), subset)
+                                 .toUtf8()));
+    auto d = arbolex::makeRef<arbolex::Document>();
+    d->parse(QUrl::fromLocalFile(source));
+    QVERIFY(d->getErrorMsg().isEmpty());
+
+    arbolex::Element *p = d->getRoot()->getChild(1);
+    QCOMPARE(p->getTagName()->toString(), QStringLiteral("p"));
+    const QString kind = change.section(u':', 0, 0);
+    const QString value = change.section(u':', 1);
+    if (kind == QLatin1String("text")) {
+        p->getChild(0)->setText(value);
+    } else if (kind == QLatin1String("attribute")) {
+        p->setAttribute(QStringLiteral("n"), value);
+    } else if (kind == QLatin1String("comment")) {
+        auto c = arbolex::makeRef<arbolex::ElementImpl>(nullptr, arbolex::Element::COMMENT);
+        c->setText(value);
+        p->addChild(c.get());
+    } else if (kind == QLatin1String("instruction")) {
+        auto pi = arbolex::makeRef<arbolex::ElementImpl>(arbolex::Name::create(QStringLiteral("t")),
+                                                          arbolex::Element::PI);
+        pi->setText(value);
+        d->addChild(pi.get(), d->getRoot());
+    } else {
+        p->addChild(arbolex::makeRef<arbolex::ElementImpl>(arbolex::Name::create(value), arbolex::Element::ENTITY)
+                        .get());
+    }
+
+    const QString folder = elsewhere ? dir.filePath(QStringLiteral("other")) : dir.path();
+    const QString path = folder + QStringLiteral("/saved.xml");
+    const QByteArray old = "<old/>\n";
+    QVERIFY(writeAll(path, old));
+    const QStringList before = QDir(folder).entryList(QDir::Files);
+    LineMan store;
+    store.setLines(XMLOutputString::documentLines(*d, TextFormat()));
+    const FileIOThread::TreeWrite w = FileIOThread::writeTree(path, store.snapshot(), TextFormat(), false);
+    QVERIFY2(w.write.ok, qPrintable(FileIOThread::reason(w.write)));
+    QVERIFY(!w.verdict.stopped);
+    const QString text = XMLOutputString::documentText(*d, TextFormat());
+    const QStringList lint{QStringLiteral("--loaddtd"), QStringLiteral("--noout"), QStringLiteral("--nonet")};
+    if (reason.isEmpty()) {
+        QVERIFY2(w.ok(), qPrintable(QStringLiteral("%1:%2: %3").arg(w.verdict.line).arg(w.verdict.column).arg(w.verdict.reason)));
+        QCOMPARE(readAll(path), text.toUtf8());
+        QCOMPARE(xmllintRejects(path, lint), QString());
+        return;
+    }
+    QVERIFY(!w.ok());
+    QVERIFY(w.verdict.refused);
+    QVERIFY2(w.verdict.reason.contains(reason), qPrintable(w.verdict.reason));
+    QCOMPARE(w.verdict.line, int(text.left(text.indexOf(at)).count(u'\n')) + 1);
+    QVERIFY(w.verdict.column > 0);
+    // The file keeps its bytes, and nothing is left beside it.
+    QCOMPARE(readAll(path), old);
+    QCOMPARE(QDir(folder).entryList(QDir::Files), before);
+    // The message names the place and the problem.
+    const QString shown = WellFormedGuard::message("orvex.msg.save.not.wellformed", w.verdict);
+    QVERIFY2(shown.contains(QStringLiteral("Line %1, column %2: ").arg(w.verdict.line).arg(w.verdict.column)),
+             qPrintable(shown));
+    QVERIFY2(shown.contains(w.verdict.reason), qPrintable(shown));
+    // xmllint refuses the same text, for the same reason, beside the DTD.
+    const QString refused = dir.filePath(QStringLiteral("refused.xml"));
+    QVERIFY(writeAll(refused, text.toUtf8()));
+    const QString said = xmllintRejects(refused, lint);
+    QVERIFY2(said.contains(reason), qPrintable(said));
+}
+
+// A stop request ends the check, and a text not checked is not written.
+void TestFileIO::stoppedTreeWriteKeepsTheFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("saved.xml"));
+    QVERIFY(writeAll(path, "<old/>\n"));
+    const arbolex::DocumentRef d = parse(QStringLiteral("<a><b>text</b></a>"));
+    LineMan store;
+    store.setLines(XMLOutputString::documentLines(*d, TextFormat()));
+    std::atomic<bool> stop{true};
+    const FileIOThread::TreeWrite w = FileIOThread::writeTree(path, store.snapshot(), TextFormat(), false, &stop);
+    QVERIFY(w.write.ok);
+    QVERIFY(w.verdict.stopped);
+    QVERIFY(!w.ok());
+    QCOMPARE(readAll(path), QByteArray("<old/>\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("saved.xml")});
 }
 
 void TestFileIO::dtdReferences_data()

@@ -236,6 +236,8 @@ private slots:
     void nodeForms();
     void declarationForms_data();
     void declarationForms();
+    void commentsAndInstructionsAsTheyAre_data();
+    void commentsAndInstructionsAsTheyAre();
     void reparsesWithXmllint_data();
     void reparsesWithXmllint();
     void prettyNeverChangesMixedContent();
@@ -395,6 +397,28 @@ void TestXmlSave::declarationForms()
     QVERIFY2(code == 0, lint.constData());
 }
 
+void TestXmlSave::commentsAndInstructionsAsTheyAre_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("comment with --") << int(Element::COMMENT) << "a--b" << "<!--a--b-->";
+    QTest::newRow("comment ending with -") << int(Element::COMMENT) << "a-" << "<!--a--->";
+    QTest::newRow("instruction with ?>") << int(Element::PI) << "x?>y" << "<?t x?>y?>";
+}
+
+// The writer changes no text on its own: what a comment or an instruction
+// cannot hold is refused where it is given, and by the check of what a save
+// writes, not written as something else.
+void TestXmlSave::commentsAndInstructionsAsTheyAre()
+{
+    QFETCH(int, type);
+    QFETCH(QString, text);
+    QFETCH(QString, written);
+    auto e = node(type, type == Element::PI ? Name::create(QStringLiteral("t")) : nullptr, text);
+    QCOMPARE(save(e.get(), XMLOutputStream::PRETTY), written);
+}
+
 void TestXmlSave::reparsesWithXmllint_data()
 {
     QTest::addColumn<QString>("fixture");
@@ -431,8 +455,8 @@ void TestXmlSave::reparsesWithXmllint()
         p->addChild(node(Element::PCDATA, nullptr, QStringLiteral("> text\r\nwith CR")));
         p->addChild(node(Element::CDATA, nullptr, QStringLiteral("a]]>b")));
         r->addChild(p);
-        r->addChild(node(Element::COMMENT, nullptr, QStringLiteral("a--b-")));
-        r->addChild(node(Element::PI, Name::create(QStringLiteral("t")), QStringLiteral("x?>y")));
+        r->addChild(node(Element::COMMENT, nullptr, QStringLiteral("a- -b- ")));
+        r->addChild(node(Element::PI, Name::create(QStringLiteral("t")), QStringLiteral("x? >y")));
         auto e = node(Element::ELEMENT, Name::create(QStringLiteral("e")));
         e->setAttribute(QStringLiteral("v"), QStringLiteral("\t\"<&>'\r\n"));
         r->addChild(e);
@@ -455,12 +479,6 @@ void TestXmlSave::reparsesWithXmllint()
     const QByteArray canonical = run({QStringLiteral("--c14n"), path}, &code);
     QCOMPARE(code, 0);
     Ref<Document> back = build(QString::fromUtf8(canonical));
-    if (fixture.isEmpty()) {
-        // What the writer had to change to stay well-formed reads back so.
-        Element *r = doc->getRoot();
-        r->getChild(1)->setText(QStringLiteral("a- -b- "));
-        r->getChild(2)->setText(QStringLiteral("x? >y"));
-    }
     QString why;
     QVERIFY2(sameContent(doc.get(), back.get(), why), qPrintable(why));
 }

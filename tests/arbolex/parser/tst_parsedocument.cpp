@@ -140,6 +140,8 @@ private slots:
     void errors();
     void exceptions_data();
     void exceptions();
+    void checkReadsAsTheParseReads_data();
+    void checkReadsAsTheParseReads();
     void stopOnErrorKeepsFirst();
     void linesBeyond65535();
     void ignoreCase_data();
@@ -365,6 +367,62 @@ void TestParseDocument::exceptions()
         QVERIFY(!o.dtdMessages.isEmpty());
         QVERIFY2(o.dtdMessages.first().startsWith(QLatin1String("broken.dtd, Line 1")), qPrintable(o.dtdMessages.first()));
     }
+}
+
+void TestParseDocument::checkReadsAsTheParseReads_data()
+{
+    QTest::addColumn<QString>("xml");
+    QTest::addColumn<int>("kind"); // Parser::Verdict::Kind
+    QTest::addColumn<int>("line"); // of the first problem
+    const int wellFormed = Parser::Verdict::WELL_FORMED;
+    const int notWellFormed = Parser::Verdict::NOT_WELL_FORMED;
+    QTest::newRow("every kind of node") << QString::fromUtf8(memoDoc) << wellFormed << 0;
+    QTest::newRow("invalid, well-formed")
+        << QStringLiteral("<!DOCTYPE memo SYSTEM \"memo.dtd\">\n<memo id=\"a\"><x/><to id=\"a\"/></memo>") << wellFormed
+        << 0;
+    QTest::newRow("entities of the internal subset and the DTD, in content and attributes")
+        << QStringLiteral("<!DOCTYPE a SYSTEM \"entities.dtd\" [<!ENTITY e \"x <b>y</b>\">]>\n"
+                          "<a t=\"&product;\">&e;<b>&e;&deep;</b></a>")
+        << wellFormed << 0;
+    QTest::newRow("comment with -- inside an element") << QStringLiteral("<a>\n<b><!-- x -- y --></b>\n</a>")
+                                                       << notWellFormed << 2;
+    QTest::newRow("instruction ending early before the root") << QStringLiteral("<?t x?>y?>\n<a/>")
+                                                              << notWellFormed << 1;
+    QTest::newRow("entity whose text leaves an element open, referenced twice")
+        << QStringLiteral("<!DOCTYPE a [<!ENTITY e \"x &#60;b>\">]>\n<a><c/>\n&e;\n&e;</a>") << notWellFormed << 3;
+    QTest::newRow("end tag that does not match, after every kind of node")
+        << QStringLiteral("<a>\n<b><c/><!--c--><?p?><![CDATA[x]]>&amp;</b>\n<d></a>") << notWellFormed << 3;
+    QTest::newRow("undeclared entity") << QStringLiteral("<a>\n<b/>&nope;</a>") << notWellFormed << 2;
+    QTest::newRow("root left open") << QStringLiteral("<a>\n<b></b>\n") << notWellFormed << 3;
+    QTest::newRow("DTD not found") << QStringLiteral("<!DOCTYPE a SYSTEM \"missing.dtd\"><a/>")
+                                   << int(Parser::Verdict::DTD_UNREAD) << 0;
+}
+
+// A check of a text for well-formedness, which builds nothing, says what a
+// parse of the same text into a document says, with the same first problem.
+void TestParseDocument::checkReadsAsTheParseReads()
+{
+    QFETCH(QString, xml);
+    QFETCH(int, kind);
+    const QUrl base = dataUrl(QStringLiteral("doc.xml"));
+    StringInputStream in(xml);
+    const Parser::Verdict v = Parser::checkWellFormed(in, base, false, false);
+    QCOMPARE(int(v.kind), kind);
+
+    DocumentRef d = makeRef<Document>();
+    QString problem;
+    try {
+        StringInputStream again(xml);
+        d->parse(again, base, false);
+    } catch (const ParseException &e) {
+        problem = e.message();
+    } catch (const DTDErrorException &) {
+        QCOMPARE(int(v.kind), int(Parser::Verdict::DTD_UNREAD));
+        return;
+    }
+    const bool refused = v.kind == Parser::Verdict::NOT_WELL_FORMED;
+    QCOMPARE(refused ? v.error.toString() : QString(), problem);
+    QTEST(refused ? v.error.getDocumentLine() : 0, "line");
 }
 
 void TestParseDocument::stopOnErrorKeepsFirst()
