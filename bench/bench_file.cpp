@@ -358,7 +358,7 @@ void BM_TreeSaveGuard(benchmark::State &state)
             plain();
         }
         const LineSnapshot lines = makeLines();
-        XMLInputScreen in(lines);
+        XMLInputScreen in(lines, format.finalLineEnd);
         in.setEncoding(XMLOutputString::saveEncoding(*document, format));
         QElapsedTimer t;
         t.start();

@@ -515,9 +515,9 @@ void TestContentDialog::charactersXmlDoesNotAllow()
     QCOMPARE(node->getText(), now);
     QVERIFY(record()->isUpdated(Editor::TREE_MODE));
 
-    QByteArray bytes;
     QString error;
-    QVERIFY2(FileIOThread::serialize(*d, bytes, &error), qPrintable(error));
+    const QByteArray bytes = treeBytes(*d, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("saved.xml"));
     QVERIFY(writeAll(path, bytes));

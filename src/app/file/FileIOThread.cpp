@@ -654,7 +654,7 @@ FileIOThread::TreeWrite FileIOThread::writeTree(const QString &path, const LineS
         return out;
     // The text is parsed as the file that holds it would be: from its place,
     // in the encoding written.
-    XMLInputScreen in(lines);
+    XMLInputScreen in(lines, format.finalLineEnd);
     in.setEncoding(out.write.encoding);
     out.verdict = WellFormedGuard::check(in, Util::file2URL(path), ignoreCase, stop);
     if (!out.ok())
