@@ -6,6 +6,7 @@
 
 #include "support/FileBytes.h"
 #include "support/Xmllint.h"
+#include "support/PlainFactory.h"
 
 #include <QDir>
 #include <QFile>
@@ -98,22 +99,7 @@ bool holds(const QList<ErrorMsg> &errors, const Expected &x, int refLine)
     return false;
 }
 
-class Factory : public ElementFactory
-{
-public:
-    Ref<Element> createElement(Element *parent, int type, Name *tag, const QString &text, int line,
-                               int column) override
-    {
-        Ref<Element> e(new ElementImpl(tag, type, line, column));
-        if (!text.isNull())
-            e->setText(text);
-        if (parent)
-            parent->addChild(e.get());
-        return e;
-    }
-    void parsed(Element *) override {}
-    void parsedAttribute(Element *e, Name *name, const QString &value) override { e->setAttribute(name, value); }
-};
+using Factory = PlainFactory;
 
 const QByteArray bookText = "<?xml version=\"1.0\"?>\n"
                              "<!DOCTYPE book PUBLIC \"-//OASIS//DTD DocBook XML V4.5//EN\"\n"

@@ -8,6 +8,7 @@
 #include "arbolex/util/Name.h"
 #include "arbolex/util/StringInputStream.h"
 #include "support/LoopbackServer.h"
+#include "support/PlainFactory.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -1659,22 +1660,7 @@ void TestEntityLoader::referencesInNetworkText()
 
 namespace {
 
-class Factory : public ElementFactory
-{
-public:
-    Ref<Element> createElement(Element *parent, int type, Name *tag, const QString &text, int line,
-                               int column) override
-    {
-        Ref<Element> e(new ElementImpl(tag, type, line, column));
-        if (!text.isNull())
-            e->setText(text);
-        if (parent)
-            parent->addChild(e.get());
-        return e;
-    }
-    void parsed(Element *) override {}
-    void parsedAttribute(Element *e, Name *name, const QString &value) override { e->setAttribute(name, value); }
-};
+using Factory = PlainFactory;
 
 } // namespace
 
