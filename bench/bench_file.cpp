@@ -52,6 +52,7 @@
 #include <iconv.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -324,6 +325,7 @@ void BM_TreeSaveGuard(benchmark::State &state)
     const QString out = outDir().filePath(QStringLiteral("guarded.xml"));
     const TextFormat format;
     double made = 1e9, unguarded = 1e9, guarded = 1e9, parse = 1e9;
+    std::vector<double> ratios; // of each turn: the two saves ran under the same load
     bool ok = true;
     const auto makeLines = [&] {
         LineMan store;
@@ -337,7 +339,9 @@ void BM_TreeSaveGuard(benchmark::State &state)
         const LineSnapshot lines = makeLines();
         made = std::min(made, seconds(t));
         ok = TextFile::write(out, lines, format).ok && ok;
-        unguarded = std::min(unguarded, seconds(t));
+        const double s = seconds(t);
+        unguarded = std::min(unguarded, s);
+        return s;
     };
     const auto checked = [&] {
         QFile::remove(out);
@@ -345,18 +349,22 @@ void BM_TreeSaveGuard(benchmark::State &state)
         t.start();
         const LineSnapshot lines = makeLines();
         ok = FileIOThread::writeTree(out, lines, format, false).ok() && ok;
-        guarded = std::min(guarded, seconds(t));
+        const double s = seconds(t);
+        guarded = std::min(guarded, s);
+        return s;
     };
     int run = 0;
     for (auto _ : state) {
         // in turns, so that neither always runs on a warmer cache
+        double without = 0, with = 0;
         if (run++ % 2 == 0) {
-            plain();
-            checked();
+            without = plain();
+            with = checked();
         } else {
-            checked();
-            plain();
+            with = checked();
+            without = plain();
         }
+        ratios.push_back(with / without);
         const LineSnapshot lines = makeLines();
         XMLInputScreen in(lines, format.finalLineEnd);
         in.setEncoding(XMLOutputString::saveEncoding(*document, format));
@@ -364,16 +372,21 @@ void BM_TreeSaveGuard(benchmark::State &state)
         t.start();
         ok = !WellFormedGuard::check(in, Util::file2URL(out), false).refused && ok;
         parse = std::min(parse, seconds(t));
-        state.SetIterationTime(guarded);
+        state.SetIterationTime(with);
     }
+    std::sort(ratios.begin(), ratios.end());
+    const double median = ratios[ratios.size() / 2];
     state.counters["unguarded_ms"] = unguarded * 1000;
     state.counters["guarded_ms"] = guarded * 1000;
     state.counters["ratio"] = guarded / unguarded;
     note("5c tree save guard",
          "tree save off the GUI thread, best of the runs: the text made %.0f ms; written by TextFile::write %.0f ms, "
-         "checked and written by writeTree %.0f ms (x%.2f, target at most x1.5); the check's parse",
+         "checked and written by writeTree %.0f ms (x%.2f, target at most x1.5; the turns' median",
          made * 1000, unguarded * 1000, guarded * 1000, guarded / unguarded);
-    summary()["5c tree save guard"] += " of the whole text alone " + std::to_string(int(parse * 1000)) + " ms";
+    char rest[96];
+    std::snprintf(rest, sizeof rest, " x%.2f); the check's parse of the whole text alone %.0f ms", median,
+                  parse * 1000);
+    summary()["5c tree save guard"] += rest;
     if (!ok)
         summary()["5c tree save guard"] += "; NOT SAVED";
 }
